@@ -1,0 +1,307 @@
+#include "engine/assets/AssetBundle.h"
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+#include <zip.h>
+
+#include "engine/log/Log.h"
+
+namespace engine {
+namespace {
+
+std::atomic<int> g_openCount{0};
+
+// A couple of worker threads for asynchronous opens; a preload may queue hundreds of opens and must not start a
+// thread per bundle. Queued work finishes before the process ends.
+class OpenWorkers {
+public:
+    static OpenWorkers& Instance() {
+        static OpenWorkers workers;
+        return workers;
+    }
+
+    void Post(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        cv_.notify_one();
+    }
+
+    ~OpenWorkers() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        for (auto& t : threads_) t.join();
+    }
+
+private:
+    OpenWorkers() {
+        for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { Run(); });
+    }
+
+    void Run() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::vector<std::thread> threads_;
+};
+
+std::optional<std::vector<uint8_t>> ReadEntry(zip* archive, const std::string& entry) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(archive, entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
+    zip_file_t* file = zip_fopen(archive, entry.c_str(), 0);
+    if (!file) return std::nullopt;
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.size));
+    zip_int64_t total = 0;
+    while (total < static_cast<zip_int64_t>(bytes.size())) {
+        zip_int64_t n = zip_fread(file, bytes.data() + total, bytes.size() - static_cast<size_t>(total));
+        if (n <= 0) break;
+        total += n;
+    }
+    zip_fclose(file);
+    if (total != static_cast<zip_int64_t>(bytes.size())) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace
+
+AssetBundle::~AssetBundle() { Unload(); }
+
+std::shared_ptr<AssetBundle> AssetBundle::Open(zip* archive, const std::string& source,
+                                               std::shared_ptr<std::vector<uint8_t>> memory) {
+    auto index = ReadEntry(archive, std::string(kIndexEntry));
+    if (!index) {
+        zip_discard(archive);
+        Log::Error("[AssetBundle] not a bundle (no index): " + source);
+        return nullptr;
+    }
+    std::shared_ptr<AssetBundle> bundle(new AssetBundle());
+    try {
+        auto doc = nlohmann::json::parse(index->begin(), index->end());
+        bundle->name_ = doc.at("name").get<std::string>();
+        for (const auto& a : doc.at("assets")) {
+            BundleAssetEntry e;
+            e.name = a.at("name").get<std::string>();
+            e.kind = a.value("kind", std::string());
+            e.classId = a.value("classId", 0);
+            e.entry = a.at("entry").get<std::string>();
+            bundle->entries_.push_back(std::move(e));
+        }
+    } catch (const std::exception& ex) {
+        zip_discard(archive);
+        Log::Error("[AssetBundle] broken bundle index in " + source + ": " + ex.what());
+        return nullptr;
+    }
+    bundle->archive_ = archive;
+    bundle->memory_ = std::move(memory);
+    ++g_openCount;
+    return bundle;
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {
+    int err = 0;
+    zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!archive) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, err);
+        Log::Error("[AssetBundle] cannot open " + path + ": " + zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return nullptr;
+    }
+    return Open(archive, path, nullptr);
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes) {
+    auto memory = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(memory->data(), memory->size(), 0, &ze);
+    zip* archive = src ? zip_open_from_source(src, ZIP_RDONLY, &ze) : nullptr;
+    if (!archive) {
+        if (src) zip_source_free(src);
+        Log::Error(std::string("[AssetBundle] cannot open bundle from memory: ") + zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return nullptr;
+    }
+    zip_error_fini(&ze);
+    return Open(archive, "<memory>", std::move(memory));
+}
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+    std::vector<std::string> names;
+    names.reserve(entries_.size());
+    for (const auto& e : entries_) names.push_back(e.name);
+    return names;
+}
+
+const BundleAssetEntry* AssetBundle::Find(std::string_view assetName) const {
+    for (const auto& e : entries_)
+        if (e.name == assetName) return &e;
+    return nullptr;
+}
+
+std::optional<std::vector<uint8_t>> AssetBundle::ReadAssetBytes(std::string_view assetName) const {
+    const BundleAssetEntry* e = Find(assetName);
+    if (!e) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    if (!archive_) return std::nullopt;
+    return ReadEntry(archive_, e->entry);
+}
+
+std::optional<std::string> AssetBundle::ReadAssetText(std::string_view assetName) const {
+    auto bytes = ReadAssetBytes(assetName);
+    if (!bytes) return std::nullopt;
+    return std::string(bytes->begin(), bytes->end());
+}
+
+void AssetBundle::Unload() {
+    std::lock_guard lock(mutex_);
+    if (!archive_) return;
+    zip_discard(archive_);
+    archive_ = nullptr;
+    memory_.reset();
+    --g_openCount;
+}
+
+bool AssetBundle::isLoaded() const {
+    std::lock_guard lock(mutex_);
+    return archive_ != nullptr;
+}
+
+int AssetBundle::OpenCount() { return g_openCount.load(); }
+
+// ---- asynchronous opens ----
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::FromFile(std::string path) {
+    auto request = std::make_shared<AssetBundleCreateRequest>();
+    OpenWorkers::Instance().Post([request, path = std::move(path)] { request->Finish(AssetBundle::LoadFromFile(path)); });
+    return request;
+}
+
+std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::FromMemory(std::vector<uint8_t> bytes) {
+    auto request = std::make_shared<AssetBundleCreateRequest>();
+    auto shared = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
+    OpenWorkers::Instance().Post([request, shared] { request->Finish(AssetBundle::LoadFromMemory(std::move(*shared))); });
+    return request;
+}
+
+void AssetBundleCreateRequest::Finish(std::shared_ptr<AssetBundle> bundle) {
+    {
+        std::lock_guard lock(mutex_);
+        bundle_ = std::move(bundle);
+        done_ = true;
+    }
+    cv_.notify_all();
+}
+
+bool AssetBundleCreateRequest::isDone() const {
+    std::lock_guard lock(mutex_);
+    return done_;
+}
+
+std::shared_ptr<AssetBundle> AssetBundleCreateRequest::assetBundle() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return done_; });
+    return bundle_;
+}
+
+// ---- writing ----
+
+void AssetBundleWriter::Add(BundleAssetEntry entry, std::vector<uint8_t> bytes) {
+    if (entry.entry.empty()) entry.entry = "assets/" + std::to_string(assets_.size());
+    assets_.emplace_back(std::move(entry), std::move(bytes));
+}
+
+void AssetBundleWriter::Add(std::string name, std::string kind, int32_t classId, std::string_view bytes) {
+    BundleAssetEntry e{std::move(name), std::move(kind), classId, {}};
+    Add(std::move(e), std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+std::vector<uint8_t> AssetBundleWriter::Build() const {
+    nlohmann::ordered_json index;
+    index["name"] = name_;
+    index["assets"] = nlohmann::ordered_json::array();
+    for (const auto& [e, bytes] : assets_)
+        index["assets"].push_back({{"name", e.name}, {"kind", e.kind}, {"classId", e.classId}, {"entry", e.entry}});
+    const std::string indexText = index.dump(1);
+
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    if (!out) throw std::runtime_error("bundle writer: no buffer source");
+    zip* archive = zip_open_from_source(out, ZIP_TRUNCATE, &ze);
+    if (!archive) {
+        zip_source_free(out);
+        throw std::runtime_error(std::string("bundle writer: ") + zip_error_strerror(&ze));
+    }
+    zip_source_keep(out);
+    auto addEntry = [&](const std::string& entryName, const void* data, size_t size) {
+        zip_source_t* s = zip_source_buffer(archive, data, size, 0);
+        zip_int64_t idx = s ? zip_file_add(archive, entryName.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+        if (idx < 0) {
+            if (s) zip_source_free(s);
+            throw std::runtime_error("bundle writer: cannot add " + entryName + ": " + zip_strerror(archive));
+        }
+        // 2020-01-01 00:00 in DOS form: the same input always packs to the same bytes (and the same MD5).
+        zip_file_set_dostime(archive, static_cast<zip_uint64_t>(idx), 0, ((2020 - 1980) << 9) | (1 << 5) | 1, 0);
+    };
+    try {
+        addEntry(std::string(AssetBundle::kIndexEntry), indexText.data(), indexText.size());
+        for (const auto& [e, bytes] : assets_) addEntry(e.entry, bytes.data(), bytes.size());
+    } catch (...) {
+        zip_discard(archive);
+        zip_source_free(out);
+        throw;
+    }
+    if (zip_close(archive) != 0) {
+        std::string msg = zip_strerror(archive);
+        zip_discard(archive);
+        zip_source_free(out);
+        throw std::runtime_error("bundle writer: " + msg);
+    }
+    std::vector<uint8_t> result;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(out, &st) == 0 && zip_source_open(out) == 0) {
+        result.resize(static_cast<size_t>(st.size));
+        zip_int64_t n = zip_source_read(out, result.data(), result.size());
+        zip_source_close(out);
+        if (n != static_cast<zip_int64_t>(result.size())) result.clear();
+    }
+    zip_source_free(out);
+    if (result.empty()) throw std::runtime_error("bundle writer: cannot read the packed archive");
+    return result;
+}
+
+void AssetBundleWriter::WriteTo(const std::string& path) const {
+    auto bytes = Build();
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.close();
+    if (!f) throw std::runtime_error("bundle writer: cannot write " + path);
+}
+
+}  // namespace engine
