@@ -1,0 +1,146 @@
+#include "net/tcp/FrameCodec.h"
+
+#include <cstring>
+
+#include <zlib.h>
+
+namespace YarvGame::Network {
+
+std::vector<uint8_t> DeflatePayload(std::span<const uint8_t> payload) {
+    z_stream zs{};
+    deflateInit(&zs, FrameFormat::kCompressionLevel);
+    std::vector<uint8_t> out;
+    out.reserve(payload.size() / 2 + 64);
+    uint8_t chunk[1024];
+    zs.next_in = const_cast<Bytef*>(payload.data());
+    zs.avail_in = static_cast<uInt>(payload.size());
+    int rc;
+    do {
+        zs.next_out = chunk;
+        zs.avail_out = sizeof(chunk);
+        rc = deflate(&zs, Z_FINISH);
+        out.insert(out.end(), chunk, chunk + (sizeof(chunk) - zs.avail_out));
+    } while (rc == Z_OK || (rc == Z_BUF_ERROR && zs.avail_out == 0));
+    deflateEnd(&zs);
+    return out;
+}
+
+std::optional<std::vector<uint8_t>> InflatePayload(std::span<const uint8_t> stream, std::string* error,
+                                                   size_t maxSize) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) {
+        if (error) *error = "inflate init failed";
+        return std::nullopt;
+    }
+    std::vector<uint8_t> out;
+    uint8_t chunk[1024];
+    zs.next_in = const_cast<Bytef*>(stream.data());
+    zs.avail_in = static_cast<uInt>(stream.size());
+    int rc = Z_OK;
+    while (true) {
+        zs.next_out = chunk;
+        zs.avail_out = sizeof(chunk);
+        rc = inflate(&zs, Z_NO_FLUSH);
+        size_t got = sizeof(chunk) - zs.avail_out;
+        if (out.size() + got > maxSize) {
+            inflateEnd(&zs);
+            if (error) *error = "inflated payload exceeds " + std::to_string(maxSize) + " bytes";
+            return std::nullopt;
+        }
+        out.insert(out.end(), chunk, chunk + got);
+        if (rc == Z_STREAM_END) break;
+        if (rc != Z_OK) break;
+        if (zs.avail_in == 0 && got == 0) {
+            rc = Z_BUF_ERROR;
+            break;
+        }
+    }
+    inflateEnd(&zs);
+    if (rc != Z_STREAM_END) {
+        if (error) *error = std::string("inflate failed: ") + (zs.msg ? zs.msg : "truncated zlib stream");
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::vector<uint8_t> PackFrame(std::span<const uint8_t> payload, bool compress, RC4* encoder) {
+    std::vector<uint8_t> deflated;
+    uint32_t flag = 0;
+    std::span<const uint8_t> body = payload;
+    if (compress && payload.size() > FrameFormat::PACKET_ZIP_MIN) {
+        deflated = DeflatePayload(payload);
+        body = deflated;
+        flag = FrameFormat::PACKET_ZIP;
+    }
+    // The length is written whole; the receiver masks it.
+    uint32_t header = static_cast<uint32_t>(body.size()) | flag;
+    std::vector<uint8_t> frame(FrameFormat::PH_LEN + body.size());
+    frame[0] = static_cast<uint8_t>(header);
+    frame[1] = static_cast<uint8_t>(header >> 8);
+    frame[2] = static_cast<uint8_t>(header >> 16);
+    frame[3] = static_cast<uint8_t>(header >> 24);
+    if (!body.empty()) std::memcpy(frame.data() + FrameFormat::PH_LEN, body.data(), body.size());
+    if (encoder) encoder->Crypt(frame.data(), 0, frame.size());
+    return frame;
+}
+
+void FrameReader::AddHeaderBytes(const uint8_t* data, size_t n, RC4* decoder) {
+    if (haveHeader_) return;
+    if (n > HeaderMissing()) n = HeaderMissing();
+    std::memcpy(headerBytes_ + headerFill_, data, n);
+    headerFill_ += n;
+    if (headerFill_ < FrameFormat::PH_LEN) return;
+    if (decoder) decoder->Crypt(headerBytes_, 0, FrameFormat::PH_LEN);
+    header_ = uint32_t(headerBytes_[0]) | (uint32_t(headerBytes_[1]) << 8) | (uint32_t(headerBytes_[2]) << 16) |
+              (uint32_t(headerBytes_[3]) << 24);
+    haveHeader_ = true;
+    payload_.clear();
+    payload_.reserve(length());
+}
+
+void FrameReader::AddPayloadBytes(const uint8_t* data, size_t n) {
+    if (!haveHeader_) return;
+    if (n > PayloadMissing()) n = PayloadMissing();
+    payload_.insert(payload_.end(), data, data + n);
+}
+
+std::optional<std::vector<uint8_t>> FrameReader::Finish(RC4* decoder, std::string* error) {
+    std::vector<uint8_t> payload = std::move(payload_);
+    bool zip = zipped();
+    payload_.clear();
+    haveHeader_ = false;
+    headerFill_ = 0;
+    header_ = 0;
+    if (decoder && !payload.empty()) decoder->Crypt(payload.data(), 0, payload.size());
+    if (!zip) return payload;
+    return InflatePayload(payload, error);
+}
+
+bool FrameReader::Feed(std::span<const uint8_t> bytes, RC4* decoder, std::vector<std::vector<uint8_t>>& out,
+                       std::string* error) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (InHeader()) {
+            size_t n = std::min(HeaderMissing(), bytes.size() - at);
+            AddHeaderBytes(bytes.data() + at, n, decoder);
+            at += n;
+            if (InHeader()) break;
+            if (length() == 0) {
+                if (error) *error = "Connect is shutdown rev:0 Error Code: Success";
+                return false;
+            }
+            continue;
+        }
+        size_t n = std::min(PayloadMissing(), bytes.size() - at);
+        AddPayloadBytes(bytes.data() + at, n);
+        at += n;
+        if (PayloadMissing() == 0) {
+            auto payload = Finish(decoder, error);
+            if (!payload) return false;
+            out.push_back(std::move(*payload));
+        }
+    }
+    return true;
+}
+
+}  // namespace YarvGame::Network
