@@ -1,0 +1,474 @@
+#include "engine/script/LuaClass.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+
+namespace engine {
+
+namespace {
+
+constexpr uint32_t kBoxMagic = 0x59617276;  // marks our handle userdata
+
+// What a handle userdata holds in memory: the magic first, then the box.
+struct BoxMemory {
+    uint32_t magic;
+    LuaObjectBox box;
+};
+
+char kHandlesKey;  // weak-valued table: lightuserdata(ptr) -> handle
+char kMetasKey;    // lightuserdata(class) -> instance metatable
+char kSharedKey;   // shared metamethods (__eq, __gc, __tostring) so that every class uses the same closures
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<LuaClassInfo*> classes;
+    std::unordered_map<std::type_index, LuaClassInfo*> byType;
+    std::vector<void (*)()> pending;
+    bool flattened = false;
+};
+
+Registry& Reg() {
+    static Registry r;
+    return r;
+}
+
+void Flatten(LuaClassInfo* c) {
+    if (c->flattened) return;
+    c->flattened = true;
+    // Own members first, then those of the bases.
+    for (auto& [name, list] : c->methods) {
+        auto& m = c->allMethods[name];
+        m.qualified = c->name + "." + name;
+        for (auto& o : list) m.overloads.push_back(&o);
+    }
+    for (auto& [name, prop] : c->properties) c->allProperties.emplace(name, &prop);
+    if (c->base) {
+        auto* base = const_cast<LuaClassInfo*>(c->base);
+        Flatten(base);
+        for (auto& [name, bm] : base->allMethods) {
+            auto& m = c->allMethods[name];
+            if (m.qualified.empty()) m.qualified = c->name + "." + name;
+            for (auto* o : bm.overloads) m.overloads.push_back(o);
+        }
+        for (auto& [name, prop] : base->allProperties) c->allProperties.emplace(name, prop);
+    }
+}
+
+void EnsureFlattened() {
+    auto& r = Reg();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (r.flattened) return;
+    r.flattened = true;
+    for (auto* c : r.classes) Flatten(c);
+}
+
+void RunPendingLocked() {
+    auto& r = Reg();
+    std::vector<void (*)()> todo;
+    {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        todo.swap(r.pending);
+    }
+    for (auto fn : todo) fn();
+    if (!todo.empty()) {
+        std::lock_guard<std::mutex> lock(r.mutex);
+        // Classes published late (after a first flatten) are flattened now.
+        for (auto* c : r.classes) Flatten(c);
+    }
+}
+
+// Runs `body`; a C++ exception becomes a Lua error once no C++ object of this frame is alive.
+template <class Body>
+int Guarded(lua_State* L, Body&& body) {
+    {
+        std::string message;
+        try {
+            return body();
+        } catch (const std::exception& e) {
+            message = e.what();
+        } catch (...) {
+            message = "unknown native exception";
+        }
+        luaL_where(L, 1);
+        lua_pushlstring(L, message.data(), message.size());
+        lua_concat(L, 2);
+    }
+    return lua_error(L);
+}
+
+int Dispatch(lua_State* L) {
+    auto* method = static_cast<const LuaClassInfo::Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return Guarded(L, [&]() -> int {
+        bool sawDead = false;
+        LuaObjectBox* self = LuaClassRegistry::ToBox(L, 1);
+        for (const LuaOverload* o : method->overloads) {
+            if (o->isStatic) {
+                if (o->check(L, 1)) return o->call(L, 1, nullptr);
+                continue;
+            }
+            if (!self || !self->cls->DerivesFrom(o->owner)) continue;
+            if (!self->Alive()) {
+                sawDead = true;
+                continue;
+            }
+            if (o->check(L, 2)) return o->call(L, 2, self->cls->CastTo(self->ptr, o->owner));
+        }
+        if (sawDead) throw LuaArgumentError(method->qualified + " called on a destroyed object");
+        throw LuaArgumentError("no overload of " + method->qualified + " takes " + LuaArgTypes(L, 1));
+    });
+}
+
+void FillMethods(lua_State* L, int table, const LuaClassInfo* c) {
+    if (table < 0) table = lua_gettop(L) + table + 1;
+    for (auto& [name, m] : c->allMethods) {
+        lua_pushlstring(L, name.data(), name.size());
+        lua_pushlightuserdata(L, const_cast<LuaClassInfo::Method*>(&m));
+        lua_pushcclosure(L, Dispatch, 1);
+        lua_rawset(L, table);
+    }
+    for (auto& [name, v] : c->constants) {
+        lua_pushlstring(L, name.data(), name.size());
+        v.Push(L);
+        lua_rawset(L, table);
+    }
+}
+
+const LuaProperty* FindProperty(const LuaClassInfo* c, lua_State* L, int keyIndex) {
+    if (lua_type(L, keyIndex) != LUA_TSTRING) return nullptr;
+    size_t n = 0;
+    const char* k = lua_tolstring(L, keyIndex, &n);
+    auto it = c->allProperties.find(std::string(k, n));
+    return it == c->allProperties.end() ? nullptr : it->second;
+}
+
+// Instance __index: members table (upvalue 1) first, then properties.
+int InstanceIndex(lua_State* L) {
+    lua_pushvalue(L, 2);
+    lua_rawget(L, lua_upvalueindex(1));
+    if (!lua_isnil(L, -1)) return 1;
+    lua_pop(L, 1);
+    auto* c = static_cast<const LuaClassInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
+    return Guarded(L, [&]() -> int {
+        const LuaProperty* p = FindProperty(c, L, 2);
+        if (!p) {
+            lua_pushnil(L);
+            return 1;
+        }
+        if (p->isStatic) return p->get(L, nullptr);
+        LuaObjectBox* box = LuaClassRegistry::ToBox(L, 1);
+        if (!box || !box->Alive()) {
+            throw LuaArgumentError("cannot read " + c->name + "." + lua_tostring(L, 2) + " of a destroyed object");
+        }
+        return p->get(L, box->cls->CastTo(box->ptr, p->owner));
+    });
+}
+
+int InstanceNewIndex(lua_State* L) {
+    auto* c = static_cast<const LuaClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return Guarded(L, [&]() -> int {
+        const LuaProperty* p = FindProperty(c, L, 2);
+        std::string key = lua_type(L, 2) == LUA_TSTRING ? lua_tostring(L, 2) : luaL_typename(L, 2);
+        if (!p || !p->set) throw LuaArgumentError(c->name + " has no writable member '" + key + "'");
+        if (p->isStatic) {
+            p->set(L, nullptr, 3);
+            return 0;
+        }
+        LuaObjectBox* box = LuaClassRegistry::ToBox(L, 1);
+        if (!box || !box->Alive()) throw LuaArgumentError("cannot set " + c->name + "." + key + " of a destroyed object");
+        p->set(L, box->cls->CastTo(box->ptr, p->owner), 3);
+        return 0;
+    });
+}
+
+int StaticIndex(lua_State* L) {
+    auto* c = static_cast<const LuaClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return Guarded(L, [&]() -> int {
+        const LuaProperty* p = FindProperty(c, L, 2);
+        if (!p || !p->isStatic) {
+            lua_pushnil(L);
+            return 1;
+        }
+        return p->get(L, nullptr);
+    });
+}
+
+int StaticNewIndex(lua_State* L) {
+    auto* c = static_cast<const LuaClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return Guarded(L, [&]() -> int {
+        const LuaProperty* p = FindProperty(c, L, 2);
+        if (p && p->isStatic) {
+            if (!p->set) throw LuaArgumentError(c->name + "." + lua_tostring(L, 2) + " is read-only");
+            p->set(L, nullptr, 3);
+            return 0;
+        }
+        // Scripts may extend class tables with their own fields.
+        lua_settop(L, 3);
+        lua_rawset(L, 1);
+        return 0;
+    });
+}
+
+int HandleGc(lua_State* L) {
+    if (LuaObjectBox* box = LuaClassRegistry::ToBox(L, 1)) {
+        // The memory stays readable as a dead handle; only what it owns is released.
+        box->owned.reset();
+        box->life.reset();
+        box->tracked = false;
+        box->ptr = nullptr;
+    }
+    return 0;
+}
+
+int HandleToString(lua_State* L) {
+    LuaObjectBox* box = LuaClassRegistry::ToBox(L, 1);
+    if (!box || !box->Alive()) {
+        lua_pushliteral(L, "null");
+        return 1;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "%p", box->ptr);
+    lua_pushfstring(L, "%s: %s", box->cls->name.c_str(), buf);
+    return 1;
+}
+
+int HandleEq(lua_State* L) {
+    LuaObjectBox* a = LuaClassRegistry::ToBox(L, 1);
+    LuaObjectBox* b = LuaClassRegistry::ToBox(L, 2);
+    bool eq = false;
+    if (a && b) {
+        bool aa = a->Alive(), bb = b->Alive();
+        eq = (!aa && !bb) || (aa && bb && a->ptr == b->ptr);
+    }
+    lua_pushboolean(L, eq);
+    return 1;
+}
+
+// Pushes the table at a dotted path, creating missing tables.
+void PushOrCreatePath(lua_State* L, const std::string& dotted) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    size_t start = 0;
+    while (true) {
+        size_t dot = dotted.find('.', start);
+        std::string part = dotted.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        lua_getfield(L, -1, part.c_str());
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_newtable(L);
+            lua_pushvalue(L, -1);
+            lua_setfield(L, -3, part.c_str());
+        }
+        lua_remove(L, -2);
+        if (dot == std::string::npos) return;
+        start = dot + 1;
+    }
+}
+
+void PushShared(lua_State* L, const char* name) {
+    lua_pushlightuserdata(L, &kSharedKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_getfield(L, -1, name);
+    lua_remove(L, -2);
+}
+
+// Pushes the instance metatable of `c`, made on first use in this state.
+void PushMeta(lua_State* L, const LuaClassInfo* c) {
+    lua_pushlightuserdata(L, &kMetasKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_pushlightuserdata(L, const_cast<LuaClassInfo*>(c));
+    lua_rawget(L, -2);
+    if (!lua_isnil(L, -1)) {
+        lua_remove(L, -2);
+        return;
+    }
+    lua_pop(L, 1);
+    lua_newtable(L);  // metas, mt
+    lua_newtable(L);  // members
+    FillMethods(L, -1, c);
+    lua_pushlightuserdata(L, const_cast<LuaClassInfo*>(c));
+    lua_pushcclosure(L, InstanceIndex, 2);
+    lua_setfield(L, -2, "__index");
+    lua_pushlightuserdata(L, const_cast<LuaClassInfo*>(c));
+    lua_pushcclosure(L, InstanceNewIndex, 1);
+    lua_setfield(L, -2, "__newindex");
+    for (const char* mm : {"__gc", "__tostring", "__eq"}) {
+        PushShared(L, mm);
+        lua_setfield(L, -2, mm);
+    }
+    lua_pushstring(L, c->name.c_str());
+    lua_setfield(L, -2, "__name");
+    lua_pushlightuserdata(L, const_cast<LuaClassInfo*>(c));
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    lua_remove(L, -2);
+}
+
+}  // namespace
+
+bool LuaClassInfo::DerivesFrom(const LuaClassInfo* other) const {
+    for (const LuaClassInfo* c = this; c; c = c->base) {
+        if (c == other) return true;
+    }
+    return false;
+}
+
+void* LuaClassInfo::CastTo(void* ptr, const LuaClassInfo* target) const {
+    const LuaClassInfo* c = this;
+    while (c && c != target) {
+        ptr = c->toBase(ptr);
+        c = c->base;
+    }
+    return ptr;
+}
+
+void LuaClassRegistry::Add(LuaClassInfo* info) {
+    auto& r = Reg();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (std::find(r.classes.begin(), r.classes.end(), info) != r.classes.end()) return;
+    r.classes.push_back(info);
+    r.byType[info->type] = info;
+}
+
+LuaClassInfo* LuaClassRegistry::Find(std::type_index type) {
+    auto& r = Reg();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.byType.find(type);
+    return it == r.byType.end() ? nullptr : it->second;
+}
+
+LuaClassInfo* LuaClassRegistry::FindByName(std::string_view name) {
+    auto& r = Reg();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    for (auto* c : r.classes) {
+        if (c->name == name) return c;
+    }
+    return nullptr;
+}
+
+void LuaClassRegistry::AddPending(void (*fn)()) {
+    auto& r = Reg();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.pending.push_back(fn);
+}
+
+void LuaClassRegistry::RunPending() { RunPendingLocked(); }
+
+void LuaClassRegistry::OpenState(lua_State* L) {
+    RunPendingLocked();
+    EnsureFlattened();
+
+    lua_pushlightuserdata(L, &kHandlesKey);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushliteral(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    lua_pushlightuserdata(L, &kMetasKey);
+    lua_newtable(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    lua_pushlightuserdata(L, &kSharedKey);
+    lua_newtable(L);
+    lua_pushcfunction(L, HandleGc);
+    lua_setfield(L, -2, "__gc");
+    lua_pushcfunction(L, HandleToString);
+    lua_setfield(L, -2, "__tostring");
+    lua_pushcfunction(L, HandleEq);
+    lua_setfield(L, -2, "__eq");
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+void LuaClassRegistry::PublishAll(lua_State* L) {
+    RunPendingLocked();
+    EnsureFlattened();
+    std::vector<LuaClassInfo*> classes;
+    {
+        auto& r = Reg();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        classes = r.classes;
+    }
+    for (LuaClassInfo* c : classes) {
+        if (c->name.empty()) continue;  // a base that is not published itself
+        PushOrCreatePath(L, c->name);
+        FillMethods(L, -1, c);
+        if (!c->isEnum) {
+            lua_newtable(L);
+            lua_pushlightuserdata(L, c);
+            lua_pushcclosure(L, StaticIndex, 1);
+            lua_setfield(L, -2, "__index");
+            lua_pushlightuserdata(L, c);
+            lua_pushcclosure(L, StaticNewIndex, 1);
+            lua_setfield(L, -2, "__newindex");
+            lua_setmetatable(L, -2);
+        }
+        lua_pop(L, 1);
+    }
+}
+
+void LuaClassRegistry::PushObject(lua_State* L, void* ptr, const LuaClassInfo* cls, std::shared_ptr<void> owned,
+                                  std::weak_ptr<const void> life, bool tracked) {
+    lua_pushlightuserdata(L, &kHandlesKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);  // handles
+    if (lua_isnil(L, -1)) {
+        // A state not made by LuaState: no handles.
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+    }
+    lua_pushlightuserdata(L, ptr);
+    lua_rawget(L, -2);
+    if (LuaObjectBox* old = ToBox(L, -1)) {
+        if (old->ptr == ptr && old->cls == cls && old->Alive() &&
+            (!tracked || (old->tracked && !old->life.owner_before(life) && !life.owner_before(old->life)))) {
+            lua_remove(L, -2);
+            return;
+        }
+    }
+    lua_pop(L, 1);
+    auto* mem = static_cast<BoxMemory*>(lua_newuserdata(L, sizeof(BoxMemory)));
+    mem->magic = kBoxMagic;
+    new (&mem->box) LuaObjectBox();
+    mem->box.ptr = ptr;
+    mem->box.cls = cls;
+    mem->box.owned = std::move(owned);
+    mem->box.life = std::move(life);
+    mem->box.tracked = tracked;
+    PushMeta(L, cls);
+    lua_setmetatable(L, -2);
+    lua_pushlightuserdata(L, ptr);
+    lua_pushvalue(L, -2);
+    lua_rawset(L, -4);
+    lua_remove(L, -2);
+}
+
+LuaObjectBox* LuaClassRegistry::ToBox(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
+    if (lua_objlen(L, index) != sizeof(BoxMemory)) return nullptr;
+    auto* mem = static_cast<BoxMemory*>(lua_touserdata(L, index));
+    if (mem->magic != kBoxMagic) return nullptr;
+    return &mem->box;
+}
+
+bool LuaIsNull(lua_State* L, int index) {
+    if (lua_isnoneornil(L, index)) return true;
+    if (LuaObjectBox* box = LuaClassRegistry::ToBox(L, index)) return !box->Alive();
+    return false;
+}
+
+std::string LuaArgTypes(lua_State* L, int base) {
+    std::string s = "(";
+    int top = lua_gettop(L);
+    for (int i = base; i <= top; ++i) {
+        if (i > base) s += ", ";
+        if (LuaObjectBox* box = LuaClassRegistry::ToBox(L, i)) {
+            s += box->Alive() ? box->cls->name : "destroyed " + box->cls->name;
+        } else {
+            s += luaL_typename(L, i);
+        }
+    }
+    return s + ")";
+}
+
+}  // namespace engine

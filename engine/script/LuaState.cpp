@@ -1,0 +1,526 @@
+#include "engine/script/LuaState.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
+
+namespace engine {
+
+namespace {
+
+// Registry key under which a state keeps a pointer to its LuaState.
+char kStateKey;
+
+int TracebackHandler(lua_State* L) {
+    const char* msg = lua_tostring(L, 1);
+    if (!msg) {
+        if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) {
+            msg = lua_tostring(L, -1);
+        } else {
+            msg = lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+        }
+    }
+    luaL_traceback(L, L, msg, 1);
+    return 1;
+}
+
+// Pushes t[key] for every segment of a dotted path; leaves one value (nil on a miss).
+void PushPath(lua_State* L, std::string_view dotted) {
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    size_t start = 0;
+    while (true) {
+        size_t dot = dotted.find('.', start);
+        std::string_view part = dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return;
+        }
+        lua_pushlstring(L, part.data(), part.size());
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+        if (dot == std::string_view::npos) return;
+        start = dot + 1;
+    }
+}
+
+int IsNullFn(lua_State* L) {
+    lua_pushboolean(L, LuaIsNull(L, 1));
+    return 1;
+}
+
+}  // namespace
+
+std::string NormalizeModuleName(std::string_view name) {
+    std::string n(name);
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".lua") == 0) n.resize(n.size() - 4);
+    for (char& c : n) {
+        if (c == '.' || c == '\\') c = '/';
+    }
+    return n;
+}
+
+// ---- LuaRef ----
+
+LuaRef LuaRef::At(lua_State* L, int index) {
+    LuaRef r;
+    LuaState* s = LuaState::From(L);
+    if (!s || lua_isnoneornil(L, index)) return r;
+    lua_pushvalue(L, index);
+    r.life_ = s->Life();
+    r.ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    return r;
+}
+
+LuaRef LuaRef::Pop(lua_State* L) {
+    LuaRef r = At(L, -1);
+    lua_pop(L, 1);
+    return r;
+}
+
+LuaRef::LuaRef(const LuaRef& other) { *this = other; }
+
+LuaRef& LuaRef::operator=(const LuaRef& other) {
+    if (this == &other) return *this;
+    Reset();
+    if (other.IsValid()) {
+        lua_State* L = other.life_->L;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, other.ref_);
+        life_ = other.life_;
+        ref_ = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    return *this;
+}
+
+LuaRef::LuaRef(LuaRef&& other) noexcept : life_(std::move(other.life_)), ref_(other.ref_) {
+    other.ref_ = LUA_NOREF;
+}
+
+LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
+    if (this == &other) return *this;
+    Reset();
+    life_ = std::move(other.life_);
+    ref_ = other.ref_;
+    other.ref_ = LUA_NOREF;
+    return *this;
+}
+
+LuaRef::~LuaRef() { Reset(); }
+
+void LuaRef::Reset() {
+    if (life_ && life_->L && ref_ != LUA_NOREF && ref_ != LUA_REFNIL) {
+        luaL_unref(life_->L, LUA_REGISTRYINDEX, ref_);
+    }
+    life_.reset();
+    ref_ = LUA_NOREF;
+}
+
+bool LuaRef::IsValid() const { return life_ && life_->L && ref_ != LUA_NOREF && ref_ != LUA_REFNIL; }
+
+lua_State* LuaRef::State() const { return life_ ? life_->L : nullptr; }
+
+int LuaRef::Type() const {
+    if (!IsValid()) return LUA_TNIL;
+    lua_rawgeti(life_->L, LUA_REGISTRYINDEX, ref_);
+    int t = lua_type(life_->L, -1);
+    lua_pop(life_->L, 1);
+    return t;
+}
+
+void LuaRef::Push(lua_State* L) const {
+    if (IsValid()) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref_);
+    } else {
+        lua_pushnil(L);
+    }
+}
+
+bool LuaRef::Push() const {
+    if (!IsValid()) return false;
+    lua_rawgeti(life_->L, LUA_REGISTRYINDEX, ref_);
+    return true;
+}
+
+bool LuaRef::operator==(const LuaRef& other) const {
+    bool a = IsValid(), b = other.IsValid();
+    if (!a || !b) return a == b;
+    if (life_->L != other.life_->L) return false;
+    lua_State* L = life_->L;
+    Push(L);
+    other.Push(L);
+    bool eq = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 2);
+    return eq;
+}
+
+// ---- LuaFunction / LuaTable ----
+
+LuaFunction::LuaFunction(LuaRef ref) : LuaRef(std::move(ref)) {}
+
+std::optional<std::vector<LuaValue>> LuaFunction::Call(const std::vector<LuaValue>& args, std::string* error) const {
+    if (!IsValid()) return std::nullopt;
+    lua_State* L = life_->L;
+    int base = lua_gettop(L);
+    Push(L);
+    for (const LuaValue& a : args) a.Push(L);
+    if (!LuaState::PCall(L, static_cast<int>(args.size()), LUA_MULTRET, error)) {
+        lua_settop(L, base);
+        return std::nullopt;
+    }
+    std::vector<LuaValue> results;
+    int top = lua_gettop(L);
+    results.reserve(static_cast<size_t>(top - base));
+    for (int i = base + 1; i <= top; ++i) results.push_back(LuaValue::FromStack(L, i));
+    lua_settop(L, base);
+    return results;
+}
+
+std::optional<std::vector<LuaValue>> LuaFunction::CallLogged(const std::vector<LuaValue>& args) const {
+    std::string error;
+    auto r = Call(args, &error);
+    if (!r && !error.empty()) Log::Exception(error);
+    return r;
+}
+
+LuaTable::LuaTable(LuaRef ref) : LuaRef(std::move(ref)) {}
+
+LuaValue LuaTable::Get(std::string_view key) const {
+    if (!IsValid()) return {};
+    lua_State* L = life_->L;
+    Push(L);
+    lua_pushlstring(L, key.data(), key.size());
+    lua_gettable(L, -2);
+    LuaValue v = LuaValue::FromStack(L, -1);
+    lua_pop(L, 2);
+    return v;
+}
+
+void LuaTable::Set(std::string_view key, const LuaValue& value) const {
+    if (!IsValid()) return;
+    lua_State* L = life_->L;
+    Push(L);
+    lua_pushlstring(L, key.data(), key.size());
+    value.Push(L);
+    lua_settable(L, -3);
+    lua_pop(L, 1);
+}
+
+LuaFunction LuaTable::GetFunction(std::string_view key) const {
+    LuaValue v = Get(key);
+    if (v.LuaType() != LUA_TFUNCTION) return {};
+    return LuaFunction(v.AsRef());
+}
+
+// ---- LuaValue ----
+
+LuaValue::LuaValue(LuaRef ref) {
+    if (ref.IsValid()) {
+        kind_ = Kind::Ref;
+        ref_ = std::move(ref);
+    }
+}
+
+LuaValue LuaValue::FromPusher(std::function<void(lua_State*)> push) {
+    LuaValue v;
+    v.kind_ = Kind::Pusher;
+    v.pusher_ = std::move(push);
+    return v;
+}
+
+LuaValue LuaValue::FromStack(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+        case LUA_TNONE:
+        case LUA_TNIL: return {};
+        case LUA_TBOOLEAN: return LuaValue(lua_toboolean(L, index) != 0);
+        case LUA_TNUMBER: return LuaValue(lua_tonumber(L, index));
+        case LUA_TSTRING: {
+            size_t n = 0;
+            const char* s = lua_tolstring(L, index, &n);
+            return LuaValue(std::string(s, n));
+        }
+        default: return LuaValue(LuaRef::At(L, index));
+    }
+}
+
+bool LuaValue::IsNil() const {
+    if (kind_ == Kind::Ref) return !ref_.IsValid();
+    return kind_ == Kind::Nil;
+}
+
+bool LuaValue::AsBool() const {
+    switch (kind_) {
+        case Kind::Nil: return false;
+        case Kind::Boolean: return number_ != 0;
+        case Kind::Ref: return ref_.IsValid();
+        default: return true;
+    }
+}
+
+int LuaValue::LuaType() const {
+    switch (kind_) {
+        case Kind::Nil: return LUA_TNIL;
+        case Kind::Boolean: return LUA_TBOOLEAN;
+        case Kind::Number: return LUA_TNUMBER;
+        case Kind::String: return LUA_TSTRING;
+        case Kind::Ref: return ref_.Type();
+        case Kind::Pusher: return LUA_TUSERDATA;
+    }
+    return LUA_TNIL;
+}
+
+void LuaValue::Push(lua_State* L) const {
+    switch (kind_) {
+        case Kind::Nil: lua_pushnil(L); break;
+        case Kind::Boolean: lua_pushboolean(L, number_ != 0); break;
+        case Kind::Number: lua_pushnumber(L, number_); break;
+        case Kind::String: lua_pushlstring(L, string_.data(), string_.size()); break;
+        case Kind::Ref: ref_.Push(L); break;
+        case Kind::Pusher:
+            if (pusher_) {
+                pusher_(L);
+            } else {
+                lua_pushnil(L);
+            }
+            break;
+    }
+}
+
+// ---- LuaState ----
+
+LuaState::LuaState() : life_(std::make_shared<LuaStateLife>()) {
+    lua_State* L = luaL_newstate();
+    if (!L) throw LuaException("cannot create a Lua state: out of memory");
+    life_->L = L;
+    life_->owner = this;
+    luaL_openlibs(L);
+
+    lua_pushlightuserdata(L, &kStateKey);
+    lua_pushlightuserdata(L, this);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
+    lua_pushcfunction(L, IsNullFn);
+    lua_setglobal(L, "IsNull");
+
+    // Our loader goes right after package.preload, so that every require reads by our rule.
+    lua_getglobal(L, "package");
+    lua_getfield(L, -1, "loaders");
+    int n = static_cast<int>(lua_objlen(L, -1));
+    for (int i = n; i >= 2; --i) {
+        lua_rawgeti(L, -1, i);
+        lua_rawseti(L, -2, i + 1);
+    }
+    lua_pushcfunction(L, RequireLoader);
+    lua_rawseti(L, -2, 2);
+    lua_pop(L, 2);
+
+    LuaClassRegistry::OpenState(L);
+}
+
+LuaState::~LuaState() { Close(); }
+
+void LuaState::Close() {
+    lua_State* L = life_->L;
+    if (!L) return;
+    // References read as empty from here on, also those released by finalizers during lua_close.
+    life_->L = nullptr;
+    life_->owner = nullptr;
+    lua_close(L);
+}
+
+LuaState* LuaState::From(lua_State* L) {
+    if (!L) return nullptr;
+    lua_pushlightuserdata(L, &kStateKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* s = static_cast<LuaState*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return s;
+}
+
+void LuaState::PublishClasses() {
+    if (IsOpen()) LuaClassRegistry::PublishAll(L());
+}
+
+void LuaState::SetFileReader(std::shared_ptr<ILuaFileReader> reader) { reader_ = std::move(reader); }
+
+void LuaState::AddSearchPath(std::string folder) {
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    for (const auto& p : searchPaths_) {
+        if (p == folder) return;
+    }
+    searchPaths_.push_back(std::move(folder));
+}
+
+std::optional<std::string> LuaState::ReadFromSearchPath(std::string_view name) const {
+    std::string module = NormalizeModuleName(name);
+    // Names climbing out of the script folders are not scripts.
+    if (module.empty() || module.front() == '/' || module.find("..") != std::string::npos) return std::nullopt;
+    for (const auto& folder : searchPaths_) {
+        std::ifstream in(folder + "/" + module + ".lua", std::ios::binary);
+        if (!in) continue;
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> LuaState::ReadScript(std::string_view name) const {
+    if (reader_) return reader_->ReadFile(NormalizeModuleName(name));
+    return ReadFromSearchPath(name);
+}
+
+bool LuaState::PCall(lua_State* L, int nargs, int nresults, std::string* error) {
+    int fnIndex = lua_gettop(L) - nargs;
+    lua_pushcfunction(L, TracebackHandler);
+    lua_insert(L, fnIndex);
+    int rc = lua_pcall(L, nargs, nresults, fnIndex);
+    lua_remove(L, fnIndex);
+    if (rc != 0) {
+        if (error) {
+            const char* msg = lua_tostring(L, -1);
+            *error = msg ? msg : "(error without message)";
+        }
+        lua_pop(L, 1);
+        return false;
+    }
+    return true;
+}
+
+bool LuaState::PCall(int nargs, int nresults, std::string* error) {
+    return PCall(L(), nargs, nresults, error);
+}
+
+void LuaState::DoString(std::string_view code, std::string_view chunkName) {
+    if (!IsOpen()) throw LuaException("the Lua state is closed");
+    lua_State* L = this->L();
+    int base = lua_gettop(L);
+    std::string name(chunkName);
+    if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) != 0) {
+        std::string msg = lua_tostring(L, -1) ? lua_tostring(L, -1) : "syntax error";
+        lua_settop(L, base);
+        throw LuaException(msg);
+    }
+    std::string error;
+    if (!PCall(0, 0, &error)) {
+        lua_settop(L, base);
+        throw LuaException(error);
+    }
+    lua_settop(L, base);
+}
+
+std::vector<LuaValue> LuaState::DoFile(std::string_view name) {
+    if (!IsOpen()) throw LuaException("the Lua state is closed");
+    std::string module = NormalizeModuleName(name);
+    std::optional<std::string> bytes = ReadScript(module);
+    if (!bytes) throw LuaException("cannot open " + std::string(name));
+    lua_State* L = this->L();
+    int base = lua_gettop(L);
+    std::string chunk = "@" + module + ".lua";
+    if (luaL_loadbuffer(L, bytes->data(), bytes->size(), chunk.c_str()) != 0) {
+        std::string msg = lua_tostring(L, -1) ? lua_tostring(L, -1) : "syntax error";
+        lua_settop(L, base);
+        throw LuaException(msg);
+    }
+    std::string error;
+    if (!PCall(0, LUA_MULTRET, &error)) {
+        lua_settop(L, base);
+        throw LuaException(error);
+    }
+    std::vector<LuaValue> results;
+    for (int i = base + 1; i <= lua_gettop(L); ++i) results.push_back(LuaValue::FromStack(L, i));
+    lua_settop(L, base);
+    return results;
+}
+
+LuaValue LuaState::Require(std::string_view name) {
+    if (!IsOpen()) throw LuaException("the Lua state is closed");
+    lua_State* L = this->L();
+    int base = lua_gettop(L);
+    lua_getglobal(L, "require");
+    lua_pushlstring(L, name.data(), name.size());
+    std::string error;
+    if (!PCall(1, 1, &error)) {
+        lua_settop(L, base);
+        throw LuaException(error);
+    }
+    LuaValue v = LuaValue::FromStack(L, -1);
+    lua_settop(L, base);
+    return v;
+}
+
+int LuaState::RequireLoader(lua_State* L) {
+    LuaState* self = From(L);
+    std::string name = luaL_checkstring(L, 1);
+    std::string failure;
+    bool refused = false;
+    std::optional<std::string> bytes;
+    if (self) {
+        try {
+            bytes = self->ReadScript(name);
+        } catch (const std::exception& e) {
+            refused = true;
+            failure = e.what();
+        }
+    }
+    if (refused) {
+        lua_pushlstring(L, failure.data(), failure.size());
+        failure.clear();
+        failure.shrink_to_fit();
+        name.clear();
+        name.shrink_to_fit();
+        return lua_error(L);
+    }
+    if (!bytes) {
+        lua_pushfstring(L, "\n\tno script '%s' in the client's scripts", name.c_str());
+        return 1;
+    }
+    std::string chunk = "@" + NormalizeModuleName(name) + ".lua";
+    int rc = luaL_loadbuffer(L, bytes->data(), bytes->size(), chunk.c_str());
+    if (rc != 0) {
+        // Keep the syntax error as the loader's failure.
+        return lua_error(L);
+    }
+    return 1;
+}
+
+LuaValue LuaState::GetPath(std::string_view dotted) const {
+    if (!IsOpen()) return {};
+    lua_State* L = this->L();
+    PushPath(L, dotted);
+    LuaValue v = LuaValue::FromStack(L, -1);
+    lua_pop(L, 1);
+    return v;
+}
+
+LuaFunction LuaState::GetFunction(std::string_view dotted) const {
+    LuaValue v = GetPath(dotted);
+    if (v.kind() != LuaValue::Kind::Ref || v.AsRef().Type() != LUA_TFUNCTION) return {};
+    return LuaFunction(v.AsRef());
+}
+
+LuaTable LuaState::GetTable(std::string_view dotted) const {
+    LuaValue v = GetPath(dotted);
+    if (v.kind() != LuaValue::Kind::Ref || v.AsRef().Type() != LUA_TTABLE) return {};
+    return LuaTable(v.AsRef());
+}
+
+void LuaState::SetGlobal(std::string_view name, const LuaValue& value) {
+    if (!IsOpen()) return;
+    lua_State* L = this->L();
+    std::string n(name);
+    value.Push(L);
+    lua_setglobal(L, n.c_str());
+}
+
+void LuaState::Collect() {
+    if (IsOpen()) lua_gc(L(), LUA_GCCOLLECT, 0);
+}
+
+size_t LuaState::MemoryBytes() const {
+    if (!IsOpen()) return 0;
+    return static_cast<size_t>(lua_gc(L(), LUA_GCCOUNT, 0)) * 1024u + static_cast<size_t>(lua_gc(L(), LUA_GCCOUNTB, 0));
+}
+
+}  // namespace engine

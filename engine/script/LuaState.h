@@ -1,0 +1,216 @@
+#pragma once
+// One Lua state and the values native code keeps from it.
+//
+// A `LuaRef` (and `LuaFunction`, `LuaTable`) holds a registry reference into its state. When the state
+// closes, every reference into it becomes empty: pushing it pushes nil, calling it does nothing. Native
+// components may therefore keep references past a logout without dangling.
+//
+// Main thread only: the state and its references are never touched from another thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+namespace engine {
+
+// A script error: the Lua message, followed by the traceback where one was taken.
+class LuaException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class LuaState;
+
+// Shared between a state and every reference into it; `L` is cleared when the state closes.
+struct LuaStateLife {
+    lua_State* L = nullptr;
+    LuaState* owner = nullptr;
+};
+
+class LuaRef {
+public:
+    LuaRef() = default;
+    // Keeps the value at `index` of L's stack (the stack is unchanged). nil gives an empty reference.
+    static LuaRef At(lua_State* L, int index);
+    // Keeps the value on top of the stack and pops it.
+    static LuaRef Pop(lua_State* L);
+
+    LuaRef(const LuaRef& other);
+    LuaRef& operator=(const LuaRef& other);
+    LuaRef(LuaRef&& other) noexcept;
+    LuaRef& operator=(LuaRef&& other) noexcept;
+    ~LuaRef();
+
+    // True while the state is open and a non-nil value is held.
+    bool IsValid() const;
+    explicit operator bool() const { return IsValid(); }
+    // The Lua type of the value (LUA_TNIL when empty).
+    int Type() const;
+    // The main thread of the state, or nullptr once it closed.
+    lua_State* State() const;
+    // Pushes the value onto L (nil when empty). L must belong to the same state.
+    void Push(lua_State* L) const;
+    // Pushes onto the state's own main thread; false (nothing pushed) when the state is gone.
+    bool Push() const;
+    void Reset();
+
+    // Same value (raw equality); two empty references are equal.
+    bool operator==(const LuaRef& other) const;
+
+protected:
+    std::shared_ptr<LuaStateLife> life_;
+    int ref_ = LUA_NOREF;
+};
+
+class LuaValue;
+
+// A reference to a Lua function.
+class LuaFunction : public LuaRef {
+public:
+    LuaFunction() = default;
+    explicit LuaFunction(LuaRef ref);
+
+    // Calls with the arguments. Returns every result, or nullopt when the reference is empty or the
+    // call raised; the error (message and traceback) goes to `error` when given, else nowhere.
+    std::optional<std::vector<LuaValue>> Call(const std::vector<LuaValue>& args,
+                                              std::string* error = nullptr) const;
+    // As Call, but a raised error is logged as an exception.
+    std::optional<std::vector<LuaValue>> CallLogged(const std::vector<LuaValue>& args) const;
+};
+
+// A reference to a Lua table.
+class LuaTable : public LuaRef {
+public:
+    LuaTable() = default;
+    explicit LuaTable(LuaRef ref);
+    LuaValue Get(std::string_view key) const;
+    void Set(std::string_view key, const LuaValue& value) const;
+    LuaFunction GetFunction(std::string_view key) const;
+};
+
+// A value crossing between native code and the scripts: nil, boolean, number, string, or a
+// reference (table, function, userdata, thread). Native objects are carried by a push function.
+class LuaValue {
+public:
+    enum class Kind { Nil, Boolean, Number, String, Ref, Pusher };
+
+    LuaValue() = default;
+    LuaValue(std::nullptr_t) {}
+    LuaValue(bool b) : kind_(Kind::Boolean), number_(b ? 1 : 0) {}
+    template <class N, std::enable_if_t<std::is_arithmetic_v<N> && !std::is_same_v<N, bool>, int> = 0>
+    LuaValue(N n) : kind_(Kind::Number), number_(static_cast<double>(n)) {}
+    LuaValue(const char* s) : kind_(s ? Kind::String : Kind::Nil), string_(s ? s : "") {}
+    LuaValue(std::string s) : kind_(Kind::String), string_(std::move(s)) {}
+    LuaValue(std::string_view s) : kind_(Kind::String), string_(s) {}
+    LuaValue(LuaRef ref);
+    // Pointers would otherwise turn into booleans; objects go through Object().
+    template <class T>
+    LuaValue(T*) = delete;
+
+    // A native object, pushed as its handle (see LuaClass.h) when the value reaches the scripts.
+    static LuaValue FromPusher(std::function<void(lua_State*)> push);
+    static LuaValue FromStack(lua_State* L, int index);
+
+    Kind kind() const { return kind_; }
+    bool IsNil() const;
+    bool AsBool() const;  // Lua truth
+    double AsNumber() const { return kind_ == Kind::Number ? number_ : 0; }
+    const std::string& AsString() const { return string_; }
+    const LuaRef& AsRef() const { return ref_; }
+    int LuaType() const;
+    void Push(lua_State* L) const;
+
+private:
+    Kind kind_ = Kind::Nil;
+    double number_ = 0;
+    std::string string_;
+    LuaRef ref_;
+    std::function<void(lua_State*)> pusher_;
+};
+
+// Where `dofile` and `require` get script bytes. `name` is the module name with "/" separators and
+// no ".lua". Returning nullopt means "no such file"; throwing LuaException refuses the name and the
+// message reaches the requiring script.
+class ILuaFileReader {
+public:
+    virtual ~ILuaFileReader() = default;
+    virtual std::optional<std::string> ReadFile(std::string_view name) = 0;
+};
+
+class LuaState {
+public:
+    // A fresh state with the standard libraries (LuaJIT's bit, jit and ffi included) and the
+    // binding helpers (IsNull, the file loader). Classes are published by PublishClasses().
+    LuaState();
+    ~LuaState();
+    LuaState(const LuaState&) = delete;
+    LuaState& operator=(const LuaState&) = delete;
+
+    // Closes the Lua state; every reference into it reads as empty afterwards. Idempotent.
+    void Close();
+    bool IsOpen() const { return life_->L != nullptr; }
+    lua_State* L() const { return life_->L; }
+    const std::shared_ptr<LuaStateLife>& Life() const { return life_; }
+    // The LuaState a lua_State (or one of its coroutines) belongs to; nullptr for a foreign one.
+    static LuaState* From(lua_State* L);
+
+    // Publishes every class registered with LuaClass (all of them, in registration order).
+    void PublishClasses();
+
+    // Reading scripts: the reader when one is set, else the search paths.
+    void SetFileReader(std::shared_ptr<ILuaFileReader> reader);
+    void AddSearchPath(std::string folder);
+    const std::vector<std::string>& SearchPaths() const { return searchPaths_; }
+    // The first file "<path>/<name>.lua" that exists on the search paths, read whole.
+    std::optional<std::string> ReadFromSearchPath(std::string_view name) const;
+    // Bytes of a script by the current reading rule (reader or search paths). May throw LuaException.
+    std::optional<std::string> ReadScript(std::string_view name) const;
+
+    // Run code; a script error throws LuaException carrying the message and traceback.
+    void DoString(std::string_view code, std::string_view chunkName = "chunk");
+    // Runs the named script file (read by ReadScript) and returns its results.
+    std::vector<LuaValue> DoFile(std::string_view name);
+    // The scripts' own require; gives the module's value.
+    LuaValue Require(std::string_view name);
+
+    // Values by dotted path ("Game.CommonCSCall"); empty when any step is missing. Never logs.
+    LuaValue GetPath(std::string_view dotted) const;
+    LuaFunction GetFunction(std::string_view dotted) const;
+    LuaTable GetTable(std::string_view dotted) const;
+    void SetGlobal(std::string_view name, const LuaValue& value);
+
+    // lua_pcall with a traceback handler. On error the message (with traceback) goes to `error`
+    // and the error value is popped; on success the results stay on the stack.
+    bool PCall(int nargs, int nresults, std::string* error);
+    // Pushes nothing: the function and its arguments must already be on the stack.
+    static bool PCall(lua_State* L, int nargs, int nresults, std::string* error);
+
+    // Full garbage collection.
+    void Collect();
+    // Memory in use, in bytes.
+    size_t MemoryBytes() const;
+
+private:
+    static int RequireLoader(lua_State* L);
+    std::shared_ptr<LuaStateLife> life_;
+    std::shared_ptr<ILuaFileReader> reader_;
+    std::vector<std::string> searchPaths_;
+};
+
+// Maps a module name as scripts write it ("Events.Event", "Main.lua") to the reader's form
+// ("Events/Event", "Main").
+std::string NormalizeModuleName(std::string_view name);
+
+}  // namespace engine

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
+
+namespace {
+
+// Liveness the way world-owned objects report it: a token that expires on destruction.
+class Widget {
+public:
+    explicit Widget(std::string name) : name_(std::move(name)), token_(std::make_shared<int>(0)) {}
+    virtual ~Widget() = default;
+
+    const std::string& Name() const { return name_; }
+    void SetName(const std::string& n) { name_ = n; }
+    int Add(int a, int b) { return a + b + bonus; }
+    std::string Add(const std::string& a, const std::string& b) { return a + "+" + b; }
+    bool TryFind(int key, std::string& found, int& count) const {
+        if (key != 7) return false;
+        found = "seven";
+        count = 3;
+        return true;
+    }
+    void OnChanged(std::function<int(int, const std::string&)> cb) { callback_ = std::move(cb); }
+    int Fire(int v) { return callback_ ? callback_(v, name_) : -1; }
+    Widget* Self() { return this; }
+    virtual std::string Kind() const { return "widget"; }
+
+    static int made;
+    static Widget* Find(const std::string& name);
+    int bonus = 0;
+
+    std::weak_ptr<const void> Token() const { return token_; }
+
+private:
+    std::string name_;
+    std::shared_ptr<int> token_;
+    std::function<int(int, const std::string&)> callback_;
+};
+int Widget::made = 0;
+
+std::weak_ptr<const void> ScriptLifeToken(const Widget* w) { return w->Token(); }
+
+class Button : public Widget {
+public:
+    Button() : Widget("button") {}
+    std::string Kind() const override { return "button"; }
+    int clicks = 0;
+    void Click() { ++clicks; }
+};
+
+std::unique_ptr<Widget> gFirst;
+std::unique_ptr<Button> gButton;
+Widget* Widget::Find(const std::string& name) {
+    if (gFirst && gFirst->Name() == name) return gFirst.get();
+    if (gButton && gButton->Name() == name) return gButton.get();
+    return nullptr;
+}
+
+enum class Shape { Round = 1, Square = 2 };
+
+}  // namespace
+
+YARV_LUA_PUBLISH(Widget) {
+    engine::LuaClass<Widget>("Test.Widget")
+        .Constructor<std::string>()
+        .Method("Add", static_cast<int (Widget::*)(int, int)>(&Widget::Add))
+        .Method("Add", static_cast<std::string (Widget::*)(const std::string&, const std::string&)>(&Widget::Add))
+        .Method("TryFind", &Widget::TryFind)
+        .Method("OnChanged", &Widget::OnChanged)
+        .Method("Fire", &Widget::Fire)
+        .Method("Self", &Widget::Self)
+        .Method("Kind", &Widget::Kind)
+        .Method("Shout", [](Widget& w, int times) { return std::string(static_cast<size_t>(times), '!') + w.Name(); })
+        .Static("Find", &Widget::Find)
+        .Property("name", &Widget::Name, &Widget::SetName)
+        .Field("bonus", &Widget::bonus)
+        .StaticProperty("made", &Widget::made)
+        .Constant("Max", 10);
+}
+
+YARV_LUA_PUBLISH(Button) {
+    engine::LuaClass<Button>("Test.Button").Base<Widget>().Constructor<>().Method("Click", &Button::Click).Field("clicks", &Button::clicks);
+}
+
+YARV_LUA_PUBLISH_ENUM(Shape) { engine::LuaEnum<Shape>("Test.Shape").Value("Round", Shape::Round).Value("Square", Shape::Square); }
+
+namespace {
+
+class BindingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lua.PublishClasses();
+        gFirst = std::make_unique<Widget>("first");
+        gButton = std::make_unique<Button>();
+    }
+    void TearDown() override {
+        gFirst.reset();
+        gButton.reset();
+    }
+    engine::LuaValue Eval(const std::string& expr) {
+        lua.DoString("__r = " + expr);
+        return lua.GetPath("__r");
+    }
+    engine::LuaState lua;
+};
+
+TEST_F(BindingTest, OverloadsAreChosenByArgumentTypes) {
+    EXPECT_EQ(Eval("Test.Widget.Find('first'):Add(2, 3)").AsNumber(), 5);
+    EXPECT_EQ(Eval("Test.Widget.Find('first'):Add('a', 'b')").AsString(), "a+b");
+    try {
+        lua.DoString("Test.Widget.Find('first'):Add({}, 1)");
+        FAIL() << "no overload should match";
+    } catch (const engine::LuaException& e) {
+        EXPECT_NE(std::string(e.what()).find("no overload of Test.Widget.Add takes (Test.Widget, table, number)"),
+                  std::string::npos)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("stack traceback"), std::string::npos);
+    }
+}
+
+TEST_F(BindingTest, OutArgumentsComeBackAsExtraResults) {
+    lua.DoString("ok, text, n = Test.Widget.Find('first'):TryFind(7); miss, t2 = Test.Widget.Find('first'):TryFind(1)");
+    EXPECT_TRUE(lua.GetPath("ok").AsBool());
+    EXPECT_EQ(lua.GetPath("text").AsString(), "seven");
+    EXPECT_EQ(lua.GetPath("n").AsNumber(), 3);
+    EXPECT_FALSE(lua.GetPath("miss").AsBool());
+    EXPECT_EQ(lua.GetPath("t2").AsString(), "");
+}
+
+TEST_F(BindingTest, DestroyedObjectsReadAsGone) {
+    lua.DoString("w = Test.Widget.Find('first'); same = (w == Test.Widget.Find('first')) and rawequal(w, w:Self())");
+    EXPECT_TRUE(lua.GetPath("same").AsBool());
+    EXPECT_FALSE(Eval("IsNull(w)").AsBool());
+    gFirst.reset();
+    EXPECT_TRUE(Eval("IsNull(w)").AsBool());
+    EXPECT_EQ(Eval("tostring(w)").AsString(), "null");
+    EXPECT_TRUE(Eval("Test.Widget.Find('first') == nil").AsBool());
+    EXPECT_THROW(lua.DoString("w:Add(1, 2)"), engine::LuaException);
+    EXPECT_THROW(lua.DoString("local n = w.name"), engine::LuaException);
+    // A new object at a reused address is not mistaken for the old handle.
+    gFirst = std::make_unique<Widget>("first");
+    EXPECT_TRUE(Eval("IsNull(w) and not IsNull(Test.Widget.Find('first'))").AsBool());
+}
+
+TEST_F(BindingTest, LuaFunctionsBecomeNativeCallbacks) {
+    lua.DoString("Test.Widget.Find('first'):OnChanged(function(v, name) seen = name; return v * 2 end)");
+    EXPECT_EQ(gFirst->Fire(21), 42);
+    EXPECT_EQ(lua.GetPath("seen").AsString(), "first");
+
+    // An error in the callback is logged with its traceback and gives the default.
+    engine::ScopedLogCapture cap;
+    lua.DoString("Test.Widget.Find('first'):OnChanged(function() error('boom') end)");
+    EXPECT_EQ(gFirst->Fire(1), 0);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "boom"));
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "stack traceback"));
+
+    // After the state closed the callback is empty, not dangling.
+    lua.DoString("Test.Widget.Find('first'):OnChanged(function() return 5 end)");
+    lua.Close();
+    EXPECT_EQ(gFirst->Fire(1), 0);
+}
+
+TEST_F(BindingTest, PropertiesFieldsStaticsAndInheritance) {
+    lua.DoString(R"(
+        local w = Test.Widget.Find('first')
+        w.name = 'renamed'; w.bonus = 10
+        r_add = w:Add(1, 1); r_shout = w:Shout(2)
+        Test.Widget.made = 4; r_made = Test.Widget.made
+        r_max = Test.Widget.Max; r_round = Test.Shape.Square
+        local b = Test.Widget.Find('button')
+        b:Click(); b:Click()
+        r_kind = b:Kind(); r_clicks = b.clicks; r_bname = b.name
+        local owned = Test.Button.New()
+        r_owned = owned:Kind() .. owned:Add(2, 2)
+        r_bad = pcall(function() w.nosuch = 1 end)
+    )");
+    EXPECT_EQ(gFirst->Name(), "renamed");
+    EXPECT_EQ(lua.GetPath("r_add").AsNumber(), 12);
+    EXPECT_EQ(lua.GetPath("r_shout").AsString(), "!!renamed");
+    EXPECT_EQ(Widget::made, 4);
+    EXPECT_EQ(lua.GetPath("r_made").AsNumber(), 4);
+    EXPECT_EQ(lua.GetPath("r_max").AsNumber(), 10);
+    EXPECT_EQ(lua.GetPath("r_round").AsNumber(), 2);
+    EXPECT_EQ(gButton->clicks, 2);
+    EXPECT_EQ(lua.GetPath("r_kind").AsString(), "button");
+    EXPECT_EQ(lua.GetPath("r_clicks").AsNumber(), 2);
+    EXPECT_EQ(lua.GetPath("r_bname").AsString(), "button");
+    EXPECT_EQ(lua.GetPath("r_owned").AsString(), "button4");
+    EXPECT_FALSE(lua.GetPath("r_bad").AsBool());
+}
+
+TEST_F(BindingTest, ReferencesDieWithTheirState) {
+    lua.DoString("function f() return 1 end; t = {a = 1}");
+    engine::LuaFunction f = lua.GetFunction("f");
+    engine::LuaTable t = lua.GetTable("t");
+    ASSERT_TRUE(f.IsValid());
+    ASSERT_TRUE(t.IsValid());
+    EXPECT_EQ(t.Get("a").AsNumber(), 1);
+    auto r = f.Call({});
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ((*r)[0].AsNumber(), 1);
+    lua.Close();
+    EXPECT_FALSE(f.IsValid());
+    EXPECT_FALSE(t.IsValid());
+    EXPECT_FALSE(f.Call({}).has_value());
+    EXPECT_TRUE(t.Get("a").IsNil());
+    engine::LuaFunction copy = f;  // copying an empty reference is harmless
+    EXPECT_FALSE(copy.IsValid());
+}
+
+}  // namespace
