@@ -98,11 +98,13 @@ public:
     // Runs a routine on this endpoint: its first step now, then once per Update.
     void StartRoutine(std::shared_ptr<NetRoutine> routine);
 
+    // One received message: seq restore, ack bookkeeping, acknowledgements, then the handler.
+    bool OnRecvPacket(const PacketData& packet);
+
 private:
     friend class OpenRoutine;
     friend class ConnectRoutine;
 
-    bool OnRecvPacket(const PacketData& packet);
     void Drain();
 
     std::unique_ptr<TcpClient> _client;

@@ -231,32 +231,30 @@ void ConnectHandle::Shared::ReceiveLoop(std::shared_ptr<Connection> c) {
             reader.AddHeaderBytes(hdr, static_cast<size_t>(n), recvDecoder());
             if (reader.InHeader()) return true;
 
-            // Exactly `length` payload bytes, with at least one read: an empty frame ends as a shutdown.
-            std::vector<uint8_t> chunk(reader.length() > 0 ? reader.length() : 1);
-            bool first = true;
-            while (first || reader.PayloadMissing() > 0) {
+            auto shutdownError = [&] {
+                int soerr = 0;
+                socklen_t len = sizeof(soerr);
+                ::getsockopt(c->fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
+                return ReceiveError("Connect is shutdown rev:0 Error Code: " + SocketErrorName(soerr));
+            };
+            // The payload read of an empty frame gets nothing: it ends as a shutdown.
+            if (reader.length() == 0) throw shutdownError();
+            // Exactly `length` payload bytes, accumulating partial reads.
+            std::vector<uint8_t> chunk(reader.length());
+            while (reader.PayloadMissing() > 0) {
                 if (complete.load()) return false;
                 if (c->shut.load() || !c->connected.load()) throw ReceiveError("Connect is closed");
-                if (reader.length() > 0) {
-                    pollfd q{c->fd, POLLIN, 0};
-                    int qr = ::poll(&q, 1, 5);
-                    if (qr == 0 || (qr < 0 && errno == EINTR)) continue;
-                    if (qr < 0)
-                        throw ReceiveError("Error while receive data from server. Error Code: " +
-                                           SocketErrorName(errno));
-                }
-                first = false;
+                pollfd q{c->fd, POLLIN, 0};
+                int qr = ::poll(&q, 1, 5);
+                if (qr == 0 || (qr < 0 && errno == EINTR)) continue;
+                if (qr < 0)
+                    throw ReceiveError("Error while receive data from server. Error Code: " + SocketErrorName(errno));
                 ssize_t r = ::recv(c->fd, chunk.data(), reader.PayloadMissing(), MSG_DONTWAIT);
                 if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
                 if (r < 0)
                     throw ReceiveError("Error while receive data from server. Error Code: " +
                                        SocketErrorName(errno));
-                if (r == 0) {
-                    int soerr = 0;
-                    socklen_t len = sizeof(soerr);
-                    ::getsockopt(c->fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
-                    throw ReceiveError("Connect is shutdown rev:0 Error Code: " + SocketErrorName(soerr));
-                }
+                if (r == 0) throw shutdownError();
                 reader.AddPayloadBytes(chunk.data(), static_cast<size_t>(r));
             }
             std::string error;

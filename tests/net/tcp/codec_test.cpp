@@ -1,0 +1,137 @@
+// Cipher and frame codec without a socket.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "net/tcp/Crypt.h"
+#include "net/tcp/FrameCodec.h"
+#include "net/tcp/NetworkHelper.h"
+
+using namespace YarvGame::Network;
+
+namespace {
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> Seq(size_t n) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(i * 7 + 3);
+    return v;
+}
+uint32_t HeaderOf(const std::vector<uint8_t>& f) { return f[0] | (f[1] << 8) | (f[2] << 16) | (uint32_t(f[3]) << 24); }
+}  // namespace
+
+TEST(RC4Test, PublishedVectors) {
+    struct Case {
+        std::string key, plain, hex;
+    } cases[] = {
+        {"Key", "Plaintext", "BB F3 16 E8 D9 40 AF 0A D3 "},
+        {"Wiki", "pedia", "10 21 BF 04 20 "},
+        {"Secret", "Attack at dawn", "45 A0 1F 64 5F C3 5B 38 35 52 54 4B 9B F5 "},
+    };
+    for (const auto& c : cases) {
+        RC4 rc4;
+        ASSERT_TRUE(rc4.SetKey(Bytes(c.key)));
+        auto data = Bytes(c.plain);
+        rc4.Crypt(data);
+        EXPECT_EQ(NetworkHelper::HexText(data), c.hex) << c.key;
+    }
+}
+
+TEST(RC4Test, KeystreamContinuesAcrossCallsAndEmptyKeyIsRefused) {
+    RC4 whole, pieces;
+    whole.SetKey(Bytes("k8bytes!"));
+    pieces.SetKey(Bytes("k8bytes!"));
+    auto a = Seq(100), b = a;
+    whole.Crypt(a);
+    pieces.Crypt(b.data(), 0, 4);
+    pieces.Crypt(b.data(), 4, 96);
+    EXPECT_EQ(a, b);
+
+    RC4 untouched;
+    EXPECT_FALSE(untouched.SetKey({}));
+    Crypt crypt;
+    EXPECT_FALSE(crypt.SetKey({}));
+}
+
+TEST(FrameCodecTest, CompressionBoundary) {
+    auto p128 = Seq(128);
+    auto f128 = PackFrame(p128, true, nullptr);
+    EXPECT_EQ(HeaderOf(f128), 128u);
+    EXPECT_EQ(std::vector<uint8_t>(f128.begin() + 4, f128.end()), p128);
+
+    auto p129 = Seq(129);
+    auto f129 = PackFrame(p129, true, nullptr);
+    uint32_t h = HeaderOf(f129);
+    EXPECT_EQ(h & FrameFormat::PACKET_ZIP, FrameFormat::PACKET_ZIP);
+    EXPECT_EQ(h & 0xFFFF, f129.size() - 4);
+    EXPECT_EQ(f129[4], 0x78);  // a zlib stream
+    auto back = InflatePayload(std::span(f129).subspan(4));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, p129);
+
+    // Without compression for this client, large payloads go out plain.
+    EXPECT_EQ(HeaderOf(PackFrame(p129, false, nullptr)), 129u);
+}
+
+TEST(FrameCodecTest, ReaderRoundTripWithCipherInPieces) {
+    RC4 enc, dec;
+    enc.SetKey(Bytes("12345678"));
+    dec.SetKey(Bytes("12345678"));
+    std::vector<std::vector<uint8_t>> payloads = {Seq(6), Seq(129), Seq(1000), Seq(7)};
+    std::vector<uint8_t> stream;
+    for (auto& p : payloads) {
+        auto f = PackFrame(p, true, &enc);
+        stream.insert(stream.end(), f.begin(), f.end());
+    }
+    // Pieces of 1, 3, 2, 5, ... bytes: the header is assembled before it is deciphered.
+    FrameReader reader;
+    std::vector<std::vector<uint8_t>> out;
+    size_t at = 0, step = 1;
+    while (at < stream.size()) {
+        size_t n = std::min(step, stream.size() - at);
+        std::string err;
+        ASSERT_TRUE(reader.Feed(std::span(stream).subspan(at, n), &dec, out, &err)) << err;
+        at += n;
+        step = step % 5 + 2;
+    }
+    EXPECT_EQ(out, payloads);
+}
+
+TEST(FrameCodecTest, ReaderHeaderRules) {
+    // Bits 16-29 and 31 are ignored; the length is the low 16 bits.
+    std::vector<uint8_t> frame = {0x03, 0x00, 0xFF, 0xBF, 'a', 'b', 'c'};
+    FrameReader reader;
+    std::vector<std::vector<uint8_t>> out;
+    std::string err;
+    ASSERT_TRUE(reader.Feed(frame, nullptr, out, &err));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], Bytes("abc"));
+
+    // A zero-length header ends the stream with the shutdown error.
+    FrameReader zero;
+    out.clear();
+    std::vector<uint8_t> empty = {0, 0, 0, 0};
+    EXPECT_FALSE(zero.Feed(empty, nullptr, out, &err));
+    EXPECT_EQ(err, "Connect is shutdown rev:0 Error Code: Success");
+
+    // A compressed flag over bytes that are no zlib stream fails inflation.
+    FrameReader bad;
+    std::vector<uint8_t> notZlib = {0x03, 0x00, 0x00, 0x40, 1, 2, 3};
+    EXPECT_FALSE(bad.Feed(notZlib, nullptr, out, &err));
+    EXPECT_NE(err.find("inflate"), std::string::npos);
+}
+
+TEST(FrameCodecTest, InflationIsBounded) {
+    std::vector<uint8_t> zeros(4 * 1024 * 1024, 0);
+    auto z = DeflatePayload(zeros);
+    std::string err;
+    EXPECT_FALSE(InflatePayload(z, &err, 1024 * 1024));
+    EXPECT_NE(err.find("exceeds"), std::string::npos);
+    auto full = InflatePayload(z, &err);
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->size(), zeros.size());
+    // A truncated stream is an error, not a short payload.
+    EXPECT_FALSE(InflatePayload(std::span(z).first(z.size() / 2), &err));
+}

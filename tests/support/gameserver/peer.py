@@ -1,0 +1,295 @@
+#!/usr/bin/env python3
+"""Loopback game-server peer for the client's tests.
+
+Written apart from the client's own codec: framing, RC4 and zlib are done here again, so that one
+misreading cannot hide on both sides. The test drives it with JSON lines on stdin and reads JSON lines
+(events) on stdout. It serves one connection at a time on 127.0.0.1 and exits when stdin closes, on
+{"op": "quit"}, or when its lifetime runs out.
+"""
+
+import argparse
+import json
+import os
+import select
+import socket
+import struct
+import sys
+import threading
+import time
+import zlib
+
+PACKET_ZIP = 0x40000000
+
+
+class RC4:
+    def __init__(self, key):
+        s = list(range(256))
+        j = 0
+        for i in range(256):
+            j = (j + key[i % len(key)] + s[i]) % 256
+            s[i], s[j] = s[j], s[i]
+        self.s, self.x, self.y = s, 0, 0
+
+    def crypt(self, data):
+        s, x, y = self.s, self.x, self.y
+        out = bytearray(data)
+        for i in range(len(out)):
+            x = (x + 1) % 256
+            y = (y + s[x]) % 256
+            s[x], s[y] = s[y], s[x]
+            out[i] ^= s[(s[x] + s[y]) % 256]
+        self.x, self.y = x, y
+        return bytes(out)
+
+
+class Peer:
+    def __init__(self, pb, key, lifetime):
+        self.pb = pb
+        self.key = key
+        self.deadline = time.monotonic() + lifetime
+        self.lock = threading.RLock()
+        self.out_lock = threading.Lock()
+        self.conn = None
+        self.enc = None
+        self.dec = None
+        self.inbuf = b""
+        self.auto_ping = False
+        self.auto_timesync = False
+        self.seq = 0
+        self.last_seq = 0
+        self.running = True
+        self.types = {}
+        for id_name, cls in [("CLIENT_PING", "ClientPing"), ("SERVERTIME_SYNC", "ServerTimeSync"),
+                             ("SERVERTIME_SYNC_REQ", "SyncTimeReq"), ("SERVERTIME_SYNC_REP", "SyncTimeRep"),
+                             ("SCRIPTCALL_NTF", "ScriptCallNtf"), ("PLAYER_BASEINFO_SYNC", "PlayerBaseInfoSync"),
+                             ("PLAYER_VALUES_SYNC", "PlayerValuesSync"), ("PLAYER_VARS_SYNC", "PlayerVarsSync"),
+                             ("GUILD_BASEINFO_SYNC", "GuildBaseInfoSync"), ("GUILD_VALUES_SYNC", "GuildValuesSync"),
+                             ("GUILD_VARS_SYNC", "GuildVarsSync")]:
+            self.types[pb.ID.Value(id_name)] = getattr(pb, cls)
+
+    def emit(self, obj):
+        with self.out_lock:
+            sys.stdout.write(json.dumps(obj) + "\n")
+            sys.stdout.flush()
+
+    # --- outgoing ---------------------------------------------------------------------------------
+    def build_payload(self, cmd):
+        if "payload_hex" in cmd:
+            return bytes.fromhex(cmd["payload_hex"])
+        body = b""
+        if cmd.get("type"):
+            from google.protobuf import json_format
+            msg = getattr(self.pb, cmd["type"])()
+            json_format.ParseDict(cmd.get("body", {}), msg)
+            body = msg.SerializeToString()
+        elif "body_hex" in cmd:
+            body = bytes.fromhex(cmd["body_hex"])
+        if "seq" in cmd:
+            seq = cmd["seq"]
+        else:
+            self.seq = (self.seq + 1) % 65536
+            seq = self.seq
+        ack = cmd.get("ack", self.last_seq)
+        return struct.pack("<HHH", cmd["id"], seq, ack) + body
+
+    def build_frame(self, cmd):
+        payload = self.build_payload(cmd)
+        compress = cmd.get("compress")
+        if compress is None:
+            compress = len(payload) > 128
+        flag = 0
+        if compress:
+            payload = zlib.compress(payload, 6)
+            flag = PACKET_ZIP
+        length = cmd.get("length", len(payload))
+        header = (length | flag | cmd.get("header_or", 0)) & 0xFFFFFFFF
+        frame = struct.pack("<I", header) + payload
+        if self.enc and not cmd.get("plain"):
+            frame = self.enc.crypt(frame)
+        return frame
+
+    def write(self, data, chunks=None, delay_ms=0):
+        conn = self.conn
+        if conn is None:
+            return False
+        try:
+            if not chunks:
+                conn.sendall(data)
+            else:
+                at = 0
+                for n in chunks:
+                    conn.sendall(data[at:at + n])
+                    at += n
+                    time.sleep(delay_ms / 1000.0)
+                if at < len(data):
+                    conn.sendall(data[at:])
+            return True
+        except OSError:
+            return False
+
+    # --- incoming ---------------------------------------------------------------------------------
+    def on_bytes(self, data):
+        self.inbuf += data
+        while True:
+            # The header is deciphered once all four bytes are in; the payload once complete.
+            if len(self.inbuf) < 4:
+                return
+            if not hasattr(self, "_hdr") or self._hdr is None:
+                raw = self.inbuf[:4]
+                hdr = self.dec.crypt(raw) if self.dec else raw
+                self._hdr = struct.unpack("<I", hdr)[0]
+            length = self._hdr & 0xFFFF
+            if len(self.inbuf) < 4 + length:
+                return
+            payload = self.inbuf[4:4 + length]
+            self.inbuf = self.inbuf[4 + length:]
+            header, self._hdr = self._hdr, None
+            if self.dec:
+                payload = self.dec.crypt(payload)
+            zipped = bool(header & PACKET_ZIP)
+            event = {"event": "frame", "header": header, "zip": zipped, "wire_length": length}
+            try:
+                if zipped:
+                    payload = zlib.decompress(payload)
+            except zlib.error as e:
+                event["error"] = "inflate: %s" % e
+                self.emit(event)
+                continue
+            event["payload"] = payload.hex()
+            if len(payload) >= 6:
+                mid, seq, ack = struct.unpack("<HHH", payload[:6])
+                event.update({"id": mid, "seq": seq, "ack": ack})
+                self.last_seq = seq
+                cls = self.types.get(mid)
+                if cls is not None:
+                    try:
+                        from google.protobuf import json_format
+                        msg = cls()
+                        msg.ParseFromString(payload[6:])
+                        event["body"] = json_format.MessageToDict(msg, preserving_proto_field_name=True)
+                    except Exception as e:  # a body the schema does not read is reported, not fatal
+                        event["body_error"] = str(e)
+                self.emit(event)
+                self.auto_reply(mid, seq, msg if cls is not None and "body" in event else None)
+            else:
+                self.emit(event)
+
+    def auto_reply(self, mid, seq, msg):
+        if self.auto_ping and mid == self.pb.ID.Value("CLIENT_PING"):
+            self.send_cmd({"id": mid, "ack": seq})
+        if self.auto_timesync and mid == self.pb.ID.Value("SERVERTIME_SYNC_REQ"):
+            now = int(time.time() * 1000)
+            body = {"time": str(now), "local_time": str(now + 8 * 3600 * 1000),
+                    "client_time": str(msg.client_time if msg else 0)}
+            self.send_cmd({"id": self.pb.ID.Value("SERVERTIME_SYNC_REP"), "ack": seq, "type": "SyncTimeRep",
+                           "body": body})
+
+    def send_cmd(self, cmd):
+        with self.lock:
+            frame = self.build_frame(cmd)
+        return self.write(frame, cmd.get("chunks"), cmd.get("chunk_delay_ms", 0))
+
+    def reset_cipher(self):
+        self.enc = RC4(self.key) if self.key else None
+        self.dec = RC4(self.key) if self.key else None
+        self._hdr = None
+        self.inbuf = b""
+
+    def close_conn(self):
+        if self.conn is not None:
+            try:
+                self.conn.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.conn.close()
+            self.conn = None
+
+    # --- commands ---------------------------------------------------------------------------------
+    def command(self, cmd):
+        op = cmd.get("op")
+        ok = True
+        with self.lock:
+            if op == "send":
+                frame = self.build_frame(cmd)
+                ok = self.write(frame, cmd.get("chunks"), cmd.get("chunk_delay_ms", 0))
+            elif op == "send_many":
+                data = b"".join(self.build_frame(f) for f in cmd["frames"])
+                ok = self.write(data)
+            elif op == "raw":
+                ok = self.write(bytes.fromhex(cmd["hex"]), cmd.get("chunks"), cmd.get("chunk_delay_ms", 0))
+            elif op == "set_key":
+                key = bytes.fromhex(cmd["hex"])
+                self.enc, self.dec = RC4(key), RC4(key)
+            elif op == "default_key":
+                self.key = bytes.fromhex(cmd["hex"]) if cmd.get("hex") else None
+            elif op == "auto":
+                self.auto_ping = bool(cmd.get("ping", self.auto_ping))
+                self.auto_timesync = bool(cmd.get("timesync", self.auto_timesync))
+            elif op == "close":
+                self.close_conn()
+            elif op == "quit":
+                self.running = False
+            else:
+                ok = False
+        self.emit({"event": "done", "op": op, "ok": ok})
+
+    def stdin_loop(self):
+        for line in sys.stdin:
+            line = line.strip()
+            if not line:
+                continue
+            try:
+                self.command(json.loads(line))
+            except Exception as e:
+                self.emit({"event": "done", "op": "?", "ok": False, "error": str(e)})
+        self.running = False
+
+    def serve(self):
+        srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        srv.bind(("127.0.0.1", 0))
+        srv.listen(4)
+        self.emit({"event": "listening", "port": srv.getsockname()[1]})
+        threading.Thread(target=self.stdin_loop, daemon=True).start()
+        while self.running and time.monotonic() < self.deadline:
+            socks = [srv] + ([self.conn] if self.conn is not None else [])
+            readable, _, _ = select.select(socks, [], [], 0.05)
+            for s in readable:
+                if s is srv:
+                    conn, _ = srv.accept()
+                    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+                    with self.lock:
+                        self.close_conn()
+                        self.conn = conn
+                        self.reset_cipher()
+                    self.emit({"event": "connected"})
+                elif s is self.conn:
+                    try:
+                        data = s.recv(65536)
+                    except OSError:
+                        data = b""
+                    if not data:
+                        with self.lock:
+                            self.close_conn()
+                        self.emit({"event": "disconnected"})
+                    else:
+                        with self.lock:
+                            self.on_bytes(data)
+        with self.lock:
+            self.close_conn()
+        srv.close()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--pb-dir", required=True)
+    ap.add_argument("--key", default="")
+    ap.add_argument("--lifetime", type=float, default=120.0)
+    args = ap.parse_args()
+    sys.path.insert(0, args.pb_dir)
+    import Packet_pb2  # noqa: E402
+    Peer(Packet_pb2, bytes.fromhex(args.key) if args.key else None, args.lifetime).serve()
+
+
+if __name__ == "__main__":
+    main()
