@@ -78,23 +78,9 @@ void RunPendingLocked() {
     }
 }
 
-// Runs `body`; a C++ exception becomes a Lua error once no C++ object of this frame is alive.
 template <class Body>
 int Guarded(lua_State* L, Body&& body) {
-    {
-        std::string message;
-        try {
-            return body();
-        } catch (const std::exception& e) {
-            message = e.what();
-        } catch (...) {
-            message = "unknown native exception";
-        }
-        luaL_where(L, 1);
-        lua_pushlstring(L, message.data(), message.size());
-        lua_concat(L, 2);
-    }
-    return lua_error(L);
+    return LuaGuarded(L, std::forward<Body>(body));
 }
 
 int Dispatch(lua_State* L) {

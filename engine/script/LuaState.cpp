@@ -303,13 +303,17 @@ LuaState::LuaState() : life_(std::make_shared<LuaStateLife>()) {
     lua_pushcfunction(L, IsNullFn);
     lua_setglobal(L, "IsNull");
 
-    // Our loader goes right after package.preload, so that every require reads by our rule.
+    // require finds package.preload and our reader, nothing else: no native modules from the file
+    // system (package.cpath) and no scripts that bypass the client's reading rule (package.path).
     lua_getglobal(L, "package");
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "path");
+    lua_pushliteral(L, "");
+    lua_setfield(L, -2, "cpath");
     lua_getfield(L, -1, "loaders");
-    int n = static_cast<int>(lua_objlen(L, -1));
-    for (int i = n; i >= 2; --i) {
-        lua_rawgeti(L, -1, i);
-        lua_rawseti(L, -2, i + 1);
+    for (int i = static_cast<int>(lua_objlen(L, -1)); i >= 2; --i) {
+        lua_pushnil(L);
+        lua_rawseti(L, -2, i);
     }
     lua_pushcfunction(L, RequireLoader);
     lua_rawseti(L, -2, 2);

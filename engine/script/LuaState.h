@@ -209,6 +209,26 @@ private:
     std::vector<std::string> searchPaths_;
 };
 
+// Runs `body` (returning the number of results) inside a lua_CFunction; a C++ exception thrown by it
+// becomes a Lua error carrying its text, raised only after every C++ object of the body is gone.
+template <class Body>
+int LuaGuarded(lua_State* L, Body&& body) {
+    {
+        std::string message;
+        try {
+            return body();
+        } catch (const std::exception& e) {
+            message = e.what();
+        } catch (...) {
+            message = "unknown native exception";
+        }
+        luaL_where(L, 1);
+        lua_pushlstring(L, message.data(), message.size());
+        lua_concat(L, 2);
+    }
+    return lua_error(L);
+}
+
 // Maps a module name as scripts write it ("Events.Event", "Main.lua") to the reader's form
 // ("Events/Event", "Main").
 std::string NormalizeModuleName(std::string_view name);
