@@ -1,0 +1,49 @@
+#include "engine/core/Component.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+
+namespace engine {
+
+Component::Component(const Component& other) : Object(), cloneFn_(other.cloneFn_), hooks_(other.hooks_),
+                                                enabled_(other.enabled_) {}
+
+Component::~Component() = default;
+
+Transform* Component::transform() const { return object_ ? object_->transform() : nullptr; }
+
+bool Component::isActiveAndEnabled() const { return live_; }
+
+void Component::SetEnabled(bool enabled) {
+    if (enabled_ == enabled) return;
+    enabled_ = enabled;
+    if (!object_ || IsDestroyed() || !awake_ || !object_->activeInHierarchy()) return;
+    World& w = World::Get();
+    if (enabled)
+        w.Enable(*this);
+    else
+        w.Disable(*this);
+}
+
+std::unique_ptr<Component> Component::Clone() const { return cloneFn_ ? cloneFn_(*this) : nullptr; }
+
+RoutineHandle Component::StartRoutine(Routine routine) {
+    if (!routine) return {};
+    if (!object_ || IsDestroyed() || object_->isTemplate() || !object_->activeInHierarchy()) {
+        Log::ErrorF("a routine cannot start on {} of '{}': the component is {}", TypeName(),
+                    object_ ? object_->name() : std::string(),
+                    IsDestroyed() ? "destroyed" : "not on an active scene object");
+        return {};  // the routine's frame goes with `routine`
+    }
+    hasRoutines_ = true;
+    return RoutineScheduler::Start(this, std::move(routine));
+}
+
+void Component::StopRoutine(const RoutineHandle& routine) { RoutineScheduler::Stop(routine); }
+
+void Component::StopAllRoutines() {
+    if (hasRoutines_) RoutineScheduler::StopHost(this);
+}
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+#pragma once
+// Components and their lifecycle.
+//
+// Order of the hooks (all on the main thread; an exception thrown by a hook is logged and the frame
+// goes on):
+//   Awake        inside AddComponent (or Instantiate), once, if the object is active in its hierarchy;
+//                otherwise when the object first becomes active. Never for template objects.
+//   OnEnable     right after Awake, and whenever the component or its object becomes enabled/active.
+//   Start        once, at the start of the first frame after the component was enabled (not inside the
+//                frame it was added in), before any of its fixed steps and Updates.
+//   FixedUpdate  zero or more times per frame, on scaled time, before Update.
+//   Update       every frame while enabled and active in the hierarchy.
+//   (routines)   resumed after all Updates.
+//   LateUpdate   every frame after the routines.
+//   (end of frame) deferred Destroy takes effect.
+//   OnDisable    when disabled, deactivated, or before OnDestroy.
+//   OnDestroy    once, when destroyed, only if Awake ran.
+//   OnApplicationPause / OnApplicationFocus / OnApplicationQuit
+//                broadcast by the Player to every awake component on an active object.
+//
+// Components that override none of the per-frame hooks cost nothing per frame: AddComponent<T> sees at
+// compile time which of Update, LateUpdate and FixedUpdate T overrides. Override hooks as public members.
+//
+// Copies (Instantiate) are made with Clone(); for a copy-constructible component the default Clone uses
+// its copy constructor, which copies the component's own fields but not its identity or owner.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/Object.h"
+#include "engine/routine/Routine.h"
+
+namespace engine {
+
+class SceneObject;
+class Transform;
+class World;
+
+class Component : public Object {
+public:
+    ~Component() override;
+
+    SceneObject* sceneObject() const { return object_; }
+    Transform* transform() const;
+
+    // Whether this component wants its hooks; an inactive object keeps its components' flags.
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    // Enabled, on an object active in its hierarchy, and awake.
+    bool isActiveAndEnabled() const;
+
+    // Lifecycle hooks; see the order above.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool paused) {}
+    virtual void OnApplicationFocus(bool focused) {}
+    virtual void OnApplicationQuit() {}
+
+    // A copy of this component for Instantiate, not yet attached to anything; nullptr when the component
+    // cannot be copied (it is then left out of the copy, with a warning).
+    virtual std::unique_ptr<Component> Clone() const;
+
+    // Routines hosted by this component: they run until they finish, are stopped, or the component is
+    // destroyed or its object deactivated. Starting one on a component that is destroyed, inactive or
+    // part of a template is refused with an error and gives an empty handle.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(const RoutineHandle& routine);
+    void StopAllRoutines();
+
+protected:
+    Component() = default;
+    // Copies the enabled flag and the copy recipe, not the identity, owner or lifecycle state.
+    Component(const Component& other);
+
+private:
+    friend class SceneObject;
+    friend class World;
+
+    enum Hook : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kAllFrameHooks = 7 };
+    static constexpr int kLists = 3;
+
+    using CloneFn = std::unique_ptr<Component> (*)(const Component&);
+
+    SceneObject* object_ = nullptr;
+    CloneFn cloneFn_ = nullptr;
+    int32_t listSlot_[kLists] = {-1, -1, -1};
+    uint8_t hooks_ = kAllFrameHooks;
+    bool enabled_ = true;
+    bool awake_ = false;
+    bool live_ = false;  // OnEnable ran and OnDisable has not
+    bool started_ = false;
+    bool startQueued_ = false;
+    bool hasRoutines_ = false;
+    bool dying_ = false;  // its OnDisable/OnDestroy are running
+};
+
+}  // namespace engine

@@ -1,0 +1,115 @@
+#pragma once
+// Objects and the weak handles that everyone outside the world holds to them.
+//
+// Every object that can be destroyed while others still refer to it (scene objects, components, and
+// later materials, textures and the like) derives from Object and is entered in the object table while
+// it lives. A Handle<T> names a table slot plus the slot's generation; once the object is destroyed the
+// generation moves on and every handle to it reads as empty, compares equal to nullptr, and yields
+// nullptr from Get(). Handles are plain values, cheap to copy and safe to keep after a world reset.
+//
+// Instance ids: objects that belong to a loaded asset (templates) get positive ids; everything made at
+// run time (created objects, Instantiate copies, added components) gets negative ids. 0 is never used.
+//
+// Objects live on the main thread; the table is not meant to be read from other threads.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace engine {
+
+enum class ObjectOrigin { RunTime, Asset };
+
+class Object {
+public:
+    virtual ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    int32_t GetInstanceID() const { return instanceId_; }
+    const std::string& name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    // True from the moment the object is destroyed (immediately, or at the end of the frame of a
+    // deferred destroy) until its memory is released.
+    bool IsDestroyed() const { return destroyed_; }
+    // True between a deferred Destroy and the end of that frame.
+    bool IsDestroyPending() const { return destroyPending_; }
+
+    // A readable type name for logs ("engine::Transform").
+    std::string TypeName() const;
+
+    // Enters an object made outside the world's own factories (a material, a texture) into the table so
+    // that handles to it work; its owner calls Unregister when it goes away.
+    static void Register(Object& object, ObjectOrigin origin);
+    static void Unregister(Object& object);
+
+protected:
+    Object() = default;
+    explicit Object(std::string name) : name_(std::move(name)) {}
+
+private:
+    template <typename T>
+    friend class Handle;
+    friend class World;
+
+    std::string name_;
+    int32_t instanceId_ = 0;
+    uint32_t slot_ = 0;  // 0: not in the table
+    bool destroyed_ = false;
+    bool destroyPending_ = false;
+};
+
+namespace detail {
+// Slot table behind the handles. Index 0 is never used so that a zeroed handle is empty.
+Object* ResolveSlot(uint32_t index, uint32_t generation);
+uint32_t SlotGeneration(uint32_t index);
+}  // namespace detail
+
+template <typename T>
+class Handle {
+    static_assert(std::is_base_of_v<Object, T>, "handles point at objects");
+
+public:
+    Handle() = default;
+    Handle(std::nullptr_t) {}
+    Handle(const T* object) {
+        const Object* base = object;
+        if (base && base->slot_ != 0) {
+            index_ = base->slot_;
+            generation_ = detail::SlotGeneration(index_);
+        }
+    }
+    template <typename U, typename = std::enable_if_t<std::is_base_of_v<T, U>>>
+    Handle(const Handle<U>& other) : index_(other.index_), generation_(other.generation_) {}
+
+    T* Get() const { return index_ ? static_cast<T*>(detail::ResolveSlot(index_, generation_)) : nullptr; }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+
+    // A handle of another type to the same object, empty when the object is not a U.
+    template <typename U>
+    Handle<U> Cast() const {
+        return Handle<U>(dynamic_cast<U*>(Get()));
+    }
+
+    // Two handles are equal when they name the same live object, or when both are empty: a destroyed
+    // object compares as absent.
+    template <typename U>
+    bool operator==(const Handle<U>& other) const {
+        return static_cast<const Object*>(Get()) == static_cast<const Object*>(other.Get());
+    }
+    bool operator==(std::nullptr_t) const { return Get() == nullptr; }
+    bool operator==(const T* object) const { return Get() == object; }
+
+private:
+    template <typename U>
+    friend class Handle;
+
+    uint32_t index_ = 0;
+    uint32_t generation_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,119 @@
+#include "engine/core/Player.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/routine/Routine.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+namespace {
+
+struct PlayerState {
+    double fixedAccumulator = 0;
+    float fixedDelta = 0.02f;
+    float maximumDelta = 1.0f / 3.0f;
+    bool stepping = false;
+    bool quit = false;
+    bool playing = false;
+    bool paused = false;
+    bool focused = true;
+};
+
+PlayerState& state() {
+    static PlayerState s;
+    return s;
+}
+
+// Fixed steps are float sums too; a step that is due must not slip to the next frame on rounding.
+constexpr double kFixedSlack = 1e-7;
+
+}  // namespace
+
+void Player::Step(float unscaledDelta) {
+    auto& s = state();
+    if (s.stepping) {
+        Log::Error("Player::Step called from inside a frame; ignored");
+        return;
+    }
+    s.stepping = true;
+    s.playing = true;
+    World& w = World::Get();
+    w.SetInFrame(true);
+    Time::BeginFrame(unscaledDelta < 0 ? 0 : unscaledDelta);
+    w.BeginFrame();
+    s.fixedAccumulator += std::min(Time::deltaTime(), s.maximumDelta);
+    while (s.fixedAccumulator + kFixedSlack >= s.fixedDelta) {
+        s.fixedAccumulator -= s.fixedDelta;
+        w.RunFixedUpdate();
+    }
+    if (s.fixedAccumulator < 0) s.fixedAccumulator = 0;
+    w.RunUpdate();
+    RoutineScheduler::ResumeAll();
+    w.RunLateUpdate();
+    w.EndFrame();
+    w.SetInFrame(false);
+    s.stepping = false;
+}
+
+int64_t Player::Run(const RunOptions& options) {
+    using clock = std::chrono::steady_clock;
+    auto& s = state();
+    const bool paced = options.fps > 0;
+    const auto period = std::chrono::duration_cast<clock::duration>(
+        std::chrono::duration<double>(paced ? 1.0 / options.fps : 0.0));
+    int64_t frames = 0;
+    s.playing = true;
+    auto last = clock::now();
+    auto deadline = last;
+    bool first = true;
+    while (!s.quit && (!options.frames || frames < *options.frames)) {
+        auto now = clock::now();
+        float delta = first ? (paced ? float(1.0 / options.fps) : 0.0f)
+                            : std::chrono::duration<float>(now - last).count();
+        first = false;
+        last = now;
+        Step(std::clamp(delta, 0.0f, s.maximumDelta));
+        ++frames;
+        if (paced) {
+            deadline += period;
+            auto after = clock::now();
+            // After a long stall, pace from now rather than racing to catch up.
+            if (deadline + period < after) deadline = after;
+            std::this_thread::sleep_until(deadline);
+        }
+    }
+    World::Get().BroadcastQuit();
+    s.playing = false;
+    return frames;
+}
+
+void Player::Quit() { state().quit = true; }
+bool Player::quitRequested() { return state().quit; }
+bool Player::isPlaying() { return state().playing; }
+
+void Player::SetPaused(bool paused) {
+    if (state().paused == paused) return;
+    state().paused = paused;
+    World::Get().BroadcastPause(paused);
+}
+bool Player::paused() { return state().paused; }
+
+void Player::SetFocused(bool focused) {
+    if (state().focused == focused) return;
+    state().focused = focused;
+    World::Get().BroadcastFocus(focused);
+}
+bool Player::focused() { return state().focused; }
+
+float Player::fixedDeltaTime() { return state().fixedDelta; }
+void Player::SetFixedDeltaTime(float seconds) { state().fixedDelta = std::max(seconds, 0.0001f); }
+float Player::maximumDeltaTime() { return state().maximumDelta; }
+void Player::SetMaximumDeltaTime(float seconds) { state().maximumDelta = std::max(seconds, 0.0001f); }
+
+void Player::ResetState() { state() = PlayerState{}; }
+
+}  // namespace engine

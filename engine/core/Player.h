@@ -1,0 +1,52 @@
+#pragma once
+// The frame loop. One frame (Step) is, in order:
+//   Time::BeginFrame(delta)         the frame clock moves
+//   Start                           components enabled since the last frame
+//   FixedUpdate x N                 fixed steps on scaled time (at most maximumDeltaTime per frame)
+//   Update
+//   routines                        every routine whose wait is over resumes
+//   LateUpdate
+//   end of frame                    deferred destroys take effect
+// Step drives frames by hand (tests); Run paces them on the system clock (the executable).
+
+#include <cstdint>
+#include <optional>
+
+namespace engine {
+
+class Player {
+public:
+    struct RunOptions {
+        std::optional<int64_t> frames;  // stop after this many frames; none: until Quit
+        double fps = 60;                // frame pacing; 0 = as fast as possible
+    };
+
+    // One frame of `unscaledDelta` seconds. Refused (with an error) from inside a frame.
+    static void Step(float unscaledDelta);
+    // Runs frames until `frames` have run or Quit was asked, then sends OnApplicationQuit.
+    // Returns the number of frames run.
+    static int64_t Run(const RunOptions& options);
+
+    // Asks Run to stop after the current frame.
+    static void Quit();
+    static bool quitRequested();
+    // True while frames are being run (from the first Step or Run until Run returns or a reset).
+    static bool isPlaying();
+
+    // Changes broadcast OnApplicationPause / OnApplicationFocus to every awake component.
+    static void SetPaused(bool paused);
+    static bool paused();
+    static void SetFocused(bool focused);
+    static bool focused();
+
+    static float fixedDeltaTime();
+    static void SetFixedDeltaTime(float seconds);  // clamped to at least 0.0001 s
+    // The most scaled time the fixed steps catch up in one frame, and the longest frame Run reports.
+    static float maximumDeltaTime();
+    static void SetMaximumDeltaTime(float seconds);
+
+    // Back to the first state; World::Reset calls it.
+    static void ResetState();
+};
+
+}  // namespace engine

@@ -1,0 +1,174 @@
+#pragma once
+// Scene objects: a name, a tag, a layer, an own active flag, a transform and a list of components.
+//
+// The world owns every scene object; code holds raw pointers only for the moment and Handle<T> for
+// longer. Objects made with Create live in the scene and get lifecycle hooks; objects made with
+// CreateTemplate (and their children) belong to a loaded asset: they are never woken, never found by
+// the Find functions and never destroyed by a scene change; Instantiate makes live copies of them.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+class Transform;
+
+class SceneObject final : public Object {
+public:
+    ~SceneObject() override;
+
+    // A new active object at run time (negative id), a root unless a parent is given.
+    static SceneObject* Create(std::string name, Transform* parent = nullptr);
+    // A new template root, as a loaded asset's object tree (positive ids).
+    static SceneObject* CreateTemplate(std::string name);
+
+    // The first active scene object with this name, or with this path ("A/B/C": an object C whose
+    // parent is B whose parent is A; a leading "/" requires A to be a root). nullptr when none.
+    static SceneObject* Find(std::string_view nameOrPath);
+    static SceneObject* FindWithTag(std::string_view tag);
+    static std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag);
+
+    Transform* transform() const { return transform_; }
+
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void SetLayer(int layer) { layer_ = layer; }
+
+    bool activeSelf() const { return activeSelf_; }
+    // Active itself and all its parents, and part of the scene (templates are never active).
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    bool isTemplate() const { return isTemplate_; }
+    // Set by DontDestroyOnLoad; only a root that carries it outlives a scene change.
+    bool keptAcrossLoads() const { return keptAcrossLoads_; }
+
+    // Adds a component; its Awake and OnEnable run inside this call when the object is active.
+    // nullptr when the object is being destroyed.
+    template <typename T, typename... Args>
+    T* AddComponent(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>, "AddComponent takes a component type");
+        static_assert(!std::is_base_of_v<Transform, T>, "every object has exactly one transform");
+        std::unique_ptr<T> made(new T(std::forward<Args>(args)...));
+        T* raw = made.get();
+        Component::CloneFn clone = nullptr;
+        if constexpr (std::is_copy_constructible_v<T>) clone = &CloneAs<T>;
+        return Attach(std::move(made), FrameHooksOf<T>(), clone) ? raw : nullptr;
+    }
+    // For components made elsewhere (a registry restoring saved objects); calls every frame hook.
+    Component* AddComponent(std::unique_ptr<Component> component);
+
+    template <typename T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <typename T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // This object first, then its children depth first in sibling order; inactive objects are
+    // skipped unless asked for.
+    template <typename T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        T* found = nullptr;
+        VisitSubtree(includeInactive, [&](const SceneObject& o) {
+            found = o.GetComponent<T>();
+            return found == nullptr;
+        });
+        return found;
+    }
+    template <typename T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        VisitSubtree(includeInactive, [&](const SceneObject& o) {
+            for (auto& c : o.components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            return true;
+        });
+        return out;
+    }
+    // This object first, then its parents up to the root.
+    template <typename T>
+    T* GetComponentInParent() const {
+        for (const SceneObject* o = this; o; o = o->parentObject())
+            if (auto* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+
+    size_t componentCount() const { return components_.size(); }
+    // Index 0 is the transform.
+    Component* GetComponentAt(size_t index) const {
+        return index < components_.size() ? components_[index].get() : nullptr;
+    }
+
+private:
+    friend class World;
+    friend class Transform;
+    friend class Component;
+
+    SceneObject(std::string name, bool isTemplate);
+
+    template <typename T>
+    static std::unique_ptr<Component> CloneAs(const Component& original) {
+        return std::unique_ptr<Component>(new T(static_cast<const T&>(original)));
+    }
+    template <typename T>
+    static constexpr uint8_t FrameHooksOf() {
+        uint8_t hooks = 0;
+        if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
+            hooks |= Component::kFixedUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= Component::kUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
+            hooks |= Component::kLateUpdate;
+        return hooks;
+    }
+
+    bool Attach(std::unique_ptr<Component> component, uint8_t hooks, Component::CloneFn clone);
+    SceneObject* parentObject() const;
+    // Calls visit(object) depth first from this object until it returns false.
+    template <typename F>
+    bool VisitSubtree(bool includeInactive, F&& visit) const;
+
+    std::vector<std::unique_ptr<Component>> components_;
+    Transform* transform_ = nullptr;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    size_t ownerIndex_ = 0;  // place in the world's object list
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool isTemplate_ = false;
+    bool building_ = false;  // an Instantiate copy still being put together: no hooks yet
+    bool dying_ = false;     // being destroyed: no new components or children
+    bool keptAcrossLoads_ = false;
+};
+
+}  // namespace engine
+
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+template <typename F>
+bool SceneObject::VisitSubtree(bool includeInactive, F&& visit) const {
+    // Template trees are never active in a scene; for them only their own flags count.
+    if (!includeInactive && !(isTemplate_ ? activeSelf_ : activeInHierarchy_)) return true;
+    if (!visit(*this)) return false;
+    for (size_t i = 0; i < transform_->childCount(); ++i)
+        if (!transform_->GetChild(i)->sceneObject()->VisitSubtree(includeInactive, visit)) return false;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,84 @@
+#pragma once
+// The transform every scene object has: its place in the hierarchy (parent, children in sibling
+// order) and its pose, local and in the world. World values are worked out from the parents when asked.
+// Euler angles are in degrees, applied Z first, then X, then Y.
+
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+class Transform : public Component {
+public:
+    Transform* parent() const { return parent_; }
+    // Moves this transform under `parent` (nullptr: a root), as the last child. With worldPositionStays
+    // the world pose is kept, else the local values are. Refused (false, with an error) for a parent
+    // inside this transform's own subtree, an object being destroyed, or a mix of template and scene.
+    bool SetParent(Transform* parent, bool worldPositionStays = true);
+    Transform* root() const;
+    // True when `ancestor` is this transform or one of its parents.
+    bool IsChildOf(const Transform* ancestor) const;
+
+    size_t childCount() const { return children_.size(); }
+    Transform* GetChild(size_t index) const { return index < children_.size() ? children_[index] : nullptr; }
+    // Among the parent's children (or the roots of the scene or template set).
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);  // clamped to the valid range
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling();
+    // A descendant by relative path ("B/C"), inactive ones included; nullptr when absent.
+    Transform* Find(std::string_view path) const;
+
+    const glm::vec3& localPosition() const { return localPosition_; }
+    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    const glm::quat& localRotation() const { return localRotation_; }
+    void SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+    const glm::vec3& localScale() const { return localScale_; }
+    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    glm::vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(const glm::vec3& degrees);
+
+    glm::vec3 position() const;
+    void SetPosition(const glm::vec3& p);
+    glm::quat rotation() const;
+    void SetRotation(const glm::quat& q);
+    glm::vec3 eulerAngles() const;
+    void SetEulerAngles(const glm::vec3& degrees);
+    // The scale of the whole chain, ignoring the skew that rotated, unevenly scaled parents make.
+    glm::vec3 lossyScale() const;
+
+    glm::mat4 localMatrix() const;
+    glm::mat4 localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const;
+    glm::vec3 TransformPoint(const glm::vec3& p) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+    glm::vec3 TransformDirection(const glm::vec3& d) const;  // rotation only
+    glm::vec3 InverseTransformDirection(const glm::vec3& d) const;
+    glm::vec3 TransformVector(const glm::vec3& v) const;  // rotation and scale
+
+    static glm::quat EulerToQuat(const glm::vec3& degrees);
+    static glm::vec3 QuatToEuler(const glm::quat& q);  // each angle in [0, 360)
+
+    // Transforms go with their object; a copy of one is never made on its own.
+    std::unique_ptr<Component> Clone() const override { return nullptr; }
+
+private:
+    friend class SceneObject;
+    friend class World;
+    Transform() = default;
+
+    std::vector<Transform*>& siblings() const;
+
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+};
+
+}  // namespace engine
