@@ -1,0 +1,211 @@
+#include "tests/support/nginx/NginxServer.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include "tests/support/nginx/ChildProcess.h"
+
+namespace testsupport {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string nginxBinary() {
+    for (const char* candidate : {"/usr/sbin/nginx", "/usr/local/sbin/nginx", "/usr/bin/nginx"})
+        if (access(candidate, X_OK) == 0) return candidate;
+    return "nginx";
+}
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string toHex(const unsigned char* digest, unsigned len) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < len; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+std::string configText(const fs::path& prefix, const fs::path& root, int port, const NginxServer::Options& o) {
+    std::ostringstream c;
+    c << "daemon off;\n"
+         "master_process off;\n"
+         "worker_processes 1;\n"
+      << "pid " << (prefix / "nginx.pid").string() << ";\n"
+      << "error_log " << (prefix / "error.log").string() << " info;\n"
+      << "events { worker_connections 512; }\n"
+         "http {\n"
+         "  default_type application/octet-stream;\n"
+         "  log_format tsv '$request_method\\t$request_uri\\t$http_range\\t$status\\t$body_bytes_sent';\n"
+      << "  access_log " << (prefix / "access.log").string() << " tsv flush=100ms buffer=4k;\n"
+      << "  client_body_temp_path " << (prefix / "body").string() << ";\n"
+      << "  proxy_temp_path " << (prefix / "proxy").string() << ";\n"
+      << "  fastcgi_temp_path " << (prefix / "fastcgi").string() << ";\n"
+      << "  uwsgi_temp_path " << (prefix / "uwsgi").string() << ";\n"
+      << "  scgi_temp_path " << (prefix / "scgi").string() << ";\n"
+      << "  sendfile on;\n"
+         "  keepalive_timeout 5s;\n"
+         "  server {\n"
+      << "    listen 127.0.0.1:" << port << ";\n"
+      << "    root " << root.string() << ";\n"
+      << "    location /norange/ { alias " << root.string() << "/; max_ranges 0; }\n"
+      << "    location /slow/ { alias " << root.string() << "/; limit_rate " << o.slowRate
+      << "; sendfile off; output_buffers 1 16k; }\n";
+    for (int status : {200, 301, 403, 416, 500, 502, 503})
+        if (status == 301)
+            c << "    location = /status/301 { return 301 /status/200; }\n";
+        else
+            c << "    location = /status/" << status << " { return " << status << " \"status " << status
+              << "\\n\"; }\n";
+    c << "  }\n}\n";
+    return c.str();
+}
+
+}  // namespace
+
+NginxServer::NginxServer() : NginxServer(Options{}) {}
+
+NginxServer::NginxServer(const Options& options) { Start(options); }
+
+NginxServer::~NginxServer() {
+    process_.reset();
+    std::error_code ec;
+    if (!prefix_.empty()) fs::remove_all(prefix_, ec);
+}
+
+void NginxServer::Start(const Options& options) {
+    std::string pattern = (fs::temp_directory_path() / "yarv-nginx-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("NginxServer: mkdtemp failed");
+    prefix_ = pattern;
+    root_ = prefix_ / "www";
+    fs::create_directories(root_);
+    fs::create_directories(prefix_ / "logs");
+    std::string lastError;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        port_ = FreeLoopbackPort();
+        auto conf = prefix_ / "nginx.conf";
+        std::ofstream(conf, std::ios::trunc) << configText(prefix_, root_, port_, options);
+        process_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{nginxBinary(), "-p", prefix_.string() + "/", "-c", conf.string(), "-e",
+                                     (prefix_ / "error.log").string()},
+            (prefix_ / "stdout.log").string(), (prefix_ / "stderr.log").string());
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline && process_->Running()) {
+            if (WaitForPort(port_, 50)) return;
+        }
+        lastError = readAll(prefix_ / "error.log") + readAll(prefix_ / "stderr.log");
+        process_.reset();
+    }
+    throw std::runtime_error("NginxServer: nginx did not start: " + lastError);
+}
+
+std::string NginxServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+std::string NginxServer::Url(const std::string& path) const { return BaseUrl() + path; }
+std::string NginxServer::NoRangeUrl(const std::string& path) const { return BaseUrl() + "norange/" + path; }
+std::string NginxServer::SlowUrl(const std::string& path) const { return BaseUrl() + "slow/" + path; }
+std::string NginxServer::StatusUrl(int status) const { return BaseUrl() + "status/" + std::to_string(status); }
+
+fs::path NginxServer::WriteFile(const std::string& relative, const std::string& content) const {
+    auto full = root_ / relative;
+    fs::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out << content;
+    return full;
+}
+
+std::string NginxServer::WriteRandomFile(const std::string& relative, int64_t size, uint32_t seed) const {
+    auto full = root_ / relative;
+    fs::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(ctx, EVP_md5(), nullptr);
+    std::mt19937 gen(seed);
+    std::string block;
+    int64_t left = size;
+    while (left > 0) {
+        int64_t n = std::min<int64_t>(left, 1 << 20);
+        block.resize(size_t(n));
+        for (int64_t i = 0; i < n; i += 4) {
+            uint32_t v = gen();
+            for (int k = 0; k < 4 && i + k < n; ++k) block[size_t(i + k)] = char((v >> (8 * k)) & 0xff);
+        }
+        out.write(block.data(), std::streamsize(n));
+        EVP_DigestUpdate(ctx, block.data(), size_t(n));
+        left -= n;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    EVP_DigestFinal_ex(ctx, digest, &len);
+    EVP_MD_CTX_free(ctx);
+    return toHex(digest, len);
+}
+
+std::vector<NginxServer::Access> NginxServer::AccessLog() const {
+    std::vector<Access> out;
+    std::istringstream in(readAll(prefix_ / "access.log"));
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> cols;
+        size_t start = 0;
+        while (true) {
+            size_t tab = line.find('\t', start);
+            cols.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+            if (tab == std::string::npos) break;
+            start = tab + 1;
+        }
+        if (cols.size() < 5) continue;
+        Access a;
+        a.method = cols[0];
+        a.uri = cols[1];
+        a.range = cols[2] == "-" ? "" : cols[2];
+        a.status = std::atoi(cols[3].c_str());
+        a.bytesSent = std::atoll(cols[4].c_str());
+        out.push_back(a);
+    }
+    return out;
+}
+
+std::vector<NginxServer::Access> NginxServer::WaitForAccesses(size_t count, int timeoutMs) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+        auto log = AccessLog();
+        if (log.size() >= count || std::chrono::steady_clock::now() >= deadline) return log;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::string RandomBytes(int64_t size, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::string block(size_t(size), '\0');
+    for (int64_t i = 0; i < size; i += 4) {
+        uint32_t v = gen();
+        for (int k = 0; k < 4 && i + k < size; ++k) block[size_t(i + k)] = char((v >> (8 * k)) & 0xff);
+    }
+    return block;
+}
+
+std::string Md5Hex(const std::string& data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned len = 0;
+    EVP_Digest(data.data(), data.size(), digest, &len, EVP_md5(), nullptr);
+    return toHex(digest, len);
+}
+
+std::string Md5OfFile(const fs::path& path) { return Md5Hex(readAll(path)); }
+
+}  // namespace testsupport
