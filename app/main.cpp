@@ -1,14 +1,13 @@
 // yarv-client: runs the client headless on a package folder.
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/Options.h"
+#include "engine/core/Player.h"
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
-#include "engine/time/Time.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -24,18 +23,18 @@ int main(int argc, char** argv) {
     const app::Options& opt = *parsed.options;
     engine::Log::EnableConsole(opt.logLevel);
     engine::Log::InfoF("yarv-client: package {} data {}", opt.packageDir, opt.dataDir);
+    if (opt.frames)
+        engine::Log::InfoF("yarv-client: running {} frames at {}", *opt.frames,
+                           opt.fps > 0 ? fmt::format("{} fps", opt.fps) : std::string("full speed"));
+    else
+        engine::Log::InfoF("yarv-client: running until the client quits, at {}",
+                           opt.fps > 0 ? fmt::format("{} fps", opt.fps) : std::string("full speed"));
 
-    using clock = std::chrono::steady_clock;
-    auto frameLength = opt.fps > 0 ? std::chrono::duration<double>(1.0 / opt.fps) : std::chrono::duration<double>(0);
-    auto last = clock::now();
-    int64_t frame = 0;
-    while (!opt.frames || frame < *opt.frames) {
-        auto now = clock::now();
-        engine::Time::BeginFrame(std::chrono::duration<float>(now - last).count());
-        last = now;
-        ++frame;
-        if (frameLength.count() > 0) std::this_thread::sleep_until(now + frameLength);
-    }
-    engine::Log::InfoF("yarv-client: stopped after {} frames", frame);
+    engine::Player::RunOptions run;
+    run.frames = opt.frames;
+    run.fps = opt.fps;
+    int64_t frames = engine::Player::Run(run);
+    engine::Log::InfoF("yarv-client: stopped after {} frames", frames);
+    engine::World::Reset();
     return 0;
 }
