@@ -112,4 +112,7 @@ private:
     uint32_t generation_ = 0;
 };
 
+// Script handles of objects (engine/script/LuaClass.h) read as gone once the object is destroyed.
+inline Handle<Object> ScriptLifeToken(const Object* object) { return Handle<Object>(object); }
+
 }  // namespace engine

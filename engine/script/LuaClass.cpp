@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace engine {
@@ -201,6 +202,7 @@ int HandleGc(lua_State* L) {
         box->owned.reset();
         box->life.reset();
         box->tracked = false;
+        box->tokenAlive = nullptr;
         box->ptr = nullptr;
     }
     return 0;
@@ -393,8 +395,17 @@ void LuaClassRegistry::PublishAll(lua_State* L) {
     }
 }
 
+bool LuaLife::SameAs(const LuaObjectBox& box) const {
+    if (tracked != box.tracked) return false;
+    if (!tracked) return true;
+    if (tokenAlive || box.tokenAlive) {
+        return tokenAlive == box.tokenAlive && std::memcmp(token, box.token, sizeof(token)) == 0;
+    }
+    return !weak.owner_before(box.life) && !box.life.owner_before(weak);
+}
+
 void LuaClassRegistry::PushObject(lua_State* L, void* ptr, const LuaClassInfo* cls, std::shared_ptr<void> owned,
-                                  std::weak_ptr<const void> life, bool tracked) {
+                                  LuaLife life) {
     lua_pushlightuserdata(L, &kHandlesKey);
     lua_rawget(L, LUA_REGISTRYINDEX);  // handles
     if (lua_isnil(L, -1)) {
@@ -406,8 +417,7 @@ void LuaClassRegistry::PushObject(lua_State* L, void* ptr, const LuaClassInfo* c
     lua_pushlightuserdata(L, ptr);
     lua_rawget(L, -2);
     if (LuaObjectBox* old = ToBox(L, -1)) {
-        if (old->ptr == ptr && old->cls == cls && old->Alive() &&
-            (!tracked || (old->tracked && !old->life.owner_before(life) && !life.owner_before(old->life)))) {
+        if (old->ptr == ptr && old->cls == cls && old->Alive() && life.SameAs(*old)) {
             lua_remove(L, -2);
             return;
         }
@@ -419,8 +429,10 @@ void LuaClassRegistry::PushObject(lua_State* L, void* ptr, const LuaClassInfo* c
     mem->box.ptr = ptr;
     mem->box.cls = cls;
     mem->box.owned = std::move(owned);
-    mem->box.life = std::move(life);
-    mem->box.tracked = tracked;
+    mem->box.life = std::move(life.weak);
+    mem->box.tracked = life.tracked;
+    mem->box.tokenAlive = life.tokenAlive;
+    std::memcpy(mem->box.token, life.token, sizeof(life.token));
     PushMeta(L, cls);
     lua_setmetatable(L, -2);
     lua_pushlightuserdata(L, ptr);

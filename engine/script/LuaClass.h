@@ -38,8 +38,9 @@
 //
 // Objects. `T*` and `T&` of a class type travel as handles. A handle's liveness comes from, in order:
 // the owning shared_ptr when Lua created the object (constructors, by-value results, shared_ptr
-// results); a `ScriptLifeToken(const T*)` function found by argument-dependent lookup that returns a
-// std::weak_ptr<const void> which expires when the object is destroyed; std::enable_shared_from_this.
+// results); a `ScriptLifeToken(const T*)` function found by argument-dependent lookup (engine::Object
+// has one: its Handle) that returns either a std::weak_ptr which expires when the object is destroyed
+// or a small trivially copyable token that converts to false from then on; std::enable_shared_from_this.
 // Without any of these the pointer is taken as living as long as the scripts hold it.
 // A handle of a destroyed object reads as gone: IsNull(h) is true, tostring(h) is "null", native code
 // receives it as nullptr, members raise "... of a destroyed object", and native results that would
@@ -47,6 +48,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -129,8 +131,25 @@ struct LuaObjectBox {
     std::shared_ptr<void> owned;       // set when the scripts own the object
     std::weak_ptr<const void> life;    // tracked objects: expires with the object
     bool tracked = false;
+    // Tracked by a small token instead (a world handle): alive while tokenAlive(token) says so.
+    bool (*tokenAlive)(const void* token) = nullptr;
+    alignas(8) unsigned char token[16] = {};
 
-    bool Alive() const { return ptr && (!tracked || !life.expired()); }
+    bool Alive() const {
+        if (!ptr) return false;
+        if (!tracked) return true;
+        return tokenAlive ? tokenAlive(token) : !life.expired();
+    }
+};
+
+// How a pushed object's liveness is known; filled from the hooks below.
+struct LuaLife {
+    std::weak_ptr<const void> weak;
+    bool tracked = false;
+    bool (*tokenAlive)(const void*) = nullptr;
+    alignas(8) unsigned char token[16] = {};
+    bool Alive() const { return !tracked || (tokenAlive ? tokenAlive(token) : !weak.expired()); }
+    bool SameAs(const LuaObjectBox& box) const;
 };
 
 class LuaClassRegistry {
@@ -148,7 +167,7 @@ public:
 
     // Handle push and inspection.
     static void PushObject(lua_State* L, void* ptr, const LuaClassInfo* cls, std::shared_ptr<void> owned,
-                           std::weak_ptr<const void> life, bool tracked);
+                           LuaLife life);
     static LuaObjectBox* ToBox(lua_State* L, int index);  // nullptr when not a handle
 };
 
@@ -171,13 +190,44 @@ namespace lua_detail {
 template <class T, class = void>
 struct HasLifeToken : std::false_type {};
 template <class T>
-struct HasLifeToken<T, std::void_t<decltype(std::weak_ptr<const void>(ScriptLifeToken(std::declval<const T*>())))>>
-    : std::true_type {};
+struct HasLifeToken<T, std::void_t<decltype(ScriptLifeToken(std::declval<const T*>()))>> : std::true_type {};
 
 template <class T, class = void>
 struct HasWeakFromThis : std::false_type {};
 template <class T>
 struct HasWeakFromThis<T, std::void_t<decltype(std::declval<T*>()->weak_from_this())>> : std::true_type {};
+
+// Liveness of p: a ScriptLifeToken hook (a weak_ptr, or a small copyable token that converts to bool
+// while the object lives, such as a world handle), else enable_shared_from_this, else untracked.
+template <class T>
+LuaLife LifeOf(T* p) {
+    LuaLife life;
+    if constexpr (HasLifeToken<T>::value) {
+        auto token = ScriptLifeToken(static_cast<const T*>(p));
+        using Tok = decltype(token);
+        if constexpr (std::is_convertible_v<Tok, std::weak_ptr<const void>>) {
+            life.weak = token;
+        } else {
+            static_assert(std::is_trivially_copyable_v<Tok> && sizeof(Tok) <= sizeof(life.token) &&
+                              alignof(Tok) <= 8,
+                          "ScriptLifeToken must give a weak_ptr or a small trivially copyable token");
+            std::memcpy(life.token, &token, sizeof(Tok));
+            life.tokenAlive = [](const void* t) -> bool {
+                Tok copy;
+                std::memcpy(&copy, t, sizeof(Tok));
+                return static_cast<bool>(copy);
+            };
+        }
+        life.tracked = true;
+    } else if constexpr (HasWeakFromThis<T>::value) {
+        auto w = p->weak_from_this();
+        if (!w.expired()) {
+            life.weak = w;
+            life.tracked = true;
+        }
+    }
+    return life;
+}
 
 // The class a pointer is published as: its dynamic class when that one is published.
 template <class T>
@@ -200,24 +250,13 @@ void PushPointer(lua_State* L, T* p) {
         lua_pushnil(L);
         return;
     }
-    std::weak_ptr<const void> life;
-    bool tracked = false;
-    if constexpr (HasLifeToken<T>::value) {
-        life = ScriptLifeToken(static_cast<const T*>(p));
-        tracked = true;
-        if (life.expired()) {
-            lua_pushnil(L);
-            return;
-        }
-    } else if constexpr (HasWeakFromThis<T>::value) {
-        auto w = p->weak_from_this();
-        if (!w.expired()) {
-            life = w;
-            tracked = true;
-        }
+    LuaLife life = LifeOf(p);
+    if (!life.Alive()) {
+        lua_pushnil(L);
+        return;
     }
     auto [raw, cls] = Resolve(p);
-    LuaClassRegistry::PushObject(L, raw, cls, nullptr, std::move(life), tracked);
+    LuaClassRegistry::PushObject(L, raw, cls, nullptr, std::move(life));
 }
 
 template <class T>
@@ -227,9 +266,11 @@ void PushShared(lua_State* L, std::shared_ptr<T> p) {
         return;
     }
     auto [raw, cls] = Resolve(p.get());
-    std::weak_ptr<const void> life = p;
+    LuaLife life;
+    life.weak = p;
+    life.tracked = true;
     LuaClassRegistry::PushObject(L, raw, cls, std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_cv_t<T>>(p)),
-                                 std::move(life), true);
+                                 std::move(life));
 }
 
 // A live handle at `index` whose class is T or derives from it.

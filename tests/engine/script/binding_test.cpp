@@ -62,6 +62,28 @@ Widget* Widget::Find(const std::string& name) {
 
 enum class Shape { Round = 1, Square = 2 };
 
+// Liveness by a small token, the way world handles report it: slot plus generation.
+struct Slots {
+    static inline uint32_t generation[4] = {1, 1, 1, 1};
+};
+struct GadgetToken {
+    uint32_t slot;
+    uint32_t generation;
+    explicit operator bool() const { return Slots::generation[slot] == generation; }
+};
+class Gadget {
+public:
+    explicit Gadget(uint32_t slot) : slot_(slot) {}
+    ~Gadget() { ++Slots::generation[slot_]; }
+    uint32_t Slot() const { return slot_; }
+    int Ping() const { return 7; }
+
+private:
+    uint32_t slot_;
+};
+GadgetToken ScriptLifeToken(const Gadget* g) { return {g->Slot(), Slots::generation[g->Slot()]}; }
+std::unique_ptr<Gadget> gGadget;
+
 }  // namespace
 
 YARV_LUA_PUBLISH(Widget) {
@@ -84,6 +106,10 @@ YARV_LUA_PUBLISH(Widget) {
 
 YARV_LUA_PUBLISH(Button) {
     engine::LuaClass<Button>("Test.Button").Base<Widget>().Constructor<>().Method("Click", &Button::Click).Field("clicks", &Button::clicks);
+}
+
+YARV_LUA_PUBLISH(Gadget) {
+    engine::LuaClass<Gadget>("Test.Gadget").Method("Ping", &Gadget::Ping).Static("Get", [] { return gGadget.get(); });
 }
 
 YARV_LUA_PUBLISH_ENUM(Shape) { engine::LuaEnum<Shape>("Test.Shape").Value("Round", Shape::Round).Value("Square", Shape::Square); }
@@ -144,6 +170,19 @@ TEST_F(BindingTest, DestroyedObjectsReadAsGone) {
     // A new object at a reused address is not mistaken for the old handle.
     gFirst = std::make_unique<Widget>("first");
     EXPECT_TRUE(Eval("IsNull(w) and not IsNull(Test.Widget.Find('first'))").AsBool());
+}
+
+TEST_F(BindingTest, TokenTrackedObjectsReadAsGone) {
+    gGadget = std::make_unique<Gadget>(2);
+    lua.DoString("g = Test.Gadget.Get(); ping = g:Ping(); same = rawequal(g, Test.Gadget.Get())");
+    EXPECT_EQ(lua.GetPath("ping").AsNumber(), 7);
+    EXPECT_TRUE(lua.GetPath("same").AsBool());
+    gGadget.reset();
+    gGadget = std::make_unique<Gadget>(2);  // same slot, next generation
+    EXPECT_TRUE(Eval("IsNull(g) and not IsNull(Test.Gadget.Get()) and not rawequal(g, Test.Gadget.Get())").AsBool());
+    EXPECT_THROW(lua.DoString("g:Ping()"), engine::LuaException);
+    gGadget.reset();
+    EXPECT_TRUE(Eval("Test.Gadget.Get() == nil").AsBool());
 }
 
 TEST_F(BindingTest, LuaFunctionsBecomeNativeCallbacks) {
