@@ -42,6 +42,9 @@ public:
 
     static constexpr int Online = 1;
     static constexpr int Offline = 2;
+
+    // The application data folder + "/LuaFramework".
+    static std::string FrameworkRoot();
 };
 
 }  // namespace LuaFramework

@@ -4,9 +4,10 @@
 #include <memory>
 
 Controller& Controller::Instance() {
-    // Creation is serialised by the language's guarded static initialisation.
-    static Controller instance;
-    return instance;
+    // Creation is serialised by the language's guarded static initialisation. Never destroyed, so
+    // that views going away late in the process can still sign off.
+    static Controller* instance = new Controller();
+    return *instance;
 }
 
 Controller::Controller() { InitializeController(); }

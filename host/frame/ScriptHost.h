@@ -2,16 +2,13 @@
 // What the frame asks of the Lua manager. The Lua manager (registered as "LuaManager") implements
 // this, so the frame can start, call and close the script program without depending on it.
 
-#include <cstdint>
-#include <initializer_list>
+#include <optional>
 #include <string>
-#include <string_view>
-#include <variant>
+#include <vector>
+
+#include "engine/script/LuaState.h"
 
 namespace LuaFramework {
-
-// One plain argument passed to a script function.
-using ScriptArg = std::variant<std::monostate, bool, int64_t, double, std::string>;
 
 class IScriptHost {
 public:
@@ -20,9 +17,10 @@ public:
     virtual void InitStart() = 0;
     // Closes the running state, if any.
     virtual void Close() = 0;
-    // Calls the script function `module.func` with the arguments; nothing happens without a
-    // running state or without that function, and script errors stay inside.
-    virtual void CallMethod(std::string_view module, std::string_view func, std::initializer_list<ScriptArg> args) = 0;
+    // Calls the script function at the dotted path with plain arguments; nullopt without a running
+    // state or without that function, and when it raised (which is logged, never thrown).
+    virtual std::optional<std::vector<engine::LuaValue>> CallFunction(const std::string& funcName,
+                                                                      const std::vector<engine::LuaValue>& args) = 0;
 };
 
 }  // namespace LuaFramework

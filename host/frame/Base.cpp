@@ -1,0 +1,28 @@
+#include "host/frame/Base.h"
+
+#include "host/frame/AppFacade.h"
+#include "host/frame/Controller.h"
+#include "host/frame/ManagerName.h"
+
+AppFacade& Base::facade() {
+    if (m_Facade == nullptr) m_Facade = &AppFacade::Instance();
+    return *m_Facade;
+}
+
+LuaFramework::IScriptHost* Base::LuaManager() {
+    if (!m_LuaMgr) {
+        auto* manager = facade().GetManager<engine::Component>(LuaFramework::ManagerName::Lua);
+        m_LuaMgr = manager;
+    }
+    return dynamic_cast<LuaFramework::IScriptHost*>(m_LuaMgr.Get());
+}
+
+void Base::RegisterMessage(IView* view, const std::vector<std::string>& messages) {
+    if (!messages.empty()) Controller::Instance().RegisterViewCommand(view, messages);
+}
+
+void Base::RemoveMessage(IView* view, const std::vector<std::string>& messages) {
+    if (!messages.empty()) Controller::Instance().RemoveViewCommand(view, messages);
+}
+
+View::~View() { Controller::Instance().ForgetView(this); }

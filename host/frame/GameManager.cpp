@@ -1,0 +1,267 @@
+#include "host/frame/GameManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
+#include "host/frame/FrameServices.h"
+#include "host/timer/NormalScriptTimer.h"
+#include "host/timer/ScalableScriptTimer.h"
+
+namespace LuaFramework {
+
+namespace {
+
+std::unordered_map<std::string, GameManager::ModuleProvider>& Providers() {
+    static std::unordered_map<std::string, GameManager::ModuleProvider> providers;
+    return providers;
+}
+
+bool BuiltIn(std::string_view name) { return name == "ScalableScriptTimer" || name == "NormalScriptTimer"; }
+
+const char* BoolText(bool value) { return value ? "True" : "False"; }
+
+void Call(const std::function<void()>& slot) {
+    if (slot) slot();
+}
+
+void NotifyScripts(GameManager& self, const char* event, bool flag) {
+    // As Util.CallMethod("Game", "CommonCSCall", ...): nothing without a Lua manager or state.
+    if (IScriptHost* lua = self.LuaManager()) lua->CallFunction("Game.CommonCSCall", {engine::LuaValue(event), engine::LuaValue(flag)});
+}
+
+engine::Routine InitAsync(engine::Handle<GameManager> self) {
+    engine::Log::Info("[InitAsync]");
+    co_await engine::NextFrame();
+    if (self) self->OnInitialize();
+}
+
+}  // namespace
+
+bool GameManager::ProvideModule(std::string_view name, ModuleProvider provider) {
+    const bool known = std::find(kModuleOrder.begin(), kModuleOrder.end(), name) != kModuleOrder.end();
+    if (!known || BuiltIn(name) || !provider) {
+        engine::Log::ErrorF("[GameManager] no module slot named {} to fill", name);
+        return false;
+    }
+    Providers()[std::string(name)] = std::move(provider);
+    return true;
+}
+
+void GameManager::ClearModuleProviders() { Providers().clear(); }
+
+void GameManager::ResetStatics() {
+    initialize = false;
+    LoicFrameTime = 0.05f;
+    executeFrameTime_ = 1.0f / 60.0f;
+    isAppPaused = false;
+    m_fTimeScale = 1.0f;
+    m_bOnReseting = false;
+    m_bOnClearCache = false;
+    forbidQuitGame = false;
+}
+
+bool GameManager::SetExecuteFrameTime(float seconds) {
+    if (!(seconds > 0.0f) || !std::isfinite(seconds)) {
+        engine::Log::ErrorF("[GameManager] ExecuteFrameTime {} refused: a step must be a positive number of seconds; "
+                            "it stays {}",
+                            seconds, executeFrameTime_);
+        return false;
+    }
+    executeFrameTime_ = seconds;
+    return true;
+}
+
+void GameManager::Awake() {
+    engine::Log::Info("===========> GameManager Awake");
+    engine::World::RegisterReset("GameManager", [] {
+        ResetStatics();
+        ScriptTimer::RegisterOnTimeCallback(nullptr);
+    });
+    for (const char* name : kModuleOrder) {
+        const std::string key(name);
+        if (key == "ScalableScriptTimer") {
+            RegisterGameModule(key, std::make_shared<ScalableScriptTimer>());
+        } else if (key == "NormalScriptTimer") {
+            RegisterGameModule(key, std::make_shared<NormalScriptTimer>());
+        } else if (auto it = Providers().find(key); it != Providers().end()) {
+            if (auto module = it->second()) RegisterGameModule(key, std::move(module));
+        }
+    }
+}
+
+void GameManager::RegisterGameModule(const std::string& name, std::shared_ptr<GameModule> module) {
+    modules_[name] = std::move(module);
+}
+
+GameModule* GameManager::GetGameModule(const std::string& name) const {
+    auto it = modules_.find(name);
+    if (it == modules_.end()) throw std::out_of_range("no game module named " + name);
+    return it->second.get();
+}
+
+template <typename Call>
+void GameManager::ForEachModule(Call&& call) {
+    // By index, holding each module for its call: a module may register or replace modules while
+    // it runs without pulling the ground from under this walk.
+    for (size_t i = 0; i < modules_.size(); ++i) {
+        std::shared_ptr<GameModule> module = modules_.values_container()[i].second;
+        if (module) call(*module);
+    }
+}
+
+void GameManager::RunSteps(float& elapsed, uint64_t& counter, Step step, const char* clock) {
+    // The step length is read again on every test: a module may change it.
+    while (elapsed >= executeFrameTime_) {
+        const float rest = elapsed - executeFrameTime_;
+        if (rest >= elapsed) {
+            // A step below the accumulator's precision would never use the time up.
+            engine::Log::ErrorF("[GameManager] {} step of {} s cannot consume {} s; the remainder is dropped", clock,
+                                executeFrameTime_, elapsed);
+            elapsed = 0.0f;
+            return;
+        }
+        counter += 1;
+        elapsed = rest;
+        const uint64_t frame = counter;
+        ForEachModule([&](GameModule& m) { (m.*step)(frame); });
+    }
+}
+
+void GameManager::Update() {
+    UnscaledElsp += engine::Time::unscaledDeltaTime();
+    RunSteps(UnscaledElsp, CurUnscaledFrame, &GameModule::OnUnscaledFixedUpdate, "unscaled");
+    ScaledElsp += engine::Time::deltaTime();
+    RunSteps(ScaledElsp, CurScaledFrame, &GameModule::OnScaledFixedUpdate, "scaled");
+    ForEachModule([](GameModule& m) { m.OnUpdate(); });
+
+    const FrameServices& services = FrameServices::Get();
+    if (services.sdkIsLogoutSucc && services.sdkIsLogoutSucc() && !isAppPaused) {
+        Call(services.sdkInitialize);
+        Call(services.startUpLogout);
+    }
+    if (services.sdkIsSwitchAcc && services.sdkIsSwitchAcc() && !isAppPaused) {
+        Call(services.sdkClearSwitchAcc);
+        Call(services.startUpLogout);
+    }
+}
+
+void GameManager::LateUpdate() {
+    ForEachModule([](GameModule& m) { m.OnLateUpdate(); });
+}
+
+void GameManager::Start() {
+    engine::Log::Info("===========> GameManager Start.");
+    ForEachModule([](GameModule& m) { m.OnStart(); });
+}
+
+void GameManager::Init() {
+    engine::DontDestroyOnLoad(sceneObject());
+    m_bOnReseting = false;
+    m_bOnClearCache = false;
+    initialize = false;
+    const FrameServices& services = FrameServices::Get();
+    Call(services.performanceReport);
+    Call(services.tweenDefaults);
+    StartRoutine(InitAsync(this));
+    Call(services.keepScreenAwake);
+    Call(services.noDepthTexture);
+    Call(services.setGpuType);
+}
+
+void GameManager::OnInitialize() {
+    engine::Log::InfoF("[OnInitialize] initialize: {}", BoolText(initialize));
+    if (initialize) return;
+    if (IScriptHost* lua = LuaManager()) {
+        lua->InitStart();
+    } else {
+        engine::Log::Error("[OnInitialize] no LuaManager is registered; the scripts cannot start");
+    }
+}
+
+void GameManager::LuaOK() {
+    initialize = true;
+    const FrameServices& services = FrameServices::Get();
+    Call(services.analyticsInitEnd);
+    Call(services.createClickEffect);
+}
+
+int32_t GameManager::GetLogicFrame() const {
+    auto* timer = dynamic_cast<NormalScriptTimer*>(GetGameModule("NormalScriptTimer"));
+    if (!timer) throw std::bad_cast();
+    return timer->GetLogicFrame();
+}
+
+int32_t GameManager::GetBattleLogicFrame() const {
+    auto* timer = dynamic_cast<ScalableScriptTimer*>(GetGameModule("ScalableScriptTimer"));
+    if (!timer) throw std::bad_cast();
+    return timer->GetBattleLogicFrame();
+}
+
+void GameManager::SetTimeScale(float scale) {
+    m_fTimeScale = scale;
+    engine::Time::SetTimeScale(scale);
+}
+
+void GameManager::OnApplicationPause(bool isPaused) {
+    engine::Log::InfoF("==========> OnApplicationPause {}", BoolText(isPaused));
+    isAppPaused = isPaused;
+    if (!isPaused) Call(FrameServices::Get().keepResolution);
+    NotifyScripts(*this, "OnApplicationPause", isPaused);
+}
+
+void GameManager::OnApplicationFocus(bool isFocus) {
+    engine::Log::InfoF("==========> OnApplicationFocus : {}", BoolText(isFocus));
+    NotifyScripts(*this, "OnApplicationFocus", isFocus);
+}
+
+void GameManager::OnApplicationQuit() {
+    ForEachModule([](GameModule& m) { m.Close(); });
+}
+
+void GameManager::OnDestroy() {
+    if (IScriptHost* lua = LuaManager()) lua->Close();
+    engine::Log::Info("~GameManager was destroyed");
+}
+
+}  // namespace LuaFramework
+
+// ---- what the scripts see ----
+
+#include "engine/script/LuaClass.h"
+
+YARV_LUA_PUBLISH(LuaFramework_GameModule) {
+    using LuaFramework::GameModule;
+    engine::LuaClass<GameModule>("LuaFramework.GameModule")
+        .Constructor<>()
+        .Method("OnStart", &GameModule::OnStart)
+        .Method("OnUpdate", &GameModule::OnUpdate)
+        .Method("OnScaledFixedUpdate", &GameModule::OnScaledFixedUpdate)
+        .Method("OnUnscaledFixedUpdate", &GameModule::OnUnscaledFixedUpdate)
+        .Method("OnLateUpdate", &GameModule::OnLateUpdate)
+        .Method("Close", &GameModule::Close);
+}
+
+YARV_LUA_PUBLISH(LuaFramework_GameManager) {
+    using LuaFramework::GameManager;
+    engine::LuaClass<GameManager>("LuaFramework.GameManager")
+        .Method("Init", &GameManager::Init)
+        .Method("LuaOK", &GameManager::LuaOK)
+        .Method("GetGameModule", &GameManager::GetGameModule)
+        .Method("GetLogicFrame", &GameManager::GetLogicFrame)
+        .Method("GetBattleLogicFrame", &GameManager::GetBattleLogicFrame)
+        .Method("SetTimeScale", &GameManager::SetTimeScale)
+        .Method("GetTimeScale", &GameManager::GetTimeScale)
+        .Static("CanQuitGame", &GameManager::CanQuitGame)
+        .StaticProperty("LoicFrameTime", &GameManager::LoicFrameTime)
+        .StaticProperty("ExecuteFrameTime", &GameManager::ExecuteFrameTime,
+                        [](float seconds) { GameManager::SetExecuteFrameTime(seconds); })
+        .StaticProperty("forbidQuitGame", &GameManager::forbidQuitGame)
+        .StaticProperty("OnReseting", &GameManager::OnReseting)
+        .StaticProperty("OnClearCache", &GameManager::OnClearCache, &GameManager::SetOnClearCache);
+}
