@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include <tsl/ordered_map.h>
 #include <tsl/ordered_set.h>
@@ -15,5 +16,14 @@ using OrderedMap = tsl::ordered_map<Key, Value, Hash, Equal>;
 
 template <typename Key, typename Hash = std::hash<Key>, typename Equal = std::equal_to<Key>>
 using OrderedSet = tsl::ordered_set<Key, Hash, Equal>;
+
+// Lets maps keyed by std::string be searched with a std::string_view without a copy.
+struct TransparentStringHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+template <typename Value>
+using OrderedStringMap = tsl::ordered_map<std::string, Value, TransparentStringHash, std::equal_to<>>;
 
 }  // namespace engine
