@@ -8,6 +8,7 @@
 //   /status/CODE/...       status CODE with a short body
 //   /ok/SIZE/...           200 with SIZE bytes
 //   /nolength/SIZE/...     200 without Content-Length, SIZE bytes, then close
+//   /flaky/N/SIZE/...      the first N requests of that path stall after SIZE/2 bytes; later ones get SIZE
 //   /echo/...              200 with "METHOD CONTENT-TYPE\n" and the request body
 // Body bytes repeat "0123456789abcdef". The peer ends with this object, or by itself after maxSeconds.
 

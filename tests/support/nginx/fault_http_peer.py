@@ -12,6 +12,8 @@ Paths (anything after the listed parts is ignored, so file names can follow):
   /status/CODE/...         answer CODE with a short body
   /ok/SIZE/...             200 with SIZE bytes
   /nolength/SIZE/...       200 without Content-Length, SIZE bytes, then close
+  /flaky/N/SIZE/...        the first N requests of this path stall after half of SIZE bytes; later ones
+                           get all SIZE bytes
   /echo/...                200 with "METHOD CONTENT-TYPE\n" followed by the request body
 """
 import os
@@ -24,6 +26,7 @@ import time
 port_file, log_file, max_seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
 log_lock = threading.Lock()
 stopping = threading.Event()
+flaky_counts = {}
 
 
 def body(n):
@@ -100,6 +103,17 @@ class Handler(socketserver.BaseRequestHandler):
                 size = int(parts[1])
                 self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % size
                                      + body(size))
+            elif kind == "flaky":
+                times, size = int(parts[1]), int(parts[2])
+                with log_lock:
+                    seen = flaky_counts.get(path, 0)
+                    flaky_counts[path] = seen + 1
+                self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % size)
+                if seen < times:
+                    self.request.sendall(body(size // 2))
+                    self.hold()
+                else:
+                    self.request.sendall(body(size))
             elif kind == "echo":
                 text = ("%s %s\n" % (self.method, self.content_type)).encode("latin-1") + self.body
                 self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"

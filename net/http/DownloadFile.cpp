@@ -1,0 +1,30 @@
+#include "net/http/DownloadFile.h"
+
+#include <fmt/format.h>
+
+#include "engine/time/Time.h"
+
+namespace YarvGame::Network {
+
+std::string DownloadFile::TimeStamp(const std::tm& t) {
+    return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                       t.tm_min, t.tm_sec);
+}
+
+std::string DownloadFile::GetFullUrl(const std::string& baseUrl) const {
+    std::string url = baseUrl + fileName;
+    if (useTimeStamp) {
+        std::time_t seconds = std::time_t(engine::Time::UtcNowMilliseconds() / 1000);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        url += "?v=" + TimeStamp(local);
+    }
+    return url;
+}
+
+uint64_t NetworkNow() {
+    int64_t ms = engine::Time::UtcNowMilliseconds();
+    return ms < 0 ? 0 : uint64_t(ms);
+}
+
+}  // namespace YarvGame::Network

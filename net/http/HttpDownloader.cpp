@@ -1,0 +1,149 @@
+#include "net/http/HttpDownloader.h"
+
+#include <fmt/format.h>
+
+#include "engine/common/Exceptions.h"
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
+#include "engine/web/WebRequest.h"
+
+namespace YarvGame::Network {
+
+using engine::Log;
+
+HttpDownloader::HttpDownloader(const std::vector<std::string>& urls) : _urls(urls.begin(), urls.end()) {}
+
+HttpDownloader::~HttpDownloader() = default;
+
+bool HttpDownloader::DetectStall(float p) {
+    if (p > progress) {
+        progress = p;
+        downloadTimeOut = 0;
+    } else {
+        downloadTimeOut += engine::Time::deltaTime();
+    }
+    return downloadTimeOut > TimeOut;
+}
+
+HttpDownloaderUpdate::HttpDownloaderUpdate(const std::vector<std::string>& urls) : HttpDownloader(urls) {}
+
+HttpDownloaderUpdate::~HttpDownloaderUpdate() { ReleaseRequest(); }
+
+void HttpDownloaderUpdate::Download(const std::string& file, bool useTimeStamp, float timeout) {
+    if (_urls.empty()) throw engine::InvalidOperationException("Queue empty.");
+    ReleaseRequest();
+    TimeOut = timeout;
+    urlIndex = 0;
+    downloadFile = DownloadFile(file, useTimeStamp);
+    started_ = true;
+    TryDownload();
+}
+
+void HttpDownloaderUpdate::TryDownload() {
+    error.clear();
+    _times_trydownload = 0;
+    isTimeOut = false;
+    downloadTimeOut = 0;
+    progress = 0;
+    downloadFileUrl = downloadFile.GetFullUrl(_urls.front());
+    Log::Info("[HttpDownloaderUpdate]开始下载" + downloadFileUrl);
+    StartTryNewDownload();
+}
+
+bool HttpDownloaderUpdate::StartTryNewDownload() {
+    isDone = false;
+    if (_times_trydownload >= int32_t(_time_trydownload.size())) {
+        _times_trydownload = 0;
+        return false;
+    }
+    waitTimeout = _time_trydownload[size_t(_times_trydownload)] * 1000;
+    ++_times_trydownload;
+    _last_time = NetworkNow();
+    nowState = DownloaderState::Wait;
+    isTimeOut = false;
+    progress = 0;
+    return true;
+}
+
+bool HttpDownloaderUpdate::DownloadByNextUrl() {
+    if (urlIndex + 1 >= int32_t(_urls.size())) {
+        urlIndex = 0;
+        return false;
+    }
+    _urls.push_back(_urls.front());
+    _urls.pop_front();
+    TryDownload();
+    ++urlIndex;
+    return true;
+}
+
+void HttpDownloaderUpdate::ReleaseRequest() {
+    if (uwr) {
+        uwr->Abort();
+        uwr->Dispose();
+    }
+    uwr.reset();
+    operation.reset();
+}
+
+bool HttpDownloaderUpdate::Update() {
+    if (!started_) return true;
+    switch (nowState) {
+        case DownloaderState::Cancel:
+            error = "Download Cancel";
+            return true;
+        case DownloaderState::Wait: {
+            if (NetworkNow() < _last_time + waitTimeout) return false;
+            uwr = engine::WebRequest::Get(downloadFileUrl);
+            operation = uwr->SendWebRequest();
+            nowState = DownloaderState::Download;
+            downloadTimeOut = 0;
+            return false;
+        }
+        case DownloaderState::Download: {
+            isDone = false;
+            if (DetectStall(operation ? operation->progress() : 0.f)) {
+                isTimeOut = true;
+                Log::Warning(fmt::format("[HttpDownloaderUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
+                                         downloadFileUrl, _times_trydownload, TimeOut));
+                bool result;
+                ReleaseRequest();
+                if (StartTryNewDownload()) {
+                    result = false;
+                } else if (DownloadByNextUrl()) {
+                    result = false;
+                } else {
+                    error = "HttpDownloader timeout";
+                    result = true;
+                }
+                isDone = result;
+                return result;
+            }
+            isDone = operation && operation->isDone();
+            if (!isDone) return false;
+            if (!uwr->hasError()) {
+                if (auto* buffer = dynamic_cast<engine::DownloadHandlerBuffer*>(uwr->downloadHandler()))
+                    bytes = buffer->TakeData();
+                else
+                    bytes.clear();
+                responseCode = uwr->responseCode();
+                isDone = true;
+                ReleaseRequest();
+                return true;
+            }
+            error = uwr->error();
+            ReleaseRequest();
+            return !DownloadByNextUrl();
+        }
+    }
+    return true;
+}
+
+void HttpDownloaderUpdate::Stop() {
+    if (uwr && !uwr->isDone()) {
+        ReleaseRequest();
+        nowState = DownloaderState::Cancel;
+    }
+}
+
+}  // namespace YarvGame::Network

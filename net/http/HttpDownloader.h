@@ -1,0 +1,87 @@
+#pragma once
+// Per-frame HTTP downloads of small files over a list of equivalent base URLs, body kept in memory.
+// HttpDownloaderUpdate is driven by hand: Download(), then Update() once per frame until it returns true;
+// an empty `error` then means `bytes` holds the body. Each base URL gets up to five attempts after the
+// pauses of the retry table; an attempt whose progress has not grown for `TimeOut` seconds of scaled
+// frame time is abandoned. The queue of base URLs is rotated on failures and keeps its order between
+// downloads, so the next download starts with the base URL that worked last. Main thread only.
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/http/DownloadFile.h"
+
+namespace engine {
+class WebRequest;
+class WebRequestAsyncOperation;
+}  // namespace engine
+
+namespace YarvGame::Network {
+
+class HttpDownloader {
+public:
+    // `urls` must not be empty.
+    explicit HttpDownloader(const std::vector<std::string>& urls);
+    virtual ~HttpDownloader();
+    HttpDownloader(const HttpDownloader&) = delete;
+    HttpDownloader& operator=(const HttpDownloader&) = delete;
+
+    std::vector<uint8_t> bytes;  // body of the last successful response
+    std::string error;           // empty while running and after success
+    bool isDone = false;
+    float progress = 0;          // highest progress seen in the current attempt
+    int64_t responseCode = 0;
+
+    // The base URLs in their current order (head first).
+    std::vector<std::string> Urls() const { return {_urls.begin(), _urls.end()}; }
+
+protected:
+    // Runs the stall detection for one frame on progress `p`; true when the attempt has stalled.
+    bool DetectStall(float p);
+
+    std::deque<std::string> _urls;
+    uint64_t _last_time = 0;
+    int32_t _times_trydownload = 0;
+    RetryTable _time_trydownload = kRetryTable;
+    float downloadTimeOut = 0;
+    bool isTimeOut = false;
+    float TimeOut = 10;
+};
+
+class HttpDownloaderUpdate : public HttpDownloader {
+public:
+    explicit HttpDownloaderUpdate(const std::vector<std::string>& urls);
+    ~HttpDownloaderUpdate() override;
+
+    // Starts a download; its first request goes out at the next Update. Throws
+    // engine::InvalidOperationException when there is no base URL.
+    void Download(const std::string& file, bool useTimeStamp, float timeout);
+    // One frame; true once the download has finished, failed for good or been cancelled.
+    bool Update();
+    // Cancels the attempt in flight; the next Update returns true with "Download Cancel". Does nothing
+    // between attempts or after the end.
+    void Stop();
+
+    DownloaderState state() const { return nowState; }
+    const std::string& currentUrl() const { return downloadFileUrl; }
+
+private:
+    void TryDownload();
+    bool StartTryNewDownload();
+    bool DownloadByNextUrl();
+    void ReleaseRequest();
+
+    DownloadFile downloadFile;
+    std::string downloadFileUrl;
+    int32_t urlIndex = 0;
+    std::shared_ptr<engine::WebRequest> uwr;
+    std::shared_ptr<engine::WebRequestAsyncOperation> operation;
+    uint64_t waitTimeout = 0;
+    DownloaderState nowState = DownloaderState::Wait;
+    bool started_ = false;
+};
+
+}  // namespace YarvGame::Network

@@ -1,0 +1,169 @@
+#include <fmt/format.h>
+
+#include "engine/common/Exceptions.h"
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
+#include "net/http/HttpWebRequestDownloader.h"
+
+namespace YarvGame::Network {
+
+using engine::Log;
+
+HttpWebRequestDownloaderUpdate::HttpWebRequestDownloaderUpdate(const std::vector<std::string>& urlList,
+                                                               bool existCacheFile, int64_t cacheSize, int32_t speed)
+    : urls(urlList.begin(), urlList.end()),
+      downloadSpeed(speed),
+      isExistCacheFile(existCacheFile),
+      cacheFileSize(cacheSize) {}
+
+HttpWebRequestDownloaderUpdate::~HttpWebRequestDownloaderUpdate() {
+    // A driver that goes away takes its transfer with it; the temporary file stays for a resume.
+    if (downloader && !downloader->IsDone()) downloader->Stop();
+}
+
+void HttpWebRequestDownloaderUpdate::RegisterDownloadExceptionCallback(std::function<void()> exceptionCallback,
+                                                                       std::function<void(int64_t)> onStartCallback) {
+    downloadExceptionCallback = std::move(exceptionCallback);
+    downloadStartCallback = std::move(onStartCallback);
+}
+
+void HttpWebRequestDownloaderUpdate::Download(const std::string& file, bool useTimeStamp, const std::string& path,
+                                              float timeout) {
+    if (urls.empty()) throw engine::InvalidOperationException("Queue empty.");
+    timeOut = timeout;
+    urlIndex = 0;
+    saveFilePath = path;
+    downloadFileName = file;
+    downloadFile = DownloadFile(file, useTimeStamp);
+    started_ = true;
+    TryDownload();
+}
+
+void HttpWebRequestDownloaderUpdate::TryDownload() {
+    error.clear();
+    trydownloadTimes = 0;
+    isTimeOut = false;
+    downloadTimeOut = 0;
+    progress = 0;
+    downloadFileUrl = downloadFile.GetFullUrl(urls.front());
+    Log::Info("[HttpDownloaderFileUpdate]开始下载" + downloadFileUrl);
+    StartTryNewDownload();
+}
+
+bool HttpWebRequestDownloaderUpdate::StartTryNewDownload() {
+    isDone = false;
+    waitNumByThread = 0;
+    if (trydownloadTimes >= int32_t(trydownloadTime.size())) return false;
+    error.clear();
+    progress = 0;
+    uint64_t pause = trydownloadTime[size_t(trydownloadTimes)];
+    if (trydownloadTimes > 0)
+        Log::Warning(fmt::format("开始重试:trydownloadTimes={0},waitTimeout={1},{2}", trydownloadTimes, pause,
+                                 downloadFileUrl));
+    waitTimeout = pause * 1000;
+    ++trydownloadTimes;
+    lastTime = NetworkNow();
+    nowState = DownloaderState::Wait;
+    isTimeOut = false;
+    return true;
+}
+
+bool HttpWebRequestDownloaderUpdate::DownloadByNextUrl() {
+    if (urlIndex + 1 >= int32_t(urls.size())) {
+        urlIndex = 0;
+        return false;
+    }
+    urls.push_back(urls.front());
+    urls.pop_front();
+    TryDownload();
+    ++urlIndex;
+    return true;
+}
+
+float HttpWebRequestDownloaderUpdate::GetDownloadProgress() const { return downloader ? downloader->progress() : 0.f; }
+
+std::string HttpWebRequestDownloaderUpdate::GetMD5() const { return downloader ? downloader->md5() : std::string(); }
+
+void HttpWebRequestDownloaderUpdate::RunDownloadOnStartCallback(int64_t size) {
+    if (downloadStartCallback) downloadStartCallback(size);
+}
+
+void HttpWebRequestDownloaderUpdate::RunDownloadExceptionCallback() {
+    if (downloadExceptionCallback) downloadExceptionCallback();
+}
+
+bool HttpWebRequestDownloaderUpdate::Update() {
+    if (!started_) return true;
+    switch (nowState) {
+        case DownloaderState::Cancel:
+            error = "Download Cancel";
+            return true;
+        case DownloaderState::Wait: {
+            if (NetworkNow() < lastTime + waitTimeout) return false;
+            if (waitNumByThread < maxWaitNum && MultiThreadDownloadMgr::IsExistDownload(downloadFileName)) {
+                waitTimeout += 1000;
+                ++waitNumByThread;
+                Log::Warning("[HttpWebRequestDownloaderUpdate]:" + downloadFileUrl + ",由于下载线程还未结束，需要等待...");
+                return false;
+            }
+            MultiThreadDownloadMgr::ForceDispose(downloadFileName);
+            MultiThreadDownloadMgr::Remove(downloadFileName);
+            downloader = std::make_shared<HttpWebRequestDownloader>(saveFilePath, downloadFileUrl, downloadSpeed);
+            int64_t size = 0;
+            bool transfer = downloader->CheckBreakpointResume(isExistCacheFile, cacheFileSize, size);
+            if (size != 0) RunDownloadOnStartCallback(size);
+            if (transfer) downloader->TryDownload();
+            downloadTimeOut = 0;
+            nowState = DownloaderState::Download;
+            isTimeOut = false;
+            return false;
+        }
+        case DownloaderState::Download: {
+            isDone = false;
+            float p = GetDownloadProgress();
+            if (p > progress) {
+                progress = p;
+                downloadTimeOut = 0;
+            } else {
+                downloadTimeOut += engine::Time::deltaTime();
+            }
+            if (downloadTimeOut > timeOut) {
+                isTimeOut = true;
+                RunDownloadExceptionCallback();
+                Log::Warning(fmt::format("[HttpWebRequestDownloaderUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
+                                         downloadFileUrl, trydownloadTimes, timeOut));
+                bool result;
+                if (StartTryNewDownload()) {
+                    result = false;
+                } else if (DownloadByNextUrl()) {
+                    result = false;
+                } else {
+                    error = "HttpDownloader timeout";
+                    result = true;
+                }
+                isDone = result;
+                if (downloader) downloader->Stop();
+                return result;
+            }
+            isDone = downloader && downloader->IsDone();
+            if (!isDone) return false;
+            downloadMD5 = downloader->md5();
+            downloader->Stop();
+            return true;
+        }
+    }
+    return true;
+}
+
+void HttpWebRequestDownloaderUpdate::Stop() {
+    if (downloader && !downloader->IsDone()) {
+        nowState = DownloaderState::Cancel;
+        downloader->Stop();
+        RunDownloadExceptionCallback();
+    }
+    downloadExceptionCallback = nullptr;
+    downloadStartCallback = nullptr;
+    waitNumByThread = 0;
+}
+
+}  // namespace YarvGame::Network

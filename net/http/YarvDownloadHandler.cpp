@@ -1,0 +1,286 @@
+#include "net/http/YarvDownloadHandler.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include "engine/common/Exceptions.h"
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
+#include "net/http/FileHash.h"
+
+namespace YarvGame::Network {
+
+using engine::Log;
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- YarvDownloadHandler
+
+YarvDownloadHandler::YarvDownloadHandler(const std::string& filePath) { Init(filePath); }
+
+YarvDownloadHandler::YarvDownloadHandler(const std::string& filePath, int32_t downloadSize)
+    : engine::DownloadHandlerScript(size_t(std::max(downloadSize, 0))) {
+    Init(filePath);
+}
+
+YarvDownloadHandler::~YarvDownloadHandler() { Release(); }
+
+void YarvDownloadHandler::Init(const std::string& filePath) {
+    Release();
+    m_IsDone = false;
+    m_TotalFileLength = 0;
+    m_DownloadFileLength = 0;
+    m_SaveFilePath = filePath;
+    std::replace(m_SaveFilePath.begin(), m_SaveFilePath.end(), '\\', '/');
+    m_TemplateFilePath = m_SaveFilePath + m_TempalteFileSuffix;
+    ::unlink(m_TemplateFilePath.c_str());
+    std::error_code ec;
+    fs::create_directories(fs::path(m_TemplateFilePath).parent_path(), ec);
+    fd_ = ::open(m_TemplateFilePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) Log::Error("[YarvDownloadHandler] cannot create " + m_TemplateFilePath + ": " + std::strerror(errno));
+}
+
+bool YarvDownloadHandler::ReceiveData(const uint8_t* data, size_t dataLength) {
+    if (m_TotalFileLength <= 0) {
+        Log::Error("[YarvDownloadHandler]要下载的文件" + m_SaveFilePath + "长度是0，下载终止");
+        return false;
+    }
+    if (!data || dataLength == 0) {
+        Log::Error("[YarvDownloadHandler]下载文件" + m_SaveFilePath + "的过程中，没有获取到下载数据，下载终止");
+        return false;
+    }
+    if (fd_ >= 0) {
+        size_t done = 0;
+        while (done < dataLength) {
+            ssize_t n = ::write(fd_, data + done, dataLength - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                // A file that cannot take the bytes must not be finished as if it had.
+                Log::Error("[YarvDownloadHandler]" + m_TemplateFilePath + " write failed: " + std::strerror(errno));
+                return false;
+            }
+            done += size_t(n);
+        }
+    }
+    m_DownloadFileLength += int64_t(dataLength);
+    return true;
+}
+
+void YarvDownloadHandler::ReceiveContentLengthHeader(uint64_t contentLength) {
+    m_TotalFileLength = int64_t(std::min<uint64_t>(contentLength, uint64_t(INT64_MAX)));
+}
+
+void YarvDownloadHandler::CompleteContent() {
+    struct stat st{};
+    if (::stat(m_TemplateFilePath.c_str(), &st) != 0) {
+        Log::Error(m_TemplateFilePath + "临时文件丢失，下载失败");
+        return;
+    }
+    std::error_code ec;
+    fs::remove(m_SaveFilePath, ec);
+    m_MD5Str = GenerateMD5();
+    Release();
+    Dispose();
+    m_IsDone = true;
+    fs::rename(m_TemplateFilePath, m_SaveFilePath, ec);
+    if (ec) Log::Error("[YarvDownloadHandler] cannot move " + m_TemplateFilePath + " to " + m_SaveFilePath + ": " + ec.message());
+}
+
+float YarvDownloadHandler::progress() const {
+    if (m_DownloadFileLength > 0 && m_TotalFileLength > 0)
+        return float(double(m_DownloadFileLength) / double(m_TotalFileLength));
+    return 0.f;
+}
+
+void YarvDownloadHandler::Release() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void YarvDownloadHandler::OnFinish() {
+    Release();
+    Dispose();
+}
+
+void YarvDownloadHandler::OnDispose() {}
+
+std::string YarvDownloadHandler::GenerateMD5() {
+    if (fd_ < 0) return {};
+    return Md5OfOpenFile(fd_);
+}
+
+// ---------------------------------------------------------------- HttpDownloaderFileUpdate
+
+HttpDownloaderFileUpdate::HttpDownloaderFileUpdate(const std::vector<std::string>& urlList)
+    : urls(urlList.begin(), urlList.end()) {}
+
+HttpDownloaderFileUpdate::~HttpDownloaderFileUpdate() {
+    if (uwr) {
+        uwr->Abort();
+        uwr->Dispose();
+        ReleaseDownloadHandler();
+    }
+}
+
+void HttpDownloaderFileUpdate::Download(const std::string& file, bool useTimeStamp, const std::string& path,
+                                        float timeout) {
+    if (urls.empty()) throw engine::InvalidOperationException("Queue empty.");
+    saveFilePath = path;
+    timeOut = timeout;
+    urlIndex = 0;
+    downloadFile = DownloadFile(file, useTimeStamp);
+    started_ = true;
+    TryDownload();
+}
+
+void HttpDownloaderFileUpdate::TryDownload() {
+    error.clear();
+    trydownloadTimes = 0;
+    isTimeOut = false;
+    downloadTimeOut = 0;
+    progress = 0;
+    downloadFileUrl = downloadFile.GetFullUrl(urls.front());
+    StartTryNewDownload();
+}
+
+bool HttpDownloaderFileUpdate::StartTryNewDownload() {
+    isDone = false;
+    if (trydownloadTimes >= int32_t(trydownloadTime.size())) return false;
+    error.clear();
+    progress = 0;
+    isTimeOut = false;
+    uint64_t pause = trydownloadTime[size_t(trydownloadTimes)];
+    Log::Warning(fmt::format("开始重试:trydownloadTimes={0},waitTimeout={1},{2}", trydownloadTimes, pause, downloadFileUrl));
+    waitTimeout = pause * 1000;
+    ++trydownloadTimes;
+    lastTime = NetworkNow();
+    nowState = DownloaderState::Wait;
+    return true;
+}
+
+bool HttpDownloaderFileUpdate::DownloadByNextUrl() {
+    if (urlIndex + 1 >= int32_t(urls.size())) {
+        urlIndex = 0;
+        return false;
+    }
+    urls.push_back(urls.front());
+    urls.pop_front();
+    TryDownload();
+    ++urlIndex;
+    return true;
+}
+
+YarvDownloadHandler* HttpDownloaderFileUpdate::handler() const {
+    return uwr ? dynamic_cast<YarvDownloadHandler*>(uwr->downloadHandler()) : nullptr;
+}
+
+float HttpDownloaderFileUpdate::GetDownloadProgress() const {
+    auto* h = handler();
+    return h ? h->progress() : 0.f;
+}
+
+std::string HttpDownloaderFileUpdate::GetMD5() const {
+    auto* h = handler();
+    return h ? h->md5() : std::string();
+}
+
+void HttpDownloaderFileUpdate::ReleaseDownloadHandler() {
+    if (auto* h = handler()) h->Release();
+}
+
+void HttpDownloaderFileUpdate::EndAttempt() {
+    if (uwr) {
+        uwr->Abort();
+        uwr->Dispose();
+    }
+    ReleaseDownloadHandler();
+    downloadMD5 = GetMD5();
+    uwr.reset();
+    operation.reset();
+}
+
+bool HttpDownloaderFileUpdate::Update() {
+    if (!started_) return true;
+    switch (nowState) {
+        case DownloaderState::Cancel:
+            error = "Download Cancel";
+            return true;
+        case DownloaderState::Wait: {
+            if (NetworkNow() < lastTime + waitTimeout) return false;
+            uwr = engine::WebRequest::Get(downloadFileUrl);
+            uwr->SetDownloadHandler(std::make_shared<YarvDownloadHandler>(saveFilePath));
+            operation = uwr->SendWebRequest();
+            nowState = DownloaderState::Download;
+            downloadTimeOut = 0;
+            return false;
+        }
+        case DownloaderState::Download: {
+            isDone = false;
+            float p = GetDownloadProgress();
+            if (p > progress) {
+                progress = p;
+                downloadTimeOut = 0;
+            } else {
+                downloadTimeOut += engine::Time::deltaTime();
+            }
+            bool result;
+            if (downloadTimeOut > timeOut) {
+                isTimeOut = true;
+                Log::Warning(fmt::format("[HttpDownloaderFileUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
+                                         downloadFileUrl, trydownloadTimes, timeOut));
+                EndAttempt();
+                if (StartTryNewDownload()) {
+                    result = false;
+                } else if (DownloadByNextUrl()) {
+                    result = false;
+                } else {
+                    error = "HttpDownloader timeout";
+                    result = true;
+                }
+                isDone = result;
+                return result;
+            }
+            if (!operation || !operation->isDone()) return false;
+            if (!uwr->hasError()) {
+                responseCode = uwr->responseCode();
+                result = true;
+                isDone = result;
+                EndAttempt();
+                return result;
+            }
+            error = uwr->error();
+            Log::Error("HttpDownloader error: " + error);
+            EndAttempt();
+            if (StartTryNewDownload()) {
+                result = false;
+            } else if (DownloadByNextUrl()) {
+                result = false;
+            } else {
+                result = true;
+            }
+            isDone = result;
+            return result;
+        }
+    }
+    return true;
+}
+
+void HttpDownloaderFileUpdate::Stop() {
+    if (uwr && !uwr->isDone()) {
+        uwr->Abort();
+        uwr->Dispose();
+        ReleaseDownloadHandler();
+        uwr.reset();
+        operation.reset();
+        nowState = DownloaderState::Cancel;
+    }
+}
+
+}  // namespace YarvGame::Network

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include "engine/common/Exceptions.h"
+#include "engine/log/Log.h"
+#include "net/http/HttpDownloader.h"
+#include "tests/net/http/FrameLoop.h"
+#include "tests/support/nginx/FaultHttpPeer.h"
+#include "tests/support/nginx/NginxServer.h"
+
+using namespace YarvGame::Network;
+using engine::LogLevel;
+using testsupport::FaultHttpPeer;
+using testsupport::NginxServer;
+
+namespace {
+std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+}  // namespace
+
+TEST(DownloadFile, FullUrlAppendsTheFileAndAStampThatChangesEverySecond) {
+    std::tm t{};
+    t.tm_year = 2024 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 14;
+    t.tm_min = 7;
+    t.tm_sec = 9;
+    EXPECT_EQ(DownloadFile::TimeStamp(t), "20240305140709");
+    t.tm_hour = 2;
+    EXPECT_EQ(DownloadFile::TimeStamp(t), "20240305020709") << "a 24-hour clock: 02:07 is not 14:07";
+
+    testsupport::ScopedManualClock clock;
+    EXPECT_EQ(DownloadFile("web_config.json", false).GetFullUrl("http://h/cfg/"), "http://h/cfg/web_config.json");
+    std::time_t now = std::time_t(engine::Time::UtcNowMilliseconds() / 1000);
+    std::tm local{};
+    localtime_r(&now, &local);
+    EXPECT_EQ(DownloadFile("", true).GetFullUrl("http://h/product"), "http://h/product?v=" + DownloadFile::TimeStamp(local));
+}
+
+class HttpDownloaderUpdateTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new NginxServer();
+        peer = new FaultHttpPeer();
+    }
+    static void TearDownTestSuite() {
+        delete server;
+        delete peer;
+    }
+    static NginxServer* server;
+    static FaultHttpPeer* peer;
+    httptest::FrameLoop loop;
+};
+NginxServer* HttpDownloaderUpdateTest::server = nullptr;
+FaultHttpPeer* HttpDownloaderUpdateTest::peer = nullptr;
+
+TEST_F(HttpDownloaderUpdateTest, NotFoundEndsInTheFrameTheResponseArrivesWithoutRetry) {
+    HttpDownloaderUpdate d({server->BaseUrl()});
+    d.Download("no_such.json", false, 10);
+    // The first Update sends; every later frame steps the request and then polls it.
+    EXPECT_FALSE(d.Update());
+    EXPECT_EQ(d.state(), DownloaderState::Download);
+    bool finished = false;
+    for (int i = 0; i < 2000 && !finished; ++i) {
+        loop.Frame(0.1f, 1);
+        finished = d.Update();
+    }
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(d.error, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(d.responseCode, 0) << "only a successful response records its status";
+    EXPECT_LT(loop.elapsed(), 10.0) << "no stall wait, no retry pause";
+    auto log = server->WaitForAccesses(1);
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(HttpDownloaderUpdateTest, OnlyTheSecondBaseUrlAnswersAndTheNextDownloadStartsThere) {
+    server->WriteFile("abc/server_list.json", "[1,2,3]");
+    server->WriteFile("abc/notice.json", "{\"n\":1}");
+    std::string a = peer->Url("status/500/a/");
+    std::string b = server->Url("abc/");
+    std::string c = "http://127.0.0.1:1/c/";
+    HttpDownloaderUpdate d({a, b, c});
+    d.Download("server_list.json", false, 10);
+    ASSERT_TRUE(loop.RunUntil([&] { return d.Update(); }, 2000));
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(text(d.bytes), "[1,2,3]");
+    EXPECT_EQ(d.responseCode, 200);
+    EXPECT_EQ(d.Urls(), (std::vector<std::string>{b, c, a}));
+
+    d.Download("notice.json", false, 10);
+    ASSERT_TRUE(loop.RunUntil([&] { return d.Update(); }, 2000));
+    EXPECT_EQ(text(d.bytes), "{\"n\":1}");
+    size_t toA = 0;
+    for (auto& r : peer->Requests()) toA += r.path.find("/status/500/a/") == 0;
+    EXPECT_EQ(toA, 1u) << "the second download went straight to B";
+}
+
+TEST_F(HttpDownloaderUpdateTest, EveryBaseUrlFailingLeavesTheLastOneTriedAtTheHead) {
+    std::string a = peer->Url("status/503/x/");
+    std::string b = peer->Url("status/503/y/");
+    HttpDownloaderUpdate d({a, b});
+    d.Download("f.json", false, 10);
+    ASSERT_TRUE(loop.RunUntil([&] { return d.Update(); }, 2000));
+    EXPECT_EQ(d.error, "HTTP/1.1 503 Peer Status");
+    EXPECT_EQ(d.Urls(), (std::vector<std::string>{b, a}));
+}
+
+TEST_F(HttpDownloaderUpdateTest, SilentServerIsAbandonedAfterTheStallLimitWithThePauseTable) {
+    server->WriteFile("good/client_version", "1.2.3");
+    std::string silent = peer->Url("silent/sv/");
+    HttpDownloaderUpdate d({silent, server->Url("good/")});
+    engine::ScopedLogCapture cap;
+    d.Download("client_version", false, 10);
+
+    std::vector<double> sends, stalls;
+    DownloaderState before = d.state();
+    size_t warnings = 0;
+    bool done = loop.RunUntil([&] { return d.Update(); }, 2000, 0.1f, 0, [&] {
+        if (before != DownloaderState::Download && d.state() == DownloaderState::Download) sends.push_back(loop.elapsed());
+        size_t w = 0;
+        for (auto& line : cap->Texts(LogLevel::Warning)) w += line.find("error:HttpDownloader timeout") != std::string::npos;
+        if (w > warnings) stalls.push_back(loop.elapsed());
+        warnings = w;
+        before = d.state();
+    });
+    ASSERT_TRUE(done);
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(text(d.bytes), "1.2.3");
+    ASSERT_EQ(stalls.size(), 5u);
+    ASSERT_EQ(sends.size(), 6u);
+    const double pauses[] = {1, 2, 4, 8};
+    for (int i = 0; i < 5; ++i) {
+        double stalledAfter = stalls[size_t(i)] - sends[size_t(i)];
+        EXPECT_GT(stalledAfter, 10.0);
+        EXPECT_LT(stalledAfter, 10.35);
+        if (i < 4) {
+            EXPECT_NEAR(sends[size_t(i) + 1] - stalls[size_t(i)], pauses[i], 0.15) << "pause before attempt " << i + 2;
+        }
+    }
+    EXPECT_NEAR(sends[5] - stalls[4], 0.1, 0.05) << "the next base URL starts without a pause";
+    EXPECT_TRUE(cap->Contains(LogLevel::Warning, "[HttpDownloaderUpdate]" + silent +
+                                                     "client_version,error:HttpDownloader timeout,retry:5,TimeOut:10"));
+    EXPECT_TRUE(cap->Contains(LogLevel::Normal, "[HttpDownloaderUpdate]开始下载" + silent + "client_version"));
+    EXPECT_EQ(peer->WaitForRequests(1000, 300).size() >= 5, true);
+}
+
+TEST_F(HttpDownloaderUpdateTest, StalledAttemptThenARetryThatCompletesReturnsTheRetrysBody) {
+    HttpDownloaderUpdate d({peer->Url("flaky/1/3000/retry1/")});
+    d.Download("group.json", false, 2);
+    ASSERT_TRUE(loop.RunUntil([&] { return d.Update(); }, 2000, 0.1f, 1));
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(text(d.bytes), FaultHttpPeer::Body(3000));
+}
+
+TEST_F(HttpDownloaderUpdateTest, StopCancelsOnlyARequestInFlight) {
+    HttpDownloaderUpdate d({peer->Url("silent/stop/")});
+    d.Download("x", false, 10);
+    d.Stop();  // waiting for its first attempt: nothing in flight, nothing happens
+    EXPECT_EQ(d.state(), DownloaderState::Wait);
+    loop.Frame();
+    EXPECT_FALSE(d.Update());
+    EXPECT_EQ(d.state(), DownloaderState::Download);
+    loop.Frame();
+    EXPECT_FALSE(d.Update());
+    d.Stop();
+    EXPECT_EQ(engine::WebRequest::ActiveCount(), 0u);
+    EXPECT_TRUE(d.Update());
+    EXPECT_EQ(d.error, "Download Cancel");
+}
+
+TEST_F(HttpDownloaderUpdateTest, TimeScaleZeroFreezesTheStallClock) {
+    HttpDownloaderUpdate d({peer->Url("silent/frozen/")});
+    d.Download("x", false, 1);
+    engine::Time::SetTimeScale(0);
+    bool ended = loop.RunUntil([&] { return d.Update(); }, 100, 0.1f, 0);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(d.state(), DownloaderState::Download) << "still the first attempt after 10 s of frames";
+    engine::Time::SetTimeScale(1);
+    d.Stop();
+}
+
+TEST(HttpDownloaderUpdateErrors, NoBaseUrlIsAnInvalidOperation) {
+    HttpDownloaderUpdate d({});
+    EXPECT_THROW(d.Download("x", false, 10), engine::InvalidOperationException);
+}

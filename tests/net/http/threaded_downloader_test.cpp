@@ -1,0 +1,288 @@
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "engine/log/Log.h"
+#include "net/http/HttpWebRequestDownloader.h"
+#include "tests/net/http/FrameLoop.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/nginx/FaultHttpPeer.h"
+#include "tests/support/nginx/NginxServer.h"
+
+using namespace YarvGame::Network;
+using engine::LogLevel;
+using testsupport::FaultHttpPeer;
+using testsupport::NginxServer;
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool WaitFor(const std::function<bool()>& pred, int timeoutMs = 5000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A driver with its callbacks recorded.
+struct Driven {
+    HttpWebRequestDownloaderUpdate driver;
+    std::vector<int64_t> starts;
+    int exceptions = 0;
+    Driven(std::vector<std::string> urls, bool reuse, int64_t size, int32_t speed = 0)
+        : driver(urls, reuse, size, speed) {
+        driver.RegisterDownloadExceptionCallback([this] { ++exceptions; }, [this](int64_t s) { starts.push_back(s); });
+    }
+};
+
+}  // namespace
+
+class ThreadedDownloaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new NginxServer();
+        content = testsupport::RandomBytes(1000, 42);
+        server->WriteFile("bundles/a.ab", content);
+    }
+    static void TearDownTestSuite() { delete server; }
+    void SetUp() override { MultiThreadDownloadMgr::Clear(); }
+    void TearDown() override { MultiThreadDownloadMgr::Clear(); }
+    size_t Accesses() const { return server->AccessLog().size(); }
+
+    static NginxServer* server;
+    static std::string content;
+    testsupport::TempDir dir;
+    httptest::FrameLoop loop;
+};
+NginxServer* ThreadedDownloaderTest::server = nullptr;
+std::string ThreadedDownloaderTest::content;
+
+TEST_F(ThreadedDownloaderTest, PartialTemporaryFileResumesWithARangeRequest) {
+    fs::path target = dir / "dl/a.ab";
+    WriteBytes(target.string() + ".temp", content.substr(0, 300));
+    size_t before = Accesses();
+    Driven d({server->Url("bundles/")}, true, 1000);
+    engine::ScopedLogCapture cap;
+    d.driver.Download("a.ab", false, target.string(), 10);
+    ASSERT_TRUE(loop.RunUntil([&] { return d.driver.Update(); }, 3000, 0.02f, 1));
+    EXPECT_EQ(d.driver.error, "");
+    EXPECT_EQ(d.starts, std::vector<int64_t>{300});
+    EXPECT_EQ(d.driver.downloadMD5, testsupport::Md5Hex(content));
+    EXPECT_EQ(ReadBytes(target), content);
+    EXPECT_FALSE(fs::exists(target.string() + ".temp"));
+    auto log = server->WaitForAccesses(before + 1);
+    ASSERT_EQ(log.size(), before + 1);
+    EXPECT_EQ(log.back().range, "bytes=300-");
+    EXPECT_EQ(log.back().status, 206);
+    EXPECT_TRUE(cap->Contains("临时文件资源:" + target.string() + ".temp没有下载完成，采用断点续传，起始位置:300"));
+    EXPECT_TRUE(WaitFor([&] { return !d.driver.currentDownloader()->ThreadRunning(); }));
+}
+
+TEST_F(ThreadedDownloaderTest, CompleteTemporaryFileIsFinishedWithoutARequest) {
+    fs::path target = dir / "dl/a.ab";
+    WriteBytes(target, "old version");
+    WriteBytes(target.string() + ".temp", content);
+    size_t before = Accesses();
+    Driven d({server->Url("bundles/")}, true, 1000);
+    d.driver.Download("a.ab", false, target.string(), 10);
+    EXPECT_FALSE(d.driver.Update()) << "the first frame only starts the attempt";
+    ASSERT_TRUE(loop.RunUntil([&] { return d.driver.Update(); }, 3000, 0.02f, 1));
+    EXPECT_EQ(d.starts, std::vector<int64_t>{1000});
+    EXPECT_EQ(d.driver.downloadMD5, testsupport::Md5Hex(content));
+    EXPECT_EQ(ReadBytes(target), content);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(Accesses(), before) << "no request was sent";
+}
+
+TEST_F(ThreadedDownloaderTest, TemporaryFileLongerThanExpectedOrUnusableStartsOverFromZero) {
+    struct Case {
+        std::string name;
+        bool reuse;
+        int64_t expected;
+        std::string temp;
+    };
+    for (const auto& c : std::vector<Case>{{"longer", true, 1000, std::string(1200, 'x')},
+                                           {"no expected size", true, 0, std::string(10, 'x')},
+                                           {"reuse not allowed", false, 1000, content.substr(0, 500)}}) {
+        SCOPED_TRACE(c.name);
+        MultiThreadDownloadMgr::Clear();
+        fs::path target = dir / ("dl/" + c.name + "/a.ab");
+        WriteBytes(target.string() + ".temp", c.temp);
+        size_t before = Accesses();
+        Driven d({server->Url("bundles/")}, c.reuse, c.expected);
+        d.driver.Download("a.ab", false, target.string(), 10);
+        ASSERT_TRUE(loop.RunUntil([&] { return d.driver.Update(); }, 3000, 0.02f, 1));
+        EXPECT_EQ(d.driver.error, "");
+        EXPECT_TRUE(d.starts.empty());
+        EXPECT_EQ(ReadBytes(target), content);
+        auto log = server->WaitForAccesses(before + 1);
+        ASSERT_EQ(log.size(), before + 1);
+        EXPECT_EQ(log.back().range, "");
+        EXPECT_TRUE(WaitFor([&] { return !d.driver.currentDownloader()->ThreadRunning(); }));
+    }
+}
+
+TEST_F(ThreadedDownloaderTest, ServerThatIgnoresRangeStillGivesTheRightFile) {
+    fs::path target = dir / "dl/a.ab";
+    WriteBytes(target.string() + ".temp", std::string(300, '\0'));  // not even a prefix of the file
+    Driven d({server->NoRangeUrl("bundles/")}, true, 1000);
+    d.driver.Download("a.ab", false, target.string(), 10);
+    ASSERT_TRUE(loop.RunUntil([&] { return d.driver.Update(); }, 3000, 0.02f, 1));
+    EXPECT_EQ(d.driver.error, "");
+    EXPECT_EQ(d.driver.downloadMD5, testsupport::Md5Hex(content));
+    EXPECT_EQ(ReadBytes(target), content);
+}
+
+TEST_F(ThreadedDownloaderTest, RangeNotSatisfiableForAFileAlreadyWholeCountsAsComplete) {
+    // The driver never asks this (a whole file is finished without a request); a caller that does not
+    // know the size still ends with the file instead of an error.
+    fs::path target = dir / "dl/a.ab";
+    WriteBytes(target.string() + ".temp", content);
+    auto d = std::make_shared<HttpWebRequestDownloader>(target.string(), server->Url("bundles/a.ab"), 0);
+    int64_t size = 0;
+    ASSERT_TRUE(d->CheckBreakpointResume(true, 5000, size));
+    EXPECT_EQ(size, 1000);
+    d->TryDownload();
+    ASSERT_TRUE(WaitFor([&] { return d->IsDone(); }));
+    EXPECT_EQ(d->md5(), testsupport::Md5Hex(content));
+    EXPECT_EQ(ReadBytes(target), content);
+    EXPECT_TRUE(WaitFor([&] { return !d->ThreadRunning(); }));
+}
+
+TEST_F(ThreadedDownloaderTest, StopDuringATransferKeepsThePartialTemporaryFile) {
+    std::string big = testsupport::RandomBytes(400000, 3);
+    server->WriteFile("bundles/big.ab", big);
+    fs::path target = dir / "dl/big.ab";
+    Driven d({server->SlowUrl("bundles/")}, true, int64_t(big.size()));
+    d.driver.Download("big.ab", false, target.string(), 10);
+    ASSERT_TRUE(loop.RunUntil([&] { return d.driver.Update() || d.driver.GetDownloadProgress() > 0.1f; }, 3000, 0.02f, 5));
+    auto downloader = d.driver.currentDownloader();
+    d.driver.Stop();
+    EXPECT_EQ(d.exceptions, 1);
+    EXPECT_TRUE(d.driver.Update());
+    EXPECT_EQ(d.driver.error, "Download Cancel");
+    ASSERT_TRUE(WaitFor([&] { return !downloader->ThreadRunning(); }, 3000)) << "the thread ends before its next chunk";
+    EXPECT_FALSE(downloader->HasError()) << "a stop is not a failure";
+    std::string partial = ReadBytes(target.string() + ".temp");
+    EXPECT_GT(partial.size(), 0u);
+    EXPECT_LT(partial.size(), big.size());
+    EXPECT_EQ(partial, big.substr(0, partial.size()));
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(ThreadedDownloaderTest, NotFoundStallsFiveTimesThenFailsForGood) {
+    fs::path target = dir / "dl/none.ab";
+    Driven d({server->Url("bundles/")}, true, 1000);
+    engine::ScopedLogCapture cap;
+    d.driver.Download("none.ab", false, target.string(), 1);
+    ASSERT_TRUE(loop.RunUntil([&] { return d.driver.Update(); }, 3000, 0.1f, 1));
+    EXPECT_EQ(d.driver.error, "HttpDownloader timeout");
+    EXPECT_FALSE(d.driver.CheckIsExistTryDownloadTimes());
+    EXPECT_EQ(d.exceptions, 5);
+    EXPECT_TRUE(cap->Contains(LogLevel::Error, "资源下载失败:" + server->Url("bundles/none.ab")));
+    EXPECT_EQ(cap->Count(LogLevel::Warning) > 0, true);
+    EXPECT_TRUE(cap->Contains(LogLevel::Warning, "开始重试:trydownloadTimes=4,waitTimeout=8," + server->Url("bundles/none.ab")));
+}
+
+TEST_F(ThreadedDownloaderTest, RetryWhileTheOldThreadIsBlockedWaitsInOneSecondStepsAtMostThirty) {
+    FaultHttpPeer peer;
+    fs::path target = dir / "dl/held.ab";
+    Driven d({peer.Url("stall/1000/100/")}, true, 1000);
+    engine::ScopedLogCapture cap;
+    d.driver.Download("held.ab", false, target.string(), 1);
+    auto first = std::shared_ptr<HttpWebRequestDownloader>();
+    // Run until the second attempt has its own downloader.
+    ASSERT_TRUE(loop.RunUntil(
+        [&] {
+            d.driver.Update();
+            if (!first) first = d.driver.currentDownloader();
+            return first && d.driver.currentDownloader() != first;
+        },
+        5000, 0.1f, 1));
+    size_t waits = 0;
+    for (auto& line : cap->Texts(LogLevel::Warning)) waits += line.find("由于下载线程还未结束，需要等待...") != std::string::npos;
+    EXPECT_EQ(waits, 30u);
+    // The blocked thread was disposed of by force: it ends as a cancellation, not a failure.
+    ASSERT_TRUE(WaitFor([&] { return !first->ThreadRunning(); }, 3000));
+    EXPECT_FALSE(first->HasError());
+    EXPECT_EQ(peer.WaitForRequests(2).size(), 2u);
+    EXPECT_EQ(peer.Requests()[1].range, "bytes=100-");
+    auto second = d.driver.currentDownloader();
+    d.driver.Stop();
+    second->Dispose();  // what the next attempt would do after its waits
+    EXPECT_TRUE(WaitFor([&] { return !second->ThreadRunning(); }, 3000));
+}
+
+TEST(ThreadedDownloaderSpeed, LimitIntervalHonoursEveryLimit) {
+    struct Case {
+        int32_t speed;
+        int32_t interval;
+    };
+    for (auto c : std::vector<Case>{{1048576, 4}, {40960, 100}, {10000, 410}, {4000, 1024}, {4096000, 1}, {1, 4096000}})
+        EXPECT_EQ(HttpWebRequestDownloader::IntervalForSpeed(c.speed), c.interval) << c.speed;
+    EXPECT_EQ(HttpWebRequestDownloader("/tmp/x", "http://127.0.0.1/", 0).InternalTime(), 50);
+}
+
+TEST(ThreadedDownloaderSpeed, LimitedTransferTakesAtLeastItsChunkIntervals) {
+    NginxServer server;
+    std::string data = testsupport::RandomBytes(5 * 4096, 8);
+    server.WriteFile("s.bin", data);
+    testsupport::TempDir dir;
+    auto d = std::make_shared<HttpWebRequestDownloader>((dir / "s.bin").string(), server.Url("s.bin"), 40960);
+    int64_t size = 0;
+    ASSERT_TRUE(d->CheckBreakpointResume(true, int64_t(data.size()), size));
+    auto start = std::chrono::steady_clock::now();
+    d->TryDownload();
+    ASSERT_TRUE(WaitFor([&] { return d->IsDone(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400)) << "4 pauses of 100 ms";
+    EXPECT_EQ(d->md5(), testsupport::Md5Hex(data));
+    EXPECT_TRUE(WaitFor([&] { return !d->ThreadRunning(); }));
+}
+
+TEST(MultiThreadDownloadMgrTest, RegistryKeepsTheFirstEntryAndForgetsReleasedDownloaders) {
+    MultiThreadDownloadMgr::Clear();
+    auto a = std::make_shared<HttpWebRequestDownloader>("/tmp/yarv-none/x.ab", "http://127.0.0.1:1/x.ab", 0);
+    auto b = std::make_shared<HttpWebRequestDownloader>("/tmp/yarv-none/x.ab", "http://127.0.0.1:1/x.ab", 0);
+    MultiThreadDownloadMgr::Add("x.ab", a);
+    MultiThreadDownloadMgr::Add("x.ab", b);
+    MultiThreadDownloadMgr::Add("", b);
+    EXPECT_EQ(MultiThreadDownloadMgr::downloadDict().size(), 1u);
+    EXPECT_EQ(MultiThreadDownloadMgr::downloadDict()["x.ab"].lock(), a);
+    EXPECT_TRUE(MultiThreadDownloadMgr::IsExistDownload("x.ab"));
+    MultiThreadDownloadMgr::ForceDispose("x.ab");  // no thread: nothing to dispose of
+    EXPECT_FALSE(a->IsDispose());
+    a->DisposeFileStream();
+    EXPECT_FALSE(MultiThreadDownloadMgr::IsExistDownload("x.ab"));
+    EXPECT_TRUE(MultiThreadDownloadMgr::downloadDict().empty()) << "a released downloader's entry is removed";
+    EXPECT_FALSE(MultiThreadDownloadMgr::IsExistDownload("other"));
+    MultiThreadDownloadMgr::Add("y.ab", b);
+    b.reset();
+    EXPECT_FALSE(MultiThreadDownloadMgr::IsExistDownload("y.ab")) << "the registry does not keep a downloader alive";
+    MultiThreadDownloadMgr::Clear();
+}
+
+TEST(HttpWebRequestDownloaderTest, TryDownloadRefusesAStoppedDownloader) {
+    engine::ScopedLogCapture cap;
+    auto d = std::make_shared<HttpWebRequestDownloader>("C:\\data\\x.ab", "http://127.0.0.1:1/x.ab", 0);
+    EXPECT_EQ(d->SaveFilePath(), "C:/data/x.ab");
+    EXPECT_EQ(d->FileName(), "x.ab");
+    d->Stop();
+    d->TryDownload();
+    EXPECT_FALSE(d->GetThread());
+    EXPECT_TRUE(cap->Contains(LogLevel::Error, "m_Stop=True,m_InitOk=True,m_IsDone=False,参数存在问题"));
+}
