@@ -208,6 +208,12 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::FromMemory(s
     return request;
 }
 
+std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::Completed(std::shared_ptr<AssetBundle> bundle) {
+    auto request = std::make_shared<AssetBundleCreateRequest>();
+    request->Finish(std::move(bundle));
+    return request;
+}
+
 void AssetBundleCreateRequest::Finish(std::shared_ptr<AssetBundle> bundle) {
     {
         std::lock_guard lock(mutex_);

@@ -71,6 +71,8 @@ class AssetBundleCreateRequest {
 public:
     static std::shared_ptr<AssetBundleCreateRequest> FromFile(std::string path);
     static std::shared_ptr<AssetBundleCreateRequest> FromMemory(std::vector<uint8_t> bytes);
+    // A request that is already done with the given result (null: the open failed).
+    static std::shared_ptr<AssetBundleCreateRequest> Completed(std::shared_ptr<AssetBundle> bundle);
 
     bool isDone() const;
     float progress() const { return isDone() ? 1.0f : 0.0f; }

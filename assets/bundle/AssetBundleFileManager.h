@@ -1,0 +1,207 @@
+#pragma once
+// Everything the client knows about its bundles as files: the package's and the server's file lists, the
+// local file dictionary ("LocalFileDict.json"), where each copy lies, what is still to be downloaded per
+// download level, resume records of partial downloads, and the client version file. The update machine that
+// brings the dictionary in step with the resource server lives here too.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/bundle/FileRecords.h"
+
+namespace engine {
+class AssetBundleManifest;
+}
+
+namespace YarvGame::AssetBundleModule {
+
+enum class ABFileManagerInitStep : int32_t { None = 0, Start = 1, DownloadFileList = 2, DownloadManifest = 3, End = 4 };
+enum class ABFileManagerInitStepState : int32_t { None = 0, Start = 1, Wait = 2, End = 3, Pause = 4 };
+
+std::string_view ToString(ABFileManagerInitStep step);
+
+// What the update machine needs of a per-frame downloader over a list of base URLs.
+class IFileListDownloader {
+public:
+    virtual ~IFileListDownloader() = default;
+    virtual void Download(const std::string& file, bool useTimeStamp, float timeoutSeconds) = 0;
+    // Advances the transfer; true once it has finished or failed.
+    virtual bool Update() = 0;
+    // Empty after success.
+    virtual std::string error() const = 0;
+    virtual std::vector<uint8_t> bytes() const = 0;
+    virtual void Stop() = 0;
+};
+using FileListDownloaderFactory = std::function<std::unique_ptr<IFileListDownloader>(const std::vector<std::string>&)>;
+
+class AssetBundleFileManager;
+
+class AssetBundleTempFileMgr {
+public:
+    static constexpr std::string_view CacheTempFilePath = "CacheTempFile.json";
+
+    explicit AssetBundleTempFileMgr(AssetBundleFileManager& owner) : owner_(owner) {}
+
+    void Init(const std::string& folder);
+    bool CheckFileChange(const std::string& name, const std::string& md5, int64_t& size) const;
+    void AddFileToCache(const std::string& name, const std::string& md5, int64_t size, int64_t downloadSize);
+    void RemoveFileToCache(const std::string& name);
+    int64_t GetCurDownloadSize(const std::string& name) const;
+    void TrySaveCacheFileInfo();
+    bool CheckIsOpenBreakPointResume() const { return isOpenBreakPoint; }
+    void OpenOrCloseBreakpoint(bool isOpen) { isOpenBreakPoint = isOpen; }
+
+    CacheTempFileDict cahceDownloadDict;
+    std::string cacheFileInfoPath;
+    bool isOpenBreakPoint = true;
+
+private:
+    AssetBundleFileManager& owner_;
+};
+
+// The highest finished download level, kept in the preferences store.
+class DownloadStepCacheManager {
+public:
+    static constexpr std::string_view key = "DownloadResMark";
+    static int32_t GetCacheDownloadLevel();
+    static bool CheckIsFinishByLevel(int32_t level) { return GetCacheDownloadLevel() >= level; }
+    static void SaveFinishByLevel(int32_t level);
+    static void SetDownloadFinish(int32_t level);
+    static void Remove();
+    static void Reset();
+};
+
+class AssetBundleFileManager {
+public:
+    static constexpr size_t BufferSize = 4096;
+    static constexpr std::string_view kClientVersion = "client_version";
+
+    // The downloader of the update machine; the HTTP layer installs it.
+    static inline FileListDownloaderFactory DownloaderFactory;
+
+    AssetBundleFileManager();
+    ~AssetBundleFileManager();
+    AssetBundleFileManager(const AssetBundleFileManager&) = delete;
+    AssetBundleFileManager& operator=(const AssetBundleFileManager&) = delete;
+
+    // ---- folders ----
+    static std::string DataPath();
+    static std::string DPath_Url();
+    static std::string SPath_Url();
+    static std::string FastFollowPath();
+    static std::string OnDemandPath();
+    static std::string GetSaveFilePath(const std::string& name);
+    // A name that may become a path under a folder: relative, no "..", no "\", no control characters.
+    static bool IsSafeFileName(std::string_view name);
+
+    // ---- lookups ----
+    AssetBundleFileInfo* GetAssetBundleInfo(const std::string& name);
+    AssetBundleFileInfo* GetAssetBundleFileInfo(const std::string& name);
+    std::optional<std::string> GetAssetBundlePath(const std::string& name);
+    std::optional<std::string> GetABBAssetBundlePath(const std::string& name);
+    std::optional<std::string> GetDownloadFilePath(const std::string& name) { return GetABBAssetBundlePath(name); }
+    bool CheckABIsInStreamingAssets(const std::string& name);
+    bool GetAssetBundleNeedDownload(const std::string& name);
+    int32_t GetDownloadLevel(const std::string& name);
+    static bool CheckIsAssetBundle(const std::string& name);
+    bool IsDivideAssetBundle() const { return isDivideAssetBundle; }
+    int32_t GetMaxDivideResLevel() const { return maxDivideResLevel; }
+    const std::vector<std::string>& GetDownloadUrls() const { return downloadUrls; }
+    bool IsABEncryption() const;
+    static std::unique_ptr<engine::AssetBundleManifest> GetAssetBundleManifestAtPath(const std::string& path);
+
+    // ---- lists by download level ----
+    std::map<int32_t, std::vector<std::string>> GetDownloadFileDict(int32_t level);
+    std::map<int32_t, std::vector<std::string>> GetAllABFileDict(int32_t level);
+    std::map<int32_t, std::vector<std::string>> GetDownloadAABFileDict(int32_t level);
+    std::vector<std::string> GetDownloadFileList(int32_t maxAssetBundleLevel) { return GetDownloadFileList(0, maxAssetBundleLevel); }
+    std::vector<std::string> GetDownloadFileList(int32_t startAssetBundleLevel, int32_t maxAssetBundleLevel);
+    std::vector<std::string> GetDownloadDataByAbName(const std::string& name, bool includeSelf);
+    std::vector<std::string> GetDownloadAABDataByAbName(const std::string& name, bool includeSelf);
+
+    // ---- commit and check ----
+    bool CompareMD5(const std::string& name, const std::string& md5);
+    // May run on a download's save thread; the record change is made under the dictionary lock.
+    bool TrySaveDownloadFile(const std::string& name, const std::string& md5);
+    bool TrySaveDownloadFile(const std::string& name, const std::vector<uint8_t>& bytes);
+    // Writes the bytes (in chunks of BufferSize, flushed after each) to a temporary file beside the target
+    // and renames it over the target. Throws std::runtime_error on failure or on an unsafe name.
+    static std::string SaveDownloadFile(const std::string& name, const std::vector<uint8_t>& bytes);
+    // Test seam of the chunked write: receives the size of every chunk written.
+    static inline std::function<void(size_t)> OnChunkWritten;
+    void TryWriteAllText();
+    void CheckLocalResIntegrality(const FileListDict* serverList);
+    bool CheckResIntegrality();
+    void ResetDownloadInfo();
+    bool RefreshLocalFileDictInfo(bool isABEncryption);
+    static bool SetIsNeedDivideAssetBundle(const FileListDict* list);
+    static int32_t GetMaxDivideResLevelByDownloadFile(const FileListDict* list);
+
+    // ---- temporary-file records ----
+    void OpenOrCloseBreakpoint(bool isOpen) { tempFileMgr->OpenOrCloseBreakpoint(isOpen); }
+    bool CheckCacheFileIsChange(const std::string& name, int64_t& size);
+    void TrySaveTempFileData(const std::string& name, int64_t downloadSize);
+    void RemoveTempFileData(const std::string& name);
+    int64_t GetTempFileDownloadSize(const std::string& name);
+    void TrySaveCacheFileInfo() { tempFileMgr->TrySaveCacheFileInfo(); }
+
+    // ---- client version ----
+    static std::string GetClientVersion();
+    static std::string GetInstallClientVersion();
+    static std::string GetStreamingAssetsClientVersionString() { return GetInstallClientVersion(); }
+    static bool IsVersionValid(const std::string& text);
+    static void SaveClientVersion(const std::vector<uint8_t>& bytes);
+    static void DownloadClientVersionFile() {}
+
+    // ---- local dictionary build ----
+    void InitFileInfoDict();
+
+    // ---- update machine ----
+    void Initialize(std::function<void()> callBack);
+    void CheckFileList(std::function<void()> callBack, bool onlyCheckFileList);
+    void OnUpdate();
+    void NextStep(ABFileManagerInitStep step = ABFileManagerInitStep::None);
+    void ResetState() { nowState = ABFileManagerInitStepState::Start; }
+    void Continue() { nowState = ABFileManagerInitStepState::Start; }
+    void PauseState() { nowState = ABFileManagerInitStepState::Pause; }
+    void Stop();
+
+    // The dictionary; null until the first build. Records are read and changed on the main thread; the
+    // lock orders commits from save threads against the main thread's own changes and writes.
+    std::unique_ptr<FileInfoDict> fileInfoDict;
+    std::recursive_mutex& DictionaryMutex() const { return dictMutex_; }
+
+    ABFileManagerInitStep nowStep = ABFileManagerInitStep::None;
+    ABFileManagerInitStepState nowState = ABFileManagerInitStepState::None;
+    std::unique_ptr<IFileListDownloader> downloader;
+    std::unique_ptr<AssetBundleTempFileMgr> tempFileMgr;
+    std::vector<std::string> downloadUrls;
+    std::function<void()> processEndCallBack;
+    bool isDivideAssetBundle = false;
+    int32_t maxDivideResLevel = 0;
+    bool configUpdateEnd = false;
+    bool isServerMaintenanceDuring = false;
+    bool m_isOnlyCheckFileList = false;
+
+    // Forgets the computed folders (tests point the platform folders somewhere else between cases).
+    static void ResetPathsForTests();
+
+private:
+    NameDict ReadNameMap();
+    std::optional<FileListDict> ReadPackageFileList();
+    void StepDownload(const std::string& file, ABFileManagerInitStep next);
+    void StepMerge();
+    std::vector<std::string> DataByAbName(const std::string& name, bool includeSelf, bool aabOnly);
+    std::map<int32_t, std::vector<std::string>> LevelDict(int32_t level, bool needOnly, bool aabOnly);
+
+    mutable std::recursive_mutex dictMutex_;
+};
+
+}  // namespace YarvGame::AssetBundleModule

@@ -1,0 +1,64 @@
+#pragma once
+// The root of the bundle module: owns the file manager, the updater, the loader and the patch checker,
+// initialises them in a fixed order and ticks them once per frame.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "assets/bundle/AssetBundleFileManager.h"
+#include "assets/bundle/AssetBundleParts.h"
+#include "assets/bundle/IAssetBundleLocator.h"
+#include "engine/core/Component.h"
+#include "engine/routine/Routine.h"
+
+namespace YarvGame::AssetBundleModule {
+
+class AssetBundleManager : public engine::Component {
+public:
+    struct PartFactories {
+        std::function<std::unique_ptr<IAssetBundleUpdaterPart>()> updater;
+        std::function<std::unique_ptr<IAssetBundleLoaderPart>()> loader;
+        std::function<std::unique_ptr<IAssetBundleCheckPatchPart>()> checkUpdatePatch;
+    };
+    // Installed once when the client is put together, before the module is first used. A slot without a
+    // factory stays empty and is skipped by the tick.
+    static void SetPartFactories(PartFactories factories);
+
+    // The download-mode chooser: shows itself on the scene object it is given and calls exactly one of the
+    // two actions. Installed by the chooser's own code; without it the module waits for ever in that mode.
+    using DownloadModeChooser = std::function<void(engine::SceneObject& host, std::function<void()> onOk,
+                                                   std::function<void()> onCancel, bool canCancel)>;
+    static inline DownloadModeChooser ShowDownloadModeChooser;
+
+    static inline AssetBundleManager* instance = nullptr;
+    static inline std::vector<std::string> luaDirs;
+    static inline std::string configDir;
+    static inline bool isLuaBundle = false;
+    static inline bool IsNeedDownloadAssetBundle = false;
+    static inline bool isInitOkAssetBundleMoudle = false;
+
+    // The working parts, created on first use in the order file manager, updater, loader, patch checker.
+    static AssetBundleFileManager& fileManager();
+    static IAssetBundleUpdaterPart* updater();
+    static IAssetBundleLoaderPart* loader();
+    static IAssetBundleCheckPatchPart* checkUpdatePatch();
+
+    static AssetBundleManager* GetInst() { return instance; }
+    static void Initialize(std::shared_ptr<IAssetBundleLocator> locator, std::function<void()> initEndCallBack);
+    static void WaitForInitAssetBundleModule(std::function<void()> initEndCallBack);
+    static void EditorInitialize(std::vector<std::string> luaDirList, std::string configPath, bool luaBundleMode);
+    // Stepped once per frame by its caller (a routine).
+    static engine::Routine Reset();
+    static bool IsEnableSimulate4GNetwork() { return false; }
+
+    // One frame of the module: file manager, updater, bundle loads, asset loads, patch check.
+    static void Tick();
+    void Update() override { Tick(); }
+
+    // Drops the parts, the component and every flag (tests only; the game keeps them for the process).
+    static void DestroyForTests();
+};
+
+}  // namespace YarvGame::AssetBundleModule

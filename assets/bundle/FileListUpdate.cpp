@@ -1,0 +1,209 @@
+// The file-list update machine of the file manager, advanced once per frame by the module's tick.
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "assets/bundle/AssetBundleDefine.h"
+#include "assets/bundle/AssetBundleFileManager.h"
+#include "assets/bundle/AssetBundleManager.h"
+#include "assets/bundle/BundleFiles.h"
+#include "assets/bundle/Utility.h"
+#include "engine/io/Files.h"
+#include "engine/log/Log.h"
+
+namespace fs = std::filesystem;
+using engine::Log;
+
+namespace YarvGame::AssetBundleModule {
+using BundleFiles::ReadText;
+namespace {
+
+constexpr float kListTimeoutSeconds = 10.0f;
+
+void Report(EmAbExceptionType type, std::string_view file) {
+    auto* locator = Locator::Inst();
+    auto* handler = locator ? locator->ExceptionHandler() : nullptr;
+    if (handler) handler->DownLoadExceptionCallBack(type, std::string(file));
+}
+
+}  // namespace
+
+void AssetBundleFileManager::Initialize(std::function<void()> callBack) {
+    configUpdateEnd = false;
+    downloadUrls.clear();
+    const std::string platform = Utility::GetPlatformName().value_or(std::string());
+    if (auto* locator = Locator::Inst()) {
+        for (std::string url : locator->DownloadPath()) {
+            if (url.empty() || url.back() != '/') url += '/';
+            downloadUrls.push_back(url + platform + "/");
+        }
+        isServerMaintenanceDuring = locator->IsServerMaintenanceDuring();
+    }
+    processEndCallBack = std::move(callBack);
+    m_isOnlyCheckFileList = false;
+    nowStep = ABFileManagerInitStep::Start;
+    nowState = ABFileManagerInitStepState::Start;
+}
+
+void AssetBundleFileManager::CheckFileList(std::function<void()> callBack, bool onlyCheckFileList) {
+    processEndCallBack = std::move(callBack);
+    m_isOnlyCheckFileList = onlyCheckFileList;
+    nowStep = ABFileManagerInitStep::Start;
+    nowState = ABFileManagerInitStepState::Start;
+}
+
+void AssetBundleFileManager::NextStep(ABFileManagerInitStep step) {
+    nowStep = step == ABFileManagerInitStep::None ? static_cast<ABFileManagerInitStep>(static_cast<int32_t>(nowStep) + 1)
+                                                  : step;
+    nowState = ABFileManagerInitStepState::Start;
+}
+
+void AssetBundleFileManager::Stop() {
+    nowState = ABFileManagerInitStepState::Pause;
+    if (downloader) downloader->Stop();
+}
+
+void AssetBundleFileManager::OnUpdate() {
+    if (nowState == ABFileManagerInitStepState::Pause) return;
+    const ABFileManagerInitStep step = nowStep;
+    try {
+        switch (step) {
+            case ABFileManagerInitStep::None:
+                break;
+            case ABFileManagerInitStep::Start:
+                DPath_Url();  // creates the download folder
+                InitFileInfoDict();
+                NextStep(isServerMaintenanceDuring ? ABFileManagerInitStep::End : ABFileManagerInitStep::DownloadFileList);
+                break;
+            case ABFileManagerInitStep::DownloadFileList:
+                StepDownload(std::string(AssetBundleDefine::FileList), m_isOnlyCheckFileList
+                                                                           ? ABFileManagerInitStep::End
+                                                                           : ABFileManagerInitStep::DownloadManifest);
+                break;
+            case ABFileManagerInitStep::DownloadManifest:
+                StepDownload(std::string(AssetBundleDefine::AssetBundleManifestFileName), ABFileManagerInitStep::End);
+                break;
+            case ABFileManagerInitStep::End:
+                StepMerge();
+                break;
+        }
+    } catch (...) {
+        std::throw_with_nested(
+            std::runtime_error("[AssetBundleFileManager]在" + std::string(ToString(step)) + "出现错误"));
+    }
+}
+
+void AssetBundleFileManager::StepDownload(const std::string& file, ABFileManagerInitStep next) {
+    const std::string timeoutLog = "[AssetBundleFileManager]下载" + file + "超时";
+    if (nowState == ABFileManagerInitStepState::Start) {
+        if (!DownloaderFactory) throw std::runtime_error("no downloader installed");
+        if (downloader) downloader->Stop();
+        downloader = DownloaderFactory(downloadUrls);
+        for (size_t i = 0; i < downloadUrls.size(); ++i)
+            Log::Info(fmt::format("[AssetBundleFileManager]下载目录地址{0}:", i + 1) + downloadUrls[i]);
+        downloader->Download(file, false, kListTimeoutSeconds);
+        nowState = ABFileManagerInitStepState::Wait;
+        return;
+    }
+    if (nowState != ABFileManagerInitStepState::Wait) return;
+    try {
+        if (!downloader->Update()) return;
+        if (!downloader->error().empty()) {
+            Log::Warning(timeoutLog);
+            nowState = ABFileManagerInitStepState::Pause;
+            Report(EmAbExceptionType::TimeOut, file);
+            return;
+        }
+        Log::Info("[AssetBundleFileManager]下载" + file + "完成");
+        const std::string target =
+            file == AssetBundleDefine::FileList ? std::string(AssetBundleDefine::DownloadFileList) : file;
+        SaveDownloadFile(target, downloader->bytes());
+    } catch (const std::exception& ex) {
+        Log::Warning(timeoutLog);
+        Log::Error(ex.what());
+        nowState = ABFileManagerInitStepState::Pause;
+        Report(EmAbExceptionType::NetworkError, file);
+        return;
+    }
+    if (next == ABFileManagerInitStep::End && file != AssetBundleDefine::FileList) {
+        downloader->Stop();
+    }
+    NextStep(next);
+}
+
+void AssetBundleFileManager::StepMerge() {
+    const std::string listPath = DPath_Url() + std::string(AssetBundleDefine::DownloadFileList);
+    FileListDict serverList;
+    try {
+        std::error_code ec;
+        const bool exists = fs::exists(listPath, ec);
+        if (isServerMaintenanceDuring)
+            Log::Info("[AssetBundle模块]服务器维护中，不会下载FileList.json和AssetBundleManifest.json");
+        if (exists || !isServerMaintenanceDuring) {
+            auto text = ReadText(listPath);
+            if (!text) throw std::runtime_error("cannot read " + listPath);
+            serverList = ParseFileList(*text);
+        }
+    } catch (const std::exception& ex) {
+        Log::Error("[AssetBundleFileManager]解析下载的Filelist失败，可能是文件损坏，点击确定后重新下载");
+        Log::Error(ex.what());
+        // The message box promises a new download: drop the broken copy and go back to fetching the list,
+        // instead of reading the same broken file again on every OK. In maintenance nothing is fetched; the
+        // next read then finds no list.
+        std::error_code ec;
+        fs::remove(listPath, ec);
+        if (!isServerMaintenanceDuring) nowStep = ABFileManagerInitStep::DownloadFileList;
+        nowState = ABFileManagerInitStepState::Pause;
+        Report(EmAbExceptionType::NetworkError, AssetBundleDefine::FileList);
+        return;
+    }
+
+    isDivideAssetBundle = SetIsNeedDivideAssetBundle(&serverList);
+    maxDivideResLevel = GetMaxDivideResLevelByDownloadFile(&serverList);
+    Log::Warning(isDivideAssetBundle ? "采用了分级下载资源" : "没有采用了分级下载资源");
+
+    {
+        std::lock_guard lock(DictionaryMutex());
+        if (!fileInfoDict) fileInfoDict = std::make_unique<FileInfoDict>();
+        for (const auto& [name, m] : serverList) {
+            // Server names become file names under the download folder.
+            if (!IsSafeFileName(name)) {
+                Log::Error("[AssetBundleFileManager]FileList里的文件名不安全，已忽略：" + name);
+                continue;
+            }
+            auto it = fileInfoDict->find(name);
+            if (it != fileInfoDict->end()) {
+                auto& r = it.value();
+                r.downloadMD5 = m.MD5;
+                r.downloadHash = m.assetsHash;
+                r.downloadLevel = m.downloadLevel;
+                r.size = m.size;
+                if (TextOf(r.downloadHash) != TextOf(r.localHash)) {
+                    r.abbLevel = 0;
+                    r.inAppAssetMark = 1;
+                }
+            } else {
+                AssetBundleFileInfo r;
+                r.assetBundleName = name;
+                r.internalName = name;
+                r.localHash = std::string();
+                r.downloadMD5 = m.MD5;
+                r.downloadHash = m.assetsHash;
+                r.downloadLevel = m.downloadLevel;
+                r.size = m.size;
+                r.abbLevel = 0;
+                r.inAppAssetMark = 1;
+                fileInfoDict->insert_or_assign(name, std::move(r));
+            }
+        }
+    }
+    tempFileMgr->Init(DPath_Url());
+    configUpdateEnd = true;
+    nowStep = ABFileManagerInitStep::None;
+    CheckLocalResIntegrality(&serverList);
+    if (processEndCallBack) processEndCallBack();
+}
+
+}  // namespace YarvGame::AssetBundleModule

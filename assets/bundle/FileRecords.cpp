@@ -1,0 +1,201 @@
+#include "assets/bundle/FileRecords.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+#include <openssl/evp.h>
+#include <simdjson.h>
+
+namespace YarvGame::AssetBundleModule {
+namespace {
+
+namespace od = simdjson::ondemand;
+
+[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+
+void Check(simdjson::error_code e, std::string_view where) {
+    if (e) Fail(std::string(where) + ": " + simdjson::error_message(e));
+}
+
+void ReadText(od::value v, NullableText& out, std::string_view key) {
+    od::json_type t;
+    Check(v.type().get(t), key);
+    if (t == od::json_type::null) {
+        out.reset();
+        return;
+    }
+    std::string_view s;
+    Check(v.get_string().get(s), key);
+    out = std::string(s);
+}
+
+template <typename Int>
+void ReadInt(od::value v, Int& out, std::string_view key) {
+    od::json_type t;
+    Check(v.type().get(t), key);
+    if (t == od::json_type::null) Fail(std::string(key) + ": null for a number");
+    int64_t n = 0;
+    if (v.get_int64().get(n)) {
+        double d = 0;
+        Check(v.get_double().get(d), key);
+        n = static_cast<int64_t>(d);
+    }
+    if constexpr (sizeof(Int) < sizeof(int64_t)) {
+        if (n < INT32_MIN || n > INT32_MAX) Fail(std::string(key) + ": value out of range");
+    }
+    out = static_cast<Int>(n);
+}
+
+// Reads a JSON object of objects: `fill(record, key, value)` is called for every member of every entry.
+template <typename Record, typename Fill>
+OrderedDict<Record> ParseDict(std::string_view json, Fill fill) {
+    simdjson::padded_string padded(json);
+    static thread_local od::parser parser;
+    od::document doc;
+    Check(parser.iterate(padded).get(doc), "dictionary");
+    od::object root;
+    Check(doc.get_object().get(root), "dictionary");
+    OrderedDict<Record> dict;
+    for (auto field : root) {
+        std::string_view name;
+        Check(field.unescaped_key().get(name), "entry name");
+        std::string key(name);
+        od::value value;
+        Check(field.value().get(value), key);
+        Record record;
+        od::json_type t;
+        Check(value.type().get(t), key);
+        if (t != od::json_type::null) {
+            od::object entry;
+            Check(value.get_object().get(entry), key);
+            for (auto member : entry) {
+                std::string_view mname;
+                Check(member.unescaped_key().get(mname), key);
+                od::value mv;
+                Check(member.value().get(mv), key);
+                fill(record, mname, mv);
+            }
+        }
+        dict.insert_or_assign(std::move(key), std::move(record));
+    }
+    return dict;
+}
+
+nlohmann::ordered_json Text(const NullableText& t) { return t ? nlohmann::ordered_json(*t) : nullptr; }
+
+}  // namespace
+
+int64_t AssetBundleMD5::GetFileSize(const std::string& path) {
+    std::error_code ec;
+    auto n = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<int64_t>(n);
+}
+
+std::string AssetBundleMD5::GenerateSrcAssetsMD5(const std::vector<std::string>& MD5Array, int index, int number) {
+    std::string joined;
+    for (int i = index; i < index + number; ++i) {
+        if (i < 0 || static_cast<size_t>(i) >= MD5Array.size()) throw std::out_of_range("GenerateSrcAssetsMD5 index");
+        joined += MD5Array[static_cast<size_t>(i)];
+    }
+    return Md5Hex(joined);
+}
+
+FileListDict ParseFileList(std::string_view json) {
+    return ParseDict<AssetBundleMD5>(json, [](AssetBundleMD5& r, std::string_view k, od::value v) {
+        if (k == "name") ReadText(v, r.name, k);
+        else if (k == "size") ReadInt(v, r.size, k);
+        else if (k == "assetsHash") ReadText(v, r.assetsHash, k);
+        else if (k == "MD5") ReadText(v, r.MD5, k);
+        else if (k == "downloadLevel") ReadInt(v, r.downloadLevel, k);
+        else if (k == "abbLevel") ReadInt(v, r.abbLevel, k);
+    });
+}
+
+FileInfoDict ParseFileInfoDict(std::string_view json) {
+    return ParseDict<AssetBundleFileInfo>(json, [](AssetBundleFileInfo& r, std::string_view k, od::value v) {
+        if (k == "assetBundleName") ReadText(v, r.assetBundleName, k);
+        else if (k == "internalName") ReadText(v, r.internalName, k);
+        else if (k == "downloadLevel") ReadInt(v, r.downloadLevel, k);
+        else if (k == "localHash") ReadText(v, r.localHash, k);
+        else if (k == "downloadMD5") ReadText(v, r.downloadMD5, k);
+        else if (k == "downloadHash") ReadText(v, r.downloadHash, k);
+        else if (k == "size") ReadInt(v, r.size, k);
+        else if (k == "abbLevel") ReadInt(v, r.abbLevel, k);
+        else if (k == "inAppAssetMark") ReadInt(v, r.inAppAssetMark, k);
+    });
+}
+
+CacheTempFileDict ParseCacheTempFileDict(std::string_view json) {
+    return ParseDict<CacheTempFile>(json, [](CacheTempFile& r, std::string_view k, od::value v) {
+        if (k == "md5") ReadText(v, r.md5, k);
+        else if (k == "assetBundleName") ReadText(v, r.assetBundleName, k);
+        else if (k == "size") ReadInt(v, r.size, k);
+        else if (k == "downloadSize") ReadInt(v, r.downloadSize, k);
+    });
+}
+
+NameDict ParseNameDict(std::string_view json) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::exception& ex) {
+        Fail(ex.what());
+    }
+    if (doc.is_null()) return {};
+    if (!doc.is_object()) Fail("name map: not an object");
+    NameDict dict;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (!it.value().is_string()) Fail("name map: value of " + it.key() + " is not a text");
+        dict.insert_or_assign(it.key(), it.value().get<std::string>());
+    }
+    return dict;
+}
+
+std::string WriteFileInfoDict(const FileInfoDict& dict) {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    for (const auto& [name, r] : dict) {
+        doc[name] = {{"assetBundleName", Text(r.assetBundleName)}, {"internalName", Text(r.internalName)},
+                     {"downloadLevel", r.downloadLevel},           {"localHash", Text(r.localHash)},
+                     {"downloadMD5", Text(r.downloadMD5)},         {"downloadHash", Text(r.downloadHash)},
+                     {"size", r.size},                             {"abbLevel", r.abbLevel},
+                     {"inAppAssetMark", r.inAppAssetMark}};
+    }
+    return doc.dump(2);
+}
+
+std::string WriteCacheTempFileDict(const CacheTempFileDict& dict) {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    for (const auto& [name, r] : dict) {
+        doc[name] = {{"md5", Text(r.md5)},
+                     {"assetBundleName", Text(r.assetBundleName)},
+                     {"size", r.size},
+                     {"downloadSize", r.downloadSize}};
+    }
+    return doc.dump(2);
+}
+
+std::string WriteFileList(const FileListDict& dict) {
+    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    for (const auto& [name, r] : dict) {
+        doc[name] = {{"name", Text(r.name)},       {"size", r.size},
+                     {"assetsHash", Text(r.assetsHash)}, {"MD5", Text(r.MD5)},
+                     {"downloadLevel", r.downloadLevel}, {"abbLevel", r.abbLevel}};
+    }
+    return doc.dump(2);
+}
+
+std::string Md5Hex(const void* data, size_t size) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(data, size, digest, &len, EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 failed");
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out(len * 2, '0');
+    for (unsigned int i = 0; i < len; ++i) {
+        out[2 * i] = hex[digest[i] >> 4];
+        out[2 * i + 1] = hex[digest[i] & 15];
+    }
+    return out;
+}
+
+}  // namespace YarvGame::AssetBundleModule

@@ -1,0 +1,83 @@
+#pragma once
+// The records of the bundle file set and their JSON files. A text field never set is null in the files; a
+// member missing on reading leaves the field at its default.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tsl/ordered_map.h>
+
+namespace YarvGame::AssetBundleModule {
+
+using NullableText = std::optional<std::string>;
+
+inline std::string_view TextOf(const NullableText& t) { return t ? std::string_view(*t) : std::string_view(); }
+
+// An entry of a file list ("FileList.json", "DownloadFileList.json"); the member name is the bundle name.
+struct AssetBundleMD5 {
+    NullableText name;
+    int64_t size = 0;
+    NullableText assetsHash = std::string();
+    NullableText MD5 = std::string();
+    int32_t downloadLevel = 0;
+    int32_t abbLevel = 0;
+
+    // Length of the file in bytes; 0 when it does not exist.
+    static int64_t GetFileSize(const std::string& path);
+    // MD5 text of the UTF-8 bytes of `number` texts from `index` on, joined without separator.
+    static std::string GenerateSrcAssetsMD5(const std::vector<std::string>& MD5Array, int index, int number);
+};
+
+// A bundle's record in the local file dictionary.
+struct AssetBundleFileInfo {
+    NullableText assetBundleName;
+    NullableText internalName;
+    int32_t downloadLevel = 0;
+    NullableText localHash;
+    NullableText downloadMD5;
+    NullableText downloadHash;
+    int64_t size = 0;
+    int32_t abbLevel = 0;
+    int32_t inAppAssetMark = 0;
+
+    bool NeedDownload() const {
+        return !TextOf(downloadHash).empty() && TextOf(localHash) != TextOf(downloadHash);
+    }
+    bool HasAbResToLocally() const { return !TextOf(localHash).empty(); }
+    void ResetDownloadMark() { localHash = std::string(); }
+};
+
+// A resume record of a partial download.
+struct CacheTempFile {
+    NullableText md5;
+    NullableText assetBundleName;
+    int64_t size = 0;
+    int64_t downloadSize = 0;
+};
+
+template <typename T>
+using OrderedDict = tsl::ordered_map<std::string, T>;
+
+using FileListDict = OrderedDict<AssetBundleMD5>;
+using FileInfoDict = OrderedDict<AssetBundleFileInfo>;
+using CacheTempFileDict = OrderedDict<CacheTempFile>;
+using NameDict = OrderedDict<std::string>;
+
+// Readers throw std::runtime_error on text that is not such a dictionary. The JSON null document reads as
+// an empty dictionary only where the caller says so.
+FileListDict ParseFileList(std::string_view json);
+FileInfoDict ParseFileInfoDict(std::string_view json);
+CacheTempFileDict ParseCacheTempFileDict(std::string_view json);
+NameDict ParseNameDict(std::string_view json);
+
+std::string WriteFileInfoDict(const FileInfoDict& dict);
+std::string WriteCacheTempFileDict(const CacheTempFileDict& dict);
+std::string WriteFileList(const FileListDict& dict);
+
+std::string Md5Hex(const void* data, size_t size);
+inline std::string Md5Hex(std::string_view text) { return Md5Hex(text.data(), text.size()); }
+
+}  // namespace YarvGame::AssetBundleModule

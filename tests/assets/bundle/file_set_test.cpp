@@ -1,0 +1,262 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "assets/bundle/AssetBundleManager.h"
+#include "assets/bundle/BundleFiles.h"
+#include "engine/io/Files.h"
+#include "engine/io/Platform.h"
+#include "engine/io/PlayerPrefs.h"
+#include "engine/log/Log.h"
+#include "tests/assets/bundle/BundleTestEnv.h"
+
+using namespace YarvGame::AssetBundleModule;
+using bundletest::BundleEnv;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct VariantLoader : IAssetBundleLoaderPart {
+    void Initialize() override {}
+    void UpdateAssetBundleLoad() override {}
+    void UpdateAssetLoad() override {}
+    bool IsLoadingAB() const override { return false; }
+    void Reset() override {}
+    const std::vector<std::string>& ActiveVariants() const override { return variants; }
+    const engine::AssetBundleManifest* AssetBundleManifestObject() const override { return nullptr; }
+    std::string RemapVariantName(const std::string& n) override { return n; }
+    std::vector<std::string> variants{"hd"};
+};
+
+AssetBundleFileInfo Record(int level, std::optional<std::string> local, std::optional<std::string> download) {
+    AssetBundleFileInfo r;
+    r.downloadLevel = level;
+    r.localHash = std::move(local);
+    r.downloadHash = std::move(download);
+    return r;
+}
+
+}  // namespace
+
+class FileSet : public BundleEnv {};
+
+TEST(FileSetVersion, ValidityTable) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"1.2", false}, {"1.2.3", true}, {"1.x.3", false}, {"1.2.x", true}, {"1.-1.0", false},
+        {"", false},    {"1.2.3.4", true}, {"0.1.0.1", true}, {"1..3", false}, {"99999999999.1.1", false}};
+    for (const auto& [text, valid] : cases) EXPECT_EQ(AssetBundleFileManager::IsVersionValid(text), valid) << text;
+}
+
+TEST_F(FileSet, ClientVersionSeedRepairAndPackageFallback) {
+    EXPECT_EQ(AssetBundleFileManager::GetInstallClientVersion(), "1.2.3");
+    EXPECT_EQ(AssetBundleFileManager::GetClientVersion(), "1.2.3");
+    EXPECT_EQ(engine::Files::ReadAllText(DownloadFolder() + "client_version"), "1.2.3");
+
+    engine::Files::AtomicWrite(DownloadFolder() + "client_version", "1.2");
+    engine::ScopedLogCapture cap;
+    EXPECT_EQ(AssetBundleFileManager::GetClientVersion(), "1.2.3");
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "[GetClientVersion] verison:1.2 is invalid"));
+    EXPECT_EQ(engine::Files::ReadAllText(DownloadFolder() + "client_version"), "1.2.3");
+
+    testsupport::TempDir empty;  // a package without a version file
+    engine::PlatformInfo info;
+    info.streamingAssetsPath = empty.str();
+    info.persistentDataPath = data_.str();
+    engine::Platform::Set(info);
+    AssetBundleFileManager::ResetPathsForTests();
+    EXPECT_EQ(AssetBundleFileManager::GetInstallClientVersion(), "0.1.0.1");
+}
+
+TEST_F(FileSet, BuildsTheDictionaryFromThePackageAndRebuildsABrokenOne) {
+    fm().InitFileInfoDict();
+    ASSERT_TRUE(fm().fileInfoDict);
+    auto& d = *fm().fileInfoDict;
+    ASSERT_TRUE(d.count("ui/login.ab"));
+    EXPECT_EQ(d["ui/login.ab"].inAppAssetMark, 0);
+    EXPECT_EQ(TextOf(d["ui/login.ab"].internalName), "ui/login.ab");
+    EXPECT_FALSE(d["ui/login.ab"].downloadHash.has_value());
+    EXPECT_EQ(d["tex/hero.ab.hd"].downloadLevel, 1);
+    const std::string written = engine::Files::ReadAllText(DownloadFolder() + "LocalFileDict.json");
+    EXPECT_NE(written.find("\"downloadHash\": null"), std::string::npos);
+
+    // A broken dictionary is deleted and rebuilt, here with the internal names of the package's name map.
+    UsePackage("pkg_keyed");
+    config_->DESKey = "fixture-key";
+    engine::Files::AtomicWrite(DownloadFolder() + "LocalFileDict.json", "{\"ui/login.ab\": {\"size\": ");
+    engine::ScopedLogCapture cap;
+    fm().InitFileInfoDict();
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "[AssetBundleFileManager]解析本地Filelist失败"));
+    auto& k = *fm().fileInfoDict;
+    ASSERT_TRUE(k.count("ui/login.ab"));
+    EXPECT_NE(TextOf(k["ui/login.ab"].internalName), "ui/login.ab");
+    EXPECT_TRUE(fs::exists(bundletest::Fixture("pkg_keyed") + "/Android/" + std::string(TextOf(k["ui/login.ab"].internalName))));
+    EXPECT_NO_THROW(ParseFileInfoDict(engine::Files::ReadAllText(DownloadFolder() + "LocalFileDict.json")));
+}
+
+TEST_F(FileSet, ABundleMissingFromTheNameMapIsLeftOut) {
+    testsupport::TempDir pkg;
+    const std::string src = bundletest::Fixture("pkg_keyed") + "/Android";
+    fs::create_directories(pkg / "Android");
+    for (auto& e : fs::directory_iterator(src)) fs::copy(e.path(), pkg / "Android" / e.path().filename());
+    auto map = ParseNameDict(engine::Files::ReadAllText(src + "/ABDESNameDict.json"));
+    map.erase("common/font.ab");
+    nlohmann::json j = nlohmann::json::object();
+    for (auto& [n, v] : map) j[n] = v;
+    engine::Files::AtomicWrite((pkg / "Android" / "ABDESNameDict.json").string(), j.dump());
+    engine::PlatformInfo info;
+    info.streamingAssetsPath = pkg.str();
+    info.persistentDataPath = data_.str();
+    engine::Platform::Set(info);
+    AssetBundleFileManager::ResetPathsForTests();
+    config_->DESKey = "k";
+    engine::ScopedLogCapture cap;
+    fm().InitFileInfoDict();
+    EXPECT_FALSE(fm().fileInfoDict->count("common/font.ab"));
+    EXPECT_TRUE(fm().fileInfoDict->count("ui/login.ab"));
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "不一致的包名：common/font.ab"));
+}
+
+TEST_F(FileSet, NeedDownloadAndLevelLists) {
+    EXPECT_FALSE(Record(0, "a", std::nullopt).NeedDownload());
+    EXPECT_FALSE(Record(0, "a", "").NeedDownload());
+    EXPECT_FALSE(Record(0, "a", "a").NeedDownload());
+    EXPECT_TRUE(Record(0, "a", "b").NeedDownload());
+    EXPECT_TRUE(Record(0, std::nullopt, "b").NeedDownload());
+
+    fm().fileInfoDict = std::make_unique<FileInfoDict>();
+    auto& d = *fm().fileInfoDict;
+    d["l3a.ab"] = Record(3, "", "x");
+    d["l4.ab"] = Record(4, "", "x");
+    d["l3b.ab"] = Record(3, "", "x");
+    d["l3done.ab"] = Record(3, "x", "x");
+    d["FileList.json"] = Record(3, "", "x");
+    fm().maxDivideResLevel = 4;
+    engine::ScopedLogCapture cap;
+    EXPECT_EQ(fm().GetDownloadFileList(3, 5), (std::vector<std::string>{"l3a.ab", "l3b.ab", "l4.ab"}));
+    EXPECT_TRUE(cap->Contains("[资源下载]5>4,请检查传递的参数是否正确"));
+    EXPECT_TRUE(fm().GetDownloadFileList(5, 7).empty());
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "[资源下载模块]5>4起始下载资源级别超过最大下载资源级别"));
+    EXPECT_EQ(fm().GetAllABFileDict(3)[3].size(), 3u);
+}
+
+TEST_F(FileSet, BundleNamesFollowTheExtensionAndActiveVariants) {
+    AssetBundleManager::SetPartFactories({nullptr, [] { return std::make_unique<VariantLoader>(); }, nullptr});
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"a.ab", true},          {"a.mp4", true},  {"Android", true},        {"a.hd", true},
+        {"ahd", false},          {"", false},      {"FileList.json", false}, {"client_version", false},
+        {"AssetBundleManifest.json", false}};
+    for (const auto& [name, isBundle] : cases)
+        EXPECT_EQ(AssetBundleFileManager::CheckIsAssetBundle(name), isBundle) << name;
+}
+
+TEST_F(FileSet, DownloadStepLevelNeverDecreases) {
+    EXPECT_EQ(DownloadStepCacheManager::GetCacheDownloadLevel(), -1);
+    DownloadStepCacheManager::SetDownloadFinish(3);
+    DownloadStepCacheManager::SetDownloadFinish(2);
+    EXPECT_EQ(DownloadStepCacheManager::GetCacheDownloadLevel(), 3);
+    DownloadStepCacheManager::Reset();
+    EXPECT_EQ(engine::PlayerPrefs::GetString("DownloadResMark"), "-1");
+    DownloadStepCacheManager::SetDownloadFinish(0);
+    EXPECT_EQ(DownloadStepCacheManager::GetCacheDownloadLevel(), 0);
+    engine::PlayerPrefs::SetString("DownloadResMark", "abc");
+    EXPECT_EQ(DownloadStepCacheManager::GetCacheDownloadLevel(), -1);
+    DownloadStepCacheManager::Remove();
+    EXPECT_FALSE(engine::PlayerPrefs::HasKey("DownloadResMark"));
+}
+
+TEST_F(FileSet, ReceivedFilesAreWrittenInChunks) {
+    std::vector<size_t> chunks;
+    AssetBundleFileManager::OnChunkWritten = [&](size_t n) { chunks.push_back(n); };
+    const std::vector<std::pair<size_t, std::vector<size_t>>> cases = {
+        {4096, {4096}}, {4097, {4096, 1}}, {8192, {4096, 4096}}, {10, {10}}};
+    for (const auto& [size, expected] : cases) {
+        chunks.clear();
+        std::vector<uint8_t> bytes(size, 'x');
+        const std::string path = AssetBundleFileManager::SaveDownloadFile("sub/file.bin", bytes);
+        EXPECT_EQ(chunks, expected) << size;
+        EXPECT_EQ(fs::file_size(path), size);
+    }
+    AssetBundleFileManager::OnChunkWritten = nullptr;
+    EXPECT_THROW(AssetBundleFileManager::SaveDownloadFile("../x", {1}), std::runtime_error);
+    EXPECT_THROW(AssetBundleFileManager::SaveDownloadFile("/etc/passwd", {1}), std::runtime_error);
+}
+
+TEST_F(FileSet, CommitRequiresTheServersMd5) {
+    fm().fileInfoDict = std::make_unique<FileInfoDict>();
+    std::vector<uint8_t> bytes{'b', 'u', 'n'};
+    auto r = Record(0, "", "hash2");
+    r.downloadMD5 = Md5Hex(bytes.data(), bytes.size());
+    (*fm().fileInfoDict)["a.ab"] = r;
+    engine::ScopedLogCapture cap;
+    EXPECT_FALSE(fm().TrySaveDownloadFile("a.ab", std::string("0123")));
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "[AssetBundleFileManager]下载的文件:a.ab,md5错误"));
+    EXPECT_FALSE(fm().TrySaveDownloadFile("b.ab", bytes));
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "[AssetBundleFileManager]FileList里没有这个ab包：b.ab"));
+    EXPECT_TRUE(fm().TrySaveDownloadFile("a.ab", bytes));
+    const auto& committed = (*fm().fileInfoDict)["a.ab"];
+    EXPECT_EQ(TextOf(committed.localHash), "hash2");
+    EXPECT_EQ(committed.inAppAssetMark, 1);
+    EXPECT_TRUE(fs::exists(DownloadFolder() + "a.ab"));
+}
+
+TEST_F(FileSet, TemporaryRecordsArePrunedAgainstTheDictionary) {
+    fm().fileInfoDict = std::make_unique<FileInfoDict>();
+    auto& d = *fm().fileInfoDict;
+    auto need = Record(0, "", "h");
+    need.downloadMD5 = "m";
+    need.size = 100;
+    d["keep.ab"] = need;
+    d["size.ab"] = need;
+    d["md5.ab"] = need;
+    d["done.ab"] = Record(0, "h", "h");
+    AssetBundleFileManager::DPath_Url();
+    CacheTempFileDict temp;
+    temp["keep.ab"] = CacheTempFile{"m", "keep.ab", 100, 40};
+    temp["size.ab"] = CacheTempFile{"m", "size.ab", 99, 40};
+    temp["md5.ab"] = CacheTempFile{"other", "md5.ab", 100, 40};
+    temp["done.ab"] = CacheTempFile{"m", "done.ab", 100, 40};
+    temp["gone.ab"] = CacheTempFile{"m", "gone.ab", 100, 40};
+    engine::Files::AtomicWrite(DownloadFolder() + "CacheTempFile.json", WriteCacheTempFileDict(temp));
+    engine::ScopedLogCapture cap;
+    fm().tempFileMgr->Init(DownloadFolder());
+    EXPECT_EQ(fm().tempFileMgr->cahceDownloadDict.size(), 1u);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "CacheTempFile缓存的size.abmd5信息和远端一致，但是大小不一致"));
+    EXPECT_FALSE(cap->Contains("md5.abmd5信息"));
+    EXPECT_EQ(ParseCacheTempFileDict(engine::Files::ReadAllText(DownloadFolder() + "CacheTempFile.json")).size(), 1u);
+
+    int64_t size = 0;
+    EXPECT_TRUE(fm().CheckCacheFileIsChange("keep.ab", size));
+    EXPECT_EQ(size, 100);
+    fm().TrySaveTempFileData("keep.ab", 0);
+    EXPECT_EQ(fm().GetTempFileDownloadSize("keep.ab"), 40) << "0 keeps the stored size";
+    fm().TrySaveTempFileData("keep.ab", 70);
+    EXPECT_EQ(fm().GetTempFileDownloadSize("keep.ab"), 70);
+
+    fm().OpenOrCloseBreakpoint(false);
+    EXPECT_FALSE(fm().CheckCacheFileIsChange("keep.ab", size));
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(fm().GetTempFileDownloadSize("keep.ab"), 0);
+    fm().TrySaveTempFileData("size.ab", 5);
+    fm().OpenOrCloseBreakpoint(true);
+    EXPECT_FALSE(fm().tempFileMgr->cahceDownloadDict.count("size.ab"));
+}
+
+TEST_F(FileSet, ForcedRefreshHandsBundlesBackToThePackage) {
+    fm().InitFileInfoDict();
+    FileInfoDict d = *fm().fileInfoDict;
+    d["ui/login.ab"].inAppAssetMark = 1;
+    d["ui/login.ab"].localHash = "downloaded";
+    auto stale = Record(0, "old", std::nullopt);
+    stale.inAppAssetMark = 0;
+    d["old/gone.ab"] = stale;
+    fs::create_directories(DownloadFolder() + "old");
+    engine::Files::AtomicWrite(DownloadFolder() + "old/gone.ab", "x");
+    engine::Files::AtomicWrite(DownloadFolder() + "LocalFileDict.json", WriteFileInfoDict(d));
+    EXPECT_TRUE(fm().RefreshLocalFileDictInfo(false));
+    auto after = ParseFileInfoDict(engine::Files::ReadAllText(DownloadFolder() + "LocalFileDict.json"));
+    EXPECT_EQ(after["ui/login.ab"].inAppAssetMark, 0);
+    EXPECT_NE(TextOf(after["ui/login.ab"].localHash), "downloaded");
+    EXPECT_FALSE(after.count("old/gone.ab"));
+    EXPECT_FALSE(fs::exists(DownloadFolder() + "old/gone.ab"));
+}
