@@ -5,7 +5,7 @@
 //       co_await engine::WaitSeconds(2);          // scaled time
 //       co_await engine::WaitRealSeconds(0.5f);   // unscaled time
 //       co_await engine::NextFrame();
-//       co_await engine::WaitUntil([lamp] { return lamp && lamp->ready; });
+//       co_await engine::WaitUntil([lamp] { return lamp && lamp->ready; });  // see WaitUntil
 //       co_await SubStep(lamp);                   // runs another routine on the same host, waits for it
 //       co_await someRoutineHandle;               // waits for a routine started elsewhere
 //       co_await *asyncOperation;                 // waits for IAsyncOperation::IsDone
@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -143,15 +144,28 @@ private:
     bool expect_;
 };
 
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ < 13
+// GCC 12 copies a lambda temporary inside a co_await expression bit by bit and then destroys both
+// copies, so a lambda that captures a shared_ptr, a string or a function is released twice. A
+// predicate with such captures must be named first (auto ready = [...]{...}; co_await WaitUntil(ready)).
+#define YARV_ROUTINE_PREDICATE_CHECK(P)                                                                  \
+    static_assert(std::is_lvalue_reference_v<P> || std::is_trivially_destructible_v<std::decay_t<P>>, \
+                  "name a predicate whose captures have destructors before awaiting it (compiler bug)")
+#else
+#define YARV_ROUTINE_PREDICATE_CHECK(P) static_assert(true)
+#endif
+
 // Resumes on the first frame the predicate holds.
 template <typename Predicate>
-WaitUntilAwaiter<Predicate> WaitUntil(Predicate predicate) {
-    return WaitUntilAwaiter<Predicate>(std::move(predicate), true);
+WaitUntilAwaiter<std::decay_t<Predicate>> WaitUntil(Predicate&& predicate) {
+    YARV_ROUTINE_PREDICATE_CHECK(Predicate);
+    return WaitUntilAwaiter<std::decay_t<Predicate>>(std::forward<Predicate>(predicate), true);
 }
 // Resumes on the first frame the predicate no longer holds.
 template <typename Predicate>
-WaitUntilAwaiter<Predicate> WaitWhile(Predicate predicate) {
-    return WaitUntilAwaiter<Predicate>(std::move(predicate), false);
+WaitUntilAwaiter<std::decay_t<Predicate>> WaitWhile(Predicate&& predicate) {
+    YARV_ROUTINE_PREDICATE_CHECK(Predicate);
+    return WaitUntilAwaiter<std::decay_t<Predicate>>(std::forward<Predicate>(predicate), false);
 }
 
 class WaitRoutineAwaiter final : public RoutineAwaiter {
