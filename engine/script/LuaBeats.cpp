@@ -167,6 +167,7 @@ int Report(lua_State* L) {
 void CallDriver(const LuaFunction& fn, std::initializer_list<LuaValue> args) {
     lua_State* L = fn.State();
     if (!L) return;
+    LuaCallScope scope(L);
     int base = lua_gettop(L);
     fn.Push(L);
     for (const LuaValue& a : args) a.Push(L);

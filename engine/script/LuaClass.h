@@ -52,6 +52,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -300,6 +301,11 @@ bool IsLiveObject(lua_State* L, int index) {
 
 }  // namespace lua_detail
 
+namespace lua_detail {
+template <class V>
+void PushValue(lua_State* L, V&& v);
+}  // namespace lua_detail
+
 // ---- conversions ----
 
 // LuaStack<T>: Push(L, value), Check(L, index) (accepts the Lua value for overload choice), Get(L, index).
@@ -439,6 +445,23 @@ struct LuaStack<std::shared_ptr<T>> {
     static void Push(lua_State* L, const std::shared_ptr<T>& p) { lua_detail::PushShared(L, p); }
     static bool Check(lua_State* L, int i) { return lua_isnoneornil(L, i); }
     static std::shared_ptr<T> Get(lua_State*, int) { return nullptr; }
+};
+
+template <class T>
+struct LuaStack<std::optional<T>> {
+    static constexpr bool kObject = false;
+    static void Push(lua_State* L, const std::optional<T>& v) {
+        if (v) {
+            lua_detail::PushValue<const T&>(L, *v);
+        } else {
+            lua_pushnil(L);
+        }
+    }
+    static bool Check(lua_State* L, int i) { return lua_isnoneornil(L, i) || LuaStack<T>::Check(L, i); }
+    static std::optional<T> Get(lua_State* L, int i) {
+        if (lua_isnoneornil(L, i)) return std::nullopt;
+        return LuaStack<T>::Get(L, i);
+    }
 };
 
 template <class T>
@@ -588,6 +611,7 @@ struct LuaStack<std::function<R(A...)>> {
         return [fn = std::move(fn)](A... args) -> R {
             lua_State* S = fn.State();
             if (!S) return R();
+            LuaCallScope scope(S);
             int base = lua_gettop(S);
             fn.Push(S);
             (PushArg<A>(S, args), ...);

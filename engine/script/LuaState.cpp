@@ -46,6 +46,33 @@ void PushPath(lua_State* L, std::string_view dotted) {
     }
 }
 
+// A small call-count profiler the host can attach: start(self), stop(self), report(self) -> counts.
+constexpr const char* kProfilerChunk = R"LUA(
+local M = { counts = {} }
+function M.start(self)
+    self.counts = {}
+    local counts, getinfo = self.counts, debug.getinfo
+    debug.sethook(function()
+        local info = getinfo(2, "Sn")
+        if info then
+            local key = (info.short_src or "?") .. ":" .. (info.name or tostring(info.linedefined))
+            counts[key] = (counts[key] or 0) + 1
+        end
+    end, "c")
+end
+function M.stop(self) debug.sethook() end
+function M.report(self) return self.counts end
+return M
+)LUA";
+
+int OpenProfiler(lua_State* L) {
+    if (luaL_loadbuffer(L, kProfilerChunk, std::char_traits<char>::length(kProfilerChunk), "=profiler") != 0) {
+        return lua_error(L);
+    }
+    lua_call(L, 0, 1);
+    return 1;
+}
+
 int IsNullFn(lua_State* L) {
     lua_pushboolean(L, LuaIsNull(L, 1));
     return 1;
@@ -162,6 +189,7 @@ LuaFunction::LuaFunction(LuaRef ref) : LuaRef(std::move(ref)) {}
 std::optional<std::vector<LuaValue>> LuaFunction::Call(const std::vector<LuaValue>& args, std::string* error) const {
     if (!IsValid()) return std::nullopt;
     lua_State* L = life_->L;
+    LuaCallScope scope(L);
     int base = lua_gettop(L);
     Push(L);
     for (const LuaValue& a : args) a.Push(L);
@@ -317,6 +345,10 @@ LuaState::LuaState() : life_(std::make_shared<LuaStateLife>()) {
     }
     lua_pushcfunction(L, RequireLoader);
     lua_rawseti(L, -2, 2);
+    lua_pop(L, 1);
+    lua_getfield(L, -1, "preload");
+    lua_pushcfunction(L, OpenProfiler);
+    lua_setfield(L, -2, "profiler");
     lua_pop(L, 2);
 
     LuaClassRegistry::OpenState(L);
@@ -330,7 +362,30 @@ void LuaState::Close() {
     // References read as empty from here on, also those released by finalizers during lua_close.
     life_->L = nullptr;
     life_->owner = nullptr;
+    lua_pushlightuserdata(L, &kStateKey);
+    lua_pushnil(L);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+    if (life_->activeCalls > 0) {
+        life_->closeWhenIdle = L;
+        return;
+    }
     lua_close(L);
+}
+
+LuaCallScope::LuaCallScope(lua_State* L) {
+    if (LuaState* s = LuaState::From(L)) {
+        life_ = s->Life();
+        ++life_->activeCalls;
+    }
+}
+
+LuaCallScope::~LuaCallScope() {
+    if (!life_) return;
+    if (--life_->activeCalls == 0 && life_->closeWhenIdle) {
+        lua_State* L = life_->closeWhenIdle;
+        life_->closeWhenIdle = nullptr;
+        lua_close(L);
+    }
 }
 
 LuaState* LuaState::From(lua_State* L) {
@@ -399,6 +454,7 @@ bool LuaState::PCall(int nargs, int nresults, std::string* error) {
 void LuaState::DoString(std::string_view code, std::string_view chunkName) {
     if (!IsOpen()) throw LuaException("the Lua state is closed");
     lua_State* L = this->L();
+    LuaCallScope scope(L);
     int base = lua_gettop(L);
     std::string name(chunkName);
     if (luaL_loadbuffer(L, code.data(), code.size(), name.c_str()) != 0) {
@@ -407,7 +463,7 @@ void LuaState::DoString(std::string_view code, std::string_view chunkName) {
         throw LuaException(msg);
     }
     std::string error;
-    if (!PCall(0, 0, &error)) {
+    if (!PCall(L, 0, 0, &error)) {
         lua_settop(L, base);
         throw LuaException(error);
     }
@@ -420,6 +476,7 @@ std::vector<LuaValue> LuaState::DoFile(std::string_view name) {
     std::optional<std::string> bytes = ReadScript(module);
     if (!bytes) throw LuaException("cannot open " + std::string(name));
     lua_State* L = this->L();
+    LuaCallScope scope(L);
     int base = lua_gettop(L);
     std::string chunk = "@" + module + ".lua";
     if (luaL_loadbuffer(L, bytes->data(), bytes->size(), chunk.c_str()) != 0) {
@@ -428,7 +485,7 @@ std::vector<LuaValue> LuaState::DoFile(std::string_view name) {
         throw LuaException(msg);
     }
     std::string error;
-    if (!PCall(0, LUA_MULTRET, &error)) {
+    if (!PCall(L, 0, LUA_MULTRET, &error)) {
         lua_settop(L, base);
         throw LuaException(error);
     }
@@ -441,11 +498,12 @@ std::vector<LuaValue> LuaState::DoFile(std::string_view name) {
 LuaValue LuaState::Require(std::string_view name) {
     if (!IsOpen()) throw LuaException("the Lua state is closed");
     lua_State* L = this->L();
+    LuaCallScope scope(L);
     int base = lua_gettop(L);
     lua_getglobal(L, "require");
     lua_pushlstring(L, name.data(), name.size());
     std::string error;
-    if (!PCall(1, 1, &error)) {
+    if (!PCall(L, 1, 1, &error)) {
         lua_settop(L, base);
         throw LuaException(error);
     }

@@ -37,6 +37,24 @@ class LuaState;
 struct LuaStateLife {
     lua_State* L = nullptr;
     LuaState* owner = nullptr;
+    // Calls from native code into the state that have not returned yet. A close asked for meanwhile
+    // (a script that ends its own state) empties the references at once and closes the Lua state
+    // when the outermost call returns.
+    int activeCalls = 0;
+    lua_State* closeWhenIdle = nullptr;
+};
+
+// Marks a call from native code into a state for its lifetime (see LuaStateLife). Every entry point
+// that runs Lua code holds one; nothing may touch the lua_State after the scope ends.
+class LuaCallScope {
+public:
+    explicit LuaCallScope(lua_State* L);
+    ~LuaCallScope();
+    LuaCallScope(const LuaCallScope&) = delete;
+    LuaCallScope& operator=(const LuaCallScope&) = delete;
+
+private:
+    std::shared_ptr<LuaStateLife> life_;
 };
 
 class LuaRef {
@@ -152,13 +170,15 @@ public:
 class LuaState {
 public:
     // A fresh state with the standard libraries (LuaJIT's bit, jit and ffi included) and the
-    // binding helpers (IsNull, the file loader). Classes are published by PublishClasses().
+    // binding helpers: IsNull(v), `require` through the reader below (nothing from package.path or
+    // package.cpath), and the preloaded module "profiler". Classes are published by PublishClasses().
     LuaState();
     ~LuaState();
     LuaState(const LuaState&) = delete;
     LuaState& operator=(const LuaState&) = delete;
 
-    // Closes the Lua state; every reference into it reads as empty afterwards. Idempotent.
+    // Closes the Lua state; every reference into it reads as empty afterwards. Idempotent. Asked for
+    // during a call into the state, the Lua state itself closes when that call returns.
     void Close();
     bool IsOpen() const { return life_->L != nullptr; }
     lua_State* L() const { return life_->L; }

@@ -112,6 +112,15 @@ YARV_LUA_PUBLISH(Gadget) {
     engine::LuaClass<Gadget>("Test.Gadget").Method("Ping", &Gadget::Ping).Static("Get", [] { return gGadget.get(); });
 }
 
+namespace {
+struct Closer {};
+std::unique_ptr<engine::LuaState> gOwnedState;
+}  // namespace
+
+YARV_LUA_PUBLISH(Closer) {
+    engine::LuaClass<Closer>("Test.Closer").Static("CloseNow", [] { gOwnedState.reset(); });
+}
+
 YARV_LUA_PUBLISH_ENUM(Shape) { engine::LuaEnum<Shape>("Test.Shape").Value("Round", Shape::Round).Value("Square", Shape::Square); }
 
 namespace {
@@ -230,6 +239,20 @@ TEST_F(BindingTest, PropertiesFieldsStaticsAndInheritance) {
     EXPECT_EQ(lua.GetPath("r_bname").AsString(), "button");
     EXPECT_EQ(lua.GetPath("r_owned").AsString(), "button4");
     EXPECT_FALSE(lua.GetPath("r_bad").AsBool());
+}
+
+TEST(BindingCloseTest, AStateClosedFromItsOwnScriptClosesWhenTheCallReturns) {
+    gOwnedState = std::make_unique<engine::LuaState>();
+    gOwnedState->PublishClasses();
+    gOwnedState->DoString("function f() return 1 end");
+    engine::LuaFunction f = gOwnedState->GetFunction("f");
+    engine::LuaFunction closer = gOwnedState->GetFunction("Test.Closer.CloseNow");
+    ASSERT_TRUE(closer.IsValid());
+    // The script goes on after the close; its references are empty at once.
+    gOwnedState->DoString("Test.Closer.CloseNow(); local t = {} for i = 1, 100 do t[i] = i end");
+    EXPECT_EQ(gOwnedState, nullptr);
+    EXPECT_FALSE(f.IsValid());
+    EXPECT_FALSE(f.Call({}).has_value());
 }
 
 TEST_F(BindingTest, ReferencesDieWithTheirState) {
