@@ -5,7 +5,9 @@
 #include <exception>
 
 #include "engine/log/Log.h"
+#include "engine/core/World.h"
 #include "net/packet/HeartBeat.h"
+#include "net/packet/NetComponent.h"
 #include "net/packet/PacketHandler.h"
 #include "net/packet/ProtobufSerializer.h"
 #include "net/tcp/NetworkHelper.h"
@@ -114,13 +116,47 @@ private:
     std::unique_ptr<ConnectRoutine> connect_;
 };
 
+namespace {
+engine::Handle<NetComponent>& componentSlot() {
+    static engine::Handle<NetComponent> h;
+    return h;
+}
+bool& resetRegistered() {
+    static bool r = false;
+    return r;
+}
+}  // namespace
+
 Net& Net::Instance() {
     auto& slot = instanceSlot();
     if (!slot) slot = std::make_unique<Net>();
+    auto& component = componentSlot();
+    if (!component) {
+        auto& world = engine::World::Get();
+        NetComponent* found = world.FindObjectOfType<NetComponent>(true);
+        if (!found) {
+            engine::SceneObject* object = engine::SceneObject::Create("Net");
+            found = object->AddComponent<NetComponent>();
+            engine::DontDestroyOnLoad(object);
+        }
+        component = found;
+        if (!resetRegistered()) {
+            resetRegistered() = true;
+            engine::World::RegisterReset("Net", [] { Net::DestroyInstance(); });
+        }
+    }
     return *slot;
 }
 
-void Net::DestroyInstance() { instanceSlot().reset(); }
+Net* Net::InstanceIfExists() { return instanceSlot().get(); }
+
+void Net::DestroyInstance() {
+    // The endpoint goes first so that the component's OnDestroy finds nothing left to close.
+    instanceSlot().reset();
+    auto& component = componentSlot();
+    if (NetComponent* c = component.Get()) engine::DestroyImmediate(c->sceneObject());
+    component = nullptr;
+}
 
 Net::Net() = default;
 

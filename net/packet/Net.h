@@ -25,8 +25,12 @@ class CSTimeSync;
 
 class Net {
 public:
+    // The single endpoint; on first use (and again after its scene object was destroyed) the scene
+    // object "Net" with a NetComponent is found or made, kept across scene loads, so the frame loop
+    // drives Update().
     static Net& Instance();
-    // Closes and drops the single instance (teardown and tests); the next Instance() makes a new one.
+    static Net* InstanceIfExists();
+    // Closes and drops the single instance and its scene object (teardown and tests).
     static void DestroyInstance();
 
     Net();

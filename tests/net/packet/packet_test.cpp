@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/log/Log.h"
+#include "engine/core/World.h"
 #include "net/packet/HeartBeat.h"
+#include "net/packet/NetComponent.h"
 #include "net/packet/Net.h"
 #include "net/packet/Packet.h"
 #include "net/packet/PacketHandler.h"
@@ -248,4 +250,31 @@ TEST(TimeSyncTest, ReBasesOnlyOnABetterRoundTripByHalfOfIt) {
     Net::DestroyInstance();
     ServerTime::ResetForTest();
     NetworkHelper::ResetSettings();
+}
+
+TEST(NetInstanceTest, LivesOnASceneObjectDrivenByTheFrameLoop) {
+    engine::World::Reset();
+    Net& net = Net::Instance();
+    engine::SceneObject* object = engine::SceneObject::Find("Net");
+    ASSERT_NE(object, nullptr);
+    EXPECT_NE(object->GetComponent<NetComponent>(), nullptr);
+    EXPECT_EQ(&Net::Instance(), &net);
+
+    // The frame loop's Update steps the endpoint's routines.
+    engine::ScopedLogCapture cap;
+    net.StartTimeSync();
+    net.CloseTimeSync();
+    auto& world = engine::World::Get();
+    world.BeginFrame();
+    world.RunUpdate();
+    world.EndFrame();
+    EXPECT_TRUE(cap->Contains("时间同步断开"));
+
+    // A scene change keeps it; a world reset drops it.
+    world.ChangeScene();
+    world.EndFrame();
+    EXPECT_NE(engine::SceneObject::Find("Net"), nullptr);
+    engine::World::Reset();
+    EXPECT_EQ(Net::InstanceIfExists(), nullptr);
+    EXPECT_EQ(engine::SceneObject::Find("Net"), nullptr);
 }
