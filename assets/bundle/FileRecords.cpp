@@ -82,7 +82,6 @@ OrderedDict<Record> ParseDict(std::string_view json, Fill fill) {
     return dict;
 }
 
-nlohmann::ordered_json Text(const NullableText& t) { return t ? nlohmann::ordered_json(*t) : nullptr; }
 
 }  // namespace
 
@@ -152,37 +151,88 @@ NameDict ParseNameDict(std::string_view json) {
     return dict;
 }
 
-std::string WriteFileInfoDict(const FileInfoDict& dict) {
-    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
-    for (const auto& [name, r] : dict) {
-        doc[name] = {{"assetBundleName", Text(r.assetBundleName)}, {"internalName", Text(r.internalName)},
-                     {"downloadLevel", r.downloadLevel},           {"localHash", Text(r.localHash)},
-                     {"downloadMD5", Text(r.downloadMD5)},         {"downloadHash", Text(r.downloadHash)},
-                     {"size", r.size},                             {"abbLevel", r.abbLevel},
-                     {"inAppAssetMark", r.inAppAssetMark}};
+// The writer builds the text entry by entry: an ordered JSON document looks its members up linearly, which
+// makes a 20,000-entry dictionary quadratic.
+class DictWriter {
+public:
+    DictWriter() { out_ = "{"; }
+    void BeginEntry(const std::string& name) {
+        out_ += first_ ? "\n  " : ",\n  ";
+        first_ = false;
+        out_ += nlohmann::json(name).dump();
+        out_ += ": {";
+        firstMember_ = true;
     }
-    return doc.dump(2);
+    void Member(const char* key, const NullableText& value) {
+        Key(key);
+        out_ += value ? nlohmann::json(*value).dump() : "null";
+    }
+    void Member(const char* key, int64_t value) {
+        Key(key);
+        out_ += std::to_string(value);
+    }
+    void EndEntry() { out_ += "\n  }"; }
+    std::string Finish() {
+        out_ += first_ ? "}" : "\n}";
+        return std::move(out_);
+    }
+
+private:
+    void Key(const char* key) {
+        out_ += firstMember_ ? "\n    \"" : ",\n    \"";
+        firstMember_ = false;
+        out_ += key;
+        out_ += "\": ";
+    }
+    std::string out_;
+    bool first_ = true;
+    bool firstMember_ = true;
+};
+
+std::string WriteFileInfoDict(const FileInfoDict& dict) {
+    DictWriter w;
+    for (const auto& [name, r] : dict) {
+        w.BeginEntry(name);
+        w.Member("assetBundleName", r.assetBundleName);
+        w.Member("internalName", r.internalName);
+        w.Member("downloadLevel", r.downloadLevel);
+        w.Member("localHash", r.localHash);
+        w.Member("downloadMD5", r.downloadMD5);
+        w.Member("downloadHash", r.downloadHash);
+        w.Member("size", r.size);
+        w.Member("abbLevel", r.abbLevel);
+        w.Member("inAppAssetMark", r.inAppAssetMark);
+        w.EndEntry();
+    }
+    return w.Finish();
 }
 
 std::string WriteCacheTempFileDict(const CacheTempFileDict& dict) {
-    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    DictWriter w;
     for (const auto& [name, r] : dict) {
-        doc[name] = {{"md5", Text(r.md5)},
-                     {"assetBundleName", Text(r.assetBundleName)},
-                     {"size", r.size},
-                     {"downloadSize", r.downloadSize}};
+        w.BeginEntry(name);
+        w.Member("md5", r.md5);
+        w.Member("assetBundleName", r.assetBundleName);
+        w.Member("size", r.size);
+        w.Member("downloadSize", r.downloadSize);
+        w.EndEntry();
     }
-    return doc.dump(2);
+    return w.Finish();
 }
 
 std::string WriteFileList(const FileListDict& dict) {
-    nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+    DictWriter w;
     for (const auto& [name, r] : dict) {
-        doc[name] = {{"name", Text(r.name)},       {"size", r.size},
-                     {"assetsHash", Text(r.assetsHash)}, {"MD5", Text(r.MD5)},
-                     {"downloadLevel", r.downloadLevel}, {"abbLevel", r.abbLevel}};
+        w.BeginEntry(name);
+        w.Member("name", r.name);
+        w.Member("size", r.size);
+        w.Member("assetsHash", r.assetsHash);
+        w.Member("MD5", r.MD5);
+        w.Member("downloadLevel", r.downloadLevel);
+        w.Member("abbLevel", r.abbLevel);
+        w.EndEntry();
     }
-    return doc.dump(2);
+    return w.Finish();
 }
 
 std::string Md5Hex(const void* data, size_t size) {
