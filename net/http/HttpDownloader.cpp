@@ -25,6 +25,74 @@ bool HttpDownloader::DetectStall(float p) {
     return downloadTimeOut > TimeOut;
 }
 
+engine::Routine HttpDownloader::Download(std::string file, float timeout) {
+    TimeOut = timeout;
+    if (_urls.empty()) {
+        error = engine::InvalidOperationException("Queue empty.").what();
+        isDone = true;
+        co_return;
+    }
+    size_t tried = 0;
+    _times_trydownload = 0;
+    std::string url = _urls.front() + file;
+    while (true) {
+        uint64_t pause = _time_trydownload[size_t(_times_trydownload)];
+        ++_times_trydownload;
+        _last_time = NetworkNow();
+        while (NetworkNow() < _last_time + pause * 1000) co_await engine::NextFrame();
+
+        error.clear();
+        isDone = false;
+        auto request = engine::WebRequest::Get(url);
+        progress = 0;
+        downloadTimeOut = 0;
+        isTimeOut = false;
+        auto operation = request->SendWebRequest();
+        bool stalled = false;
+        while (true) {
+            co_await engine::NextFrame();
+            if (DetectStall(operation->progress())) {
+                stalled = true;
+                break;
+            }
+            if (operation->isDone()) break;
+        }
+        if (stalled) {
+            isTimeOut = true;
+            error = "HttpDownloader timeout";
+            Log::Warning(fmt::format("[HttpDownloader]{},error:{},retry:{}", url, error, _times_trydownload));
+            request->Abort();
+            request->Dispose();
+            if (_times_trydownload < int32_t(_time_trydownload.size())) continue;
+        } else if (request->hasError()) {
+            error = request->error();
+            responseCode = request->responseCode();
+            isDone = true;
+            request->Abort();
+            request->Dispose();
+        } else {
+            if (auto* buffer = dynamic_cast<engine::DownloadHandlerBuffer*>(request->downloadHandler()))
+                bytes = buffer->TakeData();
+            responseCode = request->responseCode();
+            isDone = true;
+            request->Abort();
+            request->Dispose();
+        }
+        if (error.empty()) {
+            isDone = true;
+            co_return;
+        }
+        _urls.push_back(_urls.front());
+        _urls.pop_front();
+        if (++tried >= _urls.size()) {
+            isDone = true;
+            co_return;
+        }
+        _times_trydownload = 0;
+        url = _urls.front() + file;
+    }
+}
+
 HttpDownloaderUpdate::HttpDownloaderUpdate(const std::vector<std::string>& urls) : HttpDownloader(urls) {}
 
 HttpDownloaderUpdate::~HttpDownloaderUpdate() { ReleaseRequest(); }

@@ -1,6 +1,6 @@
 #pragma once
 // Per-frame HTTP downloads of small files over a list of equivalent base URLs, body kept in memory.
-// HttpDownloaderUpdate is driven by hand: Download(), then Update() once per frame until it returns true;
+// HttpDownloader.Download is a routine the caller runs and waits for; HttpDownloaderUpdate is driven by hand: Download(), then Update() once per frame until it returns true;
 // an empty `error` then means `bytes` holds the body. Each base URL gets up to five attempts after the
 // pauses of the retry table; an attempt whose progress has not grown for `TimeOut` seconds of scaled
 // frame time is abandoned. The queue of base URLs is rotated on failures and keeps its order between
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/routine/Routine.h"
 #include "net/http/DownloadFile.h"
 
 namespace engine {
@@ -28,6 +29,11 @@ public:
     virtual ~HttpDownloader();
     HttpDownloader(const HttpDownloader&) = delete;
     HttpDownloader& operator=(const HttpDownloader&) = delete;
+
+    // The routine form: run it on a scene component and read `error` and `bytes` when it ends. `file`
+    // is appended to each base URL as is; `timeout` is the stall limit in seconds. The downloader must
+    // outlive the routine; stopping the routine aborts its request.
+    engine::Routine Download(std::string file, float timeout);
 
     std::vector<uint8_t> bytes;  // body of the last successful response
     std::string error;           // empty while running and after success

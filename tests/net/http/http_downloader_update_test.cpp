@@ -182,3 +182,47 @@ TEST(HttpDownloaderUpdateErrors, NoBaseUrlIsAnInvalidOperation) {
     HttpDownloaderUpdate d({});
     EXPECT_THROW(d.Download("x", false, 10), engine::InvalidOperationException);
 }
+
+namespace {
+// Runs a routine form download frame by frame; false when `maxFrames` ran out.
+bool RunRoutine(httptest::FrameLoop& loop, engine::Routine routine, int maxFrames) {
+    static int host;
+    auto handle = engine::RoutineScheduler::Start(&host, std::move(routine));
+    for (int i = 0; i < maxFrames && handle.IsRunning(); ++i) {
+        loop.Frame(0.1f, 1);
+        engine::RoutineScheduler::ResumeAll();
+    }
+    bool ended = !handle.IsRunning();
+    engine::RoutineScheduler::Reset();
+    return ended;
+}
+}  // namespace
+
+TEST_F(HttpDownloaderUpdateTest, RoutineFormEndsANotFoundAfterOneAttemptAndKeepsTheWorkingUrlFirst) {
+    server->WriteFile("rt/a.json", "{}");
+    HttpDownloader d({server->Url("rt/missing/"), server->Url("rt/")});
+    size_t before = server->AccessLog().size();
+    ASSERT_TRUE(RunRoutine(loop, d.Download("a.json", 10), 2000));
+    EXPECT_TRUE(d.isDone);
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(text(d.bytes), "{}");
+    EXPECT_EQ(server->WaitForAccesses(before + 2).size(), before + 2) << "one attempt on the failing URL";
+    EXPECT_EQ(d.Urls().front(), server->Url("rt/"));
+
+    HttpDownloader single({server->Url("rt/missing/")});
+    ASSERT_TRUE(RunRoutine(loop, single.Download("a.json", 10), 2000));
+    EXPECT_EQ(single.error, "HTTP/1.1 404 Not Found");
+    EXPECT_EQ(single.responseCode, 404) << "the routine form records the status of a failure too";
+}
+
+TEST_F(HttpDownloaderUpdateTest, RoutineFormRetriesAStallOnTheSameUrl) {
+    HttpDownloader d({peer->Url("flaky/1/2000/rt/")});
+    ASSERT_TRUE(RunRoutine(loop, d.Download("b", 2), 2000));
+    EXPECT_EQ(d.error, "");
+    EXPECT_EQ(text(d.bytes), FaultHttpPeer::Body(2000));
+
+    HttpDownloader none({});
+    ASSERT_TRUE(RunRoutine(loop, none.Download("b", 10), 10));
+    EXPECT_TRUE(none.isDone);
+    EXPECT_EQ(none.error, "Queue empty.");
+}
