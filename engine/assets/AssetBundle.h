@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/routine/Routine.h"
+
 struct zip;
 
 namespace engine {
@@ -67,7 +69,7 @@ private:
 
 // An asynchronous open. The archive is opened on a worker thread; `isDone` polls, `assetBundle` waits for the
 // result (completing the open at once from the caller's point of view).
-class AssetBundleCreateRequest {
+class AssetBundleCreateRequest : public IAsyncOperation {
 public:
     static std::shared_ptr<AssetBundleCreateRequest> FromFile(std::string path);
     static std::shared_ptr<AssetBundleCreateRequest> FromMemory(std::vector<uint8_t> bytes);
@@ -76,6 +78,7 @@ public:
 
     bool isDone() const;
     float progress() const { return isDone() ? 1.0f : 0.0f; }
+    bool IsDone() const override { return isDone(); }
     std::shared_ptr<AssetBundle> assetBundle();
 
     AssetBundleCreateRequest() = default;
