@@ -1,5 +1,6 @@
 // yarv-client: runs the client headless on a package folder.
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +9,13 @@
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+
+namespace {
+
+// Ctrl-C or a kill ends the run like a quit from inside: the last frame finishes and quit hooks run.
+extern "C" void onStopSignal(int) { engine::Player::Quit(); }
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -30,6 +38,8 @@ int main(int argc, char** argv) {
         engine::Log::InfoF("yarv-client: running until the client quits, at {}",
                            opt.fps > 0 ? fmt::format("{} fps", opt.fps) : std::string("full speed"));
 
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
     engine::Player::RunOptions run;
     run.frames = opt.frames;
     run.fps = opt.fps;

@@ -37,7 +37,13 @@ RoutineHandle Component::StartRoutine(Routine routine) {
         return {};  // the routine's frame goes with `routine`
     }
     hasRoutines_ = true;
-    return RoutineScheduler::Start(this, std::move(routine));
+    // The first stretch runs now; count it as a hook so that a DestroyImmediate of this host from
+    // inside it keeps the memory until the end of the frame.
+    World& w = World::Get();
+    ++w.hookDepth_;
+    RoutineHandle handle = RoutineScheduler::Start(this, std::move(routine));
+    --w.hookDepth_;
+    return handle;
 }
 
 void Component::StopRoutine(const RoutineHandle& routine) { RoutineScheduler::Stop(routine); }

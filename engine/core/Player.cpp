@@ -1,6 +1,7 @@
 #include "engine/core/Player.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -17,7 +18,6 @@ struct PlayerState {
     float fixedDelta = 0.02f;
     float maximumDelta = 1.0f / 3.0f;
     bool stepping = false;
-    bool quit = false;
     bool playing = false;
     bool paused = false;
     bool focused = true;
@@ -27,6 +27,10 @@ PlayerState& state() {
     static PlayerState s;
     return s;
 }
+
+// Apart from the rest: Quit may be called from a signal handler.
+std::atomic<bool> g_quit{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // Fixed steps are float sums too; a step that is due must not slip to the next frame on rounding.
 constexpr double kFixedSlack = 1e-7;
@@ -70,7 +74,7 @@ int64_t Player::Run(const RunOptions& options) {
     auto last = clock::now();
     auto deadline = last;
     bool first = true;
-    while (!s.quit && (!options.frames || frames < *options.frames)) {
+    while (!g_quit.load() && (!options.frames || frames < *options.frames)) {
         auto now = clock::now();
         float delta = first ? (paced ? float(1.0 / options.fps) : 0.0f)
                             : std::chrono::duration<float>(now - last).count();
@@ -91,8 +95,8 @@ int64_t Player::Run(const RunOptions& options) {
     return frames;
 }
 
-void Player::Quit() { state().quit = true; }
-bool Player::quitRequested() { return state().quit; }
+void Player::Quit() { g_quit.store(true); }
+bool Player::quitRequested() { return g_quit.load(); }
 bool Player::isPlaying() { return state().playing; }
 
 void Player::SetPaused(bool paused) {
@@ -114,6 +118,9 @@ void Player::SetFixedDeltaTime(float seconds) { state().fixedDelta = std::max(se
 float Player::maximumDeltaTime() { return state().maximumDelta; }
 void Player::SetMaximumDeltaTime(float seconds) { state().maximumDelta = std::max(seconds, 0.0001f); }
 
-void Player::ResetState() { state() = PlayerState{}; }
+void Player::ResetState() {
+    state() = PlayerState{};
+    g_quit.store(false);
+}
 
 }  // namespace engine

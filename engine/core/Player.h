@@ -27,7 +27,7 @@ public:
     // Returns the number of frames run.
     static int64_t Run(const RunOptions& options);
 
-    // Asks Run to stop after the current frame.
+    // Asks Run to stop after the current frame. Safe to call from a signal handler.
     static void Quit();
     static bool quitRequested();
     // True while frames are being run (from the first Step or Run until Run returns or a reset).

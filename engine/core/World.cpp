@@ -182,12 +182,12 @@ namespace {
 template <void (Component::*Hook)()>
 void runList(std::vector<Component*>& list, int& depth, const char* name) {
     // Components enabled during the pass join at the end and wait for the next frame; those disabled
-    // or destroyed during it leave a null behind.
+    // or destroyed during it leave a null behind. The list may grow while it runs: index, never iterate.
     const size_t count = list.size();
+    ++depth;
     for (size_t i = 0; i < count; ++i) {
         Component* c = list[i];
         if (!c) continue;
-        ++depth;
         try {
             (c->*Hook)();
         } catch (const std::exception& ex) {
@@ -195,8 +195,8 @@ void runList(std::vector<Component*>& list, int& depth, const char* name) {
         } catch (...) {
             logHookFailure(*c, name, "an unknown exception");
         }
-        --depth;
     }
+    --depth;
 }
 }  // namespace
 

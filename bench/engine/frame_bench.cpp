@@ -1,0 +1,79 @@
+// A steady-state frame with 1,000 components that take part in every frame but do nothing, beside a
+// plain loop making the same number of virtual calls. Also: heap allocations per such frame.
+
+#include <memory>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/BenchReport.h"
+#include "engine/core/Player.h"
+#include "engine/core/World.h"
+
+namespace {
+
+constexpr int kComponents = 1000;
+
+struct Idle : engine::Component {
+    void Update() override {}
+};
+
+void BuildWorld() {
+    engine::World::Reset();
+    for (int i = 0; i < kComponents; ++i) engine::SceneObject::Create("idle")->AddComponent<Idle>();
+    // First frames start the components and let every list reach its size.
+    for (int i = 0; i < 3; ++i) engine::Player::Step(1.0f / 60);
+}
+
+void BM_Frame1000Idle(benchmark::State& state) {
+    BuildWorld();
+    for (auto _ : state) engine::Player::Step(1.0f / 60);
+    engine::World::Reset();
+}
+BENCHMARK(BM_Frame1000Idle);
+
+struct Base {
+    virtual ~Base() = default;
+    virtual void Update() = 0;
+};
+struct Empty : Base {
+    void Update() override {}
+};
+
+void BM_Baseline1000VirtualCalls(benchmark::State& state) {
+    std::vector<std::unique_ptr<Base>> items;
+    for (int i = 0; i < kComponents; ++i) items.push_back(std::make_unique<Empty>());
+    std::vector<Base*> list;
+    for (auto& p : items) list.push_back(p.get());
+    benchmark::DoNotOptimize(list.data());
+    for (auto _ : state)
+        for (Base* b : list) {
+            benchmark::DoNotOptimize(b);
+            b->Update();
+        }
+}
+BENCHMARK(BM_Baseline1000VirtualCalls);
+
+double AllocationsPerFrame() {
+    BuildWorld();
+    constexpr int frames = 1000;
+    uint64_t before = benchsupport::AllocationCount();
+    for (int i = 0; i < frames; ++i) engine::Player::Step(1.0f / 60);
+    uint64_t after = benchsupport::AllocationCount();
+    engine::World::Reset();
+    return double(after - before) / frames;
+}
+
+void Setup() {
+    // The baseline's objects sit side by side in memory and do nothing else; a frame also reaches
+    // each component where it was allocated, guards each call, and runs the other phases.
+    benchsupport::Compare("frame_1000_idle_components", "BM_Frame1000Idle", "BM_Baseline1000VirtualCalls", "10");
+    benchsupport::Measure("frame_allocations", AllocationsPerFrame, "allocations", "0");
+    benchsupport::Measure(
+        "frame_time_1000_idle_components", [] { return benchsupport::NanosPerIteration("BM_Frame1000Idle") / 1000.0; },
+        "us", "1000");
+}
+
+}  // namespace
+
+YARV_BENCH_MAIN(Setup)
