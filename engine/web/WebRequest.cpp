@@ -7,6 +7,7 @@
 #include <curl/curl.h>
 
 #include "engine/log/Log.h"
+#include "engine/time/Time.h"
 #include "engine/web/CurlGlobal.h"
 
 namespace engine {
@@ -23,6 +24,8 @@ namespace {
 // The shared multi handle of the polled requests; main thread only.
 struct Pump {
     CURLM* multi = nullptr;
+    bool stepping = false;
+    int64_t steppedFrame = -1;
     std::unordered_map<CURL*, WebRequest*> active;
     Pump() {
         web_detail::EnsureCurlGlobal();
@@ -126,6 +129,7 @@ void WebRequest::SetDownloadHandler(std::shared_ptr<DownloadHandler> handler) {
 }
 
 float WebRequest::downloadProgress() const {
+    StepIfDue();
     if (done_) return 1.f;
     if (contentLength_ > 0) return std::min(1.f, float(double(downloaded_) / double(contentLength_)));
     if (downloaded_ == 0) return 0.f;
@@ -314,9 +318,21 @@ void WebRequest::Finish(int curlCode) {
     done_ = true;
 }
 
+void WebRequest::StepIfDue() {
+    auto& p = pump();
+    if (p.stepping || p.active.empty() || p.steppedFrame == Time::frameCount()) return;
+    StepAll();
+}
+
 void WebRequest::StepAll() {
     auto& p = pump();
-    if (p.active.empty()) return;
+    p.steppedFrame = Time::frameCount();
+    if (p.stepping || p.active.empty()) return;
+    struct Guard {
+        bool& flag;
+        ~Guard() { flag = false; }
+    } guard{p.stepping};
+    p.stepping = true;
     int running = 0;
     curl_multi_perform(p.multi, &running);
     int left = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // The engine's polled web request. Requests are sent on the main thread and all of them advance together
 // when the frame loop calls WebRequest::StepAll() once per frame (curl's multi interface, never blocking).
-// Callers poll isDone(), progress, status and error; download handlers receive the body as it arrives,
-// on the main thread inside StepAll().
+// A request polled (isDone, progress) in a frame in which nothing has stepped yet steps them first, so
+// requests advance once per frame under any frame loop. Download handlers receive the body as it
+// arrives, on the main thread inside a step.
 //
 // URLs: http://, https:// (peer and host verification always on) and file:// for local files. Redirects
 // are followed between http and https only.
@@ -136,7 +137,10 @@ public:
     // Aborts and frees the transfer and disposes of the download handler (which stays readable).
     void Dispose();
 
-    bool isDone() const { return done_; }
+    bool isDone() const {
+        StepIfDue();
+        return done_;
+    }
     bool hasError() const { return !error_.empty(); }
     // Empty while running and after success; otherwise why the request failed. An HTTP status of 400
     // or more is an error ("HTTP/1.1 404 Not Found").
@@ -150,6 +154,8 @@ public:
 
     // Advances every request in flight; called once per frame on the main thread.
     static void StepAll();
+    // StepAll() unless it already ran in this frame (or is running).
+    static void StepIfDue();
     // Requests in flight (sent, not done).
     static size_t ActiveCount();
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/time/Time.h"
 #include "engine/web/WebRequest.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/nginx/FaultHttpPeer.h"
@@ -56,13 +57,11 @@ protected:
 };
 NginxServer* WebRequestTest::server = nullptr;
 
-TEST_F(WebRequestTest, GetDeliversBodyStatusAndProgressOnlyThroughTheFrameStep) {
+TEST_F(WebRequestTest, GetDeliversBodyStatusAndRisingProgress) {
     std::string content = testsupport::RandomBytes(200000, 7);
     server->WriteFile("a/body.bin", content);
     auto request = WebRequest::Get(server->Url("a/body.bin"));
     auto op = request->SendWebRequest();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(op->isDone()) << "nothing moves between frame steps";
     EXPECT_EQ(WebRequest::ActiveCount(), 1u);
 
     float last = 0;
@@ -214,4 +213,25 @@ TEST(WebRequestPeer, FormPostSendsUrlEncodedFields) {
     EXPECT_EQ(request->error(), "");
     EXPECT_EQ(request->downloadHandler()->text(),
               "POST application/x-www-form-urlencoded\nname=%E7%8E%A9%E5%AE%B6%201&a%26b=x%3Dy");
+}
+
+TEST_F(WebRequestTest, PollingStepsAtMostOncePerFrameWhenTheFrameLoopDidNot) {
+    server->WriteFile("lazy.txt", "lazy");
+    Time::Reset();
+    auto request = WebRequest::Get(server->Url("lazy.txt"));
+    auto op = request->SendWebRequest();
+    // Without frames, polling steps once and then waits for the next frame.
+    for (int i = 0; i < 50; ++i) {
+        op->isDone();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    bool doneWithoutFrames = op->isDone();
+    for (int frame = 0; frame < 2000 && !op->isDone(); ++frame) {
+        Time::BeginFrame(0.016f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_FALSE(doneWithoutFrames) << "one step cannot connect, send and read";
+    EXPECT_TRUE(op->isDone());
+    EXPECT_EQ(request->downloadHandler()->text(), "lazy");
+    Time::Reset();
 }
