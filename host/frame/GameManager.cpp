@@ -96,7 +96,14 @@ void GameManager::Awake() {
 }
 
 void GameManager::RegisterGameModule(const std::string& name, std::shared_ptr<GameModule> module) {
-    modules_[name] = std::move(module);
+    auto& slot = modules_[name];
+    // A module replaced while the modules are being walked may be the one running: it is kept
+    // until the walk is over.
+    if (walking_ > 0 && slot) retired_.push_back(std::move(slot));
+    slot = std::move(module);
+    order_.clear();
+    for (const auto& entry : modules_.values_container())
+        if (entry.second) order_.push_back(entry.second.get());
 }
 
 GameModule* GameManager::GetGameModule(const std::string& name) const {
@@ -107,15 +114,15 @@ GameModule* GameManager::GetGameModule(const std::string& name) const {
 
 template <typename Call>
 void GameManager::ForEachModule(Call&& call) {
-    // By index, holding each module for its call: a module may register or replace modules while
-    // it runs without pulling the ground from under this walk.
-    for (size_t i = 0; i < modules_.size(); ++i) {
-        std::shared_ptr<GameModule> module = modules_.values_container()[i].second;
-        if (module) call(*module);
-    }
+    // By index: a module may register or replace modules while it runs without pulling the ground
+    // from under this walk (replaced ones are retired, not freed, until the walk ends).
+    ++walking_;
+    for (size_t i = 0; i < order_.size(); ++i) call(*order_[i]);
+    if (--walking_ == 0 && !retired_.empty()) retired_.clear();
 }
 
-void GameManager::RunSteps(float& elapsed, uint64_t& counter, Step step, const char* clock) {
+template <typename StepCall>
+void GameManager::RunSteps(float& elapsed, uint64_t& counter, StepCall&& step, const char* clock) {
     // The step length is read again on every test: a module may change it.
     while (elapsed >= executeFrameTime_) {
         const float rest = elapsed - executeFrameTime_;
@@ -129,15 +136,15 @@ void GameManager::RunSteps(float& elapsed, uint64_t& counter, Step step, const c
         counter += 1;
         elapsed = rest;
         const uint64_t frame = counter;
-        ForEachModule([&](GameModule& m) { (m.*step)(frame); });
+        ForEachModule([&](GameModule& m) { step(m, frame); });
     }
 }
 
 void GameManager::Update() {
     UnscaledElsp += engine::Time::unscaledDeltaTime();
-    RunSteps(UnscaledElsp, CurUnscaledFrame, &GameModule::OnUnscaledFixedUpdate, "unscaled");
+    RunSteps(UnscaledElsp, CurUnscaledFrame, [](GameModule& m, uint64_t f) { m.OnUnscaledFixedUpdate(f); }, "unscaled");
     ScaledElsp += engine::Time::deltaTime();
-    RunSteps(ScaledElsp, CurScaledFrame, &GameModule::OnScaledFixedUpdate, "scaled");
+    RunSteps(ScaledElsp, CurScaledFrame, [](GameModule& m, uint64_t f) { m.OnScaledFixedUpdate(f); }, "scaled");
     ForEachModule([](GameModule& m) { m.OnUpdate(); });
 
     const FrameServices& services = FrameServices::Get();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tsl/ordered_map.h>
 
@@ -86,14 +87,17 @@ public:
     static void ResetStatics();
 
 private:
-    using Step = void (GameModule::*)(uint64_t);
-    void RunSteps(float& elapsed, uint64_t& counter, Step step, const char* clock);
+    template <typename StepCall>
+    void RunSteps(float& elapsed, uint64_t& counter, StepCall&& step, const char* clock);
     template <typename Call>
     void ForEachModule(Call&& call);
 
     static inline float executeFrameTime_ = 1.0f / 60.0f;
 
     tsl::ordered_map<std::string, std::shared_ptr<GameModule>> modules_;
+    std::vector<GameModule*> order_;  // the modules of modules_, in order, for the walks
+    std::vector<std::shared_ptr<GameModule>> retired_;
+    int walking_ = 0;
 };
 
 }  // namespace LuaFramework

@@ -319,3 +319,37 @@ TEST_F(GameManagerTest, StepNumbersKeepCountingAcrossASecondInit) {
     engine::Player::Step(0.05f);
     EXPECT_EQ(gm->CurUnscaledFrame, 5u);
 }
+
+namespace {
+
+// Replaces itself (and adds a newcomer) from inside its own call, then still uses its own state.
+class SelfReplacingModule : public GameModule {
+public:
+    explicit SelfReplacingModule(GameManager* gm) : gm_(gm) {}
+    void OnUpdate() override {
+        gm_->RegisterGameModule("CameraModule", std::make_shared<RecordingModule>("new"));
+        gm_->RegisterGameModule("Extra", std::make_shared<RecordingModule>("extra"));
+        Journal().push_back("old.update " + tag_);
+    }
+
+private:
+    GameManager* gm_;
+    std::string tag_ = "still-alive";
+};
+
+}  // namespace
+
+TEST_F(GameManagerTest, AModuleMayReplaceItselfWhileItRuns) {
+    GameManager* gm = MakeWithRecorder("ZqProfiler", "z");
+    gm->RegisterGameModule("CameraModule", std::make_shared<SelfReplacingModule>(gm));
+    engine::Player::Step(0.0f);
+    // The walk goes on over the changed list: the newcomer at the end also gets its call.
+    EXPECT_EQ(Only("old.update"), std::vector<std::string>{"old.update still-alive"});
+    EXPECT_EQ(Only("z.update").size(), 1u);
+    EXPECT_EQ(Only("extra.update").size(), 1u);
+    Journal().clear();
+    engine::Player::Step(0.0f);
+    // "CameraModule" was registered after the slots were filled, so it follows "ZqProfiler".
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"z.update", "new.update", "extra.update", "z.late", "new.late",
+                                                   "extra.late"}));
+}
