@@ -1,0 +1,214 @@
+#include "host/lua/LuaManager.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/io/Platform.h"
+#include "engine/script/LuaBeats.h"
+#include "engine/script/native/LuaNativeLibs.h"
+#include "host/frame/AppFacade.h"
+#include "host/frame/ManagerName.h"
+#include "host/frame/StartUpCommand.h"
+#include "host/lua/LuaDefine.h"
+#include "host/lua/Util.h"
+
+namespace LuaFramework {
+
+LuaManager::~LuaManager() { Close(); }
+
+LuaManager* LuaManager::Find() {
+    try {
+        return AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
+    } catch (const std::bad_cast&) {
+        return nullptr;  // the name is bound to something else
+    }
+}
+
+void LuaManager::ProvideManagerSlot() { StartUpCommand::ProvideManager<LuaManager>(ManagerName::Lua); }
+
+void LuaManager::InitStart() {
+    if (lua_) Close();
+
+    // 1-2: the loader, then the state reading through it.
+    loader_ = std::make_shared<LuaLoader>();
+    lua_ = std::make_unique<engine::LuaState>();
+    lua_->SetFileReader(loader_);
+    loader_->SetState(lua_.get());
+    lua_State* L = lua_->L();
+
+    // 3: the native libraries, then cjson and cjson-safe into _LOADED.
+    for (const char* lib : {"pb", "lpeg", "bit", "socket.core", "protobuf.c"}) engine::OpenNativeLib(L, lib);
+    engine::OpenNativeLib(L, "cjson");
+    engine::OpenNativeLib(L, "cjson.safe");
+    // 4
+    lua_settop(L, 0);
+    // 5: published classes (callbacks from script functions come with them) and the waits.
+    lua_->PublishClasses();
+    engine::LuaBeats::Install(*lua_);
+    // 6-7
+    lua_->AddSearchPath(Util::DataPath() + "lua");
+
+    try {
+        // 8-10
+        lua_->DoString(LuaDefine::SetClientConst(), "=LuaDefine");
+        lua_->DoFile("Main.lua");
+        engine::LuaFunction main = lua_->GetFunction("Main");
+        if (!main.IsValid()) {
+            engine::Log::Error("[LuaManager] the scripts have no global function Main; the start ends here");
+            return;
+        }
+        std::string error;
+        if (!main.Call({}, &error)) throw engine::LuaException(error);
+        main.Reset();
+    } catch (const engine::LuaException& e) {
+        engine::Log::Exception(std::string("LuaException: ") + e.what());
+        return;
+    }
+    // A state closed by its own Main (a logout from the scripts) gets no looper.
+    if (!lua_ || !lua_->IsOpen()) return;
+
+    // 11: the looper on this object, added when missing.
+    engine::LuaLooper* looper = sceneObject()->GetComponent<engine::LuaLooper>();
+    if (!looper) looper = sceneObject()->AddComponent<engine::LuaLooper>();
+    if (looper) looper->SetState(lua_.get());
+    loop_ = looper;
+}
+
+void LuaManager::DoFile(const std::string& filename) {
+    if (!lua_ || !lua_->IsOpen()) return;
+    try {
+        lua_->DoFile(filename);
+    } catch (const engine::LuaException& e) {
+        engine::Log::Exception(std::string("LuaException: ") + e.what());
+    }
+}
+
+engine::LuaValue LuaManager::Require(const std::string& filename) {
+    if (!lua_ || !lua_->IsOpen()) return {};
+    try {
+        return lua_->Require(filename);
+    } catch (const engine::LuaException& e) {
+        engine::Log::Exception(std::string("LuaException: ") + e.what());
+        return {};
+    }
+}
+
+void LuaManager::DoString(const std::string& cmd) {
+    if (!lua_ || !lua_->IsOpen()) return;
+    try {
+        lua_->DoString(cmd, "=DoString");
+    } catch (const engine::LuaException& e) {
+        engine::Log::Exception(std::string("LuaException: ") + e.what());
+    }
+}
+
+std::optional<std::vector<engine::LuaValue>> LuaManager::CallFunction(const std::string& funcName,
+                                                                      const std::vector<engine::LuaValue>& args) {
+    if (!lua_ || !lua_->IsOpen()) return std::nullopt;
+    engine::LuaFunction fn = lua_->GetFunction(funcName);
+    if (!fn.IsValid()) return std::nullopt;
+    std::string error;
+    auto results = fn.Call(args, &error);
+    if (!results) engine::Log::Exception(std::string("LuaException: ") + error);
+    return results;
+}
+
+void LuaManager::LuaGC() {
+    if (lua_) lua_->Collect();
+}
+
+void LuaManager::AttachProfiler() {
+    if (profiler_.IsValid() || !lua_ || !lua_->IsOpen()) return;
+    engine::LuaValue module = Require("profiler");
+    if (module.LuaType() != LUA_TTABLE) return;
+    profiler_ = engine::LuaTable(module.AsRef());
+    std::string error;
+    if (!profiler_.GetFunction("start").Call({module}, &error) && !error.empty()) {
+        engine::Log::Exception(std::string("LuaException: ") + error);
+    }
+}
+
+void LuaManager::DetachProfiler() {
+    if (!profiler_.IsValid()) return;
+    std::string error;
+    if (!profiler_.GetFunction("stop").Call({engine::LuaValue(engine::LuaRef(profiler_))}, &error) && !error.empty()) {
+        engine::Log::Exception(std::string("LuaException: ") + error);
+    }
+    profiler_.Reset();
+}
+
+void LuaManager::Close() {
+    if (engine::LuaLooper* looper = loop_.Get()) {
+        looper->SetState(nullptr);
+        engine::Destroy(looper);
+    }
+    loop_ = nullptr;
+    if (lua_) {
+        lua_->Close();
+        lua_.reset();
+    }
+    loader_.reset();
+}
+
+void LuaManager::OnDestroy() { Close(); }
+
+// ---- Util ----
+
+std::string Util::DataPath() {
+    auto info = engine::Platform::Info();
+    const std::string app = "duror";
+    if (info->isMobilePlatform) return info->persistentDataPath + "/" + app + "/";
+    if (info->isEditor) {
+        const std::string& data = info->packagePath;
+        size_t slash = data.find_last_of('/');
+        return (slash == std::string::npos ? std::string() : data.substr(0, slash + 1)) + app + "/";
+    }
+    return "c:/" + app + "/";
+}
+
+std::optional<std::vector<engine::LuaValue>> Util::CallMethod(const std::string& module, const std::string& func,
+                                                              const std::vector<engine::LuaValue>& args) {
+    LuaManager* manager = LuaManager::Find();
+    if (!manager) return std::nullopt;
+    return manager->CallFunction(module + "." + func, args);
+}
+
+}  // namespace LuaFramework
+
+// ---- what the scripts see ----
+
+YARV_LUA_PUBLISH(LuaFramework_LuaManager) {
+    using LuaFramework::LuaManager;
+    engine::LuaClass<LuaManager>("LuaFramework.LuaManager")
+        .Method("InitStart", &LuaManager::InitStart)
+        .Method("DoFile", &LuaManager::DoFile)
+        .Method("Require", &LuaManager::Require)
+        .Method("DoString", &LuaManager::DoString)
+        .Method("CallFunction",
+                [](LuaManager& m, const std::string& name, std::vector<engine::LuaValue> args) {
+                    return m.CallFunction(name, args);
+                })
+        .Method("LuaGC", &LuaManager::LuaGC)
+        .Method("AttachProfiler", &LuaManager::AttachProfiler)
+        .Method("DetachProfiler", &LuaManager::DetachProfiler)
+        .Method("Close", &LuaManager::Close)
+        .Property("Lua", [](LuaManager& m) { return m.Lua(); });
+}
+
+YARV_LUA_PUBLISH(LuaFramework_Util) {
+    using LuaFramework::Util;
+    engine::LuaClass<Util>("LuaFramework.Util")
+        .StaticProperty("DataPath", &Util::DataPath)
+        .Static("CallMethod",
+                [](const std::string& module, const std::string& func, std::vector<engine::LuaValue> args) {
+                    return Util::CallMethod(module, func, args);
+                });
+}
+
+YARV_LUA_PUBLISH(engine_LuaState) {
+    engine::LuaClass<engine::LuaState>("LuaInterface.LuaState")
+        .Method("DoString", [](engine::LuaState& s, const std::string& code) {
+            s.DoString(code, "=LuaState.DoString");
+        })
+        .Method("Collect", &engine::LuaState::Collect)
+        .Method("AddSearchPath", &engine::LuaState::AddSearchPath);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The facade manager "LuaManager": owns the one Lua state of the process, starts it (native
+// libraries, published classes, search path, client flags, "Main.lua", `Main`, the looper) and
+// calls script functions for native code. Main thread only.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/looper/LuaLooper.h"
+#include "host/frame/Base.h"
+#include "host/frame/ScriptHost.h"
+#include "host/lua/LuaLoader.h"
+
+namespace LuaFramework {
+
+class LuaManager : public Manager, public IScriptHost {
+public:
+    ~LuaManager() override;
+
+    // The facade's "LuaManager", or nullptr.
+    static LuaManager* Find();
+    // Fills the start-up command's "LuaManager" slot with this class.
+    static void ProvideManagerSlot();
+
+    // Starts a new state; a running one is closed first. Script errors end the start, logged as
+    // exceptions; the looper is then not attached.
+    void InitStart() override;
+    // Run a script file / require a module / run a chunk in the state; errors are logged, never thrown.
+    void DoFile(const std::string& filename);
+    engine::LuaValue Require(const std::string& filename);
+    void DoString(const std::string& cmd);
+
+    // The results of funcName(args...) (a dotted path, no self added); nullopt without a state or
+    // function (not logged) or when it raised (logged as an exception).
+    std::optional<std::vector<engine::LuaValue>> CallFunction(const std::string& funcName,
+                                                              const std::vector<engine::LuaValue>& args) override;
+    // One typed argument and result: R's default without a state; a missing function or a raise is
+    // logged as an exception and gives R's default.
+    template <class T1, class R>
+    R CallFunction(const std::string& funcName, T1 value);
+
+    void LuaGC();
+    void AttachProfiler();
+    void DetachProfiler();
+    bool HasProfiler() const { return profiler_.IsValid(); }
+
+    // Destroys the looper, disposes the state and drops the loader.
+    void Close() override;
+
+    // The running state, nullptr when none.
+    engine::LuaState* Lua() const { return lua_.get(); }
+    LuaLoader* loader() const { return loader_.get(); }
+    engine::LuaLooper* looper() const { return loop_.Get(); }
+
+    void OnDestroy() override;
+    std::unique_ptr<engine::Component> Clone() const override { return nullptr; }
+
+private:
+    std::unique_ptr<engine::LuaState> lua_;
+    engine::Handle<engine::LuaLooper> loop_;
+    std::shared_ptr<LuaLoader> loader_;
+    engine::LuaTable profiler_;
+};
+
+template <class T1, class R>
+R LuaManager::CallFunction(const std::string& funcName, T1 value) {
+    if (!lua_ || !lua_->IsOpen()) return R();
+    engine::LuaFunction fn = lua_->GetFunction(funcName);
+    if (!fn.IsValid()) {
+        engine::Log::Exception("LuaException: attempt to call a nil value (function '" + funcName + "')");
+        return R();
+    }
+    lua_State* L = lua_->L();
+    engine::LuaCallScope scope(L);
+    int base = lua_gettop(L);
+    fn.Push(L);
+    engine::LuaPush(L, std::move(value));
+    std::string error;
+    if (!engine::LuaState::PCall(L, 1, 1, &error)) {
+        engine::Log::Exception(error);
+        lua_settop(L, base);
+        return R();
+    }
+    R result{};
+    using RB = std::remove_cvref_t<R>;
+    if constexpr (!engine::LuaStack<RB>::kObject) {
+        if (engine::LuaStack<RB>::Check(L, -1)) result = engine::LuaStack<RB>::Get(L, -1);
+    }
+    lua_settop(L, base);
+    return result;
+}
+
+}  // namespace LuaFramework

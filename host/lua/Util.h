@@ -1,0 +1,41 @@
+#pragma once
+// The script host's static helpers native code calls scripts with.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/script/LuaState.h"
+
+namespace LuaFramework {
+
+class Util {
+public:
+    // The writable data root: the persistent data folder + "/duror/" on a mobile platform; on the
+    // desktop editor host the application data folder up to its last "/" + "duror/"; else "c:/duror/".
+    static std::string DataPath();
+
+    // Calls the script function module.func with plain arguments through the facade's "LuaManager".
+    // nullopt (and nothing logged) without that manager, its state or the function; a raising
+    // function is logged as an exception and gives nullopt.
+    static std::optional<std::vector<engine::LuaValue>> CallMethod(const std::string& module, const std::string& func,
+                                                                   const std::vector<engine::LuaValue>& args = {});
+    // The typed form: R's default without the manager or state; a missing function is logged.
+    template <class T1, class R>
+    static R CallMethod(const std::string& module, const std::string& func, T1 value);
+};
+
+}  // namespace LuaFramework
+
+#include "host/lua/LuaManager.h"
+
+namespace LuaFramework {
+
+template <class T1, class R>
+R Util::CallMethod(const std::string& module, const std::string& func, T1 value) {
+    LuaManager* manager = LuaManager::Find();
+    if (!manager) return R();
+    return manager->CallFunction<T1, R>(module + "." + func, std::move(value));
+}
+
+}  // namespace LuaFramework

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/io/Platform.h"
+#include "engine/log/Log.h"
+#include "host/frame/AppFacade.h"
+#include "host/lua/LuaDefine.h"
+#include "host/lua/LuaLoader.h"
+#include "host/lua/LuaManager.h"
+#include "host/lua/Util.h"
+#include "tests/support/ManualClock.h"
+
+namespace {
+
+using LuaFramework::LuaDefine;
+using LuaFramework::LuaLoader;
+using LuaFramework::LuaManager;
+using LuaFramework::Util;
+
+// Fixture scripts in place of the bundles.
+class FixtureScripts : public LuaFramework::ILuaBundleSource {
+public:
+    std::optional<std::string> LoadLuaFile(const std::string& name) override {
+        asked.push_back(name);
+        auto it = files.find(name);
+        if (it == files.end()) return std::nullopt;
+        return it->second;
+    }
+    std::map<std::string, std::string> files;
+    std::vector<std::string> asked;
+};
+
+const char* kMain = R"(
+    -- What the start gave the scripts before this file ran.
+    flags = {}
+    for _, name in ipairs({"MODULE_GAMECLIENT", "ENABLE_MULITYLANGUAGE", "ENABLE_MULITYLANGUAGE_NEW",
+        "USE_NEW_CHANNEL", "USE_NEW_REIVEW_MODE", "GM_GAMECLIENT", "GAMECLIENT_SDKMODE",
+        "VERSION_1_0_7_OR_NEWER", "VERSION_1_0_8_OR_NEWER", "VERSION_1_1_0_OR_NEWER",
+        "VERSION_1_1_1_OR_NEWER"}) do
+        flags[#flags + 1] = name .. "=" .. tostring(_G[name])
+    end
+    local cjson, safe, lpeg, socket, pb = require "cjson", require "cjson.safe", require "lpeg",
+        require "socket.core", require "pb"
+    libs = cjson.encode({1}) .. tostring(safe.decode("x") == nil) .. tostring(lpeg.match(lpeg.P("a"), "a")) ..
+        type(socket.tcp) .. type(pb.encode)
+    main_runs = (main_runs or 0) + 1
+    order = "file"
+    function Main() order = order .. ",Main"; helper = require "Logic.Helper" end
+    Game = { Echo = function(...) return ... end, Fail = function() error("script failure") end,
+             Double = function(v) return v * 2 end }
+)";
+
+class LuaManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::World::Reset();
+        AppFacade::ResetInstance();
+        engine::PlatformInfo info;
+        info.persistentDataPath = "/data/yarv";
+        engine::Platform::Set(info);
+        scripts = std::make_shared<FixtureScripts>();
+        scripts->files["Main"] = kMain;
+        scripts->files["Logic/Helper"] = "return 'helper'";
+        LuaLoader::SetBundleSource(scripts);
+        LuaDefine::isShowGMUI = nullptr;
+        LuaDefine::gmViewFlag = nullptr;
+    }
+    void TearDown() override {
+        engine::World::Reset();
+        AppFacade::ResetInstance();
+        LuaLoader::SetBundleSource(nullptr);
+        engine::Platform::Reset();
+    }
+    LuaManager* MakeManager() {
+        engine::SceneObject::Create("GameManager");
+        return AppFacade::Instance().AddManager<LuaManager>("LuaManager");
+    }
+    engine::LuaValue Global(LuaManager* m, const std::string& name) { return m->Lua()->GetPath(name); }
+
+    testsupport::ScopedManualClock clock;
+    std::shared_ptr<FixtureScripts> scripts;
+};
+
+TEST_F(LuaManagerTest, StartRunsFlagsThenMainLuaThenMainAndAttachesTheLooper) {
+    engine::ScopedLogCapture cap;
+    LuaManager* m = MakeManager();
+    m->InitStart();
+    ASSERT_NE(m->Lua(), nullptr);
+    EXPECT_EQ(Global(m, "order").AsString(), "file,Main");
+    EXPECT_EQ(Global(m, "helper").AsString(), "helper");
+    EXPECT_EQ(Global(m, "libs").AsString(), "[1]true2functionfunction");
+    m->DoString("joined = table.concat(flags, ';')");
+    EXPECT_EQ(Global(m, "joined").AsString(),
+              "MODULE_GAMECLIENT=true;ENABLE_MULITYLANGUAGE=true;ENABLE_MULITYLANGUAGE_NEW=true;USE_NEW_CHANNEL=true;"
+              "USE_NEW_REIVEW_MODE=true;GM_GAMECLIENT=false;GAMECLIENT_SDKMODE=true;VERSION_1_0_7_OR_NEWER=true;"
+              "VERSION_1_0_8_OR_NEWER=true;VERSION_1_1_0_OR_NEWER=true;VERSION_1_1_1_OR_NEWER=true");
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Normal, "Current Version: VERSION_1_1_0_OR_NEWER"));
+    EXPECT_EQ(cap->Count(engine::LogLevel::Exception), 0u);
+    EXPECT_TRUE(LuaLoader::is64);
+    EXPECT_EQ(m->Lua()->SearchPaths().back(), "/data/yarv/duror/lua");
+
+    ASSERT_NE(m->looper(), nullptr);
+    m->DoString("beats = 0; UpdateBeat:Add(function() beats = beats + 1 end)");
+    engine::Player::Step(1.0f / 60);
+    EXPECT_EQ(Global(m, "beats").AsNumber(), 1);
+}
+
+TEST_F(LuaManagerTest, FlagLineSixFollowsTheGmRules) {
+    struct Case {
+        bool showGm;
+        std::optional<bool> viewFlag;
+        const char* line;
+    };
+    const Case cases[] = {
+        {true, false, "GM_GAMECLIENT = true"},
+        {true, std::nullopt, "GM_GAMECLIENT = true"},
+        {false, true, "GM_GAMECLIENT = true"},
+        {false, false, "GM_GAMECLIENT = false"},
+        {false, std::nullopt, "GM_GAMECLIENT = false"},
+    };
+    for (const Case& c : cases) {
+        LuaDefine::isShowGMUI = [&] { return c.showGm; };
+        LuaDefine::gmViewFlag = c.viewFlag ? std::function<bool()>([&] { return *c.viewFlag; }) : nullptr;
+        std::string chunk = LuaDefine::SetClientConst();
+        std::vector<std::string> lines;
+        size_t start = 0;
+        for (size_t nl; (nl = chunk.find('\n', start)) != std::string::npos; start = nl + 1) {
+            lines.push_back(chunk.substr(start, nl - start));
+        }
+        EXPECT_EQ(start, chunk.size()) << "every line ends with a line break";
+        ASSERT_EQ(lines.size(), 11u);
+        EXPECT_EQ(lines[5], c.line) << c.showGm;
+        EXPECT_EQ(lines[0], "MODULE_GAMECLIENT = true");
+        EXPECT_EQ(lines[10], "VERSION_1_1_1_OR_NEWER = true");
+    }
+}
+
+TEST_F(LuaManagerTest, ServerSideNamesAreRefused) {
+    LuaManager* m = MakeManager();
+    m->InitStart();
+    for (const char* name : {"foo_S", "foo_s", "bar_C2S", "bar_c2s", "x_GS", "x_GC", "x_LS", "dir.y_ls"}) {
+        scripts->files[engine::NormalizeModuleName(name)] = "return 1";
+        m->DoString(std::string("ok, err = pcall(require, '") + name + "')");
+        EXPECT_FALSE(Global(m, "ok").AsBool()) << name;
+        EXPECT_NE(Global(m, "err").AsString().find("can't read " + engine::NormalizeModuleName(name) +
+                                                  ": invalid client file"),
+                  std::string::npos)
+            << Global(m, "err").AsString();
+    }
+    // Names that only look alike are client scripts.
+    for (const char* name : {"foo_Sx", "GS", "fooS", "bus"}) {
+        scripts->files[name] = "return 'fine'";
+        m->DoString(std::string("ok, v = pcall(require, '") + name + "')");
+        EXPECT_TRUE(Global(m, "ok").AsBool()) << name;
+        EXPECT_EQ(Global(m, "v").AsString(), "fine");
+    }
+}
+
+TEST_F(LuaManagerTest, CallMethodCases) {
+    struct Case {
+        const char* name;
+        bool withManager, started;
+        const char* module;
+        const char* func;
+        bool hasResult;
+        size_t exceptions;
+    };
+    const Case cases[] = {
+        {"no manager", false, false, "Game", "Echo", false, 0},
+        {"manager without state", true, false, "Game", "Echo", false, 0},
+        {"missing function", true, true, "Game", "Nope", false, 0},
+        {"missing module", true, true, "Nobody", "Echo", false, 0},
+        {"raising function", true, true, "Game", "Fail", false, 1},
+        {"working function", true, true, "Game", "Echo", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::World::Reset();
+        AppFacade::ResetInstance();
+        LuaManager* m = c.withManager ? MakeManager() : nullptr;
+        if (c.started) m->InitStart();
+        engine::ScopedLogCapture cap;
+        auto r = Util::CallMethod(c.module, c.func, {engine::LuaValue("a"), engine::LuaValue(2)});
+        EXPECT_EQ(r.has_value(), c.hasResult);
+        EXPECT_EQ(cap->Count(engine::LogLevel::Exception), c.exceptions);
+        if (c.exceptions) {
+            EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "script failure"));
+            EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "stack traceback"));
+        }
+        if (c.hasResult) {
+            ASSERT_EQ(r->size(), 2u);
+            EXPECT_EQ((*r)[0].AsString(), "a");
+            EXPECT_EQ((*r)[1].AsNumber(), 2);
+        }
+        if (c.started) {  // the state stays usable
+            auto again = Util::CallMethod("Game", "Echo", {engine::LuaValue(true)});
+            ASSERT_TRUE(again.has_value());
+            EXPECT_TRUE((*again)[0].AsBool());
+        }
+        if (!c.withManager || !c.started) {
+            EXPECT_EQ(cap->Lines().size(), 0u);
+        }
+    }
+}
+
+TEST_F(LuaManagerTest, TypedCallsGiveDefaultsAndLogMissingFunctions) {
+    EXPECT_EQ((Util::CallMethod<int, int>("Game", "Double", 4)), 0);
+    LuaManager* m = MakeManager();
+    EXPECT_EQ((Util::CallMethod<int, int>("Game", "Double", 4)), 0);
+    m->InitStart();
+    EXPECT_EQ((Util::CallMethod<int, int>("Game", "Double", 4)), 8);
+    engine::ScopedLogCapture cap;
+    EXPECT_EQ((Util::CallMethod<int, int>("Game", "Nope", 4)), 0);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "Game.Nope"));
+    EXPECT_EQ((Util::CallMethod<int, int>("Game", "Fail", 4)), 0);
+    EXPECT_EQ(cap->Count(engine::LogLevel::Exception), 2u);
+}
+
+TEST_F(LuaManagerTest, ASecondStartAfterCloseRunsMainInAFreshState) {
+    LuaManager* m = MakeManager();
+    m->InitStart();
+    m->DoString("leftover = 'old'");
+    engine::LuaFunction held = m->Lua()->GetFunction("Game.Echo");
+    m->Close();
+    EXPECT_EQ(m->Lua(), nullptr);
+    EXPECT_EQ(m->loader(), nullptr);
+    EXPECT_FALSE(held.IsValid());
+    EXPECT_FALSE(Util::CallMethod("Game", "Echo").has_value());
+    m->DoString("x = 1");  // nothing without a state
+    engine::Player::Step(1.0f / 60);  // the old looper goes at the end of the frame
+
+    m->InitStart();
+    EXPECT_EQ(Global(m, "order").AsString(), "file,Main");
+    EXPECT_EQ(Global(m, "main_runs").AsNumber(), 1);
+    EXPECT_TRUE(Global(m, "leftover").IsNil());
+    ASSERT_NE(m->looper(), nullptr);
+    EXPECT_EQ(m->sceneObject()->GetComponents<engine::LuaLooper>().size(), 1u);
+}
+
+TEST_F(LuaManagerTest, AFailedStartLeavesNoLooperAndTheClientRunning) {
+    struct Case {
+        const char* name;
+        const char* main;
+        const char* logged;
+        engine::LogLevel level;
+    };
+    const Case cases[] = {
+        {"Main.lua raises", "error('broken main file')", "broken main file", engine::LogLevel::Exception},
+        {"Main raises", "function Main() error('broken Main') end", "broken Main", engine::LogLevel::Exception},
+        {"no Main", "x = 1", "no global function Main", engine::LogLevel::Error},
+        {"syntax error", "function (", "Main.lua", engine::LogLevel::Exception},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::World::Reset();
+        AppFacade::ResetInstance();
+        scripts->files["Main"] = c.main;
+        LuaManager* m = MakeManager();
+        engine::ScopedLogCapture cap;
+        m->InitStart();
+        EXPECT_TRUE(cap->Contains(c.level, c.logged));
+        EXPECT_EQ(m->looper(), nullptr);
+        engine::Player::Step(1.0f / 60);
+    }
+    scripts->files.erase("Main");
+    engine::ScopedLogCapture cap;
+    MakeManager()->InitStart();
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "cannot open Main.lua"));
+}
+
+TEST_F(LuaManagerTest, ScriptsSeeTheManagerAndUtil) {
+    LuaManager* m = MakeManager();
+    m->InitStart();
+    m->DoString(R"(
+        data_path = LuaFramework.Util.DataPath
+        echoed = LuaFramework.Util.CallMethod("Game", "Echo", {"hi"})[1]
+        missing = LuaFramework.Util.CallMethod("Game", "Nope", {})
+    )");
+    EXPECT_EQ(Global(m, "data_path").AsString(), "/data/yarv/duror/");
+    EXPECT_EQ(Global(m, "echoed").AsString(), "hi");
+    EXPECT_TRUE(Global(m, "missing").IsNil());
+    m->AttachProfiler();
+    EXPECT_TRUE(m->HasProfiler());
+    m->DetachProfiler();
+    EXPECT_FALSE(m->HasProfiler());
+}
+
+TEST_F(LuaManagerTest, ScriptsClosingTheirOwnStateDoNotCrash) {
+    LuaManager* m = MakeManager();
+    scripts->files["Main"] = "function Main() end; function Game_Close() mgr:Close() end";
+    m->InitStart();
+    m->Lua()->SetGlobal("mgr", engine::LuaObject(m));
+    m->DoString("mgr:Close(); for i = 1, 10 do local t = {i} end");
+    EXPECT_EQ(m->Lua(), nullptr);
+    m->InitStart();
+    ASSERT_NE(m->Lua(), nullptr);
+}
+
+TEST(UtilDataPathTest, FollowsThePlatform) {
+    struct Case {
+        bool mobile, editor;
+        const char* package;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {true, false, "/pkg/app", "/data/p/duror/"},
+        {false, true, "/home/dev/project/Assets", "/home/dev/project/duror/"},
+        {false, false, "/pkg/app", "c:/duror/"},
+    };
+    for (const Case& c : cases) {
+        engine::PlatformInfo info;
+        info.isMobilePlatform = c.mobile;
+        info.isEditor = c.editor;
+        info.packagePath = c.package;
+        info.persistentDataPath = "/data/p";
+        engine::Platform::Set(info);
+        EXPECT_EQ(Util::DataPath(), c.expected);
+    }
+    engine::Platform::Reset();
+}
+
+}  // namespace
