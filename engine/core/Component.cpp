@@ -13,6 +13,15 @@ Component::~Component() = default;
 
 Transform* Component::transform() const { return object_ ? object_->transform() : nullptr; }
 
+const std::string& Component::name() const { return object_ ? object_->name() : Object::name(); }
+
+void Component::SetName(std::string name) {
+    if (object_)
+        object_->SetName(std::move(name));
+    else
+        Object::SetName(std::move(name));
+}
+
 bool Component::isActiveAndEnabled() const { return live_; }
 
 void Component::SetEnabled(bool enabled) {

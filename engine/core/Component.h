@@ -42,6 +42,8 @@ public:
 
     SceneObject* sceneObject() const { return object_; }
     Transform* transform() const;
+    const std::string& name() const override;
+    void SetName(std::string name) override;
 
     // Whether this component wants its hooks; an inactive object keeps its components' flags.
     bool enabled() const { return enabled_; }

@@ -28,8 +28,9 @@ public:
     Object& operator=(const Object&) = delete;
 
     int32_t GetInstanceID() const { return instanceId_; }
-    const std::string& name() const { return name_; }
-    void SetName(std::string name) { name_ = std::move(name); }
+    // A component's name is its object's name.
+    virtual const std::string& name() const { return name_; }
+    virtual void SetName(std::string name) { name_ = std::move(name); }
 
     // True from the moment the object is destroyed (immediately, or at the end of the frame of a
     // deferred destroy) until its memory is released.

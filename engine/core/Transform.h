@@ -49,6 +49,10 @@ public:
     void SetRotation(const glm::quat& q);
     glm::vec3 eulerAngles() const;
     void SetEulerAngles(const glm::vec3& degrees);
+    // The object's axes in the world: +Z, +X and +Y turned by its world rotation.
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
     // The scale of the whole chain, ignoring the skew that rotated, unevenly scaled parents make.
     glm::vec3 lossyScale() const;
 

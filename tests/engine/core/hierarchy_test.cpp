@@ -103,6 +103,9 @@ TEST_F(Hierarchy, ParentingKeepsWorldPoseOrLocalValuesAndRefusesCycles) {
     EXPECT_TRUE(Near(c->transform()->localPosition(), {-2.5f, 0, 0}));
     EXPECT_TRUE(Near(c->transform()->lossyScale(), {1, 1, 1}));
     EXPECT_TRUE(Near(c->transform()->eulerAngles(), {0, 0, 0}));
+    EXPECT_TRUE(Near(p->transform()->forward(), {1, 0, 0}));
+    EXPECT_TRUE(Near(p->transform()->right(), {0, 0, -1}));
+    EXPECT_TRUE(Near(p->transform()->eulerAngles(), {0, 90, 0}));
     EXPECT_TRUE(Near(p->transform()->InverseTransformPoint(p->transform()->TransformPoint({1, 2, 3})), {1, 2, 3}));
 
     ASSERT_TRUE(c->transform()->SetParent(nullptr, false));
@@ -192,6 +195,7 @@ TEST_F(Hierarchy, InstantiateCopiesTheTreeWithNewIdsAndWakesItWhole) {
     ASSERT_NE(copyW, nullptr);
     SceneObject* copy = copyW->sceneObject();
     EXPECT_EQ(copy->name(), "Panel(Clone)");
+    EXPECT_EQ(copyW->name(), "Panel(Clone)");
     EXPECT_EQ(copy->layer(), 5);
     EXPECT_EQ(copy->tag(), "UI");
     EXPECT_LT(copy->GetInstanceID(), 0);
