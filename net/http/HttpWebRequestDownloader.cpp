@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
 #include "engine/web/HttpRequest.h"
 #include "net/http/FileHash.h"
 
@@ -429,3 +430,49 @@ void MultiThreadDownloadMgr::ForceDispose(const std::string& name) {
 void MultiThreadDownloadMgr::Clear() { downloadDict().clear(); }
 
 }  // namespace YarvGame::Network
+
+// ---------------------------------------------------------------- script publication
+
+
+namespace {
+using YarvGame::Network::HttpWebRequestDownloader;
+using YarvGame::Network::MultiThreadDownloadMgr;
+
+std::map<std::string, HttpWebRequestDownloader*> LiveEntries() {
+    std::map<std::string, HttpWebRequestDownloader*> out;
+    for (auto& [name, weak] : MultiThreadDownloadMgr::downloadDict())
+        if (auto d = weak.lock()) out.emplace(name, d.get());
+    return out;
+}
+}  // namespace
+
+YARV_LUA_PUBLISH(HttpWebRequestDownloader) {
+    engine::LuaClass<HttpWebRequestDownloader>("YarvGame.Network.HttpWebRequestDownloader")
+        .Constructor<const std::string&, const std::string&, int32_t>()
+        .Method("Init", &HttpWebRequestDownloader::Init)
+        .Method("CheckBreakpointResume", &HttpWebRequestDownloader::CheckBreakpointResume)
+        .Method("TryDownload", &HttpWebRequestDownloader::TryDownload)
+        .Method("TryFinish", &HttpWebRequestDownloader::TryFinish)
+        .Method("Stop", &HttpWebRequestDownloader::Stop)
+        .Method("Dispose", &HttpWebRequestDownloader::Dispose)
+        .Method("DisposeFileStream", &HttpWebRequestDownloader::DisposeFileStream)
+        .Method("IsDispose", &HttpWebRequestDownloader::IsDispose)
+        .Method("GetThread", &HttpWebRequestDownloader::GetThread)
+        .Property("progress", &HttpWebRequestDownloader::progress)
+        .Property("md5", &HttpWebRequestDownloader::md5)
+        .Property("IsDone", &HttpWebRequestDownloader::IsDone);
+}
+
+YARV_LUA_PUBLISH(MultiThreadDownloadMgr) {
+    engine::LuaClass<MultiThreadDownloadMgr>("YarvGame.Network.MultiThreadDownloadMgr")
+        .Static("Add",
+                [](const std::string& name, HttpWebRequestDownloader* d) {
+                    if (!d) return;
+                    if (auto owned = d->weak_from_this().lock()) MultiThreadDownloadMgr::Add(name, owned);
+                })
+        .Static("Remove", &MultiThreadDownloadMgr::Remove)
+        .Static("IsExistDownload", &MultiThreadDownloadMgr::IsExistDownload)
+        .Static("ForceDispose", &MultiThreadDownloadMgr::ForceDispose)
+        .Static("Clear", &MultiThreadDownloadMgr::Clear)
+        .StaticProperty("downloadDict", &LiveEntries);
+}

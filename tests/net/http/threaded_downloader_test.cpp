@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/log/Log.h"
+#include "engine/script/LuaState.h"
 #include "net/http/HttpWebRequestDownloader.h"
 #include "tests/net/http/FrameLoop.h"
 #include "tests/support/TempDir.h"
@@ -285,4 +286,30 @@ TEST(HttpWebRequestDownloaderTest, TryDownloadRefusesAStoppedDownloader) {
     d->TryDownload();
     EXPECT_FALSE(d->GetThread());
     EXPECT_TRUE(cap->Contains(LogLevel::Error, "m_Stop=True,m_InitOk=True,m_IsDone=False,参数存在问题"));
+}
+
+TEST(MultiThreadDownloadMgrScripts, ScriptsSeeTheRegistry) {
+    MultiThreadDownloadMgr::Clear();
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.DoString(R"(
+        local M = YarvGame.Network.MultiThreadDownloadMgr
+        d = YarvGame.Network.HttpWebRequestDownloader.New("/tmp/yarv-none/s.ab", "http://127.0.0.1:1/s.ab", 0)
+        M.Add("s.ab", d)
+        present = M.IsExistDownload("s.ab")
+        entry = M.downloadDict["s.ab"]
+        same = rawequal(entry, d)
+        M.ForceDispose("s.ab")
+        M.Remove("s.ab")
+        after = M.IsExistDownload("s.ab")
+        M.Add("t.ab", d)
+        M.Clear()
+        cleared = M.downloadDict["t.ab"] == nil
+        progress = d.progress
+    )");
+    EXPECT_TRUE(lua.GetPath("present").AsBool());
+    EXPECT_TRUE(lua.GetPath("same").AsBool());
+    EXPECT_FALSE(lua.GetPath("after").AsBool());
+    EXPECT_TRUE(lua.GetPath("cleared").AsBool());
+    EXPECT_EQ(lua.GetPath("progress").AsNumber(), 0);
 }
