@@ -47,6 +47,15 @@ void Player::Step(float unscaledDelta) {
     s.playing = true;
     World& w = World::Get();
     w.SetInFrame(true);
+    // Hooks cannot throw out of a frame, but the frame's own bookkeeping could run out of memory.
+    struct Done {
+        World& w;
+        PlayerState& s;
+        ~Done() {
+            w.SetInFrame(false);
+            s.stepping = false;
+        }
+    } done{w, s};
     Time::BeginFrame(unscaledDelta < 0 ? 0 : unscaledDelta);
     w.BeginFrame();
     s.fixedAccumulator += std::min(Time::deltaTime(), s.maximumDelta);
@@ -59,8 +68,6 @@ void Player::Step(float unscaledDelta) {
     RoutineScheduler::ResumeAll();
     w.RunLateUpdate();
     w.EndFrame();
-    w.SetInFrame(false);
-    s.stepping = false;
 }
 
 int64_t Player::Run(const RunOptions& options) {

@@ -99,6 +99,9 @@ void World::RefreshActive(SceneObject& object) {
             if (c->hasRoutines_) RoutineScheduler::StopHost(c);
         }
     }
+    // The transform is a component too and may host routines.
+    if (!want && !object.activeInHierarchy_ && object.transform_->hasRoutines_)
+        RoutineScheduler::StopHost(object.transform_);
     std::vector<Handle<Transform>> children(object.transform_->children_.begin(), object.transform_->children_.end());
     for (auto& h : children) {
         Transform* t = h.Get();
@@ -255,7 +258,10 @@ void World::DestroyObjectNow(SceneObject& root) {
         Disable(*c);
         if (c->hasRoutines_) RoutineScheduler::StopHost(c);
     }
-    for (SceneObject* o : subtree) o->activeInHierarchy_ = false;
+    for (SceneObject* o : subtree) {
+        o->activeInHierarchy_ = false;
+        if (o->transform_->hasRoutines_) RoutineScheduler::StopHost(o->transform_);
+    }
     for (auto& h : components) {
         Component* c = h.Get();
         if (c && c->awake_) Guard(*c, "OnDestroy", [&] { c->OnDestroy(); });
@@ -344,8 +350,8 @@ void World::RegisterReset(const std::string& name, std::function<void()> reset) 
 
 void World::Reset() {
     World& w = Get();
-    if (w.hookDepth_ > 0) {
-        Log::Error("the world cannot be reset from inside a component hook");
+    if (w.hookDepth_ > 0 || w.inFrame_) {
+        Log::Error("the world cannot be reset from inside a frame or a component hook");
         return;
     }
     RoutineScheduler::Reset();

@@ -256,6 +256,24 @@ TEST_F(Lifecycle, ResetDestroysEverythingWithHooksAndEmptiesHandles) {
     EXPECT_EQ(Time::frameCount(), 0);
 }
 
+TEST_F(Lifecycle, ResetAndStepAreRefusedFromInsideAFrame) {
+    struct Meddler : Component {
+        void Update() override {
+            World::Reset();
+            Player::Step(1.0f);
+        }
+    };
+    ScopedLogCapture log;
+    SceneObject* o = SceneObject::Create("o");
+    o->AddComponent<Meddler>();
+    Handle<SceneObject> h(o);
+    Frame();
+    Frame();
+    EXPECT_TRUE(h);
+    EXPECT_EQ(Time::frameCount(), 2);
+    EXPECT_EQ(log->Count(LogLevel::Error), 4u);  // two refusals in each of two frames
+}
+
 TEST_F(Lifecycle, ReadsAsAbsentAfterDestroyAcrossHandleTypes) {
     SceneObject* o = SceneObject::Create("o");
     Probe* p = o->AddComponent<Probe>("p");

@@ -233,6 +233,18 @@ TEST_F(Routines, StopWithTheirHostWhenDestroyedOrDeactivatedButNotWhenDisabled) 
     EXPECT_FALSE(d.IsRunning());
 }
 
+TEST_F(Routines, TransformsHostRoutinesToo) {
+    SceneObject* a = SceneObject::Create("a");
+    RoutineHandle ha = a->transform()->StartRoutine(Child("a", 100));
+    SceneObject* b = SceneObject::Create("b");
+    RoutineHandle hb = b->transform()->StartRoutine(Child("b", 100));
+    b->SetActive(false);
+    EXPECT_FALSE(hb.IsRunning());
+    EXPECT_TRUE(ha.IsRunning());
+    DestroyImmediate(a);
+    EXPECT_FALSE(ha.IsRunning());
+}
+
 TEST_F(Routines, StartOnAnUnfitHostIsRefusedAndDropsTheRoutine) {
     ScopedLogCapture log;
     SceneObject* off = SceneObject::Create("off");
