@@ -32,7 +32,8 @@ void Call(const std::function<void()>& slot) {
 
 void NotifyScripts(GameManager& self, const char* event, bool flag) {
     // As Util.CallMethod("Game", "CommonCSCall", ...): nothing without a Lua manager or state.
-    if (IScriptHost* lua = self.LuaManager()) lua->CallFunction("Game.CommonCSCall", {engine::LuaValue(event), engine::LuaValue(flag)});
+    if (IScriptHost* lua = self.LuaManager())
+        lua->CallFunction("Game.CommonCSCall", {engine::LuaValue(event), engine::LuaValue(flag)});
 }
 
 engine::Routine InitAsync(engine::Handle<GameManager> self) {
@@ -116,9 +117,14 @@ template <typename Call>
 void GameManager::ForEachModule(Call&& call) {
     // By index: a module may register or replace modules while it runs without pulling the ground
     // from under this walk (replaced ones are retired, not freed, until the walk ends).
-    ++walking_;
+    struct Walk {
+        GameManager& self;
+        explicit Walk(GameManager& s) : self(s) { ++self.walking_; }
+        ~Walk() {  // also when a module throws
+            if (--self.walking_ == 0 && !self.retired_.empty()) self.retired_.clear();
+        }
+    } walk(*this);
     for (size_t i = 0; i < order_.size(); ++i) call(*order_[i]);
-    if (--walking_ == 0 && !retired_.empty()) retired_.clear();
 }
 
 template <typename StepCall>

@@ -18,7 +18,8 @@ void Main::Start() { AppFacade::Instance().StartUp(); }
 
 namespace {
 
-engine::Routine WakeLater(engine::Handle<engine::SceneObject> skillObj, engine::Handle<engine::SceneObject> gameManager) {
+engine::Routine WakeLater(engine::Handle<engine::SceneObject> skillObj,
+                          engine::Handle<engine::SceneObject> gameManager) {
     co_await engine::WaitSeconds(2.0f);
     if (skillObj) skillObj->SetActive(true);
     if (gameManager) gameManager->SetActive(true);

@@ -33,7 +33,8 @@ bool StartUpCommand::Provide(std::string_view name, ManagerSlot slot) {
 void StartUpCommand::ClearProvidedManagers() { Slots().clear(); }
 
 void StartUpCommand::Execute(const IMessage& message) {
-    if (engine::SceneObject* generator = engine::SceneObject::Find("GlobalGenerator")) generator->AddComponent<AppView>();
+    if (engine::SceneObject* generator = engine::SceneObject::Find("GlobalGenerator"))
+        generator->AddComponent<AppView>();
 
     AppFacade& facade = AppFacade::Instance();
     for (const char* name : kManagerOrder) {

@@ -54,7 +54,8 @@ TEST_F(GameManagerTest, ModulesAreTheTenSlotsInOrderWithUnfilledSlotsSkipped) {
     EXPECT_TRUE(cap->Contains("===========> GameManager Awake"));
     std::vector<std::string> names;
     for (const auto& [name, module] : gm->GameModuleList()) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"CameraModule", "ScalableScriptTimer", "NormalScriptTimer", "ZqProfiler"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"CameraModule", "ScalableScriptTimer", "NormalScriptTimer", "ZqProfiler"}));
     EXPECT_NE(dynamic_cast<NormalScriptTimer*>(gm->GetGameModule("NormalScriptTimer")), nullptr);
     EXPECT_THROW(gm->GetGameModule("UIManager"), std::out_of_range);
 
@@ -62,8 +63,8 @@ TEST_F(GameManagerTest, ModulesAreTheTenSlotsInOrderWithUnfilledSlotsSkipped) {
     gm->RegisterGameModule("CameraModule", std::make_shared<RecordingModule>("c2"));
     EXPECT_EQ(gm->GameModuleList().begin()->first, "CameraModule");
     engine::Player::Step(0.0f);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"c2.start", "z.start", "c2.update", "z.update", "c2.late",
-                                                   "z.late"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"c2.start", "z.start", "c2.update", "z.update", "c2.late", "z.late"}));
 }
 
 struct StepCase {
@@ -350,6 +351,6 @@ TEST_F(GameManagerTest, AModuleMayReplaceItselfWhileItRuns) {
     Journal().clear();
     engine::Player::Step(0.0f);
     // "CameraModule" was registered after the slots were filled, so it follows "ZqProfiler".
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"z.update", "new.update", "extra.update", "z.late", "new.late",
-                                                   "extra.late"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"z.update", "new.update", "extra.update", "z.late", "new.late", "extra.late"}));
 }
