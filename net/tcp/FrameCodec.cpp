@@ -101,7 +101,9 @@ void FrameReader::AddHeaderBytes(const uint8_t* data, size_t n, RC4* decoder) {
 void FrameReader::AddPayloadBytes(const uint8_t* data, size_t n) {
     if (!haveHeader_) return;
     if (n > PayloadMissing()) n = PayloadMissing();
-    payload_.insert(payload_.end(), data, data + n);
+    size_t at = payload_.size();
+    payload_.resize(at + n);
+    std::memcpy(payload_.data() + at, data, n);
 }
 
 std::optional<std::vector<uint8_t>> FrameReader::Finish(RC4* decoder, std::string* error) {
