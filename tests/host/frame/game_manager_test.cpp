@@ -354,3 +354,31 @@ TEST_F(GameManagerTest, AModuleMayReplaceItselfWhileItRuns) {
     EXPECT_EQ(Journal(),
               (std::vector<std::string>{"z.update", "new.update", "extra.update", "z.late", "new.late", "extra.late"}));
 }
+
+namespace {
+
+class ThrowingModule : public GameModule {
+public:
+    void OnUpdate() override { throw std::runtime_error("module failed"); }
+};
+
+}  // namespace
+
+TEST_F(GameManagerTest, AThrowingModuleDoesNotLeaveTheWalkOpen) {
+    GameManager* gm = MakeWithRecorder("ZqProfiler", "z");
+    auto thrower = std::make_shared<ThrowingModule>();
+    std::weak_ptr<GameModule> watch = thrower;
+    gm->RegisterGameModule("MessageManagerHelper", std::move(thrower));
+    {
+        engine::ScopedLogCapture cap;
+        engine::Player::Step(0.0f);  // the engine logs the failure and the frame goes on
+        EXPECT_TRUE(cap->Contains("module failed"));
+    }
+    // Outside any walk a replaced module is let go at once.
+    gm->RegisterGameModule("MessageManagerHelper", std::make_shared<RecordingModule>("m"));
+    EXPECT_TRUE(watch.expired());
+    Journal().clear();
+    engine::Player::Step(1.0f / 60.0f);
+    EXPECT_EQ(Only("m.update").size(), 1u);
+    EXPECT_EQ(Only("z.update").size(), 1u);
+}
