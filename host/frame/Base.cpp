@@ -10,10 +10,7 @@ AppFacade& Base::facade() {
 }
 
 LuaFramework::IScriptHost* Base::LuaManager() {
-    if (!m_LuaMgr) {
-        auto* manager = facade().GetManager<engine::Component>(LuaFramework::ManagerName::Lua);
-        m_LuaMgr = manager;
-    }
+    if (!m_LuaMgr) m_LuaMgr = facade().GetManager<engine::Object>(LuaFramework::ManagerName::Lua);
     return dynamic_cast<LuaFramework::IScriptHost*>(m_LuaMgr.Get());
 }
 

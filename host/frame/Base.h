@@ -24,7 +24,7 @@ public:
 
 private:
     AppFacade* m_Facade = nullptr;
-    engine::Handle<engine::Component> m_LuaMgr;
+    engine::Handle<engine::Object> m_LuaMgr;
 };
 
 class Manager : public Base {};

@@ -65,8 +65,7 @@ void Facade::Bind(const std::string& typeName, engine::Object* obj) {
 }
 
 void Facade::AddManager(const std::string& typeName, engine::Object* obj) {
-    if (obj == nullptr || Lookup(typeName) != nullptr) return;
-    Bind(typeName, obj);
+    if (obj != nullptr) Bind(typeName, obj);
 }
 
 engine::SceneObject* Facade::PlaceFor(const char* typeName) {
