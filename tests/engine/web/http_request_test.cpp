@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/web/HttpRequest.h"
+#include "engine/web/WebRequest.h"
 #include "tests/support/nginx/FaultHttpPeer.h"
 #include "tests/support/nginx/NginxServer.h"
 
@@ -117,4 +118,23 @@ TEST(HttpRequest, TimeOutsAndRefusalsAreFailuresNotCancellations) {
     HttpRequest refusedConnection("http://127.0.0.1:1/x");
     EXPECT_EQ(Transfer(refusedConnection).result, HttpRequest::Result::Failed);
     EXPECT_NE(refusedConnection.error(), "");
+}
+
+TEST(HttpRequest, BothRequestKindsRefuseAServerTheyCannotVerify) {
+    NginxServer::Options options;
+    options.https = true;
+    NginxServer server(options);
+    server.WriteFile("secret.txt", "not for untrusted peers");
+
+    HttpRequest threaded(server.HttpsUrl("secret.txt"));
+    auto o = Transfer(threaded);
+    EXPECT_EQ(o.result, HttpRequest::Result::Failed);
+    EXPECT_NE(threaded.error().find("certificate"), std::string::npos) << threaded.error();
+    EXPECT_EQ(o.body, "");
+
+    auto polled = WebRequest::Get(server.HttpsUrl("secret.txt"));
+    EXPECT_FALSE(polled->SendAndWait(5));
+    EXPECT_NE(polled->error().find("certificate"), std::string::npos) << polled->error();
+    EXPECT_EQ(polled->downloadHandler()->text(), "");
+    EXPECT_TRUE(server.AccessLog().empty()) << "no request got through the handshake";
 }

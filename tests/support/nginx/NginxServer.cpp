@@ -9,6 +9,8 @@
 #include <thread>
 
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 #include <unistd.h>
 
 #include "tests/support/nginx/ChildProcess.h"
@@ -41,7 +43,31 @@ std::string toHex(const unsigned char* digest, unsigned len) {
     return out;
 }
 
-std::string configText(const fs::path& prefix, const fs::path& root, int port, const NginxServer::Options& o) {
+// A P-256 key and a one-day self-signed certificate for CN 127.0.0.1.
+void writeSelfSigned(const fs::path& certFile, const fs::path& keyFile) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    if (!key || !cert) throw std::runtime_error("NginxServer: cannot make a key");
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    FILE* k = std::fopen(keyFile.c_str(), "wb");
+    FILE* c = std::fopen(certFile.c_str(), "wb");
+    bool ok = k && c && PEM_write_PrivateKey(k, key, nullptr, nullptr, 0, nullptr, nullptr) && PEM_write_X509(c, cert);
+    if (k) std::fclose(k);
+    if (c) std::fclose(c);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    if (!ok) throw std::runtime_error("NginxServer: cannot write the certificate");
+}
+
+std::string configText(const fs::path& prefix, const fs::path& root, int port, int httpsPort,
+                       const NginxServer::Options& o) {
     std::ostringstream c;
     c << "daemon off;\n"
          "master_process off;\n"
@@ -61,7 +87,12 @@ std::string configText(const fs::path& prefix, const fs::path& root, int port, c
       << "  sendfile on;\n"
          "  keepalive_timeout 5s;\n"
          "  server {\n"
-      << "    listen 127.0.0.1:" << port << ";\n"
+      << "    listen 127.0.0.1:" << port << ";\n";
+    if (httpsPort > 0)
+        c << "    listen 127.0.0.1:" << httpsPort << " ssl;\n"
+          << "    ssl_certificate " << (prefix / "cert.pem").string() << ";\n"
+          << "    ssl_certificate_key " << (prefix / "key.pem").string() << ";\n";
+    c
       << "    root " << root.string() << ";\n"
       << "    location /norange/ { alias " << root.string() << "/; max_ranges 0; }\n"
       << "    location /slow/ { alias " << root.string() << "/; limit_rate " << o.slowRate
@@ -95,18 +126,21 @@ void NginxServer::Start(const Options& options) {
     root_ = prefix_ / "www";
     fs::create_directories(root_);
     fs::create_directories(prefix_ / "logs");
+    if (options.https) writeSelfSigned(prefix_ / "cert.pem", prefix_ / "key.pem");
     std::string lastError;
     for (int attempt = 0; attempt < 5; ++attempt) {
         port_ = FreeLoopbackPort();
+        httpsPort_ = options.https ? FreeLoopbackPort() : 0;
+        if (httpsPort_ == port_) continue;
         auto conf = prefix_ / "nginx.conf";
-        std::ofstream(conf, std::ios::trunc) << configText(prefix_, root_, port_, options);
+        std::ofstream(conf, std::ios::trunc) << configText(prefix_, root_, port_, httpsPort_, options);
         process_ = std::make_unique<ChildProcess>(
             std::vector<std::string>{nginxBinary(), "-p", prefix_.string() + "/", "-c", conf.string(), "-e",
                                      (prefix_ / "error.log").string()},
             (prefix_ / "stdout.log").string(), (prefix_ / "stderr.log").string());
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline && process_->Running()) {
-            if (WaitForPort(port_, 50)) return;
+            if (WaitForPort(port_, 50) && (httpsPort_ == 0 || WaitForPort(httpsPort_, 50))) return;
         }
         lastError = readAll(prefix_ / "error.log") + readAll(prefix_ / "stderr.log");
         process_.reset();
@@ -116,6 +150,9 @@ void NginxServer::Start(const Options& options) {
 
 std::string NginxServer::BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 std::string NginxServer::Url(const std::string& path) const { return BaseUrl() + path; }
+std::string NginxServer::HttpsUrl(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(httpsPort_) + "/" + path;
+}
 std::string NginxServer::NoRangeUrl(const std::string& path) const { return BaseUrl() + "norange/" + path; }
 std::string NginxServer::SlowUrl(const std::string& path) const { return BaseUrl() + "slow/" + path; }
 std::string NginxServer::StatusUrl(int status) const { return BaseUrl() + "status/" + std::to_string(status); }

@@ -22,6 +22,9 @@ class NginxServer {
 public:
     struct Options {
         int64_t slowRate = 64 * 1024;  // bytes per second on /slow/
+        // Also serve everything over TLS on httpsPort() with a freshly made self-signed certificate for
+        // 127.0.0.1 that no client trusts (to show that clients verify their peer).
+        bool https = false;
     };
     struct Access {
         std::string method;
@@ -38,6 +41,10 @@ public:
     NginxServer& operator=(const NginxServer&) = delete;
 
     int port() const { return port_; }
+    int httpsPort() const { return httpsPort_; }
+    std::string HttpsUrl(const std::string& path) const;  // "https://127.0.0.1:<httpsPort>/<path>"
+    // The self-signed certificate (PEM) of the TLS listener.
+    std::filesystem::path CertificateFile() const { return prefix_ / "cert.pem"; }
     std::string BaseUrl() const;  // "http://127.0.0.1:<port>/"
     std::string Url(const std::string& path) const;
     std::string NoRangeUrl(const std::string& path) const;
@@ -61,6 +68,7 @@ private:
     std::filesystem::path prefix_;
     std::filesystem::path root_;
     int port_ = 0;
+    int httpsPort_ = 0;
     std::unique_ptr<ChildProcess> process_;
 };
 
