@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
+#include <simdjson.h>
 
 #include "assets/bundle/AssetBundleDefine.h"
 #include "assets/bundle/AssetBundleManager.h"
@@ -466,9 +467,9 @@ void AssetBundleFileManager::InitFileInfoDict() {
     std::error_code ec;
     if (fs::exists(path, ec)) {
         try {
-            auto text = ReadText(path);
+            auto text = LoadPadded(path);
             if (!text) throw std::runtime_error("cannot read " + path);
-            fileInfoDict = std::make_unique<FileInfoDict>(ParseFileInfoDict(*text));
+            fileInfoDict = std::make_unique<FileInfoDict>(ParseFileInfoDictPadded(*text));
             return;
         } catch (const std::exception&) {
             Log::Error("[AssetBundleFileManager]解析本地Filelist失败，可能是文件损坏，删除文件重新生成");

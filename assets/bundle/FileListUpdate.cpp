@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <fmt/format.h>
+#include <simdjson.h>
 
 #include "assets/bundle/AssetBundleDefine.h"
 #include "assets/bundle/AssetBundleFileManager.h"
@@ -142,9 +143,9 @@ void AssetBundleFileManager::StepMerge() {
         if (isServerMaintenanceDuring)
             Log::Info("[AssetBundle模块]服务器维护中，不会下载FileList.json和AssetBundleManifest.json");
         if (exists || !isServerMaintenanceDuring) {
-            auto text = ReadText(listPath);
+            auto text = LoadPadded(listPath);
             if (!text) throw std::runtime_error("cannot read " + listPath);
-            serverList = ParseFileList(*text);
+            serverList = ParseFileListPadded(*text);
         }
     } catch (const std::exception& ex) {
         Log::Error("[AssetBundleFileManager]解析下载的Filelist失败，可能是文件损坏，点击确定后重新下载");
@@ -167,7 +168,10 @@ void AssetBundleFileManager::StepMerge() {
     {
         std::lock_guard lock(DictionaryMutex());
         if (!fileInfoDict) fileInfoDict = std::make_unique<FileInfoDict>();
-        for (const auto& [name, m] : serverList) {
+        // The list is dropped after the merge (only its names are read afterwards), so its texts move.
+        for (auto entry = serverList.begin(); entry != serverList.end(); ++entry) {
+            const std::string& name = entry->first;
+            auto& m = entry.value();
             // Server names become file names under the download folder.
             if (!IsSafeFileName(name)) {
                 Log::Error("[AssetBundleFileManager]FileList里的文件名不安全，已忽略：" + name);
@@ -176,8 +180,8 @@ void AssetBundleFileManager::StepMerge() {
             auto it = fileInfoDict->find(name);
             if (it != fileInfoDict->end()) {
                 auto& r = it.value();
-                r.downloadMD5 = m.MD5;
-                r.downloadHash = m.assetsHash;
+                r.downloadMD5 = std::move(m.MD5);
+                r.downloadHash = std::move(m.assetsHash);
                 r.downloadLevel = m.downloadLevel;
                 r.size = m.size;
                 if (TextOf(r.downloadHash) != TextOf(r.localHash)) {
@@ -189,8 +193,8 @@ void AssetBundleFileManager::StepMerge() {
                 r.assetBundleName = name;
                 r.internalName = name;
                 r.localHash = std::string();
-                r.downloadMD5 = m.MD5;
-                r.downloadHash = m.assetsHash;
+                r.downloadMD5 = std::move(m.MD5);
+                r.downloadHash = std::move(m.assetsHash);
                 r.downloadLevel = m.downloadLevel;
                 r.size = m.size;
                 r.abbLevel = 0;

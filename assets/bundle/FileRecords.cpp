@@ -49,14 +49,14 @@ void ReadInt(od::value v, Int& out, std::string_view key) {
 
 // Reads a JSON object of objects: `fill(record, key, value)` is called for every member of every entry.
 template <typename Record, typename Fill>
-OrderedDict<Record> ParseDict(std::string_view json, Fill fill) {
-    simdjson::padded_string padded(json);
+OrderedDict<Record> ParseDict(const simdjson::padded_string& padded, Fill fill) {
     static thread_local od::parser parser;
     od::document doc;
     Check(parser.iterate(padded).get(doc), "dictionary");
     od::object root;
     Check(doc.get_object().get(root), "dictionary");
     OrderedDict<Record> dict;
+    dict.reserve(padded.size() / 256 + 16);  // about one entry per 256 bytes of text
     for (auto field : root) {
         std::string_view name;
         Check(field.unescaped_key().get(name), "entry name");
@@ -101,6 +101,10 @@ std::string AssetBundleMD5::GenerateSrcAssetsMD5(const std::vector<std::string>&
 }
 
 FileListDict ParseFileList(std::string_view json) {
+    return ParseFileListPadded(simdjson::padded_string(json));
+}
+
+FileListDict ParseFileListPadded(const simdjson::padded_string& json) {
     return ParseDict<AssetBundleMD5>(json, [](AssetBundleMD5& r, std::string_view k, od::value v) {
         if (k == "name") ReadText(v, r.name, k);
         else if (k == "size") ReadInt(v, r.size, k);
@@ -112,6 +116,10 @@ FileListDict ParseFileList(std::string_view json) {
 }
 
 FileInfoDict ParseFileInfoDict(std::string_view json) {
+    return ParseFileInfoDictPadded(simdjson::padded_string(json));
+}
+
+FileInfoDict ParseFileInfoDictPadded(const simdjson::padded_string& json) {
     return ParseDict<AssetBundleFileInfo>(json, [](AssetBundleFileInfo& r, std::string_view k, od::value v) {
         if (k == "assetBundleName") ReadText(v, r.assetBundleName, k);
         else if (k == "internalName") ReadText(v, r.internalName, k);
@@ -126,6 +134,10 @@ FileInfoDict ParseFileInfoDict(std::string_view json) {
 }
 
 CacheTempFileDict ParseCacheTempFileDict(std::string_view json) {
+    return ParseCacheTempFileDictPadded(simdjson::padded_string(json));
+}
+
+CacheTempFileDict ParseCacheTempFileDictPadded(const simdjson::padded_string& json) {
     return ParseDict<CacheTempFile>(json, [](CacheTempFile& r, std::string_view k, od::value v) {
         if (k == "md5") ReadText(v, r.md5, k);
         else if (k == "assetBundleName") ReadText(v, r.assetBundleName, k);
@@ -233,6 +245,12 @@ std::string WriteFileList(const FileListDict& dict) {
         w.EndEntry();
     }
     return w.Finish();
+}
+
+std::optional<simdjson::padded_string> LoadPadded(const std::string& path) {
+    simdjson::padded_string text;
+    if (simdjson::padded_string::load(path).get(text)) return std::nullopt;
+    return text;
 }
 
 std::string Md5Hex(const void* data, size_t size) {

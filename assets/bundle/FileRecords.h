@@ -10,6 +10,10 @@
 
 #include <tsl/ordered_map.h>
 
+namespace simdjson {
+struct padded_string;
+}
+
 namespace YarvGame::AssetBundleModule {
 
 using NullableText = std::optional<std::string>;
@@ -72,6 +76,12 @@ FileListDict ParseFileList(std::string_view json);
 FileInfoDict ParseFileInfoDict(std::string_view json);
 CacheTempFileDict ParseCacheTempFileDict(std::string_view json);
 NameDict ParseNameDict(std::string_view json);
+// The same over a file read straight into parser-ready memory (large lists are read without a copy).
+FileListDict ParseFileListPadded(const simdjson::padded_string& json);
+FileInfoDict ParseFileInfoDictPadded(const simdjson::padded_string& json);
+CacheTempFileDict ParseCacheTempFileDictPadded(const simdjson::padded_string& json);
+// The file's bytes ready for those parsers; none when it cannot be read.
+std::optional<simdjson::padded_string> LoadPadded(const std::string& path);
 
 std::string WriteFileInfoDict(const FileInfoDict& dict);
 std::string WriteCacheTempFileDict(const CacheTempFileDict& dict);

@@ -66,19 +66,19 @@ Env& env() {
         x.dictText = WriteFileInfoDict(dict);
         x.listText = WriteFileList(list);
         engine::Files::AtomicWrite(x.listPath, x.listText);
+        engine::Files::AtomicWrite(x.dictPath, x.dictText);
         return x;
     }();
     return e;
 }
 
 void BM_BuildAndMerge(benchmark::State& state) {
-    Env& e = env();
+    env();
     auto& fm = AssetBundleManager::fileManager();
+    // Neither step writes the two files, so every round reads the same ones. Freeing the previous round's
+    // dictionary is timed too.
     for (auto _ : state) {
-        state.PauseTiming();
-        engine::Files::AtomicWrite(e.dictPath, e.dictText);
         fm.fileInfoDict.reset();
-        state.ResumeTiming();
         fm.InitFileInfoDict();  // reads "LocalFileDict.json"
         fm.nowStep = ABFileManagerInitStep::End;
         fm.nowState = ABFileManagerInitStepState::Start;
