@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
 
 namespace YarvGame::Network {
 
@@ -364,3 +365,46 @@ void FTPTool::Download(const std::string& url) {
 void FTPTool::WaitForUploads() { GetUploadThreads().JoinAll(); }
 
 }  // namespace YarvGame::Network
+
+// Byte blocks travel to and from the scripts as Lua strings.
+YARV_LUA_PUBLISH(FTPTool) {
+    using YarvGame::Network::FTPTool;
+    using YarvGame::Network::NetworkCredential;
+    auto bytesOf = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+    engine::LuaClass<NetworkCredential>("YarvGame.Network.NetworkCredential")
+        .Constructor<>()
+        .Field("UserName", &NetworkCredential::UserName)
+        .Field("Password", &NetworkCredential::Password);
+    engine::LuaClass<FTPTool>("YarvGame.Network.FTPTool")
+        .Constructor<>()
+        .StaticProperty(
+            "Credentials",
+            []() -> std::shared_ptr<NetworkCredential> {
+                auto c = FTPTool::Credentials();
+                return c ? std::make_shared<NetworkCredential>(*c) : nullptr;
+            },
+            [](std::shared_ptr<NetworkCredential> c) {
+                FTPTool::SetCredentials(c ? std::make_shared<const NetworkCredential>(*c) : nullptr);
+            })
+        .Static("SetUsrPwd", &FTPTool::SetUsrPwd)
+        .Static("UploadStr", [](const std::string& host, const std::string& path, const std::string& content,
+                               bool autoCreateDir) { FTPTool::UploadStr(host, path, content, autoCreateDir); })
+        .Static("UploadStr", [](const std::string& host, const std::string& path, int port, const std::string& content,
+                               bool autoCreateDir) { FTPTool::UploadStr(host, path, port, content, autoCreateDir); })
+        .Static("UploadStrSync", &FTPTool::UploadStrSync)
+        .Static("UploadAsync", [bytesOf](const std::string& host, const std::string& path, const std::string& bytes,
+                                         bool autoCreateDir) { FTPTool::UploadAsync(host, path, bytesOf(bytes), autoCreateDir); })
+        .Static("UploadAsync",
+                [bytesOf](const std::string& host, const std::string& path, int port, const std::string& bytes,
+                          bool autoCreateDir) { FTPTool::UploadAsync(host, path, port, bytesOf(bytes), autoCreateDir); })
+        .Static("Upload", [bytesOf](const std::string& host, const std::string& path, const std::string& bytes,
+                                    bool autoCreateDir) { FTPTool::Upload(host, path, bytesOf(bytes), autoCreateDir); })
+        .Static("Upload", [bytesOf](const std::string& host, const std::string& path, int port, const std::string& bytes,
+                                    bool autoCreateDir) { FTPTool::Upload(host, path, port, bytesOf(bytes), autoCreateDir); })
+        .Static("Download", [](const std::string& url) { FTPTool::Download(url); })
+        .Static("Download", [](const std::string& host, const std::string& filePath) -> std::optional<std::string> {
+            auto bytes = FTPTool::Download(host, filePath);
+            if (!bytes) return std::nullopt;
+            return std::string(bytes->begin(), bytes->end());
+        });
+}

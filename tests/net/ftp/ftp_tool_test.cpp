@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/log/Log.h"
+#include "engine/script/LuaState.h"
 #include "net/ftp/FTPTool.h"
 #include "tests/support/ftp/FilePeers.h"
 
@@ -287,4 +288,21 @@ TEST_F(FTPToolTest, DownloadUrlOverFtpSendsTheAccountOnlyWhenPlainFtpIsAllowed) 
         FTPTool::Download("ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/absent.txt");
         EXPECT_EQ(1u, cap->Count(LogLevel::Exception));
     }
+}
+
+TEST_F(SftpPeerTest, ScriptsSeeTheToolsMembers) {
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.DoString(R"(
+        local T = YarvGame.Network.FTPTool
+        tool = T.New()
+        T.SetUsrPwd(")" + peer.User() + R"(", ")" + peer.Password() + R"(")
+        user = T.Credentials.UserName
+        T.UploadStrSync("127.0.0.1", "lua/dir/note.txt", )" + std::to_string(peer.Port()) + R"(, "from lua", true)
+        T.Upload("127.0.0.1", "bytes.bin", )" + std::to_string(peer.Port()) + R"(, "\0\1\2", false)
+    )");
+    EXPECT_EQ(peer.User(), lua.GetPath("user").AsString());
+    EXPECT_EQ("from lua", ReadFile(fs::path(peer.Home()) / "lua/dir/note.txt"));
+    EXPECT_EQ(std::string("\0\1\2", 3), ReadFile(fs::path(peer.Home()) / "bytes.bin"));
+    EXPECT_THROW(lua.DoString("YarvGame.Network.FTPTool.Download('gopher://x')"), engine::LuaException);
 }
