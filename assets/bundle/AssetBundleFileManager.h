@@ -83,7 +83,7 @@ public:
     static constexpr size_t BufferSize = 4096;
     static constexpr std::string_view kClientVersion = "client_version";
 
-    // The downloader of the update machine; the HTTP layer installs it.
+    // The downloader of the update machine; empty: the per-frame HTTP downloader (tests install others).
     static inline FileListDownloaderFactory DownloaderFactory;
 
     AssetBundleFileManager();

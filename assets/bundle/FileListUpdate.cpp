@@ -10,6 +10,7 @@
 #include "assets/bundle/AssetBundleFileManager.h"
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/bundle/BundleFiles.h"
+#include "assets/bundle/HttpFileListDownloader.h"
 #include "assets/bundle/Utility.h"
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
@@ -99,9 +100,9 @@ void AssetBundleFileManager::OnUpdate() {
 void AssetBundleFileManager::StepDownload(const std::string& file, ABFileManagerInitStep next) {
     const std::string timeoutLog = "[AssetBundleFileManager]下载" + file + "超时";
     if (nowState == ABFileManagerInitStepState::Start) {
-        if (!DownloaderFactory) throw std::runtime_error("no downloader installed");
         if (downloader) downloader->Stop();
-        downloader = DownloaderFactory(downloadUrls);
+        downloader = DownloaderFactory ? DownloaderFactory(downloadUrls)
+                                       : std::make_unique<HttpFileListDownloader>(downloadUrls);
         for (size_t i = 0; i < downloadUrls.size(); ++i)
             Log::Info(fmt::format("[AssetBundleFileManager]下载目录地址{0}:", i + 1) + downloadUrls[i]);
         downloader->Download(file, false, kListTimeoutSeconds);

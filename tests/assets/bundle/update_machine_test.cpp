@@ -1,4 +1,6 @@
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include "engine/log/Log.h"
 #include "engine/web/WebRequest.h"
 #include "tests/assets/bundle/BundleTestEnv.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/nginx/NginxServer.h"
 
 using namespace YarvGame::AssetBundleModule;
@@ -211,4 +214,19 @@ TEST_F(UpdateMachine, UnsafeServerNamesTouchNothingOutsideTheDownloadRoot) {
     EXPECT_THROW(AssetBundleFileManager::SaveDownloadFile("../x", {'z'}), std::runtime_error);
     EXPECT_FALSE(fs::exists(data_.str() + "/Download/assets/x"));
     EXPECT_EQ(engine::Files::ReadAllText(outside.str() + "/victim"), "keep");
+}
+
+TEST_F(UpdateMachine, RunsOverThePerFrameHttpDownloader) {
+    AssetBundleFileManager::DownloaderFactory = nullptr;  // the real per-frame downloader
+    testsupport::ScopedManualClock clock;
+    Start({server_.BaseUrl()});
+    for (int frame = 0; frame < 2000 && fm().nowStep != ABFileManagerInitStep::None; ++frame) {
+        engine::Time::BeginFrame(1.0f / 60);
+        fm().OnUpdate();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(fm().nowStep, ABFileManagerInitStep::None);
+    EXPECT_EQ(ends_, 1);
+    EXPECT_TRUE(R("extra/new.ab").NeedDownload());
+    EXPECT_TRUE(fs::exists(DownloadFolder() + "AssetBundleManifest.json"));
 }
