@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/core/Object.h"
 #include "engine/log/Log.h"
 
 namespace YarvGame::Toolkit {
@@ -32,7 +33,15 @@ struct Action {
         a.targetAlive = [weak] { return !weak.expired(); };
         return a;
     }
-    // Bound to anything else (a scene object or component handle, ...): `alive` is asked each time.
+    // Bound to a scene object, component or other world object: dead once it is destroyed.
+    template <typename F>
+    static Action BindObject(const engine::Object* target, F f) {
+        Action a(std::move(f));
+        engine::Handle<engine::Object> handle(target);
+        a.targetAlive = [handle] { return handle.Get() != nullptr && !handle->IsDestroyed(); };
+        return a;
+    }
+    // Bound to anything else: `alive` is asked each time.
     template <typename F>
     static Action BindProbe(std::function<bool()> alive, F f) {
         Action a(std::move(f));

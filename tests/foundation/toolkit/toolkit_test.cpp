@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "foundation/toolkit/BufferStr.h"
 #include "foundation/toolkit/CounterId.h"
@@ -249,6 +251,15 @@ TEST(InvokerTest, InvokesSafelyAndChecksTargets) {
     EXPECT_EQ(42, calls);
     bool alive = false;
     EXPECT_FALSE(Invoker::CanInvoke(Action<>::BindProbe([&] { return alive; }, [] {})));
+
+    auto* holder = engine::SceneObject::Create("holder");
+    auto onObject = Action<>::BindObject(holder, [&] { ++calls; });
+    EXPECT_TRUE(Invoker::SafeInvoke(onObject));
+    engine::DestroyImmediate(holder);
+    EXPECT_FALSE(Invoker::CanInvoke(onObject));
+    EXPECT_FALSE(Invoker::SafeInvoke(onObject));
+    EXPECT_FALSE(Invoker::CanInvoke(Action<>::BindObject(nullptr, [] {})));
+    engine::World::Reset();
 }
 
 TEST(StringJoinerTest, BuildsReplacesAndLowers) {
