@@ -60,11 +60,16 @@ TEST_F(HttpDownloaderUpdateTest, NotFoundEndsInTheFrameTheResponseArrivesWithout
     EXPECT_FALSE(d.Update());
     EXPECT_EQ(d.state(), DownloaderState::Download);
     bool finished = false;
+    bool inFlightBefore = true;
     for (int i = 0; i < 2000 && !finished; ++i) {
+        inFlightBefore = engine::WebRequest::ActiveCount() == 1;
         loop.Frame(0.1f, 1);
+        bool arrived = engine::WebRequest::ActiveCount() == 0;
         finished = d.Update();
+        EXPECT_EQ(finished, arrived) << "frame " << i;
     }
     ASSERT_TRUE(finished);
+    EXPECT_TRUE(inFlightBefore) << "the response arrived in the frame that ended the download";
     EXPECT_EQ(d.error, "HTTP/1.1 404 Not Found");
     EXPECT_EQ(d.responseCode, 0) << "only a successful response records its status";
     EXPECT_LT(loop.elapsed(), 10.0) << "no stall wait, no retry pause";
@@ -75,23 +80,31 @@ TEST_F(HttpDownloaderUpdateTest, NotFoundEndsInTheFrameTheResponseArrivesWithout
 TEST_F(HttpDownloaderUpdateTest, OnlyTheSecondBaseUrlAnswersAndTheNextDownloadStartsThere) {
     server->WriteFile("abc/server_list.json", "[1,2,3]");
     server->WriteFile("abc/notice.json", "{\"n\":1}");
-    std::string a = peer->Url("status/500/a/");
+    std::string a = peer->Url("silent/a/");
     std::string b = server->Url("abc/");
     std::string c = "http://127.0.0.1:1/c/";
     HttpDownloaderUpdate d({a, b, c});
-    d.Download("server_list.json", false, 10);
+    d.Download("server_list.json", false, 1);
     ASSERT_TRUE(loop.RunUntil([&] { return d.Update(); }, 2000));
     EXPECT_EQ(d.error, "");
     EXPECT_EQ(text(d.bytes), "[1,2,3]");
     EXPECT_EQ(d.responseCode, 200);
     EXPECT_EQ(d.Urls(), (std::vector<std::string>{b, c, a}));
 
-    d.Download("notice.json", false, 10);
+    auto toA = [&] {
+        size_t n = 0;
+        for (auto& r : peer->Requests()) n += r.path.find("/silent/a/") == 0;
+        return n;
+    };
+    for (int i = 0; i < 250 && toA() < 5; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(toA(), 5u) << "five attempts on A";
+    double before = loop.elapsed();
+    d.Download("notice.json", false, 1);
     ASSERT_TRUE(loop.RunUntil([&] { return d.Update(); }, 2000));
     EXPECT_EQ(text(d.bytes), "{\"n\":1}");
-    size_t toA = 0;
-    for (auto& r : peer->Requests()) toA += r.path.find("/status/500/a/") == 0;
-    EXPECT_EQ(toA, 1u) << "the second download went straight to B";
+    EXPECT_LT(loop.elapsed() - before, 1.0) << "no stall on A this time";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(toA(), 5u) << "the second download went straight to B";
 }
 
 TEST_F(HttpDownloaderUpdateTest, EveryBaseUrlFailingLeavesTheLastOneTriedAtTheHead) {
