@@ -22,6 +22,7 @@
 #include "engine/io/PlayerPrefs.h"
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
 
 namespace fs = std::filesystem;
 using engine::Log;
@@ -800,3 +801,38 @@ void AssetBundleFileManager::SaveClientVersion(const std::vector<uint8_t>& bytes
 }
 
 }  // namespace YarvGame::AssetBundleModule
+
+// ---------------------------------------------------------------- script publication
+
+namespace {
+using YarvGame::AssetBundleModule::AssetBundleFileInfo;
+using YarvGame::AssetBundleModule::DownloadStepCacheManager;
+}  // namespace
+
+YARV_LUA_PUBLISH(AssetBundleFileInfo) {
+    engine::LuaClass<AssetBundleFileInfo>("YarvGame.AssetBundleModule.AssetBundleFileInfo")
+        .Constructor<>()
+        .Field("assetBundleName", &AssetBundleFileInfo::assetBundleName)
+        .Field("internalName", &AssetBundleFileInfo::internalName)
+        .Field("downloadLevel", &AssetBundleFileInfo::downloadLevel)
+        .Field("localHash", &AssetBundleFileInfo::localHash)
+        .Field("downloadMD5", &AssetBundleFileInfo::downloadMD5)
+        .Field("downloadHash", &AssetBundleFileInfo::downloadHash)
+        .Field("size", &AssetBundleFileInfo::size)
+        .Field("abbLevel", &AssetBundleFileInfo::abbLevel)
+        .Field("inAppAssetMark", &AssetBundleFileInfo::inAppAssetMark)
+        .Method("NeedDownload", &AssetBundleFileInfo::NeedDownload)
+        .Method("HasAbResToLocally", &AssetBundleFileInfo::HasAbResToLocally)
+        .Method("ResetDownloadMark", &AssetBundleFileInfo::ResetDownloadMark);
+}
+
+YARV_LUA_PUBLISH(DownloadStepCacheManager) {
+    engine::LuaClass<DownloadStepCacheManager>("YarvGame.AssetBundleModule.DownloadStepCacheManager")
+        .StaticProperty("key", [] { return std::string(DownloadStepCacheManager::key); })
+        .Static("GetCacheDownloadLevel", &DownloadStepCacheManager::GetCacheDownloadLevel)
+        .Static("CheckIsFinishByLevel", &DownloadStepCacheManager::CheckIsFinishByLevel)
+        .Static("SaveFinishByLevel", &DownloadStepCacheManager::SaveFinishByLevel)
+        .Static("SetDownloadFinish", &DownloadStepCacheManager::SetDownloadFinish)
+        .Static("Remove", &DownloadStepCacheManager::Remove)
+        .Static("Reset", &DownloadStepCacheManager::Reset);
+}

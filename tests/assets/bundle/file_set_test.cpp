@@ -9,6 +9,7 @@
 #include "engine/io/Platform.h"
 #include "engine/io/PlayerPrefs.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaState.h"
 #include "tests/assets/bundle/BundleTestEnv.h"
 
 using namespace YarvGame::AssetBundleModule;
@@ -259,4 +260,29 @@ TEST_F(FileSet, ForcedRefreshHandsBundlesBackToThePackage) {
     EXPECT_NE(TextOf(after["ui/login.ab"].localHash), "downloaded");
     EXPECT_FALSE(after.count("old/gone.ab"));
     EXPECT_FALSE(fs::exists(DownloadFolder() + "old/gone.ab"));
+}
+
+TEST_F(FileSet, ScriptsSeeRecordsAndTheFinishedLevel) {
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.DoString(R"(
+        local M = YarvGame.AssetBundleModule
+        local r = M.AssetBundleFileInfo.New()
+        fresh = r:NeedDownload()
+        r.localHash = "a"
+        r.downloadHash = "b"
+        need = r:NeedDownload()
+        local_ = r:HasAbResToLocally()
+        r:ResetDownloadMark()
+        after = r.localHash
+        M.DownloadStepCacheManager.SetDownloadFinish(2)
+        level = M.DownloadStepCacheManager.GetCacheDownloadLevel()
+        key = M.DownloadStepCacheManager.key
+    )");
+    EXPECT_FALSE(lua.GetPath("fresh").AsBool());
+    EXPECT_TRUE(lua.GetPath("need").AsBool());
+    EXPECT_TRUE(lua.GetPath("local_").AsBool());
+    EXPECT_EQ(lua.GetPath("after").AsString(), "");
+    EXPECT_EQ(lua.GetPath("level").AsNumber(), 2);
+    EXPECT_EQ(lua.GetPath("key").AsString(), "DownloadResMark");
 }
