@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/time/Time.h"
+#include "net/tcp/NetworkHelper.h"
 
 namespace YarvGame::Network {
 
@@ -22,9 +23,6 @@ std::string DownloadFile::GetFullUrl(const std::string& baseUrl) const {
     return url;
 }
 
-uint64_t NetworkNow() {
-    int64_t ms = engine::Time::UtcNowMilliseconds();
-    return ms < 0 ? 0 : uint64_t(ms);
-}
+uint64_t NetworkNow() { return NetworkHelper::GetTickCount(); }
 
 }  // namespace YarvGame::Network

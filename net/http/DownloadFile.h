@@ -33,7 +33,7 @@ public:
     bool useTimeStamp = false;
 };
 
-// Milliseconds since 1970-01-01 UTC from the device clock; every pause of the downloaders uses it.
+// The network clock (NetworkHelper::GetTickCount): every pause of the downloaders is measured on it.
 uint64_t NetworkNow();
 
 }  // namespace YarvGame::Network
