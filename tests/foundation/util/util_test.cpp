@@ -181,7 +181,7 @@ TEST_F(UtilitySceneTest, PostWWWReportsTheErrorAndCallsBack) {
     int host = 0;
     bool finished = false;
     std::string error;
-    auto routine = engine::RoutineScheduler::Start(
+    engine::RoutineScheduler::Start(
         &host, UtilityHelp::PostWWW("http://127.0.0.1:1/post", {{"k", "v"}},
                                     [&](const std::shared_ptr<engine::WebRequest>& r) {
                                         finished = true;
