@@ -56,6 +56,10 @@ public:
     // One frame of the module: file manager, updater, bundle loads, asset loads, patch check.
     static void Tick();
     void Update() override { Tick(); }
+    // The module keeps its state; only the pointer to a component that no longer exists is dropped.
+    void OnDestroy() override {
+        if (instance == this) instance = nullptr;
+    }
 
     // Drops the parts, the component and every flag (tests only; the game keeps them for the process).
     static void DestroyForTests();

@@ -201,3 +201,15 @@ TEST(BundleUtility, PlatformFolderNames) {
     EXPECT_EQ(Utility::GetPlatformName(), "Android");
     EXPECT_EQ(Utility::EncryptBuff({0x00, 0xff, 0x10}, 256 + 0x0f), (std::vector<uint8_t>{0x0f, 0xf0, 0x1f}));
 }
+
+TEST_F(BundleRoot, DestroyedComponentIsNotKeptAndInitializeMakesANewOne) {
+    AssetBundleManager::Initialize(locator_, nullptr);
+    auto* first = AssetBundleManager::GetInst();
+    ASSERT_TRUE(first);
+    engine::DestroyImmediate(first->sceneObject());
+    EXPECT_EQ(AssetBundleManager::GetInst(), nullptr);
+    auto* parts = &AssetBundleManager::fileManager();
+    AssetBundleManager::Initialize(locator_, nullptr);
+    EXPECT_NE(AssetBundleManager::GetInst(), nullptr);
+    EXPECT_EQ(&AssetBundleManager::fileManager(), parts) << "the working parts live on";
+}
