@@ -54,6 +54,34 @@ void BM_Baseline1000VirtualCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline1000VirtualCalls);
 
+// Each resumes every frame and waits again.
+engine::Routine Ticking() {
+    while (true) co_await engine::NextFrame();
+}
+
+void BuildRoutineWorld() {
+    BuildWorld();
+    for (auto* t : engine::World::Get().sceneRoots()) t->sceneObject()->GetComponent<Idle>()->StartRoutine(Ticking());
+    for (int i = 0; i < 3; ++i) engine::Player::Step(1.0f / 60);
+}
+
+void BM_Frame1000IdleWithRoutines(benchmark::State& state) {
+    BuildRoutineWorld();
+    for (auto _ : state) engine::Player::Step(1.0f / 60);
+    engine::World::Reset();
+}
+BENCHMARK(BM_Frame1000IdleWithRoutines);
+
+double RoutineAllocationsPerFrame() {
+    BuildRoutineWorld();
+    constexpr int frames = 1000;
+    uint64_t before = benchsupport::AllocationCount();
+    for (int i = 0; i < frames; ++i) engine::Player::Step(1.0f / 60);
+    uint64_t after = benchsupport::AllocationCount();
+    engine::World::Reset();
+    return double(after - before) / frames;
+}
+
 double AllocationsPerFrame() {
     BuildWorld();
     constexpr int frames = 1000;
@@ -69,6 +97,10 @@ void Setup() {
     // each component where it was allocated, guards each call, and runs the other phases.
     benchsupport::Compare("frame_1000_idle_components", "BM_Frame1000Idle", "BM_Baseline1000VirtualCalls", "10");
     benchsupport::Measure("frame_allocations", AllocationsPerFrame, "allocations", "0");
+    benchsupport::Measure("frame_allocations_with_1000_routines", RoutineAllocationsPerFrame, "allocations", "0");
+    benchsupport::Measure(
+        "frame_time_1000_idle_components_with_routines",
+        [] { return benchsupport::NanosPerIteration("BM_Frame1000IdleWithRoutines") / 1000.0; }, "us", "1000");
     benchsupport::Measure(
         "frame_time_1000_idle_components", [] { return benchsupport::NanosPerIteration("BM_Frame1000Idle") / 1000.0; },
         "us", "1000");

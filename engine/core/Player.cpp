@@ -87,7 +87,7 @@ int64_t Player::Run(const RunOptions& options) {
                             : std::chrono::duration<float>(now - last).count();
         first = false;
         last = now;
-        Step(std::clamp(delta, 0.0f, s.maximumDelta));
+        Step(std::max(delta, 0.0f));
         ++frames;
         if (paced) {
             deadline += period;

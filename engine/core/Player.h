@@ -41,7 +41,7 @@ public:
 
     static float fixedDeltaTime();
     static void SetFixedDeltaTime(float seconds);  // clamped to at least 0.0001 s
-    // The most scaled time the fixed steps catch up in one frame, and the longest frame Run reports.
+    // The most scaled time the fixed steps catch up in one frame (after a stall, say).
     static float maximumDeltaTime();
     static void SetMaximumDeltaTime(float seconds);
 

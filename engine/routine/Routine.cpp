@@ -34,6 +34,7 @@ struct State {
     std::vector<uint32_t> freeEntries;
     std::vector<Order> order;  // start order; entries that ended are dropped after each pass
     size_t running = 0;
+    bool ended = false;  // some routine ended since the order was last compacted
 };
 
 State& state() {
@@ -59,11 +60,12 @@ void finish(uint32_t index) {
     if (++e.generation == 0) e.generation = 1;
     s.freeEntries.push_back(index);
     --s.running;
+    s.ended = true;
     // Last: the frame's destructors may run any code, including starting or stopping routines.
     if (h) h.destroy();
 }
 
-void resume(uint32_t index) {
+void resume(uint32_t index, int64_t frame) {
     auto& s = state();
     CoHandle h = s.entries[index].coroutine;
     s.entries[index].busy = true;
@@ -74,8 +76,19 @@ void resume(uint32_t index) {
     if (h.done() || e.stop) {
         finish(index);
     } else {
-        e.suspendFrame = Time::frameCount();
+        e.suspendFrame = frame;
     }
+}
+
+void compactOrder() {
+    auto& s = state();
+    if (!s.ended) return;
+    s.ended = false;
+    size_t kept = 0;
+    for (size_t i = 0; i < s.order.size(); ++i) {
+        if (valid(s.order[i].index, s.order[i].generation)) s.order[kept++] = s.order[i];
+    }
+    s.order.resize(kept);
 }
 
 }  // namespace
@@ -143,7 +156,7 @@ RoutineHandle RoutineScheduler::Start(const void* host, Routine routine) {
     const uint32_t generation = e.generation;
     s.order.push_back(Order{index, generation});
     ++s.running;
-    resume(index);
+    resume(index, Time::frameCount());
     return RoutineHandle(index, generation);
 }
 
@@ -195,14 +208,9 @@ void RoutineScheduler::ResumeAll() {
         }
         if (!ready) continue;
         s.entries[o.index].coroutine.promise().wait = nullptr;
-        resume(o.index);
+        resume(o.index, frame);
     }
-    // Drop ended routines from the start order, in place.
-    size_t kept = 0;
-    for (size_t i = 0; i < s.order.size(); ++i) {
-        if (valid(s.order[i].index, s.order[i].generation)) s.order[kept++] = s.order[i];
-    }
-    s.order.resize(kept);
+    compactOrder();
 }
 
 size_t RoutineScheduler::RunningCount() { return state().running; }
@@ -217,11 +225,7 @@ void RoutineScheduler::Reset() {
         else
             finish(i);
     }
-    size_t kept = 0;
-    for (size_t i = 0; i < s.order.size(); ++i) {
-        if (valid(s.order[i].index, s.order[i].generation)) s.order[kept++] = s.order[i];
-    }
-    s.order.resize(kept);
+    compactOrder();
 }
 
 }  // namespace engine
