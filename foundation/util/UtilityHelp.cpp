@@ -21,7 +21,7 @@ namespace {
 
 // "{0:00}": at least two digits, the sign in front.
 std::string Two(int64_t v) {
-    return v < 0 ? "-" + fmt::format("{:02}", -v) : fmt::format("{:02}", v);
+    return fmt::format("{}{:02}", v < 0 ? "-" : "", v < 0 ? -v : v);
 }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
