@@ -127,7 +127,7 @@ TEST_F(HttpDownloaderUpdateTest, SilentServerIsAbandonedAfterTheStallLimitWithTh
     std::vector<double> sends, stalls;
     DownloaderState before = d.state();
     size_t warnings = 0;
-    bool done = loop.RunUntil([&] { return d.Update(); }, 2000, 0.1f, 0, [&] {
+    bool done = loop.RunUntil([&] { return d.Update(); }, 2000, 0.1f, 2, [&] {
         if (before != DownloaderState::Download && d.state() == DownloaderState::Download) sends.push_back(loop.elapsed());
         size_t w = 0;
         for (auto& line : cap->Texts(LogLevel::Warning)) w += line.find("error:HttpDownloader timeout") != std::string::npos;
