@@ -30,7 +30,8 @@
 // std::vector<T> (array tables), std::map / std::unordered_map with string keys, glm vectors and
 // quaternions (tables with x, y, z, w), LuaValue / LuaRef / LuaFunction / LuaTable (as they are),
 // std::function<R(A...)> (from a Lua function: the native callback; an error in it is logged with its
-// traceback and gives R's default). Any other class type is an object handle.
+// traceback and gives R's default), std::optional<T> (nil when empty), world handles such as
+// engine::Handle<T> (as the object's handle; nil once destroyed). Any other class type is an object.
 // Out arguments: a parameter declared as a non-const lvalue reference (`int&`, `std::string&`) is not
 // read from the scripts; it comes back as an extra result after the return value.
 // Overloads: tried in the order they were published; the first whose parameters accept the Lua
@@ -437,6 +438,26 @@ struct LuaStack<T*, std::enable_if_t<std::is_class_v<T>>> {
     static void Push(lua_State* L, T* p) { lua_detail::PushPointer(L, p); }
     static bool Check(lua_State* L, int i) { return lua_detail::IsObjectOrNil<T>(L, i); }
     static T* Get(lua_State* L, int i) { return lua_detail::ToObject<T>(L, i); }
+};
+
+namespace lua_detail {
+// Weak handles of the world (anything with T* Get() const, made from a T*) travel as object handles.
+template <class H, class = void>
+struct IsHandleLike : std::false_type {};
+template <class H>
+struct IsHandleLike<H, std::void_t<decltype(std::declval<const H&>().Get())>>
+    : std::bool_constant<std::is_pointer_v<decltype(std::declval<const H&>().Get())> &&
+                         std::is_class_v<std::remove_pointer_t<decltype(std::declval<const H&>().Get())>> &&
+                         std::is_constructible_v<H, decltype(std::declval<const H&>().Get())>> {};
+}  // namespace lua_detail
+
+template <class H>
+struct LuaStack<H, std::enable_if_t<lua_detail::IsHandleLike<H>::value>> {
+    using T = std::remove_pointer_t<decltype(std::declval<const H&>().Get())>;
+    static constexpr bool kObject = false;
+    static void Push(lua_State* L, const H& h) { lua_detail::PushPointer(L, h.Get()); }
+    static bool Check(lua_State* L, int i) { return lua_detail::IsObjectOrNil<T>(L, i); }
+    static H Get(lua_State* L, int i) { return H(lua_detail::ToObject<T>(L, i)); }
 };
 
 template <class T>

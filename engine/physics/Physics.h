@@ -1,0 +1,70 @@
+#pragma once
+// A stand-in for the physics engine's contact messages: colliders, collision records, and the report
+// through which later subsystems (and tests) say that a trigger or collision contact began, stayed or
+// ended. Receivers are the enabled components on the object that implement IContactReceiver.
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+
+class Collider : public Component {
+public:
+    bool isTrigger = false;
+};
+
+class Collider2D : public Component {
+public:
+    bool isTrigger = false;
+};
+
+// A 3D collision as its receiver sees it: the other collider and its object, and the contact's
+// relative velocity and impulse.
+struct Collision {
+    Handle<Collider> collider;
+    Handle<SceneObject> gameObject;
+    glm::vec3 relativeVelocity{0.0f};
+    glm::vec3 impulse{0.0f};
+};
+
+struct Collision2D {
+    Handle<Collider2D> collider;
+    Handle<SceneObject> gameObject;
+    glm::vec2 relativeVelocity{0.0f};
+};
+
+class IContactReceiver {
+public:
+    virtual ~IContactReceiver() = default;
+    virtual void OnTriggerEnter(Collider* other) {}
+    virtual void OnTriggerStay(Collider* other) {}
+    virtual void OnTriggerExit(Collider* other) {}
+    virtual void OnTriggerEnter2D(Collider2D* other) {}
+    virtual void OnTriggerStay2D(Collider2D* other) {}
+    virtual void OnTriggerExit2D(Collider2D* other) {}
+    virtual void OnCollisionEnter(const Collision& collision) {}
+    virtual void OnCollisionStay(const Collision& collision) {}
+    virtual void OnCollisionExit(const Collision& collision) {}
+    virtual void OnCollisionEnter2D(const Collision2D& collision) {}
+    virtual void OnCollisionStay2D(const Collision2D& collision) {}
+    virtual void OnCollisionExit2D(const Collision2D& collision) {}
+};
+
+enum class ContactPhase { Enter, Stay, Exit };
+
+class Physics {
+public:
+    // Delivers the contact to every enabled receiver on `object` (active in its hierarchy), in
+    // component order. An exception from one receiver is logged and the next receiver still gets it.
+    static void ReportTrigger(SceneObject* object, ContactPhase phase, Collider* other);
+    static void ReportTrigger2D(SceneObject* object, ContactPhase phase, Collider2D* other);
+    static void ReportCollision(SceneObject* object, ContactPhase phase, const Collision& collision);
+    static void ReportCollision2D(SceneObject* object, ContactPhase phase, const Collision2D& collision);
+};
+
+}  // namespace engine
