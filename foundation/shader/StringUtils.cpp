@@ -1,6 +1,8 @@
 #include "foundation/shader/StringUtils.h"
 
+#include <cstdint>
 #include <cwctype>
+#include <vector>
 #include <locale.h>
 #include <wctype.h>
 
@@ -33,29 +35,53 @@ std::basic_string_view<C> UpToNul(std::basic_string_view<C> text) {
     return n == std::basic_string_view<C>::npos ? text : text.substr(0, n);
 }
 
+// Each (source position, wildcard position) is decided once, so runs of '?' and '*' stay linear
+// in the number of pairs instead of branching without bound.
+template <typename C>
+class Matcher {
+public:
+    Matcher(std::basic_string_view<C> s, std::basic_string_view<C> w, bool ignoreCase)
+        : s_(s), w_(w), ignoreCase_(ignoreCase), memo_((s.size() + 1) * (w.size() + 1), -1) {}
+
+    bool Match(size_t i, size_t j) {
+        int8_t& known = memo_[i * (w_.size() + 1) + j];
+        if (known >= 0) return known != 0;
+        bool result = Decide(i, j);
+        known = result ? 1 : 0;
+        return result;
+    }
+
+private:
+    bool Equal(C a, C b) const { return ignoreCase_ ? Lower(a) == Lower(b) : a == b; }
+
+    bool Decide(size_t i, size_t j) {
+        while (i < s_.size() && j < w_.size() && w_[j] != C('*') && w_[j] != C('?')) {
+            if (!Equal(s_[i], w_[j])) return false;
+            ++i;
+            ++j;
+        }
+        if (i == s_.size()) {
+            for (; j < w_.size(); ++j)
+                if (w_[j] != C('*') && w_[j] != C('?')) return false;
+            return true;
+        }
+        if (j == w_.size()) return false;
+        if (w_[j] == C('?')) return Match(i + 1, j + 1) || Match(i, j + 1);
+        while (j < w_.size() && (w_[j] == C('*') || w_[j] == C('?'))) ++j;
+        if (j == w_.size()) return true;
+        for (size_t k = i; k <= s_.size(); ++k)
+            if (Match(k, j)) return true;
+        return false;
+    }
+
+    std::basic_string_view<C> s_, w_;
+    bool ignoreCase_;
+    std::vector<int8_t> memo_;
+};
+
 template <typename C>
 bool Match(std::basic_string_view<C> s, std::basic_string_view<C> w, bool ignoreCase) {
-    auto equal = [ignoreCase](C a, C b) { return ignoreCase ? Lower(a) == Lower(b) : a == b; };
-    size_t i = 0, j = 0;
-    while (i < s.size() && j < w.size() && w[j] != C('*') && w[j] != C('?')) {
-        if (!equal(s[i], w[j])) return false;
-        ++i;
-        ++j;
-    }
-    if (i == s.size()) {
-        for (; j < w.size(); ++j)
-            if (w[j] != C('*') && w[j] != C('?')) return false;
-        return true;
-    }
-    if (j == w.size()) return false;
-    if (w[j] == C('?')) {
-        return Match(s.substr(i + 1), w.substr(j + 1), ignoreCase) || Match(s.substr(i), w.substr(j + 1), ignoreCase);
-    }
-    while (j < w.size() && (w[j] == C('*') || w[j] == C('?'))) ++j;
-    if (j == w.size()) return true;
-    for (size_t k = i; k <= s.size(); ++k)
-        if (Match(s.substr(k), w.substr(j), ignoreCase)) return true;
-    return false;
+    return Matcher<C>(s, w, ignoreCase).Match(0, 0);
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ TEST(StringUtilsTest, MatchWildcard) {
     // A NUL character ends either text.
     EXPECT_TRUE(StringUtils::MatchWildcard(std::string_view("ab\0zz", 5), "ab"));
     EXPECT_TRUE(StringUtils::MatchWildcard(u"ÄBC", u"äb?", true));
+    // Long runs of '?' and '*' do not branch without bound.
+    std::string longSource(200, 'a');
+    EXPECT_FALSE(StringUtils::MatchWildcard(longSource, std::string(100, '?') + "*?*?*?b"));
+    EXPECT_TRUE(StringUtils::MatchWildcard(longSource, "*" + std::string(100, '?') + "*a"));
 }
 
 TEST(StringUtilsTest, StandardisePath) {
