@@ -22,7 +22,8 @@
 // compile time which of Update, LateUpdate and FixedUpdate T overrides. Override hooks as public members.
 //
 // Copies (Instantiate) are made with Clone(); for a copy-constructible component the default Clone uses
-// its copy constructor, which copies the component's own fields but not its identity or owner.
+// its copy constructor, which copies the component's own fields but not its identity or owner; then
+// RemapReferences lets the copy point its references at the copied tree.
 
 #include <cstdint>
 #include <memory>
@@ -67,6 +68,9 @@ public:
     // A copy of this component for Instantiate, not yet attached to anything; nullptr when the component
     // cannot be copied (it is then left out of the copy, with a warning).
     virtual std::unique_ptr<Component> Clone() const;
+    // Called on each copy Instantiate made, before any Awake of the copy, so that references into the
+    // original's own tree (a child, a sibling component) can be pointed at the copy's: field = remap(field).
+    virtual void RemapReferences(const ObjectRemap& remap) {}
 
     // Routines hosted by this component: they run until they finish, are stopped, or the component is
     // destroyed or its object deactivated. Starting one on a component that is destroyed, inactive or

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 
 namespace engine {
 
@@ -115,5 +116,27 @@ private:
 
 // Script handles of objects (engine/script/LuaClass.h) read as gone once the object is destroyed.
 inline Handle<Object> ScriptLifeToken(const Object* object) { return Handle<Object>(object); }
+
+// Made by Instantiate: maps every object, transform and component of the original tree to its copy.
+// References to anything outside the copied tree are left as they are.
+class ObjectRemap {
+public:
+    template <typename T>
+    Handle<T> operator()(const Handle<T>& handle) const {
+        return Handle<T>((*this)(handle.Get()));
+    }
+    template <typename T>
+    T* operator()(T* object) const {
+        if (!object) return nullptr;
+        auto it = map_.find(object);
+        if (it == map_.end()) return object;
+        T* copy = dynamic_cast<T*>(it->second);
+        return copy ? copy : object;
+    }
+    void Add(const Object* original, Object* copy) { map_[original] = copy; }
+
+private:
+    std::unordered_map<const Object*, Object*> map_;
+};
 
 }  // namespace engine

@@ -452,11 +452,15 @@ SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool wo
     const ObjectOrigin origin = isTemplate ? ObjectOrigin::Asset : ObjectOrigin::RunTime;
 
     std::vector<SceneObject*> made;
+    std::vector<Component*> copies;
+    ObjectRemap remap;
     // Copies one object and, depth first, its children; nothing wakes while the copy is put together.
     std::function<SceneObject*(const SceneObject&)> copy = [&](const SceneObject& from) -> SceneObject* {
         SceneObject* o = w.NewObject(from.name(), isTemplate, origin);
         o->building_ = true;
         made.push_back(o);
+        remap.Add(&from, o);
+        remap.Add(from.transform_, o->transform_);
         o->tag_ = from.tag_;
         o->layer_ = from.layer_;
         o->activeSelf_ = from.activeSelf_;
@@ -478,6 +482,8 @@ SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool wo
                 c->cloneFn_ = fc.cloneFn_;
             }
             w.RegisterComponent(*c, origin);
+            remap.Add(&fc, c.get());
+            copies.push_back(c.get());
             o->components_.push_back(std::move(c));
         }
         for (Transform* child : ft.children_) {
@@ -498,6 +504,7 @@ SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool wo
         for (int i = 0; i < 3; ++i)
             root->transform_->localScale_[i] = parentScale[i] != 0.0f ? want[i] / parentScale[i] : 0.0f;
     }
+    for (Component* c : copies) Guard(*c, "RemapReferences", [&] { c->RemapReferences(remap); });
     for (SceneObject* o : made) o->building_ = false;
     w.RefreshActive(*root);
     return root;

@@ -127,7 +127,8 @@ void DontDestroyOnLoad(Object* object);
 // A deep copy of `original` and its children with all their components, named like the original with
 // "(Clone)" after the root's name, active or not as the original, under `parent` (a root when
 // nullptr). With worldPositionStays the copy keeps the original's world pose, else its local values.
-// Copies get negative ids; their Awake/OnEnable run after the whole copy is built.
+// Copies get negative ids; each copied component's RemapReferences runs once the whole copy is built,
+// then the copies' Awake/OnEnable.
 SceneObject* InstantiateObject(const SceneObject& original, Transform* parent = nullptr,
                                bool worldPositionStays = false);
 

@@ -164,6 +164,18 @@ struct Wiring : Component {
     }
 };
 
+// Holds references into its own tree and one outside it.
+struct Linked : Component {
+    Handle<Transform> child;
+    Handle<Marker> marker;
+    Handle<SceneObject> outside;
+    void RemapReferences(const ObjectRemap& remap) override {
+        child = remap(child);
+        marker = remap(marker);
+        outside = remap(outside);
+    }
+};
+
 struct NotCopyable : Component {
     NotCopyable() = default;
     NotCopyable(const NotCopyable&) = delete;
@@ -231,6 +243,26 @@ TEST_F(Hierarchy, InstantiateCopiesTheTreeWithNewIdsAndWakesItWhole) {
     EXPECT_EQ(TakeEvents(), (Strings{"live:Start", "live:Start", "live:Update", "live:Update", "live:LateUpdate",
                                      "live:LateUpdate"}));
     EXPECT_NE(liveCopy->GetComponent<Probe>(), live->GetComponent<Probe>());
+}
+
+TEST_F(Hierarchy, InstantiatedCopiesPointIntoTheirOwnTree) {
+    SceneObject* outside = SceneObject::Create("outside");
+    SceneObject* tmpl = SceneObject::CreateTemplate("tmpl");
+    SceneObject* child = SceneObject::Create("child", tmpl->transform());
+    Marker* marker = child->AddComponent<Marker>();
+    Linked* linked = tmpl->AddComponent<Linked>();
+    linked->child = child->transform();
+    linked->marker = marker;
+    linked->outside = outside;
+
+    Linked* copy = Instantiate(linked);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->child.Get(), copy->transform()->Find("child"));
+    EXPECT_EQ(copy->marker.Get(), copy->transform()->Find("child")->sceneObject()->GetComponent<Marker>());
+    EXPECT_NE(copy->marker.Get(), marker);
+    EXPECT_EQ(copy->outside.Get(), outside);
+    // The original keeps its own references.
+    EXPECT_EQ(linked->child.Get(), child->transform());
 }
 
 TEST_F(Hierarchy, KeptAcrossLoadsOnlyForRoots) {
