@@ -322,6 +322,15 @@ void FTPTool::Download(const std::string& url) {
         throw std::invalid_argument("FTPTool.Download: unsupported scheme \"" + scheme + "\"");
     }
     std::string shown = UrlForLog(parsed);
+    std::string target = url;
+    if (scheme == "http") {
+        // No account of any kind travels over plain http, not even one written into the URL.
+        curl_url_set(parsed, CURLUPART_USER, nullptr, 0);
+        curl_url_set(parsed, CURLUPART_PASSWORD, nullptr, 0);
+        char* cleaned = nullptr;
+        if (curl_url_get(parsed, CURLUPART_URL, &cleaned, 0) == CURLUE_OK && cleaned) target = cleaned;
+        curl_free(cleaned);
+    }
 
     auto credential = Credentials();
     CURL* c = curl_easy_init();
@@ -329,7 +338,7 @@ void FTPTool::Download(const std::string& url) {
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(c, &curl_easy_cleanup);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     size_t received = 0;
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_URL, target.c_str());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https,ftp,ftps");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");

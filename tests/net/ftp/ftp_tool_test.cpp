@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -305,4 +306,46 @@ TEST_F(SftpPeerTest, ScriptsSeeTheToolsMembers) {
     EXPECT_EQ("from lua", ReadFile(fs::path(peer.Home()) / "lua/dir/note.txt"));
     EXPECT_EQ(std::string("\0\1\2", 3), ReadFile(fs::path(peer.Home()) / "bytes.bin"));
     EXPECT_THROW(lua.DoString("YarvGame.Network.FTPTool.Download('gopher://x')"), engine::LuaException);
+}
+
+TEST_F(FTPToolTest, DownloadUrlOverPlainHttpSendsNoAccount) {
+    // A one-shot HTTP peer that keeps the request it got.
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof(addr);
+    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
+    ASSERT_EQ(0, listen(fd, 1));
+    ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len));
+    std::string request;
+    std::thread peer([&] {
+        timeval timeout{5, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        int conn = accept(fd, nullptr, nullptr);
+        if (conn < 0) return;
+        setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+        char buf[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = recv(conn, buf, sizeof(buf), 0);
+            if (n <= 0) break;
+            request.append(buf, n);
+        }
+        const char reply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
+        send(conn, reply, sizeof(reply) - 1, 0);
+        close(conn);
+    });
+
+    FTPToolSettings s;
+    s.userName = "httpuser";
+    s.password = "http-secret";
+    FTPTool::Configure(s);
+    engine::ScopedLogCapture cap;
+    FTPTool::Download("http://inurl:inurl-secret@127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/a.txt");
+    peer.join();
+    close(fd);
+    EXPECT_NE(std::string::npos, request.find("GET /a.txt")) << request;
+    EXPECT_EQ(std::string::npos, request.find("Authorization")) << request;
+    EXPECT_TRUE(cap->Contains(LogLevel::Normal, "2 bytes"));
+    EXPECT_FALSE(AnyLineContains(*cap, "inurl-secret"));
 }
