@@ -82,6 +82,29 @@ double RoutineAllocationsPerFrame() {
     return double(after - before) / frames;
 }
 
+// Pooled objects go in and out of use all the time: 100 objects deactivated and activated per frame.
+struct Toggler : engine::Component {
+    std::vector<engine::SceneObject*> targets;
+    void Update() override {
+        for (auto* t : targets) t->SetActive(!t->activeSelf());
+    }
+};
+
+double ToggleAllocationsPerFrame() {
+    BuildWorld();
+    auto* toggler = engine::SceneObject::Create("toggler")->AddComponent<Toggler>();
+    int n = 0;
+    for (auto* t : engine::World::Get().sceneRoots())
+        if (n++ < 100) toggler->targets.push_back(t->sceneObject());
+    for (int i = 0; i < 3; ++i) engine::Player::Step(1.0f / 60);
+    constexpr int frames = 1000;
+    uint64_t before = benchsupport::AllocationCount();
+    for (int i = 0; i < frames; ++i) engine::Player::Step(1.0f / 60);
+    uint64_t after = benchsupport::AllocationCount();
+    engine::World::Reset();
+    return double(after - before) / frames;
+}
+
 double AllocationsPerFrame() {
     BuildWorld();
     constexpr int frames = 1000;
@@ -97,6 +120,7 @@ void Setup() {
     // each component where it was allocated, guards each call, and runs the other phases.
     benchsupport::Compare("frame_1000_idle_components", "BM_Frame1000Idle", "BM_Baseline1000VirtualCalls", "10");
     benchsupport::Measure("frame_allocations", AllocationsPerFrame, "allocations", "0");
+    benchsupport::Measure("frame_allocations_toggling_100_objects", ToggleAllocationsPerFrame, "allocations", "0");
     benchsupport::Measure("frame_allocations_with_1000_routines", RoutineAllocationsPerFrame, "allocations", "0");
     benchsupport::Measure(
         "frame_time_1000_idle_components_with_routines",

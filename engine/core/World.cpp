@@ -82,12 +82,16 @@ void World::RefreshActive(SceneObject& object) {
     if (want == object.activeInHierarchy_) return;
     object.activeInHierarchy_ = want;
 
-    // Hooks may add, remove or destroy components and children: walk snapshots by handle.
-    std::vector<Handle<Component>> components;
-    components.reserve(object.components_.size());
-    for (size_t i = 1; i < object.components_.size(); ++i) components.emplace_back(object.components_[i].get());
-    for (auto& h : components) {
-        Component* c = h.Get();
+    // Hooks may add, remove or destroy components and children: walk snapshots by handle. The
+    // snapshots share one stack (nested calls push above and pop back) so toggling makes no garbage.
+    const size_t base = activationStack_.size();
+    for (size_t i = 1; i < object.components_.size(); ++i) activationStack_.emplace_back(object.components_[i].get());
+    const size_t componentsEnd = activationStack_.size();
+    for (Transform* child : object.transform_->children_) activationStack_.emplace_back(child);
+    const size_t childrenEnd = activationStack_.size();
+
+    for (size_t i = base; i < componentsEnd; ++i) {
+        auto* c = static_cast<Component*>(activationStack_[i].Get());
         if (!c || c->object_ != &object) continue;
         if (want) {
             if (!object.activeInHierarchy_) break;
@@ -102,11 +106,11 @@ void World::RefreshActive(SceneObject& object) {
     // The transform is a component too and may host routines.
     if (!want && !object.activeInHierarchy_ && object.transform_->hasRoutines_)
         RoutineScheduler::StopHost(object.transform_);
-    std::vector<Handle<Transform>> children(object.transform_->children_.begin(), object.transform_->children_.end());
-    for (auto& h : children) {
-        Transform* t = h.Get();
+    for (size_t i = componentsEnd; i < childrenEnd; ++i) {
+        auto* t = static_cast<Transform*>(activationStack_[i].Get());
         if (t && t->parent_ == object.transform_) RefreshActive(*t->sceneObject());
     }
+    activationStack_.resize(base);
 }
 
 void World::Wake(Component& c) {
@@ -383,6 +387,7 @@ void World::Reset() {
 
 void World::ResetState() {
     pendingDestroy_.clear();
+    activationStack_.clear();
     startQueue_.clear();
     startRunning_.clear();
     for (auto& list : lists_) list.clear();

@@ -112,6 +112,7 @@ private:
     std::vector<Handle<Component>> startQueue_;
     std::vector<Handle<Component>> startRunning_;
     std::vector<Handle<Object>> pendingDestroy_;
+    std::vector<Handle<Object>> activationStack_;
     std::vector<std::unique_ptr<Object>> graveyard_;
     int hookDepth_ = 0;
     bool inFrame_ = false;
