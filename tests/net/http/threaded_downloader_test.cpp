@@ -206,13 +206,16 @@ TEST_F(ThreadedDownloaderTest, RetryWhileTheOldThreadIsBlockedWaitsInOneSecondSt
     Driven d({peer.Url("stall/1000/100/")}, true, 1000);
     engine::ScopedLogCapture cap;
     d.driver.Download("held.ab", false, target.string(), 1);
-    auto first = std::shared_ptr<HttpWebRequestDownloader>();
+    ASSERT_FALSE(d.driver.Update());
+    auto first = d.driver.currentDownloader();
+    ASSERT_TRUE(first);
+    // Let the first transfer reach its stall (100 bytes written, then silence) before any frame passes.
+    ASSERT_TRUE(WaitFor([&] { return first->DownloadedLength() == 100; }));
     // Run until the second attempt has its own downloader.
     ASSERT_TRUE(loop.RunUntil(
         [&] {
             d.driver.Update();
-            if (!first) first = d.driver.currentDownloader();
-            return first && d.driver.currentDownloader() != first;
+            return d.driver.currentDownloader() != first;
         },
         5000, 0.1f, 1));
     size_t waits = 0;
