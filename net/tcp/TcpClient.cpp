@@ -112,7 +112,11 @@ struct ConnectHandle::Shared {
     std::atomic<bool> complete{false};
 
     mutable std::mutex queueMu;
-    std::deque<std::vector<uint8_t>> queue;
+    struct Queued {
+        std::vector<uint8_t> payload;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::deque<Queued> queue;
 
     // Send keystream: main thread only.
     bool hasCrypt = false;
@@ -261,7 +265,7 @@ void ConnectHandle::Shared::ReceiveLoop(std::shared_ptr<Connection> c) {
             auto payload = reader.Finish(recvDecoder(), &error);
             if (!payload) throw ReceiveError(error);
             std::lock_guard lock(queueMu);
-            queue.push_back(std::move(*payload));
+            queue.push_back({std::move(*payload), std::chrono::steady_clock::now()});
         } catch (const std::exception& e) {
             Log::ErrorF("Network Receive {}", e.what());
             closeAndEnd();
@@ -426,12 +430,15 @@ void TcpClient::Send(std::span<const uint8_t> payload) {
     }
 }
 
-std::optional<std::vector<uint8_t>> TcpClient::DequeuePacket() {
+std::optional<std::vector<uint8_t>> TcpClient::DequeuePacket() { return DequeuePacket(nullptr); }
+
+std::optional<std::vector<uint8_t>> TcpClient::DequeuePacket(std::chrono::steady_clock::time_point* queuedAt) {
     std::lock_guard lock(shared_->queueMu);
     if (shared_->queue.empty()) return std::nullopt;
-    auto p = std::move(shared_->queue.front());
+    auto q = std::move(shared_->queue.front());
     shared_->queue.pop_front();
-    return p;
+    if (queuedAt) *queuedAt = q.at;
+    return std::move(q.payload);
 }
 
 size_t TcpClient::QueuedCount() const {

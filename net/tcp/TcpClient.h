@@ -6,6 +6,7 @@
 // socket and flushes sends that the socket could not take at once.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -64,6 +65,8 @@ public:
     void Send(std::span<const uint8_t> payload);
 
     std::optional<std::vector<uint8_t>> DequeuePacket();
+    // The same, also telling when the receive thread queued the payload.
+    std::optional<std::vector<uint8_t>> DequeuePacket(std::chrono::steady_clock::time_point* queuedAt);
     size_t QueuedCount() const;
 
     // Closes the socket and joins the receive thread (also one that already ended by itself).

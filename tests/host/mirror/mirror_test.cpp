@@ -272,6 +272,7 @@ TEST(MirrorPeerTest, SyncFromThePeerReachesTheScripts) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(net.Connected);
+    ASSERT_TRUE(peer.WaitEvent("connected"));
     ASSERT_TRUE(peer.SendMessage(103, "PlayerValuesSync",
                                  {{"values", {{{"key", 8}, {"value", "1000"}}, {{"key", 9}, {"value", "-1"}}}}, {"source", 3}}));
     for (int i = 0; i < 3000 && Player::Self().GetValues().GetValue(9) == 0; ++i) {

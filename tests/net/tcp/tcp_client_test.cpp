@@ -119,15 +119,13 @@ TEST_F(TcpClientPeerTest, TwoFramesTogetherAreQueuedOnePerCycleInOrder) {
     auto a = Seq(10, 4), b = Seq(11, 5);
     ASSERT_TRUE(peer.Command({{"op", "send_many"},
                               {"frames", Json::array({{{"payload_hex", HexOf(a)}}, {{"payload_hex", HexOf(b)}}})}}));
-    ASSERT_TRUE(WaitFor([&] { return client->QueuedCount() >= 1; }));
-    auto first = std::chrono::steady_clock::now();
-    EXPECT_EQ(client->QueuedCount(), 1u);
     ASSERT_TRUE(WaitFor([&] { return client->QueuedCount() >= 2; }));
-    auto second = std::chrono::steady_clock::now();
-    EXPECT_GE(second - first, 4ms);
-    EXPECT_EQ(client->DequeuePacket(), a);
-    EXPECT_EQ(client->DequeuePacket(), b);
+    std::chrono::steady_clock::time_point first, second;
+    EXPECT_EQ(client->DequeuePacket(&first), a);
+    EXPECT_EQ(client->DequeuePacket(&second), b);
     EXPECT_FALSE(client->DequeuePacket());
+    // One frame per receive cycle: the second was queued at least one 5 ms pause after the first.
+    EXPECT_GE(second - first, 5ms);
 }
 
 TEST_F(TcpClientPeerTest, BothSidesReKeyAtAFrameBoundary) {

@@ -58,6 +58,8 @@ class Peer:
         self.seq = 0
         self.last_seq = 0
         self.running = True
+        self.close_requested = False
+        self.close_done = threading.Event()
         self.types = {}
         for id_name, cls in [("CLIENT_PING", "ClientPing"), ("SERVERTIME_SYNC", "ServerTimeSync"),
                              ("SERVERTIME_SYNC_REQ", "SyncTimeReq"), ("SERVERTIME_SYNC_REP", "SyncTimeRep"),
@@ -226,11 +228,15 @@ class Peer:
                 self.auto_ping = bool(cmd.get("ping", self.auto_ping))
                 self.auto_timesync = bool(cmd.get("timesync", self.auto_timesync))
             elif op == "close":
-                self.close_conn()
+                # The serving loop owns the socket's lifetime; the close happens there, between selects.
+                self.close_done = threading.Event()
+                self.close_requested = True
             elif op == "quit":
                 self.running = False
             else:
                 ok = False
+        if op == "close":
+            ok = self.close_done.wait(5.0)
         self.emit({"event": "done", "op": op, "ok": ok})
 
     def stdin_loop(self):
@@ -252,8 +258,16 @@ class Peer:
         self.emit({"event": "listening", "port": srv.getsockname()[1]})
         threading.Thread(target=self.stdin_loop, daemon=True).start()
         while self.running and time.monotonic() < self.deadline:
+            if self.close_requested:
+                with self.lock:
+                    self.close_conn()
+                    self.close_requested = False
+                self.close_done.set()
             socks = [srv] + ([self.conn] if self.conn is not None else [])
-            readable, _, _ = select.select(socks, [], [], 0.05)
+            try:
+                readable, _, _ = select.select(socks, [], [], 0.02)
+            except (OSError, ValueError):
+                continue
             for s in readable:
                 if s is srv:
                     conn, _ = srv.accept()
