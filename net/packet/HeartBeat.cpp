@@ -40,7 +40,11 @@ void TcpClientHeartBeat::OnRecvPacket() {
 
 void TcpClientHeartBeat::SendPing() { net_.Send(static_cast<uint16_t>(Packet::CLIENT_PING), PingMessage(), false); }
 
-uint64_t TcpClientHeartBeat::GetHeartBeatDelay() const { return NetworkHelper::GetTickCount() - _last_time_recv; }
+uint64_t TcpClientHeartBeat::GetHeartBeatDelay() const {
+    uint64_t now = NetworkHelper::GetTickCount();
+    // A device clock set back would otherwise show the scripts a delay of centuries.
+    return now > _last_time_recv ? now - _last_time_recv : 0;
+}
 
 void TcpClientHeartBeat::End() {
     if (subscription_) net_.RemoveDisconnectHandler(subscription_);

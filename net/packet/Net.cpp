@@ -35,7 +35,10 @@ protected:
             started_ = true;
             if (!net_._client) return false;
             client_ = net_._client.get();
-            if (!net_._cipher.empty()) client_->SetKey(net_._cipher);
+            if (!net_._cipher.empty())
+                client_->SetKey(net_._cipher);
+            else
+                Log::Warning("[网络] no default stream key is configured; the connection runs without the cipher");
             connector_ = std::make_unique<TcpClientConnector>(client_);
         }
         // The client may have been replaced or closed while this ran.

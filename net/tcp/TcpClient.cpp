@@ -124,7 +124,10 @@ struct ConnectHandle::Shared {
     // Receive keystream: the receive thread's; a new key waits in `pendingKey` for the next frame start.
     std::mutex keyMu;
     std::optional<std::vector<uint8_t>> pendingKey;
+    // Like the send state, the receive state survives a reconnect until a new key arrives. Only the receive
+    // thread touches it, and each thread is joined before the next one starts.
     bool recvHasCrypt = false;
+    RC4 recvDecoder;
 
     void Forget(const std::shared_ptr<Connection>& c) {
         std::lock_guard lock(mu);
@@ -175,7 +178,7 @@ void ConnectHandle::Shared::StartReceive(std::shared_ptr<Connection> c) {
 
 void ConnectHandle::Shared::ReceiveLoop(std::shared_ptr<Connection> c) {
     FrameReader reader;
-    RC4 decoder;
+    RC4& decoder = recvDecoder;
     auto closeAndEnd = [&] {
         CloseSocket(*c);
         Forget(c);

@@ -138,3 +138,12 @@ TEST_F(HeartBeatTest, ANewHeartBeatEndsTheOldOneAndCloseStopsIt) {
     Step(20.0);
     EXPECT_FALSE(PingSeen(100ms));
 }
+
+TEST_F(HeartBeatTest, DelayFollowsReceiptsAndNeverUnderflows) {
+    EXPECT_EQ(net.GetHeartBeatDelay(), 0u);  // no heartbeat
+    net.StartHeartBeat();
+    Step(3.0);
+    EXPECT_EQ(net.GetHeartBeatDelay(), 3000u);
+    clock->SetUtcMilliseconds(clock->UtcMilliseconds() - 60'000);  // device clock set back
+    EXPECT_EQ(net.GetHeartBeatDelay(), 0u);
+}

@@ -9,6 +9,7 @@
 #include "net/tcp/Crypt.h"
 #include "net/tcp/FrameCodec.h"
 #include "net/tcp/NetworkHelper.h"
+#include "tests/support/ManualClock.h"
 
 using namespace YarvGame::Network;
 
@@ -134,4 +135,14 @@ TEST(FrameCodecTest, InflationIsBounded) {
     EXPECT_EQ(full->size(), zeros.size());
     // A truncated stream is an error, not a short payload.
     EXPECT_FALSE(InflatePayload(std::span(z).first(z.size() / 2), &err));
+}
+
+TEST(NetworkHelperTest, TickCountIsTheDeviceClockAndFollowsItBack) {
+    testsupport::ScopedManualClock clock;
+    clock->SetUtcMilliseconds(1'767'225'600'123);
+    EXPECT_EQ(NetworkHelper::GetTickCount(), 1'767'225'600'123u);
+    clock->Advance(1.5);
+    EXPECT_EQ(NetworkHelper::GetTickCount(), 1'767'225'601'623u);
+    clock->SetUtcMilliseconds(1'767'225'000'000);
+    EXPECT_EQ(NetworkHelper::GetTickCount(), 1'767'225'000'000u);
 }
