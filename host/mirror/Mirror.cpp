@@ -2,6 +2,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
+#include "host/lua/Util.h"
 #include "net/packet/Net.h"
 #include "proto/Packet.pb.h"
 
@@ -18,7 +19,12 @@ std::unique_ptr<Guild>& guildSlot() {
 
 void CallScript(const std::string& func, const std::vector<engine::LuaValue>& args) {
     auto& call = MirrorServices::Get().callMethod;
-    if (call) call(func, args);
+    if (call) {
+        call(func, args);
+        return;
+    }
+    auto dot = func.rfind('.');
+    LuaFramework::Util::CallMethod(func.substr(0, dot), func.substr(dot + 1), args);
 }
 
 template <typename Map, typename Key>

@@ -27,8 +27,8 @@ class LuaGuild;
 
 // What the mirror calls in neighbouring subsystems. An empty slot is skipped.
 struct MirrorServices {
-    // Calls the script function at the dotted path (the script host's Util.CallMethod); without a running
-    // Lua state it does nothing.
+    // Replaces the script host's Util.CallMethod for the calls of the mirror (a fixture state in tests).
+    // Empty: Util.CallMethod, which does nothing without a running Lua state.
     std::function<void(const std::string& func, const std::vector<engine::LuaValue>& args)> callMethod;
     // Crash reporter's user id.
     std::function<void(const std::string& userId)> crashReporterSetUserId;
