@@ -38,3 +38,8 @@ public:
 };
 
 }  // namespace YarvGame::Network
+
+namespace YarvGame::Util {
+// The same serializer under the utility namespace.
+using ProtobufSerializer = YarvGame::Network::ProtobufSerializer;
+}  // namespace YarvGame::Util

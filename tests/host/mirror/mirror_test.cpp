@@ -6,6 +6,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
+#include "host/frame/GameManager.h"
 #include "host/mirror/MessageManagerHelper.h"
 #include "host/mirror/Mirror.h"
 #include "net/packet/Net.h"
@@ -253,6 +254,22 @@ TEST_F(MirrorTest, CallServerScriptSendsAReliableScriptCall) {
     Packet::ScriptCallNtf m;
     ASSERT_TRUE(m.ParseFromArray(p._body.data(), int(p._body.size())));
     EXPECT_EQ(m.buff(), std::string("abc\0def", 7));
+}
+
+TEST(MessageManagerHelperTest, FillsItsGameModuleSlotAndRegistersTheSevenHandlersOnce) {
+    EXPECT_TRUE(MessageManagerHelper::ProvideToGameManager());
+    LuaFramework::GameManager::ClearModuleProviders();
+    auto helper = MessageManagerHelper::Instance();
+    EXPECT_EQ(helper, MessageManagerHelper::Instance());
+    helper->OnStart();
+    auto* first = PacketHandlerFactory::Find(103);
+    helper->OnStart();
+    for (uint16_t id = 101; id <= 107; ++id) EXPECT_NE(PacketHandlerFactory::Find(id), nullptr) << id;
+    EXPECT_EQ(PacketHandlerFactory::Find(103), first);
+    helper.reset();
+    MessageManagerHelper::ResetInstance();
+    EXPECT_EQ(PacketHandlerFactory::Find(103), nullptr);
+    PacketHandlerFactory::Clear();
 }
 
 TEST(MirrorPeerTest, SyncFromThePeerReachesTheScripts) {

@@ -144,6 +144,37 @@ TEST_F(TcpClientPeerTest, BothSidesReKeyAtAFrameBoundary) {
     EXPECT_EQ((*after)["payload"], HexOf(Seq(200, 3)));
 }
 
+TEST_F(TcpClientPeerTest, ReKeyDuringAFrameTakesEffectAfterIt) {
+    std::vector<uint8_t> newKey = {5, 5, 5, 5, 6, 6, 6, 6};
+    auto slow = Seq(50, 1);
+    // Header and the first payload bytes now, the rest 300 ms later; the key changes in between.
+    std::thread sender([&] {
+        peer.Command({{"op", "send"}, {"payload_hex", HexOf(slow)}, {"chunks", {10}}, {"chunk_delay_ms", 300}});
+    });
+    std::this_thread::sleep_for(100ms);
+    client->SetKey(newKey);
+    sender.join();
+    EXPECT_EQ(WaitPacket(*client), slow);
+    ASSERT_TRUE(peer.Command({{"op", "set_key"}, {"hex", HexOf(newKey)}}));
+    ASSERT_TRUE(peer.Command({{"op", "send"}, {"payload_hex", HexOf(Seq(20, 2))}}));
+    EXPECT_EQ(WaitPacket(*client), Seq(20, 2));
+}
+
+TEST_F(TcpClientPeerTest, AnAbandonedConnectNeverTouchesTheNewerSocket) {
+    client->SetKey(kKey);
+    auto first = client->ConnectAsync();
+    auto second = client->ConnectAsync();
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(WaitFor([&] { return second->IsCompleted(); }));
+    ASSERT_TRUE(client->Connected());
+    EXPECT_TRUE(first->IsCompleted());  // replaced: reports done and does nothing
+    EXPECT_TRUE(client->Connected());
+    // The peer serves the newest connection.
+    client->Send(Seq(9, 4));
+    auto f = peer.WaitEvent([](const Json& j) { return j.value("event", "") == "frame" && j.value("payload", "") == HexOf(Seq(9, 4)); });
+    EXPECT_TRUE(f);
+}
+
 TEST_F(TcpClientPeerTest, OnlyOneSideReKeyedGivesGarbage) {
     client->SetKey(std::vector<uint8_t>{42, 42, 42});
     client->Send(Seq(20, 7));
