@@ -390,16 +390,20 @@ void AssetBundleFileManager::TryWriteAllText() {
 }
 
 void AssetBundleFileManager::CheckLocalResIntegrality(const FileListDict* serverList) {
+    CheckLocalResIntegrality(
+        [serverList](const std::string& name, const AssetBundleFileInfo&) { return serverList->count(name) != 0; },
+        !serverList || serverList->empty());
+}
+
+void AssetBundleFileManager::CheckLocalResIntegrality(const std::function<bool(const std::string&, const AssetBundleFileInfo&)>& listed,
+                                                      bool listEmpty) {
     Log::Info("Start:检查本地ab的完整性");
     std::lock_guard lock(dictMutex_);
-    if (!AssetBundleManager::IsNeedDownloadAssetBundle || !fileInfoDict || fileInfoDict->empty() || !serverList ||
-        serverList->empty()) {
-        return;
-    }
+    if (!AssetBundleManager::IsNeedDownloadAssetBundle || !fileInfoDict || fileInfoDict->empty() || listEmpty) return;
     try {
         for (auto it = fileInfoDict->begin(); it != fileInfoDict->end(); ++it) {
             auto& r = it.value();
-            if (!serverList->count(it->first) || r.inAppAssetMark != 1 || r.NeedDownload()) continue;
+            if (r.inAppAssetMark != 1 || r.NeedDownload() || !listed(it->first, r)) continue;
             auto path = GetAssetBundlePath(it->first);
             std::error_code ec;
             if (!path || !fs::exists(*path, ec)) {

@@ -138,6 +138,8 @@ public:
     static inline std::function<void(size_t)> OnChunkWritten;
     void TryWriteAllText();
     void CheckLocalResIntegrality(const FileListDict* serverList);
+    // The same with the server list given as "is this record listed" (the merge keeps no list of its own).
+    void CheckLocalResIntegrality(const std::function<bool(const std::string&, const AssetBundleFileInfo&)>& listed, bool listEmpty);
     bool CheckResIntegrality();
     void ResetDownloadInfo();
     bool RefreshLocalFileDictInfo(bool isABEncryption);

@@ -1,6 +1,7 @@
 // The file-list update machine of the file manager, advanced once per frame by the module's tick.
 #include <exception>
 #include <filesystem>
+#include <unordered_set>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -137,7 +138,20 @@ void AssetBundleFileManager::StepDownload(const std::string& file, ABFileManager
 
 void AssetBundleFileManager::StepMerge() {
     const std::string listPath = DPath_Url() + std::string(AssetBundleDefine::DownloadFileList);
-    FileListDict serverList;
+    // The list is read whole before the dictionary changes, so a broken file changes nothing. Entries of
+    // bundles already in the dictionary are kept as a pointer to their record and the server's values, so
+    // a large list costs no second map.
+    struct Staged {
+        AssetBundleFileInfo* record = nullptr;  // null: a new bundle
+        std::string name;                       // only for a new bundle
+        AssetBundleMD5 entry;
+    };
+    std::vector<Staged> staged;
+    bool listEmpty = true;
+    int32_t maxLevel = 0;
+    bool graded = false;
+    std::unique_lock lock(DictionaryMutex());
+    if (!fileInfoDict) fileInfoDict = std::make_unique<FileInfoDict>();
     try {
         std::error_code ec;
         const bool exists = fs::exists(listPath, ec);
@@ -146,9 +160,26 @@ void AssetBundleFileManager::StepMerge() {
         if (exists || !isServerMaintenanceDuring) {
             auto text = LoadPadded(listPath);
             if (!text) throw std::runtime_error("cannot read " + listPath);
-            serverList = ParseFileListPadded(*text);
+            staged.reserve(text->size() / 160 + 16);
+            ForEachFileListEntry(*text, [&](std::string_view name, AssetBundleMD5& m) {
+                maxLevel = listEmpty ? m.downloadLevel : std::max(maxLevel, m.downloadLevel);
+                graded = graded || m.downloadLevel != 0;
+                listEmpty = false;
+                // Server names become file names under the download folder.
+                if (!IsSafeFileName(name)) {
+                    Log::Error("[AssetBundleFileManager]FileList里的文件名不安全，已忽略：" + std::string(name));
+                    return;
+                }
+                auto it = fileInfoDict->find(name);
+                if (it != fileInfoDict->end()) {
+                    staged.push_back({&it.value(), {}, std::move(m)});
+                } else {
+                    staged.push_back({nullptr, std::string(name), std::move(m)});
+                }
+            });
         }
     } catch (const std::exception& ex) {
+        lock.unlock();
         Log::Error("[AssetBundleFileManager]解析下载的Filelist失败，可能是文件损坏，点击确定后重新下载");
         Log::Error(ex.what());
         // The message box promises a new download: drop the broken copy and go back to fetching the list,
@@ -162,52 +193,47 @@ void AssetBundleFileManager::StepMerge() {
         return;
     }
 
-    isDivideAssetBundle = SetIsNeedDivideAssetBundle(&serverList);
-    maxDivideResLevel = GetMaxDivideResLevelByDownloadFile(&serverList);
+    isDivideAssetBundle = graded;
+    maxDivideResLevel = maxLevel;
     Log::Warning(isDivideAssetBundle ? "采用了分级下载资源" : "没有采用了分级下载资源");
 
-    {
-        std::lock_guard lock(DictionaryMutex());
-        if (!fileInfoDict) fileInfoDict = std::make_unique<FileInfoDict>();
-        // The list is dropped after the merge (only its names are read afterwards), so its texts move.
-        for (auto entry = serverList.begin(); entry != serverList.end(); ++entry) {
-            const std::string& name = entry->first;
-            auto& m = entry.value();
-            // Server names become file names under the download folder.
-            if (!IsSafeFileName(name)) {
-                Log::Error("[AssetBundleFileManager]FileList里的文件名不安全，已忽略：" + name);
-                continue;
+    // A name listed twice: the later entry wins, as a map read of the list would have it.
+    std::vector<std::string> listed;  // names of the new bundles, for the integrity check
+    for (auto& st : staged) {
+        AssetBundleMD5& m = st.entry;
+        AssetBundleFileInfo* r = st.record;
+        if (!r) {
+            auto it = fileInfoDict->find(st.name);
+            if (it == fileInfoDict->end()) {
+                AssetBundleFileInfo fresh;
+                fresh.assetBundleName = st.name;
+                fresh.internalName = st.name;
+                fresh.localHash = std::string();
+                fresh.abbLevel = 0;
+                fresh.inAppAssetMark = 1;
+                it = fileInfoDict->insert_or_assign(st.name, std::move(fresh)).first;
             }
-            auto it = fileInfoDict->find(name);
-            if (it != fileInfoDict->end()) {
-                auto& r = it.value();
-                r.downloadMD5 = std::move(m.MD5);
-                r.downloadHash = std::move(m.assetsHash);
-                r.downloadLevel = m.downloadLevel;
-                r.size = m.size;
-                if (TextOf(r.downloadHash) != TextOf(r.localHash)) {
-                    r.abbLevel = 0;
-                    r.inAppAssetMark = 1;
-                }
-            } else {
-                AssetBundleFileInfo r;
-                r.assetBundleName = name;
-                r.internalName = name;
-                r.localHash = std::string();
-                r.downloadMD5 = std::move(m.MD5);
-                r.downloadHash = std::move(m.assetsHash);
-                r.downloadLevel = m.downloadLevel;
-                r.size = m.size;
-                r.abbLevel = 0;
-                r.inAppAssetMark = 1;
-                fileInfoDict->insert_or_assign(name, std::move(r));
-            }
+            r = &it.value();
+            st.record = r;
+        }
+        r->downloadMD5 = std::move(m.MD5);
+        r->downloadHash = std::move(m.assetsHash);
+        r->downloadLevel = m.downloadLevel;
+        r->size = m.size;
+        if (TextOf(r->downloadHash) != TextOf(r->localHash)) {
+            r->abbLevel = 0;
+            r->inAppAssetMark = 1;
         }
     }
+    lock.unlock();
     tempFileMgr->Init(DPath_Url());
     configUpdateEnd = true;
     nowStep = ABFileManagerInitStep::None;
-    CheckLocalResIntegrality(&serverList);
+    std::unordered_set<const AssetBundleFileInfo*> inServerList;
+    inServerList.reserve(staged.size());
+    for (const auto& st : staged) inServerList.insert(st.record);
+    CheckLocalResIntegrality(
+        [&](const std::string&, const AssetBundleFileInfo& r) { return inServerList.count(&r) != 0; }, listEmpty);
     if (processEndCallBack) processEndCallBack();
 }
 

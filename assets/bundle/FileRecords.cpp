@@ -1,6 +1,7 @@
 #include "assets/bundle/FileRecords.h"
 
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -48,19 +49,25 @@ void ReadInt(od::value v, Int& out, std::string_view key) {
 }
 
 // Reads a JSON object of objects: `fill(record, key, value)` is called for every member of every entry.
-template <typename Record, typename Fill>
-OrderedDict<Record> ParseDict(const simdjson::padded_string& padded, Fill fill) {
+template <typename Record>
+struct FieldReader {
+    std::string_view name;
+    void (*read)(Record&, od::value, std::string_view);
+};
+
+#define YARV_TEXT_FIELD(R, f) FieldReader<R>{#f, [](R& r, od::value v, std::string_view k) { ReadText(v, r.f, k); }}
+#define YARV_INT_FIELD(R, f) FieldReader<R>{#f, [](R& r, od::value v, std::string_view k) { ReadInt(v, r.f, k); }}
+
+template <typename Record, typename Fill, typename OnEntry>
+void WalkDict(const simdjson::padded_string& padded, const Fill& fill, OnEntry onEntry) {
     static thread_local od::parser parser;
     od::document doc;
     Check(parser.iterate(padded).get(doc), "dictionary");
     od::object root;
     Check(doc.get_object().get(root), "dictionary");
-    OrderedDict<Record> dict;
-    dict.reserve(padded.size() / 256 + 16);  // about one entry per 256 bytes of text
     for (auto field : root) {
-        std::string_view name;
-        Check(field.unescaped_key().get(name), "entry name");
-        std::string key(name);
+        std::string_view key;
+        Check(field.unescaped_key().get(key), "entry name");
         od::value value;
         Check(field.value().get(value), key);
         Record record;
@@ -69,16 +76,32 @@ OrderedDict<Record> ParseDict(const simdjson::padded_string& padded, Fill fill) 
         if (t != od::json_type::null) {
             od::object entry;
             Check(value.get_object().get(entry), key);
+            size_t expected = 0;  // files list the members in field order: try the next one first
             for (auto member : entry) {
                 std::string_view mname;
                 Check(member.unescaped_key().get(mname), key);
                 od::value mv;
                 Check(member.value().get(mv), key);
-                fill(record, mname, mv);
+                const size_t n = std::size(fill);
+                size_t i = expected < n && fill[expected].name == mname ? expected : n;
+                for (size_t j = 0; i == n && j < n; ++j)
+                    if (fill[j].name == mname) i = j;
+                if (i == n) continue;  // a member no field takes
+                fill[i].read(record, mv, mname);
+                expected = i + 1;
             }
         }
-        dict.insert_or_assign(std::move(key), std::move(record));
+        onEntry(key, record);
     }
+}
+
+template <typename Record, typename Fill>
+OrderedDict<Record> ParseDict(const simdjson::padded_string& padded, const Fill& fill) {
+    OrderedDict<Record> dict;
+    dict.reserve(padded.size() / 256 + 16);  // about one entry per 256 bytes of text
+    WalkDict<Record>(padded, fill, [&](std::string_view key, Record& record) {
+        dict.insert_or_assign(std::string(key), std::move(record));
+    });
     return dict;
 }
 
@@ -104,15 +127,32 @@ FileListDict ParseFileList(std::string_view json) {
     return ParseFileListPadded(simdjson::padded_string(json));
 }
 
+namespace {
+const FieldReader<AssetBundleMD5> kListFields[] = {
+    YARV_TEXT_FIELD(AssetBundleMD5, name),         YARV_INT_FIELD(AssetBundleMD5, size),
+    YARV_TEXT_FIELD(AssetBundleMD5, assetsHash),   YARV_TEXT_FIELD(AssetBundleMD5, MD5),
+    YARV_INT_FIELD(AssetBundleMD5, downloadLevel), YARV_INT_FIELD(AssetBundleMD5, abbLevel),
+};
+const FieldReader<AssetBundleFileInfo> kInfoFields[] = {
+    YARV_TEXT_FIELD(AssetBundleFileInfo, assetBundleName), YARV_TEXT_FIELD(AssetBundleFileInfo, internalName),
+    YARV_INT_FIELD(AssetBundleFileInfo, downloadLevel),    YARV_TEXT_FIELD(AssetBundleFileInfo, localHash),
+    YARV_TEXT_FIELD(AssetBundleFileInfo, downloadMD5),     YARV_TEXT_FIELD(AssetBundleFileInfo, downloadHash),
+    YARV_INT_FIELD(AssetBundleFileInfo, size),             YARV_INT_FIELD(AssetBundleFileInfo, abbLevel),
+    YARV_INT_FIELD(AssetBundleFileInfo, inAppAssetMark),
+};
+const FieldReader<CacheTempFile> kTempFields[] = {
+    YARV_TEXT_FIELD(CacheTempFile, md5), YARV_TEXT_FIELD(CacheTempFile, assetBundleName),
+    YARV_INT_FIELD(CacheTempFile, size), YARV_INT_FIELD(CacheTempFile, downloadSize),
+};
+}  // namespace
+
 FileListDict ParseFileListPadded(const simdjson::padded_string& json) {
-    return ParseDict<AssetBundleMD5>(json, [](AssetBundleMD5& r, std::string_view k, od::value v) {
-        if (k == "name") ReadText(v, r.name, k);
-        else if (k == "size") ReadInt(v, r.size, k);
-        else if (k == "assetsHash") ReadText(v, r.assetsHash, k);
-        else if (k == "MD5") ReadText(v, r.MD5, k);
-        else if (k == "downloadLevel") ReadInt(v, r.downloadLevel, k);
-        else if (k == "abbLevel") ReadInt(v, r.abbLevel, k);
-    });
+    return ParseDict<AssetBundleMD5>(json, kListFields);
+}
+
+void ForEachFileListEntry(const simdjson::padded_string& json,
+                          const std::function<void(std::string_view, AssetBundleMD5&)>& onEntry) {
+    WalkDict<AssetBundleMD5>(json, kListFields, onEntry);
 }
 
 FileInfoDict ParseFileInfoDict(std::string_view json) {
@@ -120,17 +160,7 @@ FileInfoDict ParseFileInfoDict(std::string_view json) {
 }
 
 FileInfoDict ParseFileInfoDictPadded(const simdjson::padded_string& json) {
-    return ParseDict<AssetBundleFileInfo>(json, [](AssetBundleFileInfo& r, std::string_view k, od::value v) {
-        if (k == "assetBundleName") ReadText(v, r.assetBundleName, k);
-        else if (k == "internalName") ReadText(v, r.internalName, k);
-        else if (k == "downloadLevel") ReadInt(v, r.downloadLevel, k);
-        else if (k == "localHash") ReadText(v, r.localHash, k);
-        else if (k == "downloadMD5") ReadText(v, r.downloadMD5, k);
-        else if (k == "downloadHash") ReadText(v, r.downloadHash, k);
-        else if (k == "size") ReadInt(v, r.size, k);
-        else if (k == "abbLevel") ReadInt(v, r.abbLevel, k);
-        else if (k == "inAppAssetMark") ReadInt(v, r.inAppAssetMark, k);
-    });
+    return ParseDict<AssetBundleFileInfo>(json, kInfoFields);
 }
 
 CacheTempFileDict ParseCacheTempFileDict(std::string_view json) {
@@ -138,12 +168,7 @@ CacheTempFileDict ParseCacheTempFileDict(std::string_view json) {
 }
 
 CacheTempFileDict ParseCacheTempFileDictPadded(const simdjson::padded_string& json) {
-    return ParseDict<CacheTempFile>(json, [](CacheTempFile& r, std::string_view k, od::value v) {
-        if (k == "md5") ReadText(v, r.md5, k);
-        else if (k == "assetBundleName") ReadText(v, r.assetBundleName, k);
-        else if (k == "size") ReadInt(v, r.size, k);
-        else if (k == "downloadSize") ReadInt(v, r.downloadSize, k);
-    });
+    return ParseDict<CacheTempFile>(json, kTempFields);
 }
 
 NameDict ParseNameDict(std::string_view json) {

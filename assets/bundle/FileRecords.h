@@ -3,6 +3,7 @@
 // member missing on reading leaves the field at its default.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,8 +63,18 @@ struct CacheTempFile {
     int64_t downloadSize = 0;
 };
 
+// Text keys that can be looked up by a view, without making a text first.
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+struct TextEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+};
+
 template <typename T>
-using OrderedDict = tsl::ordered_map<std::string, T>;
+using OrderedDict = tsl::ordered_map<std::string, T, TextHash, TextEqual>;
 
 using FileListDict = OrderedDict<AssetBundleMD5>;
 using FileInfoDict = OrderedDict<AssetBundleFileInfo>;
@@ -80,6 +91,9 @@ NameDict ParseNameDict(std::string_view json);
 FileListDict ParseFileListPadded(const simdjson::padded_string& json);
 FileInfoDict ParseFileInfoDictPadded(const simdjson::padded_string& json);
 CacheTempFileDict ParseCacheTempFileDictPadded(const simdjson::padded_string& json);
+// Walks a file list entry by entry without keeping it; the entry may be moved from.
+void ForEachFileListEntry(const simdjson::padded_string& json,
+                          const std::function<void(std::string_view name, AssetBundleMD5& entry)>& onEntry);
 // The file's bytes ready for those parsers; none when it cannot be read.
 std::optional<simdjson::padded_string> LoadPadded(const std::string& path);
 
