@@ -89,6 +89,10 @@ bool FlushLocked(Connection& c, int* err) {
     return true;
 }
 
+// Frames waiting for a peer that stopped reading; beyond this the connection is given up rather than
+// letting memory grow until the heartbeat notices.
+constexpr size_t kMaxPendingOutput = 8u * 1024 * 1024;
+
 struct ReceiveError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -169,10 +173,10 @@ int ConnectHandle::Shared::StartConnectLocked(bool* connectedNow) {
 }
 
 void ConnectHandle::Shared::StartReceive(std::shared_ptr<Connection> c) {
-    c->connected = true;
-    complete = false;
     // A receive thread that ended on its own is still joinable; it is joined before the next one starts.
     if (thread.joinable()) thread.join();
+    c->connected = true;
+    complete = false;
     thread = std::thread([this, c] { ReceiveLoop(c); });
 }
 
@@ -183,7 +187,7 @@ void ConnectHandle::Shared::ReceiveLoop(std::shared_ptr<Connection> c) {
         CloseSocket(*c);
         Forget(c);
     };
-    auto recvDecoder = [&]() -> RC4* { return recvHasCrypt ? &decoder : nullptr; };
+    auto activeDecoder = [&]() -> RC4* { return recvHasCrypt ? &decoder : nullptr; };
 
     // One cycle: false when the thread must end.
     auto cycle = [&]() -> bool {
@@ -235,7 +239,7 @@ void ConnectHandle::Shared::ReceiveLoop(std::shared_ptr<Connection> c) {
                 closeAndEnd();
                 return false;
             }
-            reader.AddHeaderBytes(hdr, static_cast<size_t>(n), recvDecoder());
+            reader.AddHeaderBytes(hdr, static_cast<size_t>(n), activeDecoder());
             if (reader.InHeader()) return true;
 
             auto shutdownError = [&] {
@@ -265,7 +269,7 @@ void ConnectHandle::Shared::ReceiveLoop(std::shared_ptr<Connection> c) {
                 reader.AddPayloadBytes(chunk.data(), static_cast<size_t>(r));
             }
             std::string error;
-            auto payload = reader.Finish(recvDecoder(), &error);
+            auto payload = reader.Finish(activeDecoder(), &error);
             if (!payload) throw ReceiveError(error);
             std::lock_guard lock(queueMu);
             queue.push_back({std::move(*payload), std::chrono::steady_clock::now()});
@@ -420,11 +424,24 @@ void TcpClient::Send(std::span<const uint8_t> payload) {
     auto frame = PackPacket(payload);
     int err = 0;
     bool ok;
+    bool overflow = false;
     {
         std::lock_guard lock(c->mu);
         if (c->shut) return;
-        c->out.insert(c->out.end(), frame.begin(), frame.end());
-        ok = FlushLocked(*c, &err);
+        if (c->out.size() - c->outPos + frame.size() > kMaxPendingOutput) {
+            overflow = true;
+            ok = false;
+        } else {
+            c->out.insert(c->out.end(), frame.begin(), frame.end());
+            ok = FlushLocked(*c, &err);
+        }
+    }
+    if (overflow) {
+        Log::ErrorF("Network Send the peer has not taken {} bytes of earlier frames; the connection is closed",
+                    kMaxPendingOutput);
+        CloseSocket(*c);
+        shared_->Forget(c);
+        return;
     }
     if (!ok) {
         Log::ErrorF("Network Send Error while sending data from server. Error Code: {}", SocketErrorName(err));

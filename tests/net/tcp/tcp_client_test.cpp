@@ -246,6 +246,25 @@ TEST(TcpClientTest, LargePayloadsRoundTripThroughThePeer) {
     EXPECT_EQ((*f)["payload"], HexOf(big));
 }
 
+TEST(TcpClientTest, APeerThatStopsReadingEndsTheConnectionInsteadOfGrowingMemory) {
+    GameServerPeer peer;
+    ASSERT_TRUE(peer.running());
+    TcpClient client("127.0.0.1", peer.port(), false);
+    ASSERT_TRUE(client.Connect(5000));
+    ASSERT_TRUE(peer.WaitEvent("connected"));
+    ASSERT_TRUE(peer.Command({{"op", "stall"}, {"on", true}}));
+    engine::ScopedLogCapture cap;
+    std::vector<uint8_t> chunk(60000, 0x5A);
+    int sent = 0;
+    while (client.Connected() && sent < 1000) {
+        client.Send(chunk);
+        ++sent;
+    }
+    EXPECT_FALSE(client.Connected());
+    EXPECT_LT(sent, 1000);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "Network Send the peer has not taken"));
+}
+
 TEST(TcpClientTest, ConnectFailuresReturnNothing) {
     engine::ScopedLogCapture cap;
     TcpClient bad("no-such-host.invalid", 1, true);

@@ -60,6 +60,7 @@ class Peer:
         self.running = True
         self.close_requested = False
         self.close_done = threading.Event()
+        self.stalled = False
         self.types = {}
         for id_name, cls in [("CLIENT_PING", "ClientPing"), ("SERVERTIME_SYNC", "ServerTimeSync"),
                              ("SERVERTIME_SYNC_REQ", "SyncTimeReq"), ("SERVERTIME_SYNC_REP", "SyncTimeRep"),
@@ -231,6 +232,9 @@ class Peer:
                 # The serving loop owns the socket's lifetime; the close happens there, between selects.
                 self.close_done = threading.Event()
                 self.close_requested = True
+            elif op == "stall":
+                # Stops (or resumes) reading the connection, as a peer that hangs would.
+                self.stalled = bool(cmd.get("on", True))
             elif op == "quit":
                 self.running = False
             else:
@@ -263,7 +267,7 @@ class Peer:
                     self.close_conn()
                     self.close_requested = False
                 self.close_done.set()
-            socks = [srv] + ([self.conn] if self.conn is not None else [])
+            socks = [srv] + ([self.conn] if self.conn is not None and not self.stalled else [])
             try:
                 readable, _, _ = select.select(socks, [], [], 0.02)
             except (OSError, ValueError):
