@@ -1,5 +1,6 @@
 #include "assets/bundle/FileRecords.h"
 
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
@@ -38,8 +39,11 @@ void ReadInt(od::value v, Int& out, std::string_view key) {
     if (t == od::json_type::null) Fail(std::string(key) + ": null for a number");
     int64_t n = 0;
     if (v.get_int64().get(n)) {
+        // A number written with a fraction or exponent counts only when it is a whole number in range.
         double d = 0;
         Check(v.get_double().get(d), key);
+        if (!std::isfinite(d) || d != std::trunc(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+            Fail(std::string(key) + ": not a whole number in range");
         n = static_cast<int64_t>(d);
     }
     if constexpr (sizeof(Int) < sizeof(int64_t)) {

@@ -286,3 +286,20 @@ TEST_F(FileSet, ScriptsSeeRecordsAndTheFinishedLevel) {
     EXPECT_EQ(lua.GetPath("level").AsNumber(), 2);
     EXPECT_EQ(lua.GetPath("key").AsString(), "DownloadResMark");
 }
+
+TEST(FileSetJson, NumbersMustBeWholeAndInRange) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {R"({"a.ab": {"size": 12}})", true},           {R"({"a.ab": {"size": 1.0e3}})", true},
+        {R"({"a.ab": {"size": 1.5}})", false},         {R"({"a.ab": {"size": 6.6e49}})", false},
+        {R"({"a.ab": {"downloadLevel": 4294967296}})", false}, {R"({"a.ab": {"size": "12"}})", false},
+        {R"({"a.ab": {"size": 99999999999999999999}})", false}, {R"({"a.ab": null, "b.ab": {}})", true},
+    };
+    for (const auto& [text, ok] : cases) {
+        if (ok) {
+            EXPECT_NO_THROW(ParseFileList(text)) << text;
+        } else {
+            EXPECT_THROW(ParseFileList(text), std::runtime_error) << text;
+        }
+    }
+    EXPECT_EQ(ParseFileList(R"({"a.ab": {"size": 1.0e3}})")["a.ab"].size, 1000);
+}
