@@ -86,6 +86,14 @@ int Guarded(lua_State* L, Body&& body) {
 
 int Dispatch(lua_State* L) {
     auto* method = static_cast<const LuaClassInfo::Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+    // One instance overload called on a live object of its own class: the common case, checked first.
+    if (method->overloads.size() == 1) {
+        const LuaOverload* o = method->overloads.front();
+        LuaObjectBox* self = o->isStatic ? nullptr : LuaClassRegistry::ToBox(L, 1);
+        if (self && self->cls == o->owner && self->Alive() && o->check(L, 2)) {
+            return Guarded(L, [&]() -> int { return o->call(L, 2, self->ptr); });
+        }
+    }
     return Guarded(L, [&]() -> int {
         bool sawDead = false;
         LuaObjectBox* self = LuaClassRegistry::ToBox(L, 1);
@@ -129,13 +137,9 @@ const LuaProperty* FindProperty(const LuaClassInfo* c, lua_State* L, int keyInde
     return it == c->allProperties.end() ? nullptr : it->second;
 }
 
-// Instance __index: members table (upvalue 1) first, then properties.
+// Instance property reads (members were looked up before, in Lua).
 int InstanceIndex(lua_State* L) {
-    lua_pushvalue(L, 2);
-    lua_rawget(L, lua_upvalueindex(1));
-    if (!lua_isnil(L, -1)) return 1;
-    lua_pop(L, 1);
-    auto* c = static_cast<const LuaClassInfo*>(lua_touserdata(L, lua_upvalueindex(2)));
+    auto* c = static_cast<const LuaClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
     return Guarded(L, [&]() -> int {
         const LuaProperty* p = FindProperty(c, L, 2);
         if (!p) {
@@ -259,6 +263,15 @@ void PushShared(lua_State* L, const char* name) {
     lua_remove(L, -2);
 }
 
+constexpr const char* kIndexFactory = R"LUA(
+local members, property = ...
+return function(o, k)
+    local m = members[k]
+    if m ~= nil then return m end
+    return property(o, k)
+end
+)LUA";
+
 // Pushes the instance metatable of `c`, made on first use in this state.
 void PushMeta(lua_State* L, const LuaClassInfo* c) {
     lua_pushlightuserdata(L, &kMetasKey);
@@ -273,9 +286,20 @@ void PushMeta(lua_State* L, const LuaClassInfo* c) {
     lua_newtable(L);  // metas, mt
     lua_newtable(L);  // members
     FillMethods(L, -1, c);
-    lua_pushlightuserdata(L, const_cast<LuaClassInfo*>(c));
-    lua_pushcclosure(L, InstanceIndex, 2);
-    lua_setfield(L, -2, "__index");
+    if (c->allProperties.empty()) {
+        // Members only: the VM finds them in the table without a call.
+        lua_setfield(L, -2, "__index");
+    } else {
+        // Members first (a table lookup in Lua, compiled by the JIT), then the properties.
+        if (luaL_loadbuffer(L, kIndexFactory, std::char_traits<char>::length(kIndexFactory), "=index") != 0) {
+            lua_error(L);
+        }
+        lua_insert(L, -2);
+        lua_pushlightuserdata(L, const_cast<LuaClassInfo*>(c));
+        lua_pushcclosure(L, InstanceIndex, 1);
+        lua_call(L, 2, 1);
+        lua_setfield(L, -2, "__index");
+    }
     lua_pushlightuserdata(L, const_cast<LuaClassInfo*>(c));
     lua_pushcclosure(L, InstanceNewIndex, 1);
     lua_setfield(L, -2, "__newindex");

@@ -12,6 +12,12 @@ namespace {
 
 // Registry key under which a state keeps a pointer to its LuaState.
 char kStateKey;
+// Registry key of the traceback message handler.
+char kTracebackKey;
+
+// The last main thread From() resolved on this thread; cleared when that state closes.
+thread_local lua_State* gCachedL = nullptr;
+thread_local LuaState* gCachedState = nullptr;
 
 int TracebackHandler(lua_State* L) {
     const char* msg = lua_tostring(L, 1);
@@ -26,8 +32,9 @@ int TracebackHandler(lua_State* L) {
     return 1;
 }
 
-// Pushes t[key] for every segment of a dotted path; leaves one value (nil on a miss).
-void PushPath(lua_State* L, std::string_view dotted) {
+}  // namespace
+
+void LuaState::PushPath(lua_State* L, std::string_view dotted) {
     lua_pushvalue(L, LUA_GLOBALSINDEX);
     size_t start = 0;
     while (true) {
@@ -45,6 +52,8 @@ void PushPath(lua_State* L, std::string_view dotted) {
         start = dot + 1;
     }
 }
+
+namespace {
 
 // A small call-count profiler the host can attach: start(self), stop(self), report(self) -> counts.
 constexpr const char* kProfilerChunk = R"LUA(
@@ -328,6 +337,10 @@ LuaState::LuaState() : life_(std::make_shared<LuaStateLife>()) {
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
 
+    lua_pushlightuserdata(L, &kTracebackKey);
+    lua_pushcfunction(L, TracebackHandler);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+
     lua_pushcfunction(L, IsNullFn);
     lua_setglobal(L, "IsNull");
 
@@ -352,6 +365,15 @@ LuaState::LuaState() : life_(std::make_shared<LuaStateLife>()) {
     lua_pop(L, 2);
 
     LuaClassRegistry::OpenState(L);
+    ClearStack();
+}
+
+void LuaState::ClearStack() {
+    lua_State* L = life_->L;
+    if (!L) return;
+    lua_settop(L, 0);
+    lua_pushlightuserdata(L, &kTracebackKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
 }
 
 LuaState::~LuaState() { Close(); }
@@ -362,11 +384,16 @@ void LuaState::Close() {
     // References read as empty from here on, also those released by finalizers during lua_close.
     life_->L = nullptr;
     life_->owner = nullptr;
+    if (gCachedL == L) {
+        gCachedL = nullptr;
+        gCachedState = nullptr;
+    }
     lua_pushlightuserdata(L, &kStateKey);
     lua_pushnil(L);
     lua_rawset(L, LUA_REGISTRYINDEX);
     if (life_->activeCalls > 0) {
         life_->closeWhenIdle = L;
+        life_->keepUntilClosed = life_;
         return;
     }
     lua_close(L);
@@ -374,7 +401,7 @@ void LuaState::Close() {
 
 LuaCallScope::LuaCallScope(lua_State* L) {
     if (LuaState* s = LuaState::From(L)) {
-        life_ = s->Life();
+        life_ = s->Life().get();
         ++life_->activeCalls;
     }
 }
@@ -384,16 +411,23 @@ LuaCallScope::~LuaCallScope() {
     if (--life_->activeCalls == 0 && life_->closeWhenIdle) {
         lua_State* L = life_->closeWhenIdle;
         life_->closeWhenIdle = nullptr;
+        std::shared_ptr<LuaStateLife> last = std::move(life_->keepUntilClosed);
         lua_close(L);
     }
 }
 
 LuaState* LuaState::From(lua_State* L) {
     if (!L) return nullptr;
+    if (L == gCachedL) return gCachedState;
     lua_pushlightuserdata(L, &kStateKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
     auto* s = static_cast<LuaState*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
+    // Remember the last main thread asked about (coroutines are looked up each time).
+    if (s && s->L() == L) {
+        gCachedL = L;
+        gCachedState = s;
+    }
     return s;
 }
 
@@ -432,10 +466,22 @@ std::optional<std::string> LuaState::ReadScript(std::string_view name) const {
 
 bool LuaState::PCall(lua_State* L, int nargs, int nresults, std::string* error) {
     int fnIndex = lua_gettop(L) - nargs;
-    lua_pushcfunction(L, TracebackHandler);
-    lua_insert(L, fnIndex);
-    int rc = lua_pcall(L, nargs, nresults, fnIndex);
-    lua_remove(L, fnIndex);
+    int rc;
+    if (fnIndex > 1 && lua_tocfunction(L, 1) == TracebackHandler) {
+        // The main thread keeps the handler in its bottom slot.
+        rc = lua_pcall(L, nargs, nresults, 1);
+    } else {
+        // The handler is made once per state: pushing a C function allocates a closure every time.
+        lua_pushlightuserdata(L, &kTracebackKey);
+        lua_rawget(L, LUA_REGISTRYINDEX);
+        if (!lua_isfunction(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushcfunction(L, TracebackHandler);
+        }
+        lua_insert(L, fnIndex);
+        rc = lua_pcall(L, nargs, nresults, fnIndex);
+        lua_remove(L, fnIndex);
+    }
     if (rc != 0) {
         if (error) {
             const char* msg = lua_tostring(L, -1);

@@ -42,6 +42,8 @@ struct LuaStateLife {
     // when the outermost call returns.
     int activeCalls = 0;
     lua_State* closeWhenIdle = nullptr;
+    // Keeps this record alive while a deferred close waits for the outermost call.
+    std::shared_ptr<LuaStateLife> keepUntilClosed;
 };
 
 // Marks a call from native code into a state for its lifetime (see LuaStateLife). Every entry point
@@ -54,7 +56,7 @@ public:
     LuaCallScope& operator=(const LuaCallScope&) = delete;
 
 private:
-    std::shared_ptr<LuaStateLife> life_;
+    LuaStateLife* life_ = nullptr;
 };
 
 class LuaRef {
@@ -207,6 +209,8 @@ public:
 
     // Values by dotted path ("Game.CommonCSCall"); empty when any step is missing. Never logs.
     LuaValue GetPath(std::string_view dotted) const;
+    // Pushes the value at a dotted path (nil when any step is missing) without keeping a reference.
+    static void PushPath(lua_State* L, std::string_view dotted);
     LuaFunction GetFunction(std::string_view dotted) const;
     LuaTable GetTable(std::string_view dotted) const;
     void SetGlobal(std::string_view name, const LuaValue& value);
@@ -216,6 +220,9 @@ public:
     bool PCall(int nargs, int nresults, std::string* error);
     // Pushes nothing: the function and its arguments must already be on the stack.
     static bool PCall(lua_State* L, int nargs, int nresults, std::string* error);
+
+    // Empties the Lua stack of the main thread, keeping the binding's own slot at its bottom.
+    void ClearStack();
 
     // Full garbage collection.
     void Collect();

@@ -16,8 +16,9 @@ namespace LuaFramework {
 LuaManager::~LuaManager() { Close(); }
 
 LuaManager* LuaManager::Find() {
+    static const std::string kName = ManagerName::Lua;
     try {
-        return AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
+        return AppFacade::Instance().GetManager<LuaManager>(kName);
     } catch (const std::bad_cast&) {
         return nullptr;  // the name is bound to something else
     }
@@ -40,7 +41,7 @@ void LuaManager::InitStart() {
     engine::OpenNativeLib(L, "cjson");
     engine::OpenNativeLib(L, "cjson.safe");
     // 4
-    lua_settop(L, 0);
+    lua_->ClearStack();
     // 5: published classes (callbacks from script functions come with them) and the waits.
     lua_->PublishClasses();
     engine::LuaBeats::Install(*lua_);
@@ -104,11 +105,26 @@ void LuaManager::DoString(const std::string& cmd) {
 std::optional<std::vector<engine::LuaValue>> LuaManager::CallFunction(const std::string& funcName,
                                                                       const std::vector<engine::LuaValue>& args) {
     if (!lua_ || !lua_->IsOpen()) return std::nullopt;
-    engine::LuaFunction fn = lua_->GetFunction(funcName);
-    if (!fn.IsValid()) return std::nullopt;
+    lua_State* L = lua_->L();
+    engine::LuaCallScope scope(L);
+    int base = lua_gettop(L);
+    engine::LuaState::PushPath(L, funcName);
+    if (!lua_isfunction(L, -1)) {
+        lua_settop(L, base);
+        return std::nullopt;
+    }
+    for (const engine::LuaValue& a : args) a.Push(L);
     std::string error;
-    auto results = fn.Call(args, &error);
-    if (!results) engine::Log::Exception(std::string("LuaException: ") + error);
+    if (!engine::LuaState::PCall(L, static_cast<int>(args.size()), LUA_MULTRET, &error)) {
+        lua_settop(L, base);
+        engine::Log::Exception("LuaException: " + error);
+        return std::nullopt;
+    }
+    std::vector<engine::LuaValue> results;
+    int top = lua_gettop(L);
+    results.reserve(static_cast<size_t>(top - base));
+    for (int i = base + 1; i <= top; ++i) results.push_back(engine::LuaValue::FromStack(L, i));
+    lua_settop(L, base);
     return results;
 }
 
@@ -165,11 +181,13 @@ std::string Util::DataPath() {
     return "c:/" + app + "/";
 }
 
-std::optional<std::vector<engine::LuaValue>> Util::CallMethod(const std::string& module, const std::string& func,
+std::optional<std::vector<engine::LuaValue>> Util::CallMethod(std::string_view module, std::string_view func,
                                                               const std::vector<engine::LuaValue>& args) {
     LuaManager* manager = LuaManager::Find();
     if (!manager) return std::nullopt;
-    return manager->CallFunction(module + "." + func, args);
+    thread_local std::string name;  // reused: no allocation per call
+    name.assign(module).append(".").append(func);
+    return manager->CallFunction(name, args);
 }
 
 }  // namespace LuaFramework

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/script/LuaState.h"
@@ -18,11 +19,11 @@ public:
     // Calls the script function module.func with plain arguments through the facade's "LuaManager".
     // nullopt (and nothing logged) without that manager, its state or the function; a raising
     // function is logged as an exception and gives nullopt.
-    static std::optional<std::vector<engine::LuaValue>> CallMethod(const std::string& module, const std::string& func,
+    static std::optional<std::vector<engine::LuaValue>> CallMethod(std::string_view module, std::string_view func,
                                                                    const std::vector<engine::LuaValue>& args = {});
     // The typed form: R's default without the manager or state; a missing function is logged.
     template <class T1, class R>
-    static R CallMethod(const std::string& module, const std::string& func, T1 value);
+    static R CallMethod(std::string_view module, std::string_view func, T1 value);
 };
 
 }  // namespace LuaFramework
@@ -32,10 +33,13 @@ public:
 namespace LuaFramework {
 
 template <class T1, class R>
-R Util::CallMethod(const std::string& module, const std::string& func, T1 value) {
+R Util::CallMethod(std::string_view module, std::string_view func, T1 value) {
     LuaManager* manager = LuaManager::Find();
     if (!manager) return R();
-    return manager->CallFunction<T1, R>(module + "." + func, std::move(value));
+    std::string name;
+    name.reserve(module.size() + 1 + func.size());
+    name.append(module).append(".").append(func);
+    return manager->CallFunction<T1, R>(name, std::move(value));
 }
 
 }  // namespace LuaFramework
