@@ -1,0 +1,90 @@
+#include "engine/anim/Animator.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
+
+namespace engine {
+
+int Animator::StringToHash(std::string_view name) {
+    uint32_t h = 2166136261u;
+    for (unsigned char c : name) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    return static_cast<int>(h);
+}
+
+int Animator::AddLayer(std::string name) {
+    layers_.push_back({std::move(name), {}, -1, 0.0f});
+    return static_cast<int>(layers_.size()) - 1;
+}
+
+bool Animator::AddState(int layer, State state) {
+    if (layer < 0 || layer >= layerCount()) {
+        Log::WarningF("Animator: no layer {} for state '{}'", layer, state.name);
+        return false;
+    }
+    Layer& l = layers_[layer];
+    for (const State& s : l.states) {
+        if (s.name == state.name) {
+            Log::WarningF("Animator: layer {} already has a state '{}'", layer, state.name);
+            return false;
+        }
+    }
+    l.states.push_back(std::move(state));
+    if (l.current < 0) l.current = 0;
+    return true;
+}
+
+AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
+    AnimatorStateInfo info;
+    if (layer < 0 || layer >= layerCount() || layers_[layer].current < 0) return info;
+    const Layer& l = layers_[layer];
+    const State& s = l.states[l.current];
+    info.name = s.name;
+    info.shortNameHash = StringToHash(s.name);
+    info.normalizedTime = l.normalizedTime;
+    info.length = s.length;
+    info.loop = s.loop;
+    return info;
+}
+
+std::vector<AnimatorClipInfo> Animator::GetCurrentAnimatorClipInfo(int layer) const {
+    if (layer < 0 || layer >= layerCount() || layers_[layer].current < 0) return {};
+    const State& s = layers_[layer].states[layers_[layer].current];
+    if (s.clip.empty()) return {};
+    return {AnimatorClipInfo{s.clip, 1.0f}};
+}
+
+void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
+    float start = std::isfinite(normalizedTime) ? normalizedTime : 0.0f;
+    for (int i = 0; i < layerCount(); ++i) {
+        if (layer >= 0 && i != layer) continue;
+        Layer& l = layers_[i];
+        for (size_t k = 0; k < l.states.size(); ++k) {
+            if (l.states[k].name != stateName) continue;
+            l.current = static_cast<int>(k);
+            l.normalizedTime = start;
+            return;
+        }
+        if (layer >= 0) break;
+    }
+    Log::WarningF("Animator.Play: state '{}' could not be found on layer {}", stateName, layer);
+}
+
+void Animator::Update() {
+    float dt = Time::deltaTime() * speed;
+    if (dt == 0.0f) return;
+    for (Layer& l : layers_) {
+        if (l.current < 0) continue;
+        const State& s = l.states[l.current];
+        if (s.length <= 0.0f) continue;
+        l.normalizedTime += dt / s.length;
+        if (!s.loop && l.normalizedTime > 1.0f) l.normalizedTime = 1.0f;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,68 @@
+#pragma once
+// The animator: layers of named states, each playing one clip, with the current state's normalized
+// time advanced by the frame clock while the component is enabled. No blending: a state plays its
+// clip at full weight.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+struct AnimatorStateInfo {
+    std::string name;        // the state's name; empty when the layer has no state
+    int shortNameHash = 0;   // StringToHash of the name
+    float normalizedTime = 0;  // whole loops plus the fraction of the current one
+    float length = 0;        // seconds of one loop
+    bool loop = false;
+    bool IsName(std::string_view stateName) const { return !name.empty() && name == stateName; }
+};
+
+struct AnimatorClipInfo {
+    std::string clipName;
+    float weight = 1.0f;
+};
+
+class Animator : public Component {
+public:
+    struct State {
+        std::string name;
+        std::string clip;  // empty: a state without motion (no clip info)
+        float length = 1.0f;
+        bool loop = true;
+    };
+
+    // A stable hash of a state name (FNV-1a over the bytes, as a signed 32-bit value).
+    static int StringToHash(std::string_view name);
+
+    // Adds a layer and returns its index; the first state added to a layer is where it starts.
+    int AddLayer(std::string name);
+    // False (and a warning) for a layer that does not exist or a name already used on that layer.
+    bool AddState(int layer, State state);
+    int layerCount() const { return static_cast<int>(layers_.size()); }
+
+    // An empty info (nothing playing) for a layer that does not exist.
+    AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
+    std::vector<AnimatorClipInfo> GetCurrentAnimatorClipInfo(int layer) const;
+
+    // Plays the state from normalizedTime (non-finite: from 0). Layer -1 means the first layer that
+    // has such a state. A state that cannot be found logs a warning and changes nothing.
+    void Play(std::string_view stateName, int layer = -1, float normalizedTime = 0.0f);
+
+    float speed = 1.0f;
+
+    void Update() override;
+
+private:
+    struct Layer {
+        std::string name;
+        std::vector<State> states;
+        int current = -1;
+        float normalizedTime = 0.0f;
+    };
+    std::vector<Layer> layers_;
+};
+
+}  // namespace engine

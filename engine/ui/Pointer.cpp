@@ -1,0 +1,54 @@
+#include "engine/ui/Pointer.h"
+
+#include <vector>
+
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+namespace {
+
+template <class Handler, class Call>
+int Send(SceneObject* target, Call&& call) {
+    if (!target || !target->activeInHierarchy()) return 0;
+    // Handles, so that a handler that destroys a later one does not leave it to be called.
+    std::vector<Handle<Component>> receivers;
+    for (size_t i = 0; i < target->componentCount(); ++i) {
+        Component* c = target->GetComponentAt(i);
+        if (dynamic_cast<Handler*>(c)) receivers.emplace_back(c);
+    }
+    int sent = 0;
+    for (const auto& h : receivers) {
+        Component* c = h.Get();
+        if (!c || !c->isActiveAndEnabled()) continue;
+        call(*dynamic_cast<Handler*>(c));
+        ++sent;
+    }
+    return sent;
+}
+
+}  // namespace
+
+int Pointer::Down(SceneObject* target, const PointerEventData& data) {
+    return Send<IPointerDownHandler>(target, [&](IPointerDownHandler& h) { h.OnPointerDown(data); });
+}
+int Pointer::Up(SceneObject* target, const PointerEventData& data) {
+    return Send<IPointerUpHandler>(target, [&](IPointerUpHandler& h) { h.OnPointerUp(data); });
+}
+int Pointer::Enter(SceneObject* target, const PointerEventData& data) {
+    return Send<IPointerEnterHandler>(target, [&](IPointerEnterHandler& h) { h.OnPointerEnter(data); });
+}
+int Pointer::Exit(SceneObject* target, const PointerEventData& data) {
+    return Send<IPointerExitHandler>(target, [&](IPointerExitHandler& h) { h.OnPointerExit(data); });
+}
+int Pointer::Click(SceneObject* target, const PointerEventData& data) {
+    return Send<IPointerClickHandler>(target, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
+}
+void Pointer::Tap(SceneObject* target, const PointerEventData& data) {
+    Handle<SceneObject> keep(target);
+    Down(keep.Get(), data);
+    Up(keep.Get(), data);
+    Click(keep.Get(), data);
+}
+
+}  // namespace engine

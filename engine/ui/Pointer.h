@@ -1,0 +1,60 @@
+#pragma once
+// A synthetic pointer: tests and tools send presses to an interface object, and every enabled
+// component of that object that handles the event receives it, in component order.
+
+#include <glm/vec2.hpp>
+
+namespace engine {
+
+class SceneObject;
+
+struct PointerEventData {
+    enum class Button { Left = 0, Right = 1, Middle = 2 };
+    Button button = Button::Left;
+    glm::vec2 position{0.0f};
+    // The press has turned into a drag.
+    bool dragging = false;
+    // Presses in quick succession (2 for a double click).
+    int clickCount = 1;
+};
+
+class IPointerDownHandler {
+public:
+    virtual ~IPointerDownHandler() = default;
+    virtual void OnPointerDown(const PointerEventData& data) = 0;
+};
+class IPointerUpHandler {
+public:
+    virtual ~IPointerUpHandler() = default;
+    virtual void OnPointerUp(const PointerEventData& data) = 0;
+};
+class IPointerEnterHandler {
+public:
+    virtual ~IPointerEnterHandler() = default;
+    virtual void OnPointerEnter(const PointerEventData& data) = 0;
+};
+class IPointerExitHandler {
+public:
+    virtual ~IPointerExitHandler() = default;
+    virtual void OnPointerExit(const PointerEventData& data) = 0;
+};
+class IPointerClickHandler {
+public:
+    virtual ~IPointerClickHandler() = default;
+    virtual void OnPointerClick(const PointerEventData& data) = 0;
+};
+
+class Pointer {
+public:
+    // Each returns the number of components that received the event; an object that is null or not
+    // active in its hierarchy receives nothing. Exceptions of the handlers reach the caller.
+    static int Down(SceneObject* target, const PointerEventData& data = {});
+    static int Up(SceneObject* target, const PointerEventData& data = {});
+    static int Enter(SceneObject* target, const PointerEventData& data = {});
+    static int Exit(SceneObject* target, const PointerEventData& data = {});
+    static int Click(SceneObject* target, const PointerEventData& data = {});
+    // A whole tap: down, up, then click.
+    static void Tap(SceneObject* target, const PointerEventData& data = {});
+};
+
+}  // namespace engine

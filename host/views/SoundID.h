@@ -1,0 +1,26 @@
+#pragma once
+// The sound a button plays on a click, and what the views need of the audio manager.
+
+#include <vector>
+
+#include "engine/core/Component.h"
+
+// Component on a button: the id of the sound its clicks play.
+class SoundID : public engine::Component {
+public:
+    std::vector<int> btnStateList;  // sound id per button state
+    int soundID = 201;              // current sound id
+    int defaultSoundID = 201;       // id restored when no state applies
+};
+
+namespace LuaFramework {
+
+// The facade manager "AudioMgr" implements this, so that clickable views can play sounds without
+// depending on the audio subsystem.
+class ISoundPlayer {
+public:
+    virtual ~ISoundPlayer() = default;
+    virtual void Play(int id) = 0;
+};
+
+}  // namespace LuaFramework
