@@ -1,0 +1,43 @@
+#pragma once
+// Zip archives of files and folders, their unpacking, MD5 text of a buffer and the DES string cipher of
+// the toolkit. Failures reach the caller as exceptions.
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <string>
+#include <vector>
+
+struct zip;
+
+class ZipHelper {
+public:
+    // The cipher's key (12 Base64 characters, 8 bytes) and initialisation vector (24 Base64 characters, of
+    // which the first 8 bytes are used). There are no built-in values: the cipher refuses to work until
+    // both are set. Throws engine::ArgumentException for texts of the wrong shape.
+    static void SetCipherSettings(const std::string& keyBase64, const std::string& ivBase64);
+    static void ClearCipherSettings();
+
+    // The transform `ZipFiles` applies to each file when its encode value is not 0 (the utility library's
+    // buffer cipher, installed by the host).
+    using BufferEncoder = std::function<std::vector<uint8_t>(const std::vector<uint8_t>&, int32_t)>;
+    static inline BufferEncoder EncryptBuff;
+
+    static void ZipFile(const std::string& fileToZip, const std::string& zipedFile, int compressionLevel,
+                        int blockSize);
+    static void ZipFile(const std::string& fileToZip, const std::string& zipedFile);
+    static void ZipFileDirectory(const std::string& strDirectory, const std::string& zipedFile, int level);
+    static void ZipSetp(const std::string& strDirectory, zip* s, const std::string& parentPath, int level);
+    static void ZipFiles(const std::vector<std::string>& files, const std::string& zipedFile,
+                         const std::function<void(int)>& progress, int32_t encodeValue, int level);
+
+    // Entries whose target would lie outside `strDirectory` (parent-folder parts, absolute names) are
+    // skipped, as are folder entries and, without `overWrite`, files that exist.
+    static void UnZip(const std::string& zipedFile, const std::string& strDirectory, bool overWrite);
+    static void UnZip(std::istream& stream, const std::string& strDirectory, bool overWrite);
+
+    static std::string GetMD5HashFromFile(const std::vector<uint8_t>& buffer);
+
+    static std::string EncryptString(const std::string& Value);
+    static std::string DecryptString(const std::string& Value);
+};
