@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -13,7 +15,14 @@
 namespace engine {
 namespace {
 
+struct FrameSystem {
+    std::string name;
+    // Shared so that a system replaced or removed while it runs lives until it returns.
+    std::shared_ptr<const std::function<void()>> step;
+};
+
 struct PlayerState {
+    std::vector<FrameSystem> systems;
     double fixedAccumulator = 0;
     float fixedDelta = 0.02f;
     float maximumDelta = 1.0f / 3.0f;
@@ -57,6 +66,18 @@ void Player::Step(float unscaledDelta) {
         }
     } done{w, s};
     Time::BeginFrame(unscaledDelta < 0 ? 0 : unscaledDelta);
+    // By index: a system may add another while it runs; a removed one leaves an empty step behind.
+    for (size_t i = 0; i < s.systems.size(); ++i) {
+        if (!s.systems[i].step) continue;
+        auto step = s.systems[i].step;
+        try {
+            (*step)();
+        } catch (const std::exception& ex) {
+            Log::Exception(fmt::format("frame system '{}' threw: {}", s.systems[i].name, ex.what()));
+        } catch (...) {
+            Log::Exception(fmt::format("frame system '{}' threw an unknown exception", s.systems[i].name));
+        }
+    }
     w.BeginFrame();
     s.fixedAccumulator += std::min(Time::deltaTime(), s.maximumDelta);
     while (s.fixedAccumulator + kFixedSlack >= s.fixedDelta) {
@@ -124,6 +145,28 @@ float Player::fixedDeltaTime() { return state().fixedDelta; }
 void Player::SetFixedDeltaTime(float seconds) { state().fixedDelta = std::max(seconds, 0.0001f); }
 float Player::maximumDeltaTime() { return state().maximumDelta; }
 void Player::SetMaximumDeltaTime(float seconds) { state().maximumDelta = std::max(seconds, 0.0001f); }
+
+void Player::AddFrameSystem(const std::string& name, std::function<void()> step) {
+    auto& systems = state().systems;
+    for (auto& sys : systems)
+        if (sys.name == name) {
+            sys.step = step ? std::make_shared<const std::function<void()>>(std::move(step)) : nullptr;
+            return;
+        }
+    if (step) systems.push_back({name, std::make_shared<const std::function<void()>>(std::move(step))});
+}
+
+void Player::RemoveFrameSystem(const std::string& name) {
+    auto& systems = state().systems;
+    for (auto& sys : systems)
+        if (sys.name == name) sys.step = nullptr;  // erased lazily: Step may be walking the list
+}
+
+bool Player::HasFrameSystem(const std::string& name) {
+    for (auto& sys : state().systems)
+        if (sys.name == name && sys.step) return true;
+    return false;
+}
 
 void Player::ResetState() {
     state() = PlayerState{};

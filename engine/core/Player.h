@@ -1,6 +1,7 @@
 #pragma once
 // The frame loop. One frame (Step) is, in order:
 //   Time::BeginFrame(delta)         the frame clock moves
+//   frame systems                   engine subsystems that advance once per frame (AddFrameSystem)
 //   Start                           components enabled since the last frame
 //   FixedUpdate x N                 fixed steps on scaled time (at most maximumDeltaTime per frame)
 //   Update
@@ -10,7 +11,9 @@
 // Step drives frames by hand (tests); Run paces them on the system clock (the executable).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace engine {
 
@@ -44,6 +47,13 @@ public:
     // The most scaled time the fixed steps catch up in one frame (after a stall, say).
     static float maximumDeltaTime();
     static void SetMaximumDeltaTime(float seconds);
+
+    // An engine subsystem that advances once per frame, early in the frame (see the order above), in
+    // the order added. Adding under a name already used replaces that entry. A world reset clears the
+    // list, so subsystems add themselves when first used. An exception thrown by one is logged.
+    static void AddFrameSystem(const std::string& name, std::function<void()> step);
+    static void RemoveFrameSystem(const std::string& name);
+    static bool HasFrameSystem(const std::string& name);
 
     // Back to the first state; World::Reset calls it.
     static void ResetState();

@@ -274,6 +274,34 @@ TEST_F(Lifecycle, ResetAndStepAreRefusedFromInsideAFrame) {
     EXPECT_EQ(log->Count(LogLevel::Error), 4u);  // two refusals in each of two frames
 }
 
+TEST_F(Lifecycle, FrameSystemsRunEarlyInOrderAndGoWithAReset) {
+    coretest::Events().clear();
+    SceneObject::Create("o")->AddComponent<Probe>("p");
+    TakeEvents();
+    Player::AddFrameSystem("first", [] { coretest::Events().push_back("first"); });
+    Player::AddFrameSystem("second", [] {
+        coretest::Events().push_back("second");
+        // Added while the list runs: it comes last and runs in this same pass.
+        Player::AddFrameSystem("third", [] { coretest::Events().push_back("third"); });
+        // Replacing itself while running is safe.
+        Player::AddFrameSystem("second", [] { coretest::Events().push_back("second'"); });
+    });
+    Player::AddFrameSystem("thrower", [] { throw std::runtime_error("system down"); });
+    ScopedLogCapture log;
+    Frame();
+    EXPECT_EQ(TakeEvents(), (Strings{"first", "second", "third", "p:Start", "p:Update", "p:LateUpdate"}));
+    EXPECT_TRUE(log->Contains(LogLevel::Exception, "system down"));
+    Player::RemoveFrameSystem("first");
+    EXPECT_FALSE(Player::HasFrameSystem("first"));
+    Frame();
+    EXPECT_EQ(TakeEvents(), (Strings{"second'", "third", "p:Update", "p:LateUpdate"}));
+    World::Reset();
+    EXPECT_FALSE(Player::HasFrameSystem("third"));
+    TakeEvents();  // the reset's OnDisable/OnDestroy
+    Frame();
+    EXPECT_TRUE(TakeEvents().empty());
+}
+
 TEST_F(Lifecycle, ReadsAsAbsentAfterDestroyAcrossHandleTypes) {
     SceneObject* o = SceneObject::Create("o");
     Probe* p = o->AddComponent<Probe>("p");
