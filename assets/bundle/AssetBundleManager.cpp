@@ -63,6 +63,10 @@ void AssetBundleManager::Initialize(std::shared_ptr<IAssetBundleLocator> locator
     }
     Locator::SetInst(locator);
     isInitOkAssetBundleMoudle = false;
+    if (!locator || !locator->Config()) {
+        Log::Error("[AssetBundleManager.Initialize]no locator or no bundle configuration");
+        return;
+    }
     switch (locator->Config()->selectDownloadMode) {
         case DownloadABMode::DontDownloadAB:
             IsNeedDownloadAssetBundle = false;

@@ -57,9 +57,9 @@ class Locator {
 public:
     static IAssetBundleLocator* Inst() { return _inst.get(); }
     static void SetInst(std::shared_ptr<IAssetBundleLocator> locator) { _inst = std::move(locator); }
-    // Both need a locator; the module never asks for them before Initialize or after Reset.
-    static AssetBundleConfig* Config() { return _inst->Config(); }
-    static IAssetBundleException* ExceptionHandler() { return _inst->ExceptionHandler(); }
+    // The module asks for these only between Initialize and Reset; without a locator they answer null.
+    static AssetBundleConfig* Config() { return _inst ? _inst->Config() : nullptr; }
+    static IAssetBundleException* ExceptionHandler() { return _inst ? _inst->ExceptionHandler() : nullptr; }
     static void LoadResError(const std::string& reason) {
         if (_inst) _inst->OnResourceLoadError(reason);
     }
