@@ -37,6 +37,9 @@ PlayerState& state() {
     return s;
 }
 
+// Set while static objects are made, before main: on the main thread.
+const std::thread::id g_mainThread = std::this_thread::get_id();
+
 // Apart from the rest: Quit may be called from a signal handler.
 std::atomic<bool> g_quit{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -122,6 +125,8 @@ int64_t Player::Run(const RunOptions& options) {
     s.playing = false;
     return frames;
 }
+
+bool Player::IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
 
 void Player::Quit() { g_quit.store(true); }
 bool Player::quitRequested() { return g_quit.load(); }

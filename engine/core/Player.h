@@ -33,6 +33,8 @@ public:
     // Asks Run to stop after the current frame. Safe to call from a signal handler.
     static void Quit();
     static bool quitRequested();
+    // True on the process's main thread, the one that runs frames and owns every scene object.
+    static bool IsMainThread();
     // True while frames are being run (from the first Step or Run until Run returns or a reset).
     static bool isPlaying();
 

@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -300,6 +301,13 @@ TEST_F(Lifecycle, FrameSystemsRunEarlyInOrderAndGoWithAReset) {
     TakeEvents();  // the reset's OnDisable/OnDestroy
     Frame();
     EXPECT_TRUE(TakeEvents().empty());
+}
+
+TEST_F(Lifecycle, MainThreadIsTheOneRunningFrames) {
+    EXPECT_TRUE(Player::IsMainThread());
+    bool other = true;
+    std::thread([&] { other = Player::IsMainThread(); }).join();
+    EXPECT_FALSE(other);
 }
 
 TEST_F(Lifecycle, ReadsAsAbsentAfterDestroyAcrossHandleTypes) {
