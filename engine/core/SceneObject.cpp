@@ -44,6 +44,7 @@ SceneObject::SceneObject(std::string name, bool isTemplate) : Object(std::move(n
 SceneObject::~SceneObject() = default;
 
 SceneObject* SceneObject::Create(std::string name, Transform* parent) {
+    if (!World::CheckMainThread("SceneObject::Create")) return nullptr;
     World& w = World::Get();
     if (parent && (parent->IsDestroyed() || parent->sceneObject()->dying_)) {
         Log::ErrorF("cannot create '{}' under '{}': that object is being destroyed", name,
@@ -58,6 +59,7 @@ SceneObject* SceneObject::Create(std::string name, Transform* parent) {
 }
 
 SceneObject* SceneObject::CreateTemplate(std::string name) {
+    if (!World::CheckMainThread("SceneObject::CreateTemplate")) return nullptr;
     return World::Get().NewObject(std::move(name), true, ObjectOrigin::Asset);
 }
 
@@ -123,6 +125,7 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
 }
 
 bool SceneObject::Attach(std::unique_ptr<Component> component, uint8_t hooks, Component::CloneFn clone) {
+    if (!World::CheckMainThread("AddComponent")) return false;
     if (IsDestroyed() || dying_) {
         Log::ErrorF("cannot add {} to '{}': the object is being destroyed", component->TypeName(), name());
         return false;

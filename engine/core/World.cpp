@@ -343,6 +343,12 @@ void World::ChangeScene() {
         if (SceneObject* o = h.Get(); o && !o->keptAcrossLoads_) Destroy(o);
 }
 
+bool World::CheckMainThread(const char* what) {
+    if (Player::IsMainThread()) return true;
+    Log::ErrorF("{} called off the main thread; refused", what);
+    return false;
+}
+
 void World::RegisterReset(const std::string& name, std::function<void()> reset) {
     for (auto& e : resets())
         if (e.name == name) {
@@ -399,6 +405,7 @@ void World::ResetState() {
 }
 
 void World::DestroyDeferred(Object* object) {
+    if (!CheckMainThread("Destroy")) return;
     if (!object || object->IsDestroyed() || object->destroyPending_) return;
     if (auto* t = dynamic_cast<Transform*>(object)) object = t->sceneObject();
     if (!dynamic_cast<SceneObject*>(object) && !dynamic_cast<Component*>(object)) {
@@ -411,6 +418,7 @@ void World::DestroyDeferred(Object* object) {
 }
 
 void World::DestroyNow(Object* object) {
+    if (!CheckMainThread("DestroyImmediate")) return;
     if (!object || object->IsDestroyed()) return;
     World& w = *this;
     if (auto* t = dynamic_cast<Transform*>(object)) object = t->sceneObject();
@@ -444,6 +452,7 @@ void World::KeepAcrossLoads(Object* object) {
 }
 
 SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool worldPositionStays) {
+    if (!CheckMainThread("Instantiate")) return nullptr;
     World& w = *this;
     if (original.IsDestroyed()) {
         Log::Error("Instantiate: the original is destroyed");

@@ -66,6 +66,9 @@ public:
     // replaces the first.
     static void RegisterReset(const std::string& name, std::function<void()> reset);
 
+    // False, with an error naming `what`, when called off the main thread: scene objects belong to it.
+    static bool CheckMainThread(const char* what);
+
     // For the Player: a frame is running, so memory of destroyed objects is kept until EndFrame.
     void SetInFrame(bool inFrame) { inFrame_ = inFrame; }
 

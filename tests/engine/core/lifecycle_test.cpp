@@ -308,6 +308,23 @@ TEST_F(Lifecycle, MainThreadIsTheOneRunningFrames) {
     bool other = true;
     std::thread([&] { other = Player::IsMainThread(); }).join();
     EXPECT_FALSE(other);
+
+    // Making and destroying objects from another thread is refused, not raced.
+    ScopedLogCapture log;
+    SceneObject* o = SceneObject::Create("o");
+    SceneObject* made = o;
+    Component* added = o->transform();
+    std::thread([&] {
+        made = SceneObject::Create("off");
+        added = o->AddComponent<Probe>("off");
+        Destroy(o);
+        DestroyImmediate(o);
+        EXPECT_EQ(Instantiate(o), nullptr);
+    }).join();
+    EXPECT_EQ(made, nullptr);
+    EXPECT_EQ(added, nullptr);
+    EXPECT_FALSE(o->IsDestroyPending());
+    EXPECT_EQ(log->Count(LogLevel::Error), 5u);
 }
 
 TEST_F(Lifecycle, ReadsAsAbsentAfterDestroyAcrossHandleTypes) {
