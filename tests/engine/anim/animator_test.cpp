@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "tests/support/ManualClock.h"
+
+namespace {
+
+class AnimatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::World::Reset();
+        animator = engine::SceneObject::Create("Actor")->AddComponent<engine::Animator>();
+        animator->AddLayer("Base");
+        animator->AddLayer("Upper");
+        animator->AddState(0, {"Idle", "idle_clip", 2.0f, true});
+        animator->AddState(0, {"Run", "run_clip", 0.5f, true});
+        animator->AddState(1, {"Wave", "wave_clip", 1.0f, false});
+        animator->AddState(1, {"Empty", "", 1.0f, true});
+    }
+    void TearDown() override { engine::World::Reset(); }
+    testsupport::ScopedManualClock clock;
+    engine::Animator* animator = nullptr;
+};
+
+TEST_F(AnimatorTest, LayersStartInTheirFirstStateAndAdvanceWithTheClock) {
+    engine::Player::Step(0.5f);
+    auto base = animator->GetCurrentAnimatorStateInfo(0);
+    EXPECT_TRUE(base.IsName("Idle"));
+    EXPECT_EQ(base.shortNameHash, engine::Animator::StringToHash("Idle"));
+    EXPECT_FLOAT_EQ(base.normalizedTime, 0.25f);
+    engine::Player::Step(1.5f);
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(1).normalizedTime, 1.0f) << "a clip that does not loop stops at its end";
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.0f);
+
+    animator->SetEnabled(false);
+    engine::Player::Step(1.0f);
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.0f) << "a disabled animator stands still";
+}
+
+TEST_F(AnimatorTest, PlayPicksTheStateOnItsLayerFromTheGivenTime) {
+    animator->Play("Run", 0, 0.5f);
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Run"));
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.5f);
+    ASSERT_EQ(animator->GetCurrentAnimatorClipInfo(0).size(), 1u);
+    EXPECT_EQ(animator->GetCurrentAnimatorClipInfo(0)[0].clipName, "run_clip");
+
+    animator->Play("Empty");  // any layer
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(1).IsName("Empty"));
+    EXPECT_TRUE(animator->GetCurrentAnimatorClipInfo(1).empty());
+
+    engine::ScopedLogCapture cap;
+    animator->Play("Run", 1);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "Run"));
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(1).IsName("Empty"));
+    EXPECT_FALSE(animator->GetCurrentAnimatorStateInfo(5).IsName(""));
+    EXPECT_TRUE(animator->GetCurrentAnimatorClipInfo(-1).empty());
+    EXPECT_FALSE(animator->AddState(0, {"Idle", "other", 1, true}));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/ui/Pointer.h"
+#include "engine/ui/Widgets.h"
+
+namespace {
+
+using engine::Pointer;
+
+class WidgetsTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::World::Reset(); }
+    void TearDown() override { engine::World::Reset(); }
+};
+
+TEST_F(WidgetsTest, ButtonClicksOnlyWhenItTakesInput) {
+    auto* go = engine::SceneObject::Create("Btn");
+    auto* button = go->AddComponent<engine::Button>();
+    int clicks = 0;
+    button->onClick.AddListener([&] { ++clicks; });
+    Pointer::Tap(go);
+    engine::PointerEventData right;
+    right.button = engine::PointerEventData::Button::Right;
+    Pointer::Click(go, right);
+    button->SetInteractable(false);
+    button->Press();
+    button->SetInteractable(true);
+    button->SetEnabled(false);
+    EXPECT_EQ(Pointer::Click(go), 0) << "a disabled component receives no pointer events";
+    button->SetEnabled(true);
+    go->SetActive(false);
+    button->Press();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WidgetsTest, ListenersChangedDuringARaiseCountFromTheNext) {
+    engine::UiEvent<int> event;
+    std::vector<std::string> calls;
+    uint32_t second = 0;
+    event.AddListener([&](int v) {
+        calls.push_back("first" + std::to_string(v));
+        event.RemoveListener(second);
+        event.AddListener([&](int w) { calls.push_back("late" + std::to_string(w)); });
+    });
+    second = event.AddListener([&](int v) { calls.push_back("second" + std::to_string(v)); });
+    EXPECT_EQ(event.AddListener(nullptr), 0u);
+    event.Invoke(1);
+    event.Invoke(2);
+    EXPECT_EQ(calls, (std::vector<std::string>{"first1", "second1", "first2", "late2"}));
+}
+
+TEST_F(WidgetsTest, ToggleSliderAndInputRaiseOnChangesOnly) {
+    auto* go = engine::SceneObject::Create("W");
+    auto* toggle = go->AddComponent<engine::Toggle>();
+    std::vector<bool> toggled;
+    toggle->onValueChanged.AddListener([&](bool on) { toggled.push_back(on); });
+    Pointer::Click(go);
+    toggle->SetIsOn(true);
+    toggle->SetIsOnWithoutNotify(false);
+    Pointer::Click(go);
+    EXPECT_EQ(toggled, (std::vector<bool>{true, true}));
+
+    auto* slider = go->AddComponent<engine::Slider>();
+    std::vector<float> values;
+    slider->onValueChanged.AddListener([&](float v) { values.push_back(v); });
+    slider->SetRange(0, 10);
+    slider->SetValue(12);
+    slider->SetValue(10);
+    slider->SetValue(std::nanf(""));
+    slider->SetWholeNumbers(true);
+    slider->SetValue(3.4f);
+    slider->SetRange(5, 1);
+    EXPECT_EQ(values, (std::vector<float>{10, 3}));
+    EXPECT_EQ(slider->maxValue(), 5);
+    EXPECT_EQ(slider->value(), 5) << "a narrowed range clamps without the event";
+
+    auto* input = go->AddComponent<engine::RichInputField>();
+    std::vector<std::string> ended;
+    input->onEndEdit.AddListener([&](std::string t) { ended.push_back(t); });
+    input->SetText("abc");
+    input->EndEdit();
+    EXPECT_EQ(ended, std::vector<std::string>{"abc"});
+}
+
+}  // namespace
