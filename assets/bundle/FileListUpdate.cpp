@@ -176,7 +176,7 @@ void AssetBundleFileManager::StepMerge() {
                 } else {
                     staged.push_back({nullptr, std::string(name), std::move(m)});
                 }
-            });
+            }, /*readName=*/false);
         }
     } catch (const std::exception& ex) {
         lock.unlock();

@@ -137,6 +137,12 @@ const FieldReader<AssetBundleMD5> kListFields[] = {
     YARV_TEXT_FIELD(AssetBundleMD5, assetsHash),   YARV_TEXT_FIELD(AssetBundleMD5, MD5),
     YARV_INT_FIELD(AssetBundleMD5, downloadLevel), YARV_INT_FIELD(AssetBundleMD5, abbLevel),
 };
+// The merge takes everything but the entry's own copy of its name (the member name is the bundle name).
+const FieldReader<AssetBundleMD5> kListFieldsWithoutName[] = {
+    YARV_INT_FIELD(AssetBundleMD5, size),          YARV_TEXT_FIELD(AssetBundleMD5, assetsHash),
+    YARV_TEXT_FIELD(AssetBundleMD5, MD5),          YARV_INT_FIELD(AssetBundleMD5, downloadLevel),
+    YARV_INT_FIELD(AssetBundleMD5, abbLevel),
+};
 const FieldReader<AssetBundleFileInfo> kInfoFields[] = {
     YARV_TEXT_FIELD(AssetBundleFileInfo, assetBundleName), YARV_TEXT_FIELD(AssetBundleFileInfo, internalName),
     YARV_INT_FIELD(AssetBundleFileInfo, downloadLevel),    YARV_TEXT_FIELD(AssetBundleFileInfo, localHash),
@@ -155,8 +161,9 @@ FileListDict ParseFileListPadded(const simdjson::padded_string& json) {
 }
 
 void ForEachFileListEntry(const simdjson::padded_string& json,
-                          const std::function<void(std::string_view, AssetBundleMD5&)>& onEntry) {
-    WalkDict<AssetBundleMD5>(json, kListFields, onEntry);
+                          const std::function<void(std::string_view, AssetBundleMD5&)>& onEntry, bool readName) {
+    if (readName) WalkDict<AssetBundleMD5>(json, kListFields, onEntry);
+    else WalkDict<AssetBundleMD5>(json, kListFieldsWithoutName, onEntry);
 }
 
 FileInfoDict ParseFileInfoDict(std::string_view json) {

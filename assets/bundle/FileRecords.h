@@ -91,9 +91,11 @@ NameDict ParseNameDict(std::string_view json);
 FileListDict ParseFileListPadded(const simdjson::padded_string& json);
 FileInfoDict ParseFileInfoDictPadded(const simdjson::padded_string& json);
 CacheTempFileDict ParseCacheTempFileDictPadded(const simdjson::padded_string& json);
-// Walks a file list entry by entry without keeping it; the entry may be moved from.
+// Walks a file list entry by entry without keeping it; the entry may be moved from. Without `readName` the
+// entry's `name` member is skipped (it stays null).
 void ForEachFileListEntry(const simdjson::padded_string& json,
-                          const std::function<void(std::string_view name, AssetBundleMD5& entry)>& onEntry);
+                          const std::function<void(std::string_view name, AssetBundleMD5& entry)>& onEntry,
+                          bool readName = true);
 // The file's bytes ready for those parsers; none when it cannot be read.
 std::optional<simdjson::padded_string> LoadPadded(const std::string& path);
 

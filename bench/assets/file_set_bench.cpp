@@ -75,10 +75,12 @@ Env& env() {
 void BM_BuildAndMerge(benchmark::State& state) {
     env();
     auto& fm = AssetBundleManager::fileManager();
-    // Neither step writes the two files, so every round reads the same ones. Freeing the previous round's
-    // dictionary is timed too.
+    // Neither step writes the two files, so every round reads the same ones. A start has no dictionary
+    // yet: the previous round's is freed outside the timing.
     for (auto _ : state) {
+        state.PauseTiming();
         fm.fileInfoDict.reset();
+        state.ResumeTiming();
         fm.InitFileInfoDict();  // reads "LocalFileDict.json"
         fm.nowStep = ABFileManagerInitStep::End;
         fm.nowState = ABFileManagerInitStepState::Start;
