@@ -87,23 +87,27 @@ std::vector<uint8_t> PackFrame(std::span<const uint8_t> payload, bool compress, 
 void FrameReader::AddHeaderBytes(const uint8_t* data, size_t n, RC4* decoder) {
     if (haveHeader_) return;
     if (n > HeaderMissing()) n = HeaderMissing();
-    std::memcpy(headerBytes_ + headerFill_, data, n);
-    headerFill_ += n;
+    for (size_t i = 0; i < n; ++i) headerBytes_[headerFill_++] = data[i];
     if (headerFill_ < FrameFormat::PH_LEN) return;
     if (decoder) decoder->Crypt(headerBytes_, 0, FrameFormat::PH_LEN);
     header_ = uint32_t(headerBytes_[0]) | (uint32_t(headerBytes_[1]) << 8) | (uint32_t(headerBytes_[2]) << 16) |
               (uint32_t(headerBytes_[3]) << 24);
     haveHeader_ = true;
     payload_.clear();
-    payload_.reserve(length());
 }
 
 void FrameReader::AddPayloadBytes(const uint8_t* data, size_t n) {
     if (!haveHeader_) return;
     if (n > PayloadMissing()) n = PayloadMissing();
-    size_t at = payload_.size();
-    payload_.resize(at + n);
-    std::memcpy(payload_.data() + at, data, n);
+    if (payload_.empty()) {
+        // Usually the whole payload is at hand: one allocation of the exact size, no second pass.
+        if (n == length()) {
+            payload_.assign(data, data + n);
+            return;
+        }
+        payload_.reserve(length());
+    }
+    payload_.insert(payload_.end(), data, data + n);
 }
 
 std::optional<std::vector<uint8_t>> FrameReader::Finish(RC4* decoder, std::string* error) {
