@@ -162,6 +162,15 @@ bool isInteger(const FormatArg& a) {
     return a.kind() == FormatArg::Kind::Signed || a.kind() == FormatArg::Kind::Unsigned;
 }
 bool isNegativeInteger(const FormatArg& a) { return a.kind() == FormatArg::Kind::Signed && a.AsSigned() < 0; }
+
+// "-" + digits, built by appending (operator+ on a literal trips a false overlap warning in GCC 12).
+std::string withSign(bool negative, std::string_view digits) {
+    std::string out;
+    out.reserve(digits.size() + 1);
+    if (negative) out += '-';
+    out += digits;
+    return out;
+}
 uint64_t magnitude(const FormatArg& a) {
     if (a.kind() == FormatArg::Kind::Unsigned) return a.AsUnsigned();
     int64_t v = a.AsSigned();
@@ -177,8 +186,11 @@ std::string specialDouble(double v) {
 std::string fixed(const FormatArg& a, int precision, bool grouped) {
     std::string text;
     if (isInteger(a)) {
-        text = (isNegativeInteger(a) ? "-" : "") + std::to_string(magnitude(a));
-        if (precision > 0) text += "." + std::string(static_cast<size_t>(precision), '0');
+        text = withSign(isNegativeInteger(a), std::to_string(magnitude(a)));
+        if (precision > 0) {
+            text += '.';
+            text.append(static_cast<size_t>(precision), '0');
+        }
     } else {
         double v = a.AsDouble();
         if (!std::isfinite(v)) return specialDouble(v);
@@ -207,9 +219,9 @@ std::string exponential(const FormatArg& a, int precision, char letter) {
     }
     std::string out = d.negative ? "-" : "";
     std::string digits = d.digits;
-    if (digits.empty()) digits = "0";
+    if (digits.empty()) digits.assign(1, '0');
     digits.resize(static_cast<size_t>(precision) + 1, '0');
-    out += digits[0];
+    out.push_back(digits[0]);
     if (precision > 0) {
         out += '.';
         out.append(digits, 1);
@@ -220,7 +232,7 @@ std::string exponential(const FormatArg& a, int precision, char letter) {
 
 std::string generalSpec(const FormatArg& a, int precision, char letter) {
     if (precision <= 0) {
-        if (isInteger(a)) return (isNegativeInteger(a) ? "-" : "") + std::to_string(magnitude(a));
+        if (isInteger(a)) return withSign(isNegativeInteger(a), std::to_string(magnitude(a)));
         return a.kind() == FormatArg::Kind::Float ? ToText(a.AsFloat()) : ToText(a.AsDouble());
     }
     Decimal d;
@@ -460,7 +472,7 @@ std::string FormatValue(const FormatArg& a, std::string_view spec) {
             break;
     }
     if (spec.empty()) {
-        if (isInteger(a)) return (isNegativeInteger(a) ? "-" : "") + std::to_string(magnitude(a));
+        if (isInteger(a)) return withSign(isNegativeInteger(a), std::to_string(magnitude(a)));
         return a.kind() == K::Float ? ToText(a.AsFloat()) : ToText(a.AsDouble());
     }
     // A standard specifier is one letter with an optional precision of up to two digits.
@@ -482,14 +494,14 @@ std::string FormatValue(const FormatArg& a, std::string_view spec) {
     switch (letter) {
         case 'D':
         case 'd': {
-            if (!isInteger(a)) badFormat("'" + std::string(spec) + "' needs an integer");
+            if (!isInteger(a)) badFormat(fmt::format("'{}' needs an integer", spec));
             std::string digits = std::to_string(magnitude(a));
             if (precision > static_cast<int>(digits.size())) digits.insert(0, precision - digits.size(), '0');
-            return (isNegativeInteger(a) ? "-" : "") + digits;
+            return withSign(isNegativeInteger(a), digits);
         }
         case 'X':
         case 'x':
-            if (!isInteger(a)) badFormat("'" + std::string(spec) + "' needs an integer");
+            if (!isInteger(a)) badFormat(fmt::format("'{}' needs an integer", spec));
             return hex(a, precision, letter == 'X');
         case 'F':
         case 'f':
@@ -586,8 +598,10 @@ std::string FormatComposite(std::string_view pattern, std::span<const FormatArg>
         size_t chars = 0;
         for (unsigned char b : value) chars += (b & 0xC0) != 0x80;
         if (static_cast<size_t>(width) > chars) {
-            std::string pad(static_cast<size_t>(width) - chars, ' ');
-            out += left ? value + pad : pad + value;
+            const size_t pad = static_cast<size_t>(width) - chars;
+            if (!left) out.append(pad, ' ');
+            out += value;
+            if (left) out.append(pad, ' ');
         } else {
             out += value;
         }

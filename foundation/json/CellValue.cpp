@@ -2,15 +2,35 @@
 
 #include <limits>
 
+#include "engine/common/Exceptions.h"
 #include "engine/common/Format.h"
+#include "foundation/json/CellBlock.h"
 
 namespace YarvGame::Json {
 
+static_assert(sizeof(CellValue) == 16, "cells stay two words");
+
+CellValue::CellValue(std::string_view v) {
+    CellBlockRef block;
+    u_.off = block->Append(v);
+    block->AddRef();
+    tag_ = reinterpret_cast<uintptr_t>(block.get()) | static_cast<uintptr_t>(Kind::Text);
+}
+
+CellValue CellValue::In(CellBlock* block, uint64_t offset, Kind kind) {
+    CellValue c;
+    c.u_.off = offset;
+    c.tag_ = reinterpret_cast<uintptr_t>(block) | kBorrowed | static_cast<uintptr_t>(kind);
+    return c;
+}
+
+void CellValue::Own() noexcept {
+    if (CellBlock* b = block()) b->AddRef();
+    tag_ &= ~kBorrowed;
+}
+
 CellValue CellValue::FromJson(const JsonNode& node) {
     switch (node.type()) {
-        case nlohmann::json::value_t::null:
-        case nlohmann::json::value_t::discarded:
-            return CellValue();
         case nlohmann::json::value_t::boolean:
             return CellValue(node.get<bool>());
         case nlohmann::json::value_t::number_integer:
@@ -23,41 +43,76 @@ CellValue CellValue::FromJson(const JsonNode& node) {
         case nlohmann::json::value_t::number_float:
             return CellValue(node.get<double>());
         case nlohmann::json::value_t::string:
-            return CellValue(node.get<std::string>());
-        default:
+            return CellValue(std::string_view(node.get_ref<const std::string&>()));
+        case nlohmann::json::value_t::array:
+        case nlohmann::json::value_t::object:
             return FromNode(std::make_shared<const JsonNode>(node));
+        default:
+            return CellValue();
     }
 }
 
 CellValue CellValue::FromNode(std::shared_ptr<const JsonNode> node) {
-    CellValue c;
-    if (node && (node->is_array() || node->is_object())) {
-        c.v_ = std::move(node);
-        return c;
-    }
-    return node ? FromJson(*node) : c;
+    if (!node) return CellValue();
+    if (!node->is_array() && !node->is_object()) return FromJson(*node);
+    CellBlockRef block;
+    const Kind kind = node->is_array() ? Kind::Array : Kind::Object;
+    const uint64_t off = block->Append({});  // the tree is there already; no text needed
+    block->trees.emplace(off, std::move(node));
+    CellValue c = In(block.get(), off, kind);
+    c.Own();
+    return c;
 }
 
-CellValue::Kind CellValue::kind() const {
-    switch (v_.index()) {
-        case 0:
-            return Kind::Null;
-        case 1:
-            return Kind::Int64;
-        case 2:
-            return Kind::Double;
-        case 3:
-            return Kind::Bool;
-        case 4:
-            return Kind::Text;
-        default:
-            return std::get<5>(v_)->is_array() ? Kind::Array : Kind::Object;
+// A copy always holds its own reference, even when the original borrows its block.
+CellValue::CellValue(const CellValue& other) noexcept : u_(other.u_), tag_(other.tag_ & ~kBorrowed) {
+    if (CellBlock* b = block()) b->AddRef();
+}
+
+CellValue& CellValue::operator=(const CellValue& other) noexcept {
+    if (this != &other) {
+        if (CellBlock* b = other.block()) b->AddRef();
+        Release();
+        u_ = other.u_;
+        tag_ = other.tag_ & ~kBorrowed;
     }
+    return *this;
+}
+
+CellValue& CellValue::operator=(CellValue&& other) noexcept {
+    if (this != &other) {
+        Release();
+        u_ = other.u_;
+        tag_ = other.tag_;
+        other.tag_ = 0;
+    }
+    return *this;
+}
+
+void CellValue::ReleaseBlock() noexcept { block()->Release(); }
+
+void CellValue::Release() noexcept {
+    if (!(tag_ & kBorrowed)) {
+        if (CellBlock* b = block()) b->Release();
+    }
+    tag_ = 0;
+}
+
+std::optional<std::string_view> CellValue::Text() const {
+    if (kind() != Kind::Text) return std::nullopt;
+    return block()->Entry(u_.off);
 }
 
 const JsonNode* CellValue::Node() const {
-    const auto* p = std::get_if<std::shared_ptr<const JsonNode>>(&v_);
-    return p ? p->get() : nullptr;
+    if (!IsNode()) return nullptr;
+    CellBlock* b = block();
+    std::lock_guard lock(b->treesMutex);
+    auto it = b->trees.find(u_.off);
+    if (it == b->trees.end()) {
+        std::string_view json = b->Entry(u_.off);
+        it = b->trees.emplace(u_.off, std::make_shared<const JsonNode>(JsonNode::parse(json.begin(), json.end()))).first;
+    }
+    return it->second.get();
 }
 
 const char* CellValue::TypeName() const {
@@ -85,13 +140,13 @@ std::string CellValue::ToText() const {
         case Kind::Null:
             return {};
         case Kind::Int64:
-            return std::to_string(std::get<int64_t>(v_));
+            return std::to_string(u_.i);
         case Kind::Double:
-            return engine::ToText(std::get<double>(v_));
+            return engine::ToText(u_.d);
         case Kind::Text:
-            return std::get<std::string>(v_);
+            return std::string(*Text());
         case Kind::Bool:
-            return engine::ToText(std::get<bool>(v_));
+            return engine::ToText(u_.b);
         case Kind::Array:
         case Kind::Object:
             return Node()->dump(2);
@@ -104,21 +159,105 @@ JsonNode CellValue::ToJson() const {
         case Kind::Null:
             return nullptr;
         case Kind::Int64:
-            return std::get<int64_t>(v_);
+            return u_.i;
         case Kind::Double:
-            return std::get<double>(v_);
+            return u_.d;
         case Kind::Text:
-            return std::get<std::string>(v_);
+            return std::string(*Text());
         case Kind::Bool:
-            return std::get<bool>(v_);
+            return u_.b;
         default:
             return *Node();
     }
 }
 
 bool CellValue::operator==(const CellValue& other) const {
-    if (IsNode() && other.IsNode()) return *Node() == *other.Node();
-    return v_ == other.v_;
+    if (kind() != other.kind()) return false;
+    switch (kind()) {
+        case Kind::Null:
+            return true;
+        case Kind::Int64:
+            return u_.i == other.u_.i;
+        case Kind::Double:
+            return u_.d == other.u_.d;
+        case Kind::Bool:
+            return u_.b == other.u_.b;
+        case Kind::Text:
+            return *Text() == *other.Text();
+        default:
+            return *Node() == *other.Node();
+    }
+}
+
+Rows::Rows(std::initializer_list<std::initializer_list<CellValue>> rows) {
+    for (const auto& row : rows) AddRow(row);
+}
+
+Rows::Rows(const Rows& other) : cells_(other.cells_), starts_(other.starts_) {}
+
+Rows& Rows::operator=(const Rows& other) {
+    if (this != &other) {
+        Rows copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Rows::Rows(Rows&& other) noexcept
+    : cells_(std::move(other.cells_)), starts_(std::move(other.starts_)), blocks_(std::move(other.blocks_)) {
+    other.Clear();
+}
+
+Rows& Rows::operator=(Rows&& other) noexcept {
+    if (this != &other) {
+        Clear();
+        cells_ = std::move(other.cells_);
+        starts_ = std::move(other.starts_);
+        blocks_ = std::move(other.blocks_);
+        other.Clear();
+    }
+    return *this;
+}
+
+Rows::~Rows() { Clear(); }
+
+void Rows::Clear() noexcept {
+    // Borrowing cells first, then the blocks they borrow from.
+    cells_.clear();
+    starts_.clear();
+    for (CellBlock* b : blocks_) b->Release();
+    blocks_.clear();
+}
+
+RowView Rows::at(size_t p) const {
+    if (p >= size()) throw engine::ArgumentOutOfRangeException();
+    return (*this)[p];
+}
+
+void Rows::BeginRow() {
+    if (starts_.empty()) starts_.push_back(0);
+}
+
+void Rows::AddRow(std::initializer_list<CellValue> cells) {
+    BeginRow();
+    for (const CellValue& c : cells) cells_.push_back(c);
+    EndRow();
+}
+
+void Rows::AddRow(const std::vector<CellValue>& cells) {
+    BeginRow();
+    cells_.insert(cells_.end(), cells.begin(), cells.end());
+    EndRow();
+}
+
+void Rows::Reserve(size_t rows, size_t cells) {
+    starts_.reserve(rows + 1);
+    cells_.reserve(cells);
+}
+
+void Rows::Keep(CellBlock* block) {
+    block->AddRef();
+    blocks_.push_back(block);
 }
 
 }  // namespace YarvGame::Json

@@ -35,7 +35,7 @@ int CellToInt32(const CellValue& cell) {
         case CellValue::Kind::Double:
             return engine::ToInt32(*cell.Double());
         case CellValue::Kind::Text:
-            return engine::ToInt32(std::string_view(*cell.Text()));
+            return engine::ToInt32(*cell.Text());
         case CellValue::Kind::Bool:
             return *cell.Bool() ? 1 : 0;
         default:
@@ -46,7 +46,7 @@ int CellToInt32(const CellValue& cell) {
 ConfigRow::ConfigRow() = default;
 ConfigRow::~ConfigRow() = default;
 
-void ConfigRow::Bind(const TitleIndex* index, const std::vector<CellValue>* cells) {
+void ConfigRow::Bind(const TitleIndex* index, const CellValue* cells) {
     _dict.clear();
     index_ = index;
     cells_ = cells;
@@ -55,7 +55,7 @@ void ConfigRow::Bind(const TitleIndex* index, const std::vector<CellValue>* cell
 void ConfigRow::Materialize() {
     if (!index_) return;
     ConfigRowMap owned;
-    for (size_t j = 0; j < index_->keys.size(); ++j) owned.emplace(std::string(index_->keys[j]), (*cells_)[j]);
+    for (size_t j = 0; j < index_->keys.size(); ++j) owned.emplace(std::string(index_->keys[j]), cells_[j]);
     index_ = nullptr;
     cells_ = nullptr;
     _dict = std::move(owned);
@@ -64,7 +64,7 @@ void ConfigRow::Materialize() {
 const CellValue* ConfigRow::Find(std::string_view key) const {
     if (index_) {
         auto it = index_->columns.find(key);
-        return it == index_->columns.end() ? nullptr : &(*cells_)[it->second];
+        return it == index_->columns.end() ? nullptr : &cells_[it->second];
     }
     auto it = _dict.find(key);
     return it == _dict.end() ? nullptr : &it->second;
@@ -96,7 +96,7 @@ size_t ConfigRow::Count() const { return index_ ? index_->keys.size() : _dict.si
 std::vector<std::pair<std::string, const CellValue*>> ConfigRow::Entries() const {
     std::vector<std::pair<std::string, const CellValue*>> out;
     if (index_) {
-        for (size_t j = 0; j < index_->keys.size(); ++j) out.emplace_back(std::string(index_->keys[j]), &(*cells_)[j]);
+        for (size_t j = 0; j < index_->keys.size(); ++j) out.emplace_back(std::string(index_->keys[j]), &cells_[j]);
     } else {
         for (const auto& [k, v] : _dict) out.emplace_back(k, &v);
     }
@@ -111,12 +111,12 @@ int64_t ConfigRow::GetInt64(std::string_view key) const {
     return 0;
 }
 
-const std::string* ConfigRow::GetTextPtr(std::string_view key) const {
+std::optional<std::string_view> ConfigRow::GetTextPtr(std::string_view key) const {
     const CellValue* c = Find(key);
-    if (!c || c->IsNull()) return nullptr;
-    if (const std::string* v = c->Text()) return v;
+    if (!c || c->IsNull()) return std::nullopt;
+    if (auto v = c->Text()) return v;
     logCast(*c, "String");
-    return nullptr;
+    return std::nullopt;
 }
 
 const JsonNode* ConfigRow::GetNodePtr(std::string_view key, bool array) const {

@@ -41,9 +41,10 @@ public:
     std::vector<std::pair<std::string, const CellValue*>> Entries() const;
 
     // The typed read. T = int64_t gives the integer (0 when absent; any other kind logs
-    // "Cast {0} to {1} : {2}" and gives 0). T = std::string, JsonArray, JsonObject or CellValue gives
-    // a pointer valid as long as the row is, null when absent or null; a cell of another kind logs the
-    // cast message and gives null.
+    // "Cast {0} to {1} : {2}" and gives 0). T = std::string gives the text (as a view valid as long
+    // as the row is), JsonArray / JsonObject / CellValue a pointer valid as long as the row is; each
+    // gives nothing when absent or null, and a cell of another kind logs the cast message and gives
+    // nothing.
     template <typename T>
     auto Get(std::string_view key) const {
         if constexpr (std::is_same_v<T, int64_t>) {
@@ -72,16 +73,16 @@ public:
 private:
     friend class ConfigTable;
     // Refers to `cells` under the titles of `index`; the caller checked the row against the titles.
-    void Bind(const TitleIndex* index, const std::vector<CellValue>* cells);
+    void Bind(const TitleIndex* index, const CellValue* cells);
     void Materialize();
     const CellValue* Find(std::string_view key) const;
     int64_t GetInt64(std::string_view key) const;
-    const std::string* GetTextPtr(std::string_view key) const;
+    std::optional<std::string_view> GetTextPtr(std::string_view key) const;
     const JsonNode* GetNodePtr(std::string_view key, bool array) const;
 
     ConfigRowMap _dict;
     const TitleIndex* index_ = nullptr;
-    const std::vector<CellValue>* cells_ = nullptr;
+    const CellValue* cells_ = nullptr;
 };
 
 // Converts a cell the way GetInt does (null -> 0).

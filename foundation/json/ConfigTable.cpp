@@ -12,7 +12,7 @@ namespace {
         "Index was out of range. Must be non-negative and less than the size of the collection.");
 }
 
-const CellValue& cellAt(const std::vector<CellValue>& row, size_t j) {
+const CellValue& cellAt(RowView row, size_t j) {
     if (j >= row.size()) outOfRange();
     return row[j];
 }
@@ -45,13 +45,15 @@ bool ConfigTable::ResetData(Rows rows) {
     // The shared row and the title index refer to the rows being replaced.
     _row->Clear();
     index_.reset();
-    _title = nullptr;
+    _title = RowView();
+    _hasTitle = false;
     _datas = std::move(rows);
     if (_datas->empty()) outOfRange();
-    _title = &(*_datas)[0];
+    _title = (*_datas)[0];
+    _hasTitle = true;
     _CheckColCount();
-    for (size_t p = 0; p < _title->size(); ++p) {
-        const CellValue& t = (*_title)[p];
+    for (size_t p = 0; p < _title.size(); ++p) {
+        const CellValue& t = _title[p];
         if (!t.IsNull() && !t.Text()) {
             throw engine::InvalidCastException(
                 engine::Format("Unable to cast object of type '{0}' to type 'String'.", t.TypeName()));
@@ -66,8 +68,8 @@ bool ConfigTable::ResetData(Rows rows) {
 }
 
 void ConfigTable::_CheckColCount() const {
-    if (!_datas || !_title) return;
-    const size_t titles = _title->size();
+    if (!_datas || !_hasTitle) return;
+    const size_t titles = _title.size();
     for (size_t p = 1; p < _datas->size(); ++p) {
         const size_t cells = (*_datas)[p].size();
         if (cells != titles) {
@@ -93,7 +95,7 @@ int ConfigTable::IndexOf(int id) const {
 const TitleIndex& ConfigTable::Index() const {
     if (index_) return *index_;
     auto index = std::make_unique<TitleIndex>();
-    const auto& titles = *_title;
+    const RowView titles = _title;
     index->keys.resize(titles.size());
     index->columns.reserve(titles.size());
     for (size_t j = 0; j < titles.size(); ++j) {
@@ -123,7 +125,7 @@ const TitleIndex& ConfigTable::Index() const {
     return *index_;
 }
 
-void ConfigTable::CheckRowReadable(const TitleIndex& index, const std::vector<CellValue>& row) const {
+void ConfigTable::CheckRowReadable(const TitleIndex& index, RowView row) const {
     const size_t titles = index.keys.size();
     const size_t shortAt = row.size() < titles ? row.size() : SIZE_MAX;
     const size_t problemAt = index.problemAt;
@@ -157,7 +159,7 @@ std::optional<ConfigRowMap> ConfigTable::GetRow(int id) const {
 
 ConfigRowMap ConfigTable::GetRowByIndex(int idx) const {
     CheckIndex(idx);
-    const auto& row = (*_datas)[static_cast<size_t>(idx) + 1];
+    const RowView row = (*_datas)[static_cast<size_t>(idx) + 1];
     const TitleIndex& index = Index();
     CheckRowReadable(index, row);
     ConfigRowMap map;
@@ -175,10 +177,10 @@ ConfigRow* ConfigTable::UseRow(int id) {
 ConfigRow& ConfigTable::UseRowByIndex(int idx) {
     CheckIndex(idx);
     _row->Clear();
-    const auto& row = (*_datas)[static_cast<size_t>(idx) + 1];
+    const RowView row = (*_datas)[static_cast<size_t>(idx) + 1];
     const TitleIndex& index = Index();
     CheckRowReadable(index, row);
-    _row->Bind(&index, &row);
+    _row->Bind(&index, row.data());
     return *_row;
 }
 

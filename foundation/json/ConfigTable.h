@@ -16,8 +16,6 @@
 
 namespace YarvGame::Json {
 
-using Rows = std::vector<std::vector<CellValue>>;
-
 // The titles of a table as keys, checked once per table.
 struct TitleIndex {
     std::vector<std::string_view> keys;  // into the title cells
@@ -54,7 +52,8 @@ public:
     ConfigRowSequence Iterate();
 
     const std::optional<Rows>& Datas() const { return _datas; }
-    const std::vector<CellValue>* Title() const { return _title; }
+    // The title row; empty before ResetData.
+    RowView Title() const { return _title; }
     int IdIndex() const { return _idIndex; }
     ConfigRow& SharedRow() { return *_row; }
 
@@ -62,11 +61,12 @@ private:
     void _CheckColCount() const;
     const TitleIndex& Index() const;
     // Throws what reading data row `idx` into a map would throw, in title order.
-    void CheckRowReadable(const TitleIndex& index, const std::vector<CellValue>& row) const;
+    void CheckRowReadable(const TitleIndex& index, RowView row) const;
     void CheckIndex(int idx) const;
 
     std::optional<Rows> _datas;
-    const std::vector<CellValue>* _title = nullptr;
+    RowView _title;
+    bool _hasTitle = false;
     int _idIndex = 0;
     std::unique_ptr<ConfigRow> _row;
     mutable std::unique_ptr<TitleIndex> index_;

@@ -6,6 +6,7 @@
 
 #include "engine/common/Format.h"
 #include "engine/log/Log.h"
+#include "foundation/json/CellBlock.h"
 
 namespace YarvGame::Json {
 namespace {
@@ -48,61 +49,47 @@ const char* typeName(simdjson::dom::element_type t) {
     return "value";
 }
 
-JsonNode toNode(simdjson::dom::element e) {
-    using T = simdjson::dom::element_type;
-    switch (e.type()) {
-        case T::ARRAY: {
-            JsonNode a = JsonNode::array();
-            for (simdjson::dom::element c : simdjson::dom::array(e)) a.push_back(toNode(c));
-            return a;
-        }
-        case T::OBJECT: {
-            JsonNode o = JsonNode::object();
-            for (simdjson::dom::key_value_pair kv : simdjson::dom::object(e)) {
-                o[std::string(kv.key)] = toNode(kv.value);
-            }
-            return o;
-        }
-        case T::INT64:
-            return int64_t(e);
-        case T::UINT64:
-            return uint64_t(e);
-        case T::DOUBLE:
-            return double(e);
-        case T::STRING:
-            return std::string(std::string_view(e));
-        case T::BOOL:
-            return bool(e);
-        case T::NULL_VALUE:
-            return nullptr;
-    }
-    return nullptr;
-}
+// Builds the cells of one document; texts and nested nodes go into one shared block.
+class CellBuilder {
+public:
+    CellBlock* block() const { return block_.get(); }
 
-CellValue toCell(simdjson::dom::element e) {
-    using T = simdjson::dom::element_type;
-    switch (e.type()) {
-        case T::INT64:
-            return CellValue(int64_t(e));
-        case T::UINT64: {
-            uint64_t u = uint64_t(e);
-            // Beyond the signed range a JSON integer can only be held approximately.
-            return CellValue(static_cast<double>(u));
+    CellValue Cell(simdjson::dom::element e) {
+        using T = simdjson::dom::element_type;
+        switch (e.type()) {
+            case T::INT64:
+                return CellValue(int64_t(e));
+            case T::UINT64:
+                // Beyond the signed range a JSON integer can only be held approximately.
+                return CellValue(static_cast<double>(uint64_t(e)));
+            case T::DOUBLE:
+                return CellValue(double(e));
+            case T::STRING:
+                return Text(std::string_view(e));
+            case T::BOOL:
+                return CellValue(bool(e));
+            case T::NULL_VALUE:
+                return CellValue();
+            case T::ARRAY:
+            case T::OBJECT: {
+                // Kept as compact JSON text; the tree is built when the cell is first read.
+                text_.clear();
+                text_.append(e);
+                return CellValue::In(block_.get(), block_->Append(text_.str()),
+                                     e.type() == T::ARRAY ? CellValue::Kind::Array : CellValue::Kind::Object);
+            }
         }
-        case T::DOUBLE:
-            return CellValue(double(e));
-        case T::STRING:
-            return CellValue(std::string(std::string_view(e)));
-        case T::BOOL:
-            return CellValue(bool(e));
-        case T::NULL_VALUE:
-            return CellValue();
-        case T::ARRAY:
-        case T::OBJECT:
-            return CellValue::FromNode(std::make_shared<const JsonNode>(toNode(e)));
+        return CellValue();
     }
-    return CellValue();
-}
+
+private:
+    CellValue Text(std::string_view text) {
+        return CellValue::In(block_.get(), block_->Append(text), CellValue::Kind::Text);
+    }
+
+    CellBlockRef block_;
+    simdjson::internal::string_builder<> text_;
+};
 
 simdjson::dom::parser& parser() {
     // One reader per thread: the reader keeps its buffers between documents.
@@ -169,8 +156,15 @@ JsonNode JsonManager::ParseNode(std::string_view data) {
 Rows JsonManager::ParseRows(std::string_view data) {
     data = withoutBom(data);
     if (blank(data)) nullResult();
+    // The reader needs padding after the bytes; one buffer per thread is kept for the copy.
+    thread_local std::string padded;
+    if (padded.capacity() < data.size() + simdjson::SIMDJSON_PADDING) {
+        padded = std::string();
+        padded.reserve(data.size() + simdjson::SIMDJSON_PADDING);
+    }
+    padded.assign(data);
     simdjson::dom::element root;
-    if (auto err = parser().parse(data.data(), data.size()).get(root)) {
+    if (auto err = parser().parse(padded.data(), padded.size(), false).get(root)) {
         throw JsonException(std::string("Invalid JSON: ") + simdjson::error_message(err));
     }
     if (root.is_null()) nullResult();
@@ -179,8 +173,12 @@ Rows JsonManager::ParseRows(std::string_view data) {
                             ": a table is an array of rows");
     }
     simdjson::dom::array doc(root);
+    CellBuilder builder;
+    // Usually enough for every text; growing is harmless, as cells keep offsets.
+    builder.block()->chars.reserve(data.size());
     Rows rows;
-    rows.reserve(doc.size());
+    rows.Keep(builder.block());
+    rows.Reserve(doc.size(), 0);
     size_t p = 0;
     for (simdjson::dom::element rowElement : doc) {
         if (!rowElement.is_array()) {
@@ -188,11 +186,16 @@ Rows JsonManager::ParseRows(std::string_view data) {
                                                typeName(rowElement.type())));
         }
         simdjson::dom::array cells(rowElement);
-        std::vector<CellValue>& row = rows.emplace_back();
-        row.reserve(cells.size());
-        for (simdjson::dom::element cell : cells) row.push_back(toCell(cell));
+        // The title row's width is a good guess for every row.
+        if (p == 0) rows.Reserve(doc.size(), doc.size() * cells.size());
+        rows.BeginRow();
+        for (simdjson::dom::element cell : cells) rows.Push(builder.Cell(cell));
+        rows.EndRow();
         ++p;
     }
+    // Give back a reservation that turned out much too large (a table of few texts).
+    std::string& chars = builder.block()->chars;
+    if (chars.capacity() > chars.size() + chars.size() / 4 + 4096) chars.shrink_to_fit();
     return rows;
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/prefs/YarvPlayerPrefs.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "engine/io/PlayerPrefs.h"
 #include "foundation/json/JsonManager.h"
@@ -9,7 +10,17 @@ namespace YarvGame::Resource {
 
 std::optional<std::vector<std::string>> YarvPlayerPrefs::cacheKeys;
 
+namespace {
+// The list and its stored copy change together; calls from a second thread (a save thread writing a
+// marker, say) must not interleave with them.
+std::recursive_mutex& listMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+}  // namespace
+
 void YarvPlayerPrefs::EnsureLoaded() {
+    std::lock_guard lock(listMutex());
     if (!cacheKeys) cacheKeys = GetCachedKeys();
 }
 
@@ -19,6 +30,7 @@ std::vector<std::string> YarvPlayerPrefs::GetCachedKeys() {
 }
 
 void YarvPlayerPrefs::SaveKey(const std::string& key) {
+    std::lock_guard lock(listMutex());
     EnsureLoaded();
     // The list never names itself.
     if (key == YARV_PLAYER_PREFS_KEYS) return;
@@ -28,16 +40,19 @@ void YarvPlayerPrefs::SaveKey(const std::string& key) {
 }
 
 void YarvPlayerPrefs::SetInt(const std::string& key, int value, bool ignoreClear) {
+    std::lock_guard lock(listMutex());
     engine::PlayerPrefs::SetInt(key, value);
     if (!ignoreClear) SaveKey(key);
 }
 
 void YarvPlayerPrefs::SetFloat(const std::string& key, float value, bool ignoreClear) {
+    std::lock_guard lock(listMutex());
     engine::PlayerPrefs::SetFloat(key, value);
     if (!ignoreClear) SaveKey(key);
 }
 
 void YarvPlayerPrefs::SetString(const std::string& key, const std::string& value, bool ignoreClear) {
+    std::lock_guard lock(listMutex());
     engine::PlayerPrefs::SetString(key, value);
     if (!ignoreClear) SaveKey(key);
 }
@@ -57,6 +72,7 @@ std::string YarvPlayerPrefs::GetString(const std::string& key, const std::string
 bool YarvPlayerPrefs::HasKey(const std::string& key) { return engine::PlayerPrefs::HasKey(key); }
 
 void YarvPlayerPrefs::DeleteKey(const std::string& key, bool removeFromDic) {
+    std::lock_guard lock(listMutex());
     engine::PlayerPrefs::DeleteKey(key);
     EnsureLoaded();
     if (!removeFromDic) return;
@@ -67,6 +83,7 @@ void YarvPlayerPrefs::DeleteKey(const std::string& key, bool removeFromDic) {
 }
 
 void YarvPlayerPrefs::DeleteAll() {
+    std::lock_guard lock(listMutex());
     EnsureLoaded();
     const std::vector<std::string> keys = *cacheKeys;
     for (const std::string& key : keys) DeleteKey(key, false);
@@ -78,6 +95,9 @@ void YarvPlayerPrefs::Save() { engine::PlayerPrefs::Save(); }
 
 void YarvPlayerPrefs::ClearAll() { engine::PlayerPrefs::DeleteAll(); }
 
-void YarvPlayerPrefs::ResetCache() { cacheKeys.reset(); }
+void YarvPlayerPrefs::ResetCache() {
+    std::lock_guard lock(listMutex());
+    cacheKeys.reset();
+}
 
 }  // namespace YarvGame::Resource

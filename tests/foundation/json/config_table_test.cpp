@@ -1,4 +1,5 @@
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -155,7 +156,7 @@ TEST(ConfigRow, TypedReadsOfAnInteger) {
     EXPECT_EQ(r.GetInt("v"), 7);
     EXPECT_EQ(r.GetString("v"), "7");
     EXPECT_EQ(cap->Count(LogLevel::Error), 0u);
-    EXPECT_EQ(r.Get<std::string>("v"), nullptr);
+    EXPECT_FALSE(r.Get<std::string>("v").has_value());
     EXPECT_TRUE(cap->Contains(LogLevel::Error, "Cast Int64 to String : 7"));
 }
 
@@ -242,6 +243,53 @@ TEST(ConfigRow, OwnRowsAddAndRefuseDuplicates) {
     EXPECT_EQ(shared.GetString("n"), "v");
     EXPECT_EQ(shared.GetString("extra"), "True");
     EXPECT_THROW(shared.Add("n", CellValue()), engine::DuplicateKeyException);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CellValue, CopiesOutliveTheirTable) {
+    ConfigRowMap map;
+    CellValue name, nested;
+    {
+        auto t = table(R"([["id","name","nested"],[1,"第一",{"a":[1,2]}],[2,"b",[3]]])");
+        map = t->GetRowByIndex(0);
+        ConfigRow& row = t->UseRowByIndex(1);
+        name = *row.Item("name");
+        nested = *row.Item("nested");
+    }
+    EXPECT_EQ(*map.at("name").Text(), "第一");
+    EXPECT_EQ(map.at("nested").Node()->at("a").size(), 2u);
+    EXPECT_EQ(*name.Text(), "b");
+    EXPECT_EQ(nested.ToText(), "[\n  3\n]");
+    CellValue again = nested;
+    nested = CellValue();
+    EXPECT_EQ(again.kind(), CellValue::Kind::Array);
+}
+
+TEST(CellValue, RowsCopyAndMoveKeepTheirCells) {
+    Rows a = JsonManager::ParseRows(R"([["id","t"],[1,"x"]])");
+    Rows copy = a;
+    Rows moved = std::move(a);
+    moved = Rows{{CellValue("id")}, {CellValue(int64_t{5})}};
+    EXPECT_EQ(*copy[1][1].Text(), "x");
+    EXPECT_EQ(moved.size(), 2u);
+    EXPECT_THROW(moved.at(2), engine::ArgumentOutOfRangeException);
+    ConfigTable t;
+    EXPECT_TRUE(t.ResetData(std::move(copy)));
+    EXPECT_EQ(t.UseRowByIndex(0).GetString("t"), "x");
+}
+
+TEST(CellValue, NodesAreBuiltOnceEvenFromSeveralThreads) {
+    auto t = table(R"([["id","n"],[1,{"deep":{"list":[1,2,3]}}]])");
+    const CellValue* cell = t->UseRowByIndex(0).Item("n");
+    std::vector<const JsonNode*> seen(4, nullptr);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i) threads.emplace_back([&, i] { seen[i] = cell->Node(); });
+    for (auto& th : threads) th.join();
+    for (const JsonNode* n : seen) EXPECT_EQ(n, seen[0]);
+    EXPECT_EQ(seen[0]->at("deep").at("list").size(), 3u);
 }
 
 }  // namespace
