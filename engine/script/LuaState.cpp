@@ -34,22 +34,52 @@ int TracebackHandler(lua_State* L) {
 
 }  // namespace
 
+namespace {
+
+int GetField(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+// Pops the table t on top and pushes t[key]. A raw hit is taken
+// as is; a miss on a table with a metatable asks its metamethods in protected mode (a raising
+// __index, such as a strict-globals guard, reads as nil instead of escaping into native code).
+void IndexTop(lua_State* L, const char* key, size_t n) {
+    lua_pushlstring(L, key, n);
+    lua_pushvalue(L, -1);
+    lua_rawget(L, -3);  // t, k, v
+    if (!lua_isnil(L, -1) || !lua_getmetatable(L, -3)) {
+        lua_replace(L, -3);
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pop(L, 2);  // t, k
+    lua_pushcfunction(L, GetField);
+    lua_insert(L, -3);  // f, t, k
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+}
+
+}  // namespace
+
 void LuaState::PushPath(lua_State* L, std::string_view dotted) {
+    const char* p = dotted.data();
+    const char* end = p + dotted.size();
+    const char* seg = p;
     lua_pushvalue(L, LUA_GLOBALSINDEX);
-    size_t start = 0;
     while (true) {
-        size_t dot = dotted.find('.', start);
-        std::string_view part = dotted.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+        const char* dot = seg;
+        while (dot < end && *dot != '.') ++dot;
         if (!lua_istable(L, -1)) {
             lua_pop(L, 1);
             lua_pushnil(L);
             return;
         }
-        lua_pushlstring(L, part.data(), part.size());
-        lua_gettable(L, -2);
-        lua_remove(L, -2);
-        if (dot == std::string_view::npos) return;
-        start = dot + 1;
+        IndexTop(L, seg, static_cast<size_t>(dot - seg));
+        if (dot == end) return;
+        seg = dot + 1;
     }
 }
 
@@ -97,6 +127,7 @@ std::string NormalizeModuleName(std::string_view name) {
     }
     return n;
 }
+
 
 // ---- LuaRef ----
 
@@ -227,10 +258,13 @@ LuaValue LuaTable::Get(std::string_view key) const {
     if (!IsValid()) return {};
     lua_State* L = life_->L;
     Push(L);
-    lua_pushlstring(L, key.data(), key.size());
-    lua_gettable(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return {};
+    }
+    IndexTop(L, key.data(), key.size());
     LuaValue v = LuaValue::FromStack(L, -1);
-    lua_pop(L, 2);
+    lua_pop(L, 1);
     return v;
 }
 
@@ -238,9 +272,14 @@ void LuaTable::Set(std::string_view key, const LuaValue& value) const {
     if (!IsValid()) return;
     lua_State* L = life_->L;
     Push(L);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    // Raw: a raising __newindex would otherwise escape into native code.
     lua_pushlstring(L, key.data(), key.size());
     value.Push(L);
-    lua_settable(L, -3);
+    lua_rawset(L, -3);
     lua_pop(L, 1);
 }
 
@@ -617,9 +656,9 @@ LuaTable LuaState::GetTable(std::string_view dotted) const {
 void LuaState::SetGlobal(std::string_view name, const LuaValue& value) {
     if (!IsOpen()) return;
     lua_State* L = this->L();
-    std::string n(name);
+    lua_pushlstring(L, name.data(), name.size());
     value.Push(L);
-    lua_setglobal(L, n.c_str());
+    lua_rawset(L, LUA_GLOBALSINDEX);
 }
 
 void LuaState::Collect() {

@@ -17,11 +17,18 @@ LuaManager::~LuaManager() { Close(); }
 
 LuaManager* LuaManager::Find() {
     static const std::string kName = ManagerName::Lua;
-    try {
-        return AppFacade::Instance().GetManager<LuaManager>(kName);
-    } catch (const std::bad_cast&) {
-        return nullptr;  // the name is bound to something else
+    // The facade's entry, with the type check skipped while it is the same live object as last time.
+    thread_local engine::Object* lastEntry = nullptr;
+    thread_local engine::Handle<LuaManager> lastManager;
+    engine::Object* entry = AppFacade::Instance().GetManager<engine::Object>(kName);
+    if (!entry) return nullptr;
+    if (entry == lastEntry) {
+        if (LuaManager* m = lastManager.Get(); m && static_cast<engine::Object*>(m) == entry) return m;
     }
+    auto* manager = dynamic_cast<LuaManager*>(entry);
+    lastEntry = manager ? entry : nullptr;
+    lastManager = manager;
+    return manager;  // nullptr when the name is bound to something else
 }
 
 void LuaManager::ProvideManagerSlot() { StartUpCommand::ProvideManager<LuaManager>(ManagerName::Lua); }

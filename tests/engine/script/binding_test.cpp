@@ -255,6 +255,20 @@ TEST(BindingCloseTest, AStateClosedFromItsOwnScriptClosesWhenTheCallReturns) {
     EXPECT_FALSE(f.Call({}).has_value());
 }
 
+TEST_F(BindingTest, PathLookupsFollowMetatablesButNeverRaise) {
+    lua.DoString(R"(
+        Base = { Hello = function() return "hi" end }
+        Derived = setmetatable({}, { __index = Base })
+        Strict = setmetatable({}, { __index = function(_, k) error("undefined " .. k) end })
+        setmetatable(_G, { __index = function(_, k) error("strict globals: " .. k) end })
+    )");
+    EXPECT_TRUE(lua.GetFunction("Derived.Hello").IsValid());
+    EXPECT_FALSE(lua.GetFunction("Strict.Nope").IsValid());
+    EXPECT_FALSE(lua.GetFunction("Missing.Nope").IsValid());
+    EXPECT_FALSE(lua.GetFunction("Base.Hello.Deeper").IsValid());
+    EXPECT_TRUE(lua.GetPath("Base").AsRef().IsValid());
+}
+
 TEST_F(BindingTest, ReferencesDieWithTheirState) {
     lua.DoString("function f() return 1 end; t = {a = 1}");
     engine::LuaFunction f = lua.GetFunction("f");
