@@ -293,3 +293,17 @@ TEST(CellValue, NodesAreBuiltOnceEvenFromSeveralThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ConfigRow, GetStringLogsWhenTheTextCannotBeFormed) {
+    ConfigRow row;
+    row.Add("bad", CellValue::FromNode(std::make_shared<const JsonNode>(JsonNode::array({std::string("\xff")}))));
+    engine::ScopedLogCapture cap;
+    EXPECT_EQ(row.GetString("bad"), "");
+    auto texts = cap->Texts(LogLevel::Error);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("GetString Error:", 0), 0u) << texts[0];
+}
+
+}  // namespace
