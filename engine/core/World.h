@@ -60,7 +60,8 @@ public:
     }
 
     // Back to an empty world: routines end, every object is destroyed (hooks run for scene objects),
-    // then every reset registered below runs, newest first, and the frame clock goes back to zero.
+    // the Player's state goes back to its first (frame systems included), every reset registered below
+    // runs, newest first, and the frame clock goes back to zero. Refused inside a frame or a hook.
     static void Reset();
     // Other singletons register how to put themselves back; a second registration under the same name
     // replaces the first.
