@@ -230,7 +230,7 @@ std::string exponential(const FormatArg& a, int precision, char letter) {
     return out + exponentText(e, letter, 3, true);
 }
 
-std::string generalSpec(const FormatArg& a, int precision, char letter) {
+std::string generalCode(const FormatArg& a, int precision, char letter) {
     if (precision <= 0) {
         if (isInteger(a)) return withSign(isNegativeInteger(a), std::to_string(magnitude(a)));
         return a.kind() == FormatArg::Kind::Float ? ToText(a.AsFloat()) : ToText(a.AsDouble());
@@ -262,7 +262,7 @@ std::string hex(const FormatArg& a, int minDigits, bool upper) {
 
 // Custom patterns: 0 and # digit places, '.', ',' grouping (or scaling before the point), '%',
 // quoted or escaped literals, and up to three ';' sections (positive; negative; zero).
-std::string custom(const FormatArg& a, std::string_view spec) {
+std::string custom(const FormatArg& a, std::string_view code) {
     if (a.kind() == FormatArg::Kind::Double || a.kind() == FormatArg::Kind::Float) {
         double v = a.AsDouble();
         if (!std::isfinite(v)) return specialDouble(v);
@@ -273,8 +273,8 @@ std::string custom(const FormatArg& a, std::string_view spec) {
     {
         size_t start = 0;
         char quote = 0;
-        for (size_t i = 0; i < spec.size(); ++i) {
-            char c = spec[i];
+        for (size_t i = 0; i < code.size(); ++i) {
+            char c = code[i];
             if (quote) {
                 if (c == quote) quote = 0;
             } else if (c == '\\') {
@@ -282,11 +282,11 @@ std::string custom(const FormatArg& a, std::string_view spec) {
             } else if (c == '\'' || c == '"') {
                 quote = c;
             } else if (c == ';' && sectionCount < 2) {
-                sections[sectionCount++] = spec.substr(start, i - start);
+                sections[sectionCount++] = code.substr(start, i - start);
                 start = i + 1;
             }
         }
-        sections[sectionCount++] = spec.substr(start);
+        sections[sectionCount++] = code.substr(start);
     }
 
     Decimal number;
@@ -459,7 +459,7 @@ std::string ToText(float v) {
     return general(shortestFloat(v), 7, 'E');
 }
 
-std::string FormatValue(const FormatArg& a, std::string_view spec) {
+std::string FormatValue(const FormatArg& a, std::string_view code) {
     using K = FormatArg::Kind;
     switch (a.kind()) {
         case K::Null:
@@ -471,17 +471,17 @@ std::string FormatValue(const FormatArg& a, std::string_view spec) {
         default:
             break;
     }
-    if (spec.empty()) {
+    if (code.empty()) {
         if (isInteger(a)) return withSign(isNegativeInteger(a), std::to_string(magnitude(a)));
         return a.kind() == K::Float ? ToText(a.AsFloat()) : ToText(a.AsDouble());
     }
     // A standard specifier is one letter with an optional precision of up to two digits.
-    char letter = spec[0];
-    bool standard = ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) && spec.size() <= 3;
+    char letter = code[0];
+    bool standard = ((letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z')) && code.size() <= 3;
     int precision = -1;
-    if (standard && spec.size() > 1) {
+    if (standard && code.size() > 1) {
         int p = 0;
-        for (char c : spec.substr(1)) {
+        for (char c : code.substr(1)) {
             if (c < '0' || c > '9') {
                 standard = false;
                 break;
@@ -490,18 +490,18 @@ std::string FormatValue(const FormatArg& a, std::string_view spec) {
         }
         precision = p;
     }
-    if (!standard) return custom(a, spec);
+    if (!standard) return custom(a, code);
     switch (letter) {
         case 'D':
         case 'd': {
-            if (!isInteger(a)) badFormat(fmt::format("'{}' needs an integer", spec));
+            if (!isInteger(a)) badFormat(fmt::format("'{}' needs an integer", code));
             std::string digits = std::to_string(magnitude(a));
             if (precision > static_cast<int>(digits.size())) digits.insert(0, precision - digits.size(), '0');
             return withSign(isNegativeInteger(a), digits);
         }
         case 'X':
         case 'x':
-            if (!isInteger(a)) badFormat(fmt::format("'{}' needs an integer", spec));
+            if (!isInteger(a)) badFormat(fmt::format("'{}' needs an integer", code));
             return hex(a, precision, letter == 'X');
         case 'F':
         case 'f':
@@ -514,12 +514,12 @@ std::string FormatValue(const FormatArg& a, std::string_view spec) {
             return exponential(a, precision < 0 ? 6 : precision, letter);
         case 'G':
         case 'g':
-            return generalSpec(a, precision, letter == 'G' ? 'E' : 'e');
+            return generalCode(a, precision, letter == 'G' ? 'E' : 'e');
         case 'R':
         case 'r':
-            return generalSpec(a, 0, 'E');
+            return generalCode(a, 0, 'E');
         default:
-            badFormat("unknown specifier '" + std::string(spec) + "'");
+            badFormat("unknown specifier '" + std::string(code) + "'");
     }
 }
 
@@ -578,14 +578,14 @@ std::string FormatComposite(std::string_view pattern, std::span<const FormatArg>
             if (wd == 0) badFormat("alignment without a number");
             while (i < n && pattern[i] == ' ') ++i;
         }
-        std::string_view spec;
+        std::string_view code;
         if (i < n && pattern[i] == ':') {
             size_t start = ++i;
             while (i < n && pattern[i] != '}') {
                 if (pattern[i] == '{') badFormat("'{' inside a format specifier");
                 ++i;
             }
-            spec = pattern.substr(start, i - start);
+            code = pattern.substr(start, i - start);
         }
         if (i >= n || pattern[i] != '}') badFormat("unterminated placeholder in \"" + std::string(pattern) + "\"");
         ++i;
@@ -593,7 +593,7 @@ std::string FormatComposite(std::string_view pattern, std::span<const FormatArg>
             throw FormatException(
                 "Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
         }
-        std::string value = FormatValue(args[index], spec);
+        std::string value = FormatValue(args[index], code);
         // Width counts characters, not bytes: continuation bytes of UTF-8 do not count.
         size_t chars = 0;
         for (unsigned char b : value) chars += (b & 0xC0) != 0x80;

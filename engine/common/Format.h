@@ -77,7 +77,7 @@ std::string Format(std::string_view pattern, const Args&... args) {
 }
 
 // One value with one specifier (the part after ':' in a placeholder); empty = the standard text.
-std::string FormatValue(const FormatArg& value, std::string_view spec);
+std::string FormatValue(const FormatArg& value, std::string_view code);
 
 // The standard text forms.
 inline std::string ToText(bool v) { return v ? "True" : "False"; }

@@ -15,7 +15,7 @@ namespace {
 
 struct Case {
     FormatArg value;
-    const char* spec;
+    const char* code;
     const char* expected;
 };
 
@@ -81,7 +81,7 @@ TEST(FormatValue, NumbersWithStandardAndCustomSpecifiers) {
         {FormatArg(nullptr), "", ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FormatValue(c.value, c.spec), c.expected) << "spec '" << c.spec << "'";
+        EXPECT_EQ(FormatValue(c.value, c.code), c.expected) << "code '" << c.code << "'";
     }
 }
 
