@@ -14,7 +14,8 @@ std::unique_ptr<AssetBundleManifest> AssetBundleManifest::FromJson(std::string_v
     } catch (const nlohmann::json::exception& ex) {
         throw std::runtime_error(std::string("manifest is not JSON: ") + ex.what());
     }
-    if (!doc.is_object() || doc.value("format", std::string()) != kFormat)
+    auto format = doc.is_object() ? doc.find("format") : doc.end();
+    if (!doc.is_object() || format == doc.end() || !format->is_string() || format->get<std::string>() != kFormat)
         throw std::runtime_error("manifest: missing format \"" + std::string(kFormat) + "\"");
     auto it = doc.find("bundles");
     if (it == doc.end() || !it->is_array()) throw std::runtime_error("manifest: \"bundles\" must be an array");

@@ -106,7 +106,7 @@ TEST(BundleManifest, RoundTripAndDependencies) {
 }
 
 TEST(BundleManifest, RejectsTextThatIsNotAManifest) {
-    for (const char* text : {"", "{", "[]", R"({"bundles":[]})", R"({"format":"yarv-bundle-manifest"})",
+    for (const char* text : {"", "{", "[]", R"({"bundles":[]})", R"({"format":"yarv-bundle-manifest"})", R"({"format":["a"],"bundles":[]})",
                              R"({"format":"yarv-bundle-manifest","bundles":[{"dependencies":[]}]})",
                              R"({"format":"yarv-bundle-manifest","bundles":[{"name":"a","dependencies":[1]}]})"}) {
         EXPECT_THROW(AssetBundleManifest::FromJson(text), std::runtime_error) << text;
