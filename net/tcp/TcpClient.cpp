@@ -347,11 +347,13 @@ void TcpClient::SetKey(std::span<const uint8_t> key) {
     shared_->pendingKey = std::vector<uint8_t>(key.begin(), key.end());
 }
 
-std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
+std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() { return StartConnect("Network ConnectAsync: "); }
+
+std::shared_ptr<ConnectHandle> TcpClient::StartConnect(const char* logPrefix) {
     Close();
     auto& s = *shared_;
     if (_port < 0 || _port > 65535) {
-        Log::ErrorF("Network ConnectAsync: port {} is out of range", _port);
+        Log::ErrorF("{}port {} is out of range", logPrefix, _port);
         return nullptr;
     }
     addrinfo hints{};
@@ -362,7 +364,7 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
     std::string portText = std::to_string(_port);
     int gai = ::getaddrinfo(_host.c_str(), portText.c_str(), &hints, &res);
     if (gai != 0 || !res) {
-        Log::ErrorF("Network ConnectAsync: {}", gai != 0 ? gai_strerror(gai) : "no address");
+        Log::ErrorF("{}{}", logPrefix, gai != 0 ? gai_strerror(gai) : "no address");
         return nullptr;
     }
     std::unique_lock lock(s.mu);
@@ -380,7 +382,7 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
     bool now = false;
     int err = s.StartConnectLocked(&now);
     if (err != 0) {
-        Log::ErrorF("Network ConnectAsync: {}", std::strerror(err));
+        Log::ErrorF("{}{}", logPrefix, std::strerror(err));
         return nullptr;
     }
     auto handle = std::shared_ptr<ConnectHandle>(new ConnectHandle());
@@ -395,7 +397,8 @@ std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() {
 }
 
 bool TcpClient::Connect(int timeoutMs) {
-    auto handle = ConnectAsync();
+    // The blocking form logs a failure's message alone.
+    auto handle = StartConnect("");
     if (!handle) return false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!handle->IsCompleted()) {

@@ -80,6 +80,7 @@ public:
 
 private:
     friend class ConnectHandle;
+    std::shared_ptr<ConnectHandle> StartConnect(const char* logPrefix);
 
     std::string _host;
     int _port;

@@ -74,6 +74,39 @@ TEST_F(NetPeerTest, UnregisteredIdClosesAndDisconnectCallbacksRunOnce) {
     EXPECT_TRUE(peer.WaitEvent("disconnected"));
 }
 
+namespace {
+class ThrowingHandler : public PacketHandler {
+public:
+    ThrowingHandler() : PacketHandler(101) {}
+    void OnMessage(std::span<const uint8_t>) override {
+        if (++calls == 1) throw std::runtime_error("handler broke");
+    }
+    int calls = 0;
+};
+}  // namespace
+
+TEST_F(NetPeerTest, AFailingHandlerOrAShortPayloadStopsTheDrainUntilTheNextFrame) {
+    engine::ScopedLogCapture cap;
+    ThrowingHandler handler;
+    ASSERT_TRUE(peer.Command({{"op", "send_many"},
+                              {"frames", {{{"id", 101}}, {{"id", 101}}, {{"payload_hex", "0102"}}, {{"id", 101}}}}}));
+    // Let the receive thread queue all four before the first drain.
+    auto end = std::chrono::steady_clock::now() + 3s;
+    while (net.client()->QueuedCount() < 4 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(net.client()->QueuedCount(), 4u);
+    net.Update();  // the first handler call throws: the drain stops
+    EXPECT_EQ(handler.calls, 1);
+    EXPECT_EQ(net.client()->QueuedCount(), 3u);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "handler broke"));
+    net.Update();  // the second message, then the 2-byte payload stops the drain
+    EXPECT_EQ(handler.calls, 2);
+    EXPECT_EQ(net.client()->QueuedCount(), 1u);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "shorter than the 6-byte head"));
+    net.Update();
+    EXPECT_EQ(handler.calls, 3);
+    EXPECT_TRUE(net.Connected);
+}
+
 TEST_F(NetPeerTest, LostConnectionKeepsStateForReverification) {
     int calls = 0;
     net.AddDisconnectHandler([&] { ++calls; });
