@@ -148,6 +148,7 @@ private:
 // GCC 12 copies a lambda temporary inside a co_await expression bit by bit and then destroys both
 // copies, so a lambda that captures a shared_ptr, a string or a function is released twice. A
 // predicate with such captures must be named first (auto ready = [...]{...}; co_await WaitUntil(ready)).
+// The same goes for any lambda with such captures written inside a co_await expression.
 #define YARV_ROUTINE_PREDICATE_CHECK(P)                                                                  \
     static_assert(std::is_lvalue_reference_v<P> || std::is_trivially_destructible_v<std::decay_t<P>>, \
                   "name a predicate whose captures have destructors before awaiting it (compiler bug)")
