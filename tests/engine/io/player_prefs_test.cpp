@@ -164,12 +164,16 @@ TEST_F(PlayerPrefsTest, AKilledSaveLeavesTheOldOrTheNewFile) {
                 PlayerPrefs::Save();
             }
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 30000));
+        // The first save may take a while on a loaded machine; the kill comes at a random moment after it.
+        for (int waited = 0; waited < 400 && !engine::Files::FileExists(file()); ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 30000));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
 
-        if (!engine::Files::FileExists(file())) continue;  // killed before its first save
+        ASSERT_TRUE(engine::Files::FileExists(file()));
         const std::string text = engine::Files::ReadAllBytes(file());
         nlohmann::json doc;
         ASSERT_NO_THROW(doc = nlohmann::json::parse(text)) << "torn file in round " << round;
