@@ -5,6 +5,7 @@
 
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/bundle/BundleFiles.h"
+#include "engine/assets/AssetBundleManifest.h"
 #include "engine/io/Files.h"
 #include "engine/io/Platform.h"
 #include "engine/io/PlayerPrefs.h"
@@ -302,4 +303,79 @@ TEST(FileSetJson, NumbersMustBeWholeAndInRange) {
         }
     }
     EXPECT_EQ(ParseFileList(R"({"a.ab": {"size": 1.0e3}})")["a.ab"].size, 1000);
+}
+
+namespace {
+
+struct ManifestLoader : VariantLoader {
+    const engine::AssetBundleManifest* AssetBundleManifestObject() const override { return &manifest; }
+    std::string RemapVariantName(const std::string& n) override { return n == "tex.ab" ? "tex.ab.hd" : n; }
+    engine::AssetBundleManifest manifest;
+};
+
+struct SpecialUpdater : IAssetBundleUpdaterPart {
+    void Initialize() override {}
+    void OnUpdate() override {}
+    void Stop() override {}
+    bool IsSpecialDownloaded(const std::string& n) const override { return n == "queued.ab"; }
+};
+
+}  // namespace
+
+TEST_F(FileSet, DownloadsNeededBeforeABundleLoads) {
+    AssetBundleManager::SetPartFactories({[] { return std::make_unique<SpecialUpdater>(); },
+                                          [] {
+                                              auto l = std::make_unique<ManifestLoader>();
+                                              l->manifest.AddBundle("top.ab", {"tex.ab", "done.ab", "queued.ab", "pack.ab"});
+                                              l->manifest.AddBundle("tex.ab", {});
+                                              return l;
+                                          },
+                                          nullptr});
+    fm().fileInfoDict = std::make_unique<FileInfoDict>();
+    auto& d = *fm().fileInfoDict;
+    d["top.ab"] = Record(1, "", "x");
+    d["tex.ab.hd"] = Record(1, "", "x");
+    d["done.ab"] = Record(1, "x", "x");
+    d["queued.ab"] = Record(1, "", "x");
+    d["pack.ab"] = Record(1, "", "x");
+    d["pack.ab"].abbLevel = 2;
+    EXPECT_EQ(fm().GetDownloadDataByAbName("top.ab", true), (std::vector<std::string>{"top.ab", "tex.ab.hd", "pack.ab"}));
+    EXPECT_EQ(fm().GetDownloadDataByAbName("top.ab", false), (std::vector<std::string>{"tex.ab.hd", "pack.ab"}));
+    EXPECT_EQ(fm().GetDownloadAABDataByAbName("top.ab", true), (std::vector<std::string>{"top.ab", "tex.ab.hd"}));
+    auto aab = fm().GetDownloadAABFileDict(1);
+    EXPECT_EQ(aab[1], (std::vector<std::string>{"top.ab", "tex.ab.hd", "queued.ab"}));
+}
+
+TEST_F(FileSet, PathsFollowTheCopyInUse) {
+    fm().InitFileInfoDict();
+    auto& r = (*fm().fileInfoDict)["ui/login.ab"];
+    const std::string package = bundletest::Fixture("pkg") + "/Android/ui/login.ab";
+    EXPECT_EQ(fm().GetAssetBundlePath("ui/login.ab"), package);
+    r.abbLevel = 2;
+    EXPECT_EQ(fm().GetABBAssetBundlePath("ui/login.ab"),
+              bundletest::Fixture("pkg") + "/FastFollowPack/AssetBundles/ui/login.ab");
+    r.abbLevel = 3;
+    EXPECT_EQ(fm().GetDownloadFilePath("ui/login.ab"),
+              bundletest::Fixture("pkg") + "/OnDemandPack/AssetBundles/ui/login.ab");
+    r.inAppAssetMark = 1;
+    EXPECT_EQ(fm().GetAssetBundlePath("ui/login.ab"), package) << "downloading is off";
+    AssetBundleManager::IsNeedDownloadAssetBundle = true;
+    EXPECT_EQ(fm().GetAssetBundlePath("ui/login.ab"), DownloadFolder() + "ui/login.ab");
+    EXPECT_EQ(fm().GetABBAssetBundlePath("ui/login.ab"), DownloadFolder() + "ui/login.ab");
+    EXPECT_FALSE(fm().CheckABIsInStreamingAssets("ui/login.ab"));
+    engine::ScopedLogCapture cap;
+    EXPECT_FALSE(fm().GetAssetBundlePath("nothing.ab"));
+    EXPECT_EQ(fm().GetAssetBundleInfo("nothing.ab"), nullptr);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "[AssetBundleFileManager]LocalFileDict里没有这个ab包信息：nothing.ab"));
+    EXPECT_EQ(fm().GetDownloadLevel("nothing.ab"), 0);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "fileInfoDict中不存在nothing.ab资源"));
+
+    // A downloaded copy that vanished is marked for download again.
+    r.localHash = "h";
+    r.downloadHash = "h";
+    FileListDict server;
+    server["ui/login.ab"] = AssetBundleMD5{};
+    fm().CheckLocalResIntegrality(&server);
+    EXPECT_TRUE(r.NeedDownload());
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "在本地不存在了，重置需要下载的标识，重新下载"));
 }
