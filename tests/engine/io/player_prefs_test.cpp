@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -109,8 +110,9 @@ TEST_F(PlayerPrefsTest, ConcurrentWritersAndSavesStayConsistent) {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
+            const std::string key = fmt::format("k{}", t);
             for (int i = 0; i < 200; ++i) {
-                PlayerPrefs::SetInt("k" + std::to_string(t), i);
+                PlayerPrefs::SetInt(key, i);
                 if (i % 20 == 0) PlayerPrefs::Save();
             }
         });
@@ -119,7 +121,7 @@ TEST_F(PlayerPrefsTest, ConcurrentWritersAndSavesStayConsistent) {
     ASSERT_TRUE(PlayerPrefs::Save());
     PlayerPrefs::Reset();
     PlayerPrefs::Open(file());
-    for (int t = 0; t < 4; ++t) EXPECT_EQ(PlayerPrefs::GetInt("k" + std::to_string(t)), 199);
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(PlayerPrefs::GetInt(fmt::format("k{}", t)), 199);
 }
 
 // One process writes and saves; the next one reads.
