@@ -1088,9 +1088,21 @@ void LuaPush(lua_State* L, V&& v) {
 }
 
 // A LuaValue carrying a native object; the handle is made when the value reaches a state.
+// Liveness and class are taken now, so that a value kept past the object's destruction pushes nil
+// without touching the object.
 template <class T>
 LuaValue LuaObject(T* p) {
-    return LuaValue::FromPusher([p](lua_State* L) { lua_detail::PushPointer(L, p); });
+    if (!p) return {};
+    LuaLife life = lua_detail::LifeOf(p);
+    if (!life.Alive()) return {};
+    auto [raw, cls] = lua_detail::Resolve(p);
+    return LuaValue::FromPusher([raw = raw, cls = cls, life = std::move(life)](lua_State* L) {
+        if (!life.Alive()) {
+            lua_pushnil(L);
+            return;
+        }
+        LuaClassRegistry::PushObject(L, raw, cls, nullptr, life);
+    });
 }
 
 // The object of a live handle at `index`, or nullptr.

@@ -75,7 +75,14 @@ void LuaManager::InitStart() {
     if (!lua_ || !lua_->IsOpen()) return;
 
     // 11: the looper on this object, added when missing.
-    engine::LuaLooper* looper = sceneObject()->GetComponent<engine::LuaLooper>();
+    // One that a Close in this frame is about to destroy does not count.
+    engine::LuaLooper* looper = nullptr;
+    for (engine::LuaLooper* l : sceneObject()->GetComponents<engine::LuaLooper>()) {
+        if (!l->IsDestroyPending() && !l->IsDestroyed()) {
+            looper = l;
+            break;
+        }
+    }
     if (!looper) looper = sceneObject()->AddComponent<engine::LuaLooper>();
     if (looper) looper->SetState(lua_.get());
     loop_ = looper;

@@ -192,6 +192,13 @@ TEST_F(BindingTest, TokenTrackedObjectsReadAsGone) {
     EXPECT_THROW(lua.DoString("g:Ping()"), engine::LuaException);
     gGadget.reset();
     EXPECT_TRUE(Eval("Test.Gadget.Get() == nil").AsBool());
+
+    // A value made for the scripts and kept past the object's end pushes nil.
+    gGadget = std::make_unique<Gadget>(3);
+    engine::LuaValue kept = engine::LuaObject(gGadget.get());
+    gGadget.reset();
+    lua.SetGlobal("kept", kept);
+    EXPECT_TRUE(Eval("kept == nil").AsBool());
 }
 
 TEST_F(BindingTest, LuaFunctionsBecomeNativeCallbacks) {

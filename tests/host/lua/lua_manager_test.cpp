@@ -243,6 +243,18 @@ TEST_F(LuaManagerTest, ASecondStartAfterCloseRunsMainInAFreshState) {
     EXPECT_EQ(m->sceneObject()->GetComponents<engine::LuaLooper>().size(), 1u);
 }
 
+TEST_F(LuaManagerTest, ARestartInTheSameFrameKeepsALooper) {
+    LuaManager* m = MakeManager();
+    m->InitStart();
+    m->Close();
+    m->InitStart();  // no frame in between: the old looper is still being destroyed
+    engine::Player::Step(1.0f / 60);
+    ASSERT_NE(m->looper(), nullptr);
+    m->DoString("beats = 0; UpdateBeat:Add(function() beats = beats + 1 end)");
+    engine::Player::Step(1.0f / 60);
+    EXPECT_EQ(Global(m, "beats").AsNumber(), 1);
+}
+
 TEST_F(LuaManagerTest, AFailedStartLeavesNoLooperAndTheClientRunning) {
     struct Case {
         const char* name;
