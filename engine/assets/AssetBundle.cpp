@@ -3,6 +3,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <thread>
 
@@ -68,21 +69,37 @@ private:
     std::vector<std::thread> threads_;
 };
 
-std::optional<std::vector<uint8_t>> ReadEntry(zip* archive, const std::string& entry) {
+// The size in the archive's directory is a claim of outside data: memory grows only with the bytes that
+// really come out of the entry, and an entry larger than `limit` is refused.
+std::optional<std::vector<uint8_t>> ReadEntry(zip* archive, const std::string& entry,
+                                              uint64_t limit = std::numeric_limits<uint64_t>::max()) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(archive, entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
+    if (st.size > limit) return std::nullopt;
     zip_file_t* file = zip_fopen(archive, entry.c_str(), 0);
     if (!file) return std::nullopt;
-    std::vector<uint8_t> bytes(static_cast<size_t>(st.size));
-    zip_int64_t total = 0;
-    while (total < static_cast<zip_int64_t>(bytes.size())) {
-        zip_int64_t n = zip_fread(file, bytes.data() + total, bytes.size() - static_cast<size_t>(total));
-        if (n <= 0) break;
-        total += n;
+    constexpr size_t kChunk = 64 * 1024;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(st.size, 1u << 20)));
+    bool ok = true;
+    for (;;) {
+        const size_t at = bytes.size();
+        bytes.resize(at + kChunk);
+        zip_int64_t n = zip_fread(file, bytes.data() + at, kChunk);
+        if (n < 0) {
+            ok = false;
+            break;
+        }
+        bytes.resize(at + static_cast<size_t>(n));
+        if (n == 0) break;
+        if (bytes.size() > st.size) {
+            ok = false;
+            break;
+        }
     }
     zip_fclose(file);
-    if (total != static_cast<zip_int64_t>(bytes.size())) return std::nullopt;
+    if (!ok || bytes.size() != st.size) return std::nullopt;
     return bytes;
 }
 
@@ -92,7 +109,7 @@ AssetBundle::~AssetBundle() { Unload(); }
 
 std::shared_ptr<AssetBundle> AssetBundle::Open(zip* archive, const std::string& source,
                                                std::shared_ptr<std::vector<uint8_t>> memory) {
-    auto index = ReadEntry(archive, std::string(kIndexEntry));
+    auto index = ReadEntry(archive, std::string(kIndexEntry), 16u << 20);
     if (!index) {
         zip_discard(archive);
         Log::Error("[AssetBundle] not a bundle (no index): " + source);
