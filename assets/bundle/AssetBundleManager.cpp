@@ -91,6 +91,8 @@ void AssetBundleManager::Initialize(std::shared_ptr<IAssetBundleLocator> locator
             };
             if (ShowDownloadModeChooser)
                 ShowDownloadModeChooser(*host, [choose] { choose(true); }, [choose] { choose(false); }, true);
+            else
+                Log::Error("[AssetBundleManager.Initialize]no download-mode chooser installed; the module waits");
             break;
         }
         default:
