@@ -1,0 +1,52 @@
+#pragma once
+// Tells a script function when a tracked object comes within, or leaves, a distance of a target.
+// The pair of tracked transform and distance is a unit's key; changes asked for while the check runs
+// wait until it ends (removals first).
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+#include "engine/script/LuaState.h"
+
+struct DistanceUnit {
+    engine::Handle<engine::Transform> TrackUnitTrans;
+    float TriggerDistance = 0.0f;
+    engine::LuaFunction LuaCallBack;
+    engine::LuaTable MSelf;
+};
+
+class DistanceTrigger : public engine::Component {
+public:
+    engine::Handle<engine::Transform> Target;
+
+    void AddUnit(engine::Transform* trackUnitTrans, float triggerDistance, const engine::LuaFunction& luaCallBack,
+                 const engine::LuaTable& self);
+    void RemoveUnit(engine::Transform* trackUnitTrans, const engine::LuaFunction& luaCallBack, float triggerDistance);
+    void Clear();
+
+    // One check: callbacks for every unit whose inside state changed. A callback's script error is
+    // thrown (engine::LuaException) and ends the check at that unit; queued changes then wait for
+    // the next complete check.
+    void Update() override;
+    void OnDestroy() override { Clear(); }
+
+    const std::vector<DistanceUnit>& units() const { return unitList; }
+    bool isCheckingNow() const { return isChecking; }
+
+private:
+    void AddNow(const DistanceUnit& unit);
+    void RemoveNow(const DistanceUnit& unit);
+    // The stored state of (transform, distance), nullptr when there is none.
+    bool* StateOf(int32_t transformId, float distance);
+
+    std::vector<DistanceUnit> unitList;
+    // Tracked transform (by instance id) to its distances and their last reported state.
+    std::map<int32_t, std::vector<std::pair<float, bool>>> transformDic;
+    bool isChecking = false;
+    bool isChangeInChecking = false;
+    std::vector<DistanceUnit> tempunitList;
+    std::vector<DistanceUnit> tempRemoveunitList;
+};
