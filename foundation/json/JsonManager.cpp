@@ -1,5 +1,6 @@
 #include "foundation/json/JsonManager.h"
 
+#include <algorithm>
 #include <limits>
 
 #include <simdjson.h>
@@ -156,26 +157,23 @@ JsonNode JsonManager::ParseNode(std::string_view data) {
 Rows JsonManager::ParseRows(std::string_view data) {
     data = withoutBom(data);
     if (blank(data)) nullResult();
-    // The reader needs padding after the bytes; one buffer per thread is kept for the copy.
-    thread_local std::string padded;
-    if (padded.capacity() < data.size() + simdjson::SIMDJSON_PADDING) {
-        padded = std::string();
-        padded.reserve(data.size() + simdjson::SIMDJSON_PADDING);
-    }
-    padded.assign(data);
+    // The reader needs padding after the bytes, so it reads a copy: the block's own buffer. Once the
+    // document is read the copy is no longer needed, and the cells' texts are written over it.
+    CellBuilder builder;
+    std::string& chars = builder.block()->chars;
+    chars.reserve(data.size() + simdjson::SIMDJSON_PADDING);
+    chars.assign(data);
     simdjson::dom::element root;
-    if (auto err = parser().parse(padded.data(), padded.size(), false).get(root)) {
+    if (auto err = parser().parse(chars.data(), chars.size(), false).get(root)) {
         throw JsonException(std::string("Invalid JSON: ") + simdjson::error_message(err));
     }
+    chars.clear();
     if (root.is_null()) nullResult();
     if (!root.is_array()) {
         throw JsonException(std::string("Cannot read a table from a JSON ") + typeName(root.type()) +
                             ": a table is an array of rows");
     }
     simdjson::dom::array doc(root);
-    CellBuilder builder;
-    // Usually enough for every text; growing is harmless, as cells keep offsets.
-    builder.block()->chars.reserve(data.size());
     Rows rows;
     rows.Keep(builder.block());
     rows.Reserve(doc.size(), 0);
@@ -186,15 +184,15 @@ Rows JsonManager::ParseRows(std::string_view data) {
                                                typeName(rowElement.type())));
         }
         simdjson::dom::array cells(rowElement);
-        // The title row's width is a good guess for every row.
-        if (p == 0) rows.Reserve(doc.size(), doc.size() * cells.size());
+        // The title row's width is a good guess for every row; every cell takes two bytes or more of
+        // the document, which bounds the guess for odd input.
+        if (p == 0) rows.Reserve(doc.size(), std::min(doc.size() * cells.size(), data.size() / 2 + 1));
         rows.BeginRow();
         for (simdjson::dom::element cell : cells) rows.Push(builder.Cell(cell));
         rows.EndRow();
         ++p;
     }
-    // Give back a reservation that turned out much too large (a table of few texts).
-    std::string& chars = builder.block()->chars;
+    // Give back a buffer that turned out much too large (a table of few texts).
     if (chars.capacity() > chars.size() + chars.size() / 4 + 4096) chars.shrink_to_fit();
     return rows;
 }
