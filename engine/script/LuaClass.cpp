@@ -97,17 +97,35 @@ int Dispatch(lua_State* L) {
     return Guarded(L, [&]() -> int {
         bool sawDead = false;
         LuaObjectBox* self = LuaClassRegistry::ToBox(L, 1);
-        for (const LuaOverload* o : method->overloads) {
-            if (o->isStatic) {
-                if (o->check(L, 1)) return o->call(L, 1, nullptr);
-                continue;
+        // First the Lua types as they are; then, when nothing took them, numbers and strings as each other.
+        for (bool lenient : {false, true}) {
+            const LuaOverload* chosen = nullptr;
+            int base = 1;
+            gLuaLenientArgs = lenient;
+            for (const LuaOverload* o : method->overloads) {
+                if (o->isStatic) {
+                    if (o->check(L, 1)) {
+                        chosen = o;
+                        break;
+                    }
+                    continue;
+                }
+                if (!self || !self->cls->DerivesFrom(o->owner)) continue;
+                if (!self->Alive()) {
+                    sawDead = true;
+                    continue;
+                }
+                if (o->check(L, 2)) {
+                    chosen = o;
+                    base = 2;
+                    break;
+                }
             }
-            if (!self || !self->cls->DerivesFrom(o->owner)) continue;
-            if (!self->Alive()) {
-                sawDead = true;
-                continue;
+            gLuaLenientArgs = false;
+            if (chosen) {
+                return chosen->call(L, base, chosen->isStatic ? nullptr : self->cls->CastTo(self->ptr, chosen->owner));
             }
-            if (o->check(L, 2)) return o->call(L, 2, self->cls->CastTo(self->ptr, o->owner));
+            if (sawDead) break;
         }
         if (sawDead) throw LuaArgumentError(method->qualified + " called on a destroyed object");
         throw LuaArgumentError("no overload of " + method->qualified + " takes " + LuaArgTypes(L, 1));

@@ -173,6 +173,11 @@ public:
     static LuaObjectBox* ToBox(lua_State* L, int index);  // nullptr when not a handle
 };
 
+// Set while the dispatcher retries the overloads leniently (no overload took the arguments as they
+// are): then string parameters also take numbers and number parameters numeric strings, as the Lua
+// library's own checks do.
+inline thread_local bool gLuaLenientArgs = false;
+
 // True for nil, none and handles of destroyed objects.
 bool LuaIsNull(lua_State* L, int index);
 
@@ -336,7 +341,9 @@ template <class T>
 struct LuaStack<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static constexpr bool kObject = false;
     static void Push(lua_State* L, T v) { lua_pushnumber(L, static_cast<lua_Number>(v)); }
-    static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TNUMBER; }
+    static bool Check(lua_State* L, int i) {
+        return lua_type(L, i) == LUA_TNUMBER || (gLuaLenientArgs && lua_isnumber(L, i));
+    }
     static T Get(lua_State* L, int i) {
         lua_Number n = lua_tonumber(L, i);
         if constexpr (std::is_integral_v<T>) {
@@ -366,7 +373,9 @@ template <>
 struct LuaStack<std::string> {
     static constexpr bool kObject = false;
     static void Push(lua_State* L, const std::string& v) { lua_pushlstring(L, v.data(), v.size()); }
-    static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
+    static bool Check(lua_State* L, int i) {
+        return lua_type(L, i) == LUA_TSTRING || (gLuaLenientArgs && lua_type(L, i) == LUA_TNUMBER);
+    }
     static std::string Get(lua_State* L, int i) {
         size_t n = 0;
         const char* s = lua_tolstring(L, i, &n);
@@ -378,7 +387,9 @@ template <>
 struct LuaStack<std::string_view> {
     static constexpr bool kObject = false;
     static void Push(lua_State* L, std::string_view v) { lua_pushlstring(L, v.data(), v.size()); }
-    static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING; }
+    static bool Check(lua_State* L, int i) {
+        return lua_type(L, i) == LUA_TSTRING || (gLuaLenientArgs && lua_type(L, i) == LUA_TNUMBER);
+    }
     static std::string_view Get(lua_State* L, int i) {
         size_t n = 0;
         const char* s = lua_tolstring(L, i, &n);
@@ -396,7 +407,9 @@ struct LuaStack<const char*> {
             lua_pushnil(L);
         }
     }
-    static bool Check(lua_State* L, int i) { return lua_type(L, i) == LUA_TSTRING || lua_isnoneornil(L, i); }
+    static bool Check(lua_State* L, int i) {
+        return lua_type(L, i) == LUA_TSTRING || lua_isnoneornil(L, i) || (gLuaLenientArgs && lua_type(L, i) == LUA_TNUMBER);
+    }
     static const char* Get(lua_State* L, int i) { return lua_tostring(L, i); }
 };
 
@@ -894,7 +907,12 @@ void PushValue(lua_State* L, V&& v) {
 template <class V>
 Bare<V> ReadValue(lua_State* L, int index, const std::string& what) {
     using B = Bare<V>;
-    if (!LuaStack<B>::Check(L, index)) throw LuaArgumentError("wrong type for " + what + ": " + luaL_typename(L, index));
+    if (!LuaStack<B>::Check(L, index)) {
+        gLuaLenientArgs = true;
+        bool lenient = LuaStack<B>::Check(L, index);
+        gLuaLenientArgs = false;
+        if (!lenient) throw LuaArgumentError("wrong type for " + what + ": " + luaL_typename(L, index));
+    }
     if constexpr (std::is_pointer_v<B> || !LuaStack<B>::kObject) {
         return LuaStack<B>::Get(L, index);
     } else {

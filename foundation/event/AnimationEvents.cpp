@@ -10,7 +10,7 @@ namespace {
 
 std::vector<engine::LuaValue> Args(const AnimationEvent& e) {
     return {engine::LuaValue(e.stringParameter), engine::LuaValue(e.intParameter), engine::LuaValue(e.floatParameter),
-            engine::LuaObject(e.objectReferenceParameter)};
+            engine::LuaObject(e.objectReferenceParameter.Get())};
 }
 
 }  // namespace

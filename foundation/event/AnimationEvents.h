@@ -12,7 +12,7 @@ struct AnimationEvent {
     std::string stringParameter;
     int intParameter = 0;
     float floatParameter = 0;
-    engine::Object* objectReferenceParameter = nullptr;
+    engine::Handle<engine::Object> objectReferenceParameter;
     std::string functionName;
     float time = 0;
 };

@@ -146,6 +146,9 @@ protected:
 TEST_F(BindingTest, OverloadsAreChosenByArgumentTypes) {
     EXPECT_EQ(Eval("Test.Widget.Find('first'):Add(2, 3)").AsNumber(), 5);
     EXPECT_EQ(Eval("Test.Widget.Find('first'):Add('a', 'b')").AsString(), "a+b");
+    // Mixed: no overload takes (number, string) as they are; numbers and strings then convert.
+    EXPECT_EQ(Eval("Test.Widget.Find('first'):Add(1, '2')").AsNumber(), 3);
+    EXPECT_EQ(Eval("Test.Widget.Find('first').name == 'first' and Test.Widget.Find(7) == nil").AsBool(), true);
     try {
         lua.DoString("Test.Widget.Find('first'):Add({}, 1)");
         FAIL() << "no overload should match";
