@@ -1,6 +1,7 @@
 #include "engine/io/PlayerPrefs.h"
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <mutex>
@@ -45,7 +46,13 @@ Json floatToJson(float f) {
 }
 
 float floatFromJson(const Json& j) {
-    if (j.is_number()) return static_cast<float>(j.get<double>());
+    if (j.is_number()) {
+        const double d = j.get<double>();
+        // Out of the float range the conversion itself would be undefined; the value saturates.
+        if (d > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+        if (d < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+        return static_cast<float>(d);
+    }
     const std::string& s = j.get_ref<const std::string&>();
     if (s == "NaN") return std::numeric_limits<float>::quiet_NaN();
     if (s == "Infinity") return std::numeric_limits<float>::infinity();
@@ -82,7 +89,15 @@ OrderedMap<std::string, Value> parse(const std::string& text) {
     OrderedMap<std::string, Value> values;
     for (const auto& [key, entry] : doc.at("values").items()) {
         if (entry.contains("i")) {
-            values[key] = entry.at("i").get<int>();
+            const Json& i = entry.at("i");
+            if (!i.is_number_integer()) throw FormatException("preference '" + key + "' is no integer");
+            const int64_t v = i.is_number_unsigned() && i.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)
+                                  ? INT64_MAX
+                                  : i.get<int64_t>();
+            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+                throw FormatException("preference '" + key + "' is out of range");
+            }
+            values[key] = static_cast<int>(v);
         } else if (entry.contains("f")) {
             values[key] = floatFromJson(entry.at("f"));
         } else if (entry.contains("s")) {

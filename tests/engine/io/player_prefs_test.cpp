@@ -94,6 +94,20 @@ TEST_F(PlayerPrefsTest, ACorruptFileIsSetAsideAndTheStoreStartsEmpty) {
     EXPECT_FALSE(engine::Files::Exists(file() + ".tmp.123.0"));
 }
 
+TEST_F(PlayerPrefsTest, OutOfRangeNumbersInTheFileAreRejectedOrSaturated) {
+    engine::ScopedLogCapture cap;
+    dir_.Write("prefs.json", R"({"format":"yarv-prefs","version":1,"values":{"a":{"i":1e20}}})");
+    PlayerPrefs::Open(file());
+    EXPECT_EQ(PlayerPrefs::Count(), 0u);
+    dir_.Write("prefs.json", R"({"format":"yarv-prefs","version":1,"values":{"a":{"i":4294967296}}})");
+    PlayerPrefs::Open(file());
+    EXPECT_EQ(PlayerPrefs::Count(), 0u);
+    dir_.Write("prefs.json", R"({"format":"yarv-prefs","version":1,"values":{"f":{"f":1e300},"s":{"s":"x"}}})");
+    PlayerPrefs::Open(file());
+    EXPECT_EQ(PlayerPrefs::GetFloat("f"), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(PlayerPrefs::GetString("s"), "x");
+}
+
 TEST_F(PlayerPrefsTest, AFailedSaveKeepsTheValuesAndRetries) {
     PlayerPrefs::Open((dir_ / "gone/prefs.json").string());
     PlayerPrefs::SetInt("a", 1);
