@@ -122,16 +122,16 @@ void LuaBehaviour::InjectFields(const LuaTable& table, const LuaBehaviour& from,
     }
 }
 
-std::vector<LuaValue> LuaBehaviour::Args(const ArgSpec& spec, SceneObject* go) {
-    switch (spec.form) {
+std::vector<LuaValue> LuaBehaviour::Args(const BoundArgs& bound, SceneObject* go) {
+    switch (bound.form) {
         case ArgForm::Go:
             return {engine::LuaObject(go)};
         case ArgForm::GoData:
-            return {engine::LuaObject(go), spec.data};
+            return {engine::LuaObject(go), bound.data};
         case ArgForm::SelfGo:
-            return {LuaValue(spec.self), engine::LuaObject(go)};
+            return {LuaValue(bound.self), engine::LuaObject(go)};
         case ArgForm::SelfGoData:
-            return {LuaValue(spec.self), engine::LuaObject(go), spec.data};
+            return {LuaValue(bound.self), engine::LuaObject(go), bound.data};
     }
     return {};
 }
@@ -164,7 +164,7 @@ bool LuaBehaviour::IsBound(const std::map<int32_t, LuaFunction>& map, int32_t id
 
 // ---- clicks ----
 
-void LuaBehaviour::BindClick(SceneObject* go, const LuaFunction& func, ArgSpec args, bool useInterval, float interval) {
+void LuaBehaviour::BindClick(SceneObject* go, const LuaFunction& func, BoundArgs args, bool useInterval, float interval) {
     if (!go || !func.IsValid()) return;
     RemoveClick(go);
     std::shared_ptr<DelayLuaFun> handler = DelayLuaFun::Get();
@@ -206,17 +206,17 @@ void LuaBehaviour::BindClick(SceneObject* go, const LuaFunction& func, ArgSpec a
 }
 
 void LuaBehaviour::AddClick(SceneObject* go, const LuaFunction& func, bool useInterval, float interval) {
-    BindClick(go, func, ArgSpec{ArgForm::Go, {}, {}}, useInterval, interval);
+    BindClick(go, func, BoundArgs{ArgForm::Go, {}, {}}, useInterval, interval);
 }
 
 void LuaBehaviour::AddClick(SceneObject* go, const LuaFunction& func, const LuaTable& self, const LuaValue& data,
                             bool useInterval, float interval) {
-    BindClick(go, func, ArgSpec{ArgForm::SelfGoData, self, data}, useInterval, interval);
+    BindClick(go, func, BoundArgs{ArgForm::SelfGoData, self, data}, useInterval, interval);
 }
 
 void LuaBehaviour::AddClickSelf(SceneObject* go, const LuaFunction& func, const LuaTable& self, bool useInterval,
                                 float interval) {
-    BindClick(go, func, ArgSpec{ArgForm::SelfGo, self, {}}, useInterval, interval);
+    BindClick(go, func, BoundArgs{ArgForm::SelfGo, self, {}}, useInterval, interval);
 }
 
 void LuaBehaviour::AddClick(SceneObject* go, std::function<void(SceneObject*)> callback) {
@@ -243,7 +243,7 @@ void LuaBehaviour::AddClick(SceneObject* go, std::function<void(SceneObject*)> c
 
 void LuaBehaviour::BindLong(SceneObject* go, float delay, bool repeat, float interval, uint8_t events,
                             const LuaFunction& longFn, const LuaFunction& shortFn, const LuaFunction& downFn,
-                            const LuaFunction& upFn, ArgSpec args, bool enableDelay) {
+                            const LuaFunction& upFn, BoundArgs args, bool enableDelay) {
     if (!go) return;
     if (!longFn.IsValid() && !shortFn.IsValid() && !downFn.IsValid() && !upFn.IsValid()) return;
     RemoveClick(go);
@@ -298,40 +298,40 @@ void LuaBehaviour::BindLong(SceneObject* go, float delay, bool repeat, float int
 }
 
 void LuaBehaviour::AddLongClick(SceneObject* go, float delay, const LuaFunction& longFn) {
-    BindLong(go, delay, false, 0.0f, kLong, longFn, {}, {}, {}, ArgSpec{ArgForm::Go, {}, {}}, false);
+    BindLong(go, delay, false, 0.0f, kLong, longFn, {}, {}, {}, BoundArgs{ArgForm::Go, {}, {}}, false);
 }
 
 void LuaBehaviour::AddLongClick(SceneObject* go, float delay, const LuaFunction& longFn, const LuaFunction& shortFn,
                                 const LuaFunction& upFn, const LuaValue& data) {
     BindLong(go, delay, false, 0.0f, kLong | kShort | kUp, longFn, shortFn, {}, upFn,
-             ArgSpec{ArgForm::GoData, {}, data}, false);
+             BoundArgs{ArgForm::GoData, {}, data}, false);
 }
 
 void LuaBehaviour::AddLongClick(SceneObject* go, float delay, const LuaFunction& longFn, const LuaFunction& shortFn,
                                 const LuaFunction& downFn, const LuaFunction& upFn, const LuaValue& data) {
     BindLong(go, delay, false, 0.0f, kLong | kShort | kDown | kUp, longFn, shortFn, downFn, upFn,
-             ArgSpec{ArgForm::GoData, {}, data}, false);
+             BoundArgs{ArgForm::GoData, {}, data}, false);
 }
 
 void LuaBehaviour::AddLongClick(SceneObject* go, float delay, const LuaFunction& longFn, const LuaFunction& shortFn,
                                 const LuaFunction& downFn, const LuaFunction& upFn, bool enableDelay) {
     BindLong(go, delay, false, 0.0f, kLong | kShort | kDown | kUp, longFn, shortFn, downFn, upFn,
-             ArgSpec{ArgForm::Go, {}, {}}, enableDelay);
+             BoundArgs{ArgForm::Go, {}, {}}, enableDelay);
 }
 
 void LuaBehaviour::AddLongClickRepeat(SceneObject* go, float delay, float interval, const LuaFunction& longFn) {
-    BindLong(go, delay, true, interval, kLong, longFn, {}, {}, {}, ArgSpec{ArgForm::Go, {}, {}}, false);
+    BindLong(go, delay, true, interval, kLong, longFn, {}, {}, {}, BoundArgs{ArgForm::Go, {}, {}}, false);
 }
 
 void LuaBehaviour::AddLongClickRepeat(SceneObject* go, float delay, float interval, const LuaFunction& longFn,
                                       const LuaFunction& shortFn, const LuaFunction& upFn, const LuaValue& data) {
     BindLong(go, delay, true, interval, kLong | kShort | kUp, longFn, shortFn, {}, upFn,
-             ArgSpec{ArgForm::GoData, {}, data}, false);
+             BoundArgs{ArgForm::GoData, {}, data}, false);
 }
 
 void LuaBehaviour::AddLongClickSelf(SceneObject* go, float delay, const LuaFunction& longFn, const LuaFunction& shortFn,
                                     const LuaTable& self, const LuaValue& data) {
-    BindLong(go, delay, false, 0.0f, kLong | kShort, longFn, shortFn, {}, {}, ArgSpec{ArgForm::SelfGoData, self, data},
+    BindLong(go, delay, false, 0.0f, kLong | kShort, longFn, shortFn, {}, {}, BoundArgs{ArgForm::SelfGoData, self, data},
              false);
 }
 

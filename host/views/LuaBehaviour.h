@@ -111,23 +111,23 @@ public:
 
 private:
     enum class ArgForm { Go, SelfGoData, SelfGo, GoData };
-    struct ArgSpec {
+    struct BoundArgs {
         ArgForm form = ArgForm::Go;
         engine::LuaTable self;
         engine::LuaValue data;
     };
     enum LongEvents : uint8_t { kLong = 1, kShort = 2, kDown = 4, kUp = 8 };
 
-    void BindClick(engine::SceneObject* go, const engine::LuaFunction& func, ArgSpec args, bool useInterval,
+    void BindClick(engine::SceneObject* go, const engine::LuaFunction& func, BoundArgs args, bool useInterval,
                    float interval);
     void BindLong(engine::SceneObject* go, float delay, bool repeat, float interval, uint8_t events,
                   const engine::LuaFunction& longFn, const engine::LuaFunction& shortFn,
-                  const engine::LuaFunction& downFn, const engine::LuaFunction& upFn, ArgSpec args,
+                  const engine::LuaFunction& downFn, const engine::LuaFunction& upFn, BoundArgs args,
                   bool enableDelay);
     void InjectFields(const engine::LuaTable& table, const LuaBehaviour& from, std::set<const LuaBehaviour*>& seen);
     bool IsBound(int32_t id, const DelayLuaFun* handler) const;
     bool IsBound(const std::map<int32_t, engine::LuaFunction>& map, int32_t id, const engine::LuaFunction& fn) const;
-    static std::vector<engine::LuaValue> Args(const ArgSpec& spec, engine::SceneObject* go);
+    static std::vector<engine::LuaValue> Args(const BoundArgs& bound, engine::SceneObject* go);
     static void GlobalEvent(const char* name, engine::SceneObject* go);
 
     std::map<int32_t, std::shared_ptr<DelayLuaFun>> buttons_;

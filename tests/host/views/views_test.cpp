@@ -111,19 +111,16 @@ TEST_F(LuaBehaviourTest, ViewsThatReferToEachOtherInjectOnce) {
 }
 
 TEST_F(LuaBehaviourTest, InjectWritesATableOnlyWhenItIsNotTheLastOne) {
-    // Proxies count every write of "gameObject".
-    Run(R"(
-        writes = {}
-        local function proxy(name)
-            return setmetatable({}, {__newindex = function(_, k)
-                if k == "gameObject" then writes[#writes + 1] = name end end})
-        end
-        A, B = proxy("A"), proxy("B")
-    )");
+    // A mark left in gameObject shows whether an injection wrote the table again.
+    Run("A, B = {}, {}");
     LuaBehaviour* view = MakeView("Item");
-    for (const char* t : {"A", "A", "B", "A"}) view->Inject(Table(t));
-    Run("got = table.concat(writes, ',')");
-    EXPECT_EQ(Get("got").AsString(), "A,B,A");
+    std::string seen;
+    for (const char* t : {"A", "A", "B", "A"}) {
+        view->Inject(Table(t));
+        Run(std::string("seen = (") + t + ".gameObject == 'mark') and 'kept' or 'written'; " + t + ".gameObject = 'mark'");
+        seen += std::string(seen.empty() ? "" : ",") + t + ":" + Get("seen").AsString();
+    }
+    EXPECT_EQ(seen, "A:written,A:kept,B:written,A:written");
     EXPECT_THROW(view->Inject(engine::LuaTable()), engine::LuaArgumentError);
     Publish("view", view);
     EXPECT_THROW(Run("view:Inject(nil)"), engine::LuaException);
