@@ -15,6 +15,7 @@
 #include "host/lua/LuaManager.h"
 #include "host/lua/Util.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -312,6 +313,28 @@ TEST_F(LuaManagerTest, ScriptsClosingTheirOwnStateDoNotCrash) {
     EXPECT_EQ(m->Lua(), nullptr);
     m->InitStart();
     ASSERT_NE(m->Lua(), nullptr);
+}
+
+TEST(LuaLoaderTest, OutsideBundleModeTheSearchPathsAreRead) {
+    testsupport::TempDir dir;
+    dir.Write("scripts/Logic/Helper.lua", "return 'from disk'");
+    dir.Write("secret.lua", "return 'outside'");
+    engine::LuaState state;
+    auto loader = std::make_shared<LuaLoader>();
+    loader->beZip = false;
+    loader->SetState(&state);
+    state.SetFileReader(loader);
+    state.AddSearchPath((dir / "scripts").string());
+    EXPECT_EQ(state.Require("Logic.Helper").AsString(), "from disk");
+    // Names cannot climb out of the script folders, and the refusal rule holds here too.
+    EXPECT_THROW(state.Require("../secret"), engine::LuaException);
+    EXPECT_FALSE(loader->ReadFile("/etc/passwd").has_value());
+    dir.Write("scripts/Tool_S.lua", "return 1");
+    EXPECT_THROW(loader->ReadFile("Tool_S"), engine::LuaException);
+    // In bundle mode without a bundle source there are no bytes.
+    loader->beZip = true;
+    LuaLoader::SetBundleSource(nullptr);
+    EXPECT_FALSE(loader->ReadFile("Logic/Helper").has_value());
 }
 
 TEST(UtilDataPathTest, FollowsThePlatform) {
