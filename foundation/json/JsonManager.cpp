@@ -135,6 +135,10 @@ private:
 }  // namespace
 
 namespace detail {
+void ThrowBadMember(const char* name, const char* why) {
+    throw JsonException(std::string("Member '") + name + "': " + why);
+}
+
 void ThrowNotAnObject(const char* typeName, const char* jsonType) {
     throw JsonException(std::string("Cannot read a ") + typeName + " from a JSON " + jsonType +
                         ": an object is expected");

@@ -9,6 +9,8 @@
 // Reading ignores keys that match no member; a member whose key is missing or null keeps its
 // default value.
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -31,11 +33,46 @@ public:
 };
 
 namespace detail {
+[[noreturn]] void ThrowBadMember(const char* name, const char* why);
+
 template <typename BasicJsonType, typename Member>
 void ReadMember(const BasicJsonType& j, const char* name, Member& member) {
     auto it = j.find(name);
     if (it == j.end() || it->is_null()) return;
-    it->get_to(member);
+    // Numbers are checked here: converting one that does not fit the member would be undefined.
+    if constexpr (std::is_integral_v<Member> && !std::is_same_v<Member, bool>) {
+        if (!it->is_number_integer()) ThrowBadMember(name, "an integer is expected");
+        if (it->is_number_unsigned()) {
+            const auto u = it->template get<uint64_t>();
+            if (u > static_cast<uint64_t>(std::numeric_limits<Member>::max())) ThrowBadMember(name, "out of range");
+            member = static_cast<Member>(u);
+        } else {
+            const auto v = it->template get<int64_t>();
+            if constexpr (std::is_unsigned_v<Member>) {
+                if (v < 0 || static_cast<uint64_t>(v) > static_cast<uint64_t>(std::numeric_limits<Member>::max())) {
+                    ThrowBadMember(name, "out of range");
+                }
+            } else {
+                if (v < static_cast<int64_t>(std::numeric_limits<Member>::min()) ||
+                    v > static_cast<int64_t>(std::numeric_limits<Member>::max())) {
+                    ThrowBadMember(name, "out of range");
+                }
+            }
+            member = static_cast<Member>(v);
+        }
+    } else if constexpr (std::is_floating_point_v<Member>) {
+        if (!it->is_number()) ThrowBadMember(name, "a number is expected");
+        const double d = it->template get<double>();
+        if (d > static_cast<double>(std::numeric_limits<Member>::max())) {
+            member = std::numeric_limits<Member>::infinity();
+        } else if (d < -static_cast<double>(std::numeric_limits<Member>::max())) {
+            member = -std::numeric_limits<Member>::infinity();
+        } else {
+            member = static_cast<Member>(d);
+        }
+    } else {
+        it->get_to(member);
+    }
 }
 [[noreturn]] void ThrowNotAnObject(const char* typeName, const char* jsonType);
 }  // namespace detail

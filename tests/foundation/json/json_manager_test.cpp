@@ -66,6 +66,13 @@ TEST(JsonManager, NullOrEmptyDocumentsAndReaderErrors) {
     EXPECT_THROW(JsonManager::Deserialize<demo::Notice>("[1]"), JsonException);
     EXPECT_THROW(JsonManager::Deserialize<demo::Notice>("{\"version\":\"x\"}"), JsonException);
     EXPECT_THROW(JsonManager::Deserialize<std::vector<std::string>>("[1]"), JsonException);
+    // Numbers that do not fit their member are errors, not silent conversions.
+    for (const char* doc : {"{\"version\":1e20}", "{\"version\":1.5}", "{\"version\":4294967296}",
+                            "{\"version\":18446744073709551615}"}) {
+        EXPECT_THROW(JsonManager::Deserialize<demo::Notice>(doc), JsonException) << doc;
+    }
+    EXPECT_EQ(JsonManager::Deserialize<demo::Notice>("{\"weight\":2}").weight, 2.0);
+    EXPECT_EQ(JsonManager::Deserialize<demo::Notice>("{\"version\":-7}").version, -7);
     EXPECT_EQ(JsonManager::Deserialize<std::vector<std::string>>("[]"), std::vector<std::string>{});
 }
 
