@@ -74,7 +74,7 @@ void EventBus::Emit(const std::string& name, const std::any& arg) {
                 engine::LuaFunction emit = engine::LuaTable(module.AsRef()).GetFunction("emit");
                 std::string error;
                 if (!emit.IsValid()) throw engine::LuaException("Events/Event has no function emit");
-                if (!emit.Call({engine::LuaValue(name), ToLua(arg)}, &error)) throw engine::LuaException(error);
+                if (!emit.Call({engine::LuaValue(name), ScriptValueOf(arg)}, &error)) throw engine::LuaException(error);
             }
         }
     }
@@ -102,7 +102,7 @@ void EventBus::Reset() {
     mOnces().clear();
 }
 
-engine::LuaValue EventBus::ToLua(const std::any& arg) {
+engine::LuaValue EventBus::ScriptValueOf(const std::any& arg) {
     if (!arg.has_value()) return {};
     if (auto* v = std::any_cast<engine::LuaValue>(&arg)) return *v;
     if (auto* v = std::any_cast<bool>(&arg)) return engine::LuaValue(*v);

@@ -63,7 +63,7 @@ public:
 
     // The event argument as the scripts see it: nil, booleans, numbers, strings, LuaValue, and scene
     // objects and other world objects as handles; anything else is nil.
-    static engine::LuaValue ToLua(const std::any& arg);
+    static engine::LuaValue ScriptValueOf(const std::any& arg);
 
 private:
     using List = std::shared_ptr<std::vector<Handler>>;
