@@ -237,7 +237,7 @@ YARV_LUA_PUBLISH(LuaFramework_Util) {
 }
 
 YARV_LUA_PUBLISH(engine_LuaState) {
-    engine::LuaClass<engine::LuaState>("LuaInterface.LuaState")
+    engine::LuaClass<engine::LuaState>("LuaFramework.LuaState")
         .Method("DoString", [](engine::LuaState& s, const std::string& code) {
             s.DoString(code, "=LuaState.DoString");
         })
