@@ -21,6 +21,7 @@ public:
     glm::vec4 m_Color{0.0f, 1.0f, 0.0f, 1.0f};
 
     void Start() override;
+    void RemapReferences(const engine::ObjectRemap& remap) override { m_Transform = remap(m_Transform); }
 };
 
 struct TextureRes {

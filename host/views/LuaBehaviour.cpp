@@ -484,6 +484,10 @@ void LuaBehaviour::Awake() {
     Util::CallMethod(LuaTableName(), "Awake", {engine::LuaObject(sceneObject())});
 }
 
+void LuaBehaviour::RemapReferences(const engine::ObjectRemap& remap) {
+    for (LuaFieldPair& pair : Fields) pair.V = remap(pair.V);
+}
+
 void LuaBehaviour::Start() { Util::CallMethod(LuaTableName(), "Start"); }
 
 void LuaBehaviour::OnDestroy() {

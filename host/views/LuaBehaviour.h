@@ -104,6 +104,8 @@ public:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
+    // Fields that point into the copied tree point at the copy's objects.
+    void RemapReferences(const engine::ObjectRemap& remap) override;
 
     // What is bound, by target instance id (for tests and tools).
     const std::map<int32_t, std::shared_ptr<DelayLuaFun>>& buttons() const { return buttons_; }

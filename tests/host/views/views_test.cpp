@@ -468,3 +468,29 @@ TEST_F(LuaBehaviourTest, ScriptSeesTheStaticIntervalAndFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LuaBehaviourTest, CopiesCarryTheAuthoredFieldsPointedAtTheCopy) {
+    Run("function f() end");
+    SceneObject* templ = SceneObject::CreateTemplate("BagPanel");
+    SceneObject* icon = SceneObject::CreateTemplate("Icon");
+    icon->transform()->SetParent(templ->transform());
+    SceneObject* outside = SceneObject::Create("Outside");
+    auto* view = templ->AddComponent<LuaBehaviour>();
+    view->InjectAllLuaBehaviours = true;
+    view->Fields = {{"icon", icon, "", 0, LuaFieldType::SceneObject},
+                    {"outside", outside, "", 0, LuaFieldType::SceneObject}};
+    Run("BagPanel = {}");
+    SceneObject* copy = engine::Instantiate(templ);
+    ASSERT_NE(copy, nullptr);
+    auto* copied = copy->GetComponent<LuaBehaviour>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->InjectAllLuaBehaviours);
+    ASSERT_EQ(copied->Fields.size(), 2u);
+    EXPECT_EQ(copied->Fields[0].V.Get(), copy->transform()->Find("Icon")->sceneObject());
+    EXPECT_EQ(copied->Fields[1].V.Get(), outside);
+    EXPECT_EQ(copied->LuaTableName(), "BagPanel");
+}
+
+}  // namespace
