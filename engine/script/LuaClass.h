@@ -643,7 +643,7 @@ struct LuaStack<std::function<R(A...)>> {
         if (!lua_isfunction(L, i)) return nullptr;
         LuaFunction fn(LuaRef::At(L, i));
         return [fn = std::move(fn)](A... args) -> R {
-            lua_State* S = fn.State();
+            lua_State* S = fn.StateForCall();
             if (!S) return R();
             LuaCallScope scope(S);
             int base = lua_gettop(S);

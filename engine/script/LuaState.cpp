@@ -188,6 +188,16 @@ bool LuaRef::IsValid() const { return life_ && life_->L && ref_ != LUA_NOREF && 
 
 lua_State* LuaRef::State() const { return life_ ? life_->L : nullptr; }
 
+lua_State* LuaRef::StateForCall() const {
+    if (!life_) return nullptr;
+    // The thread first: the state's fields belong to its own thread.
+    if (life_->thread != std::this_thread::get_id()) {
+        Log::Error("a script function was called from a thread other than the script thread; the call is skipped");
+        return nullptr;
+    }
+    return life_->L;
+}
+
 int LuaRef::Type() const {
     if (!IsValid()) return LUA_TNIL;
     lua_rawgeti(life_->L, LUA_REGISTRYINDEX, ref_);
@@ -228,7 +238,8 @@ LuaFunction::LuaFunction(LuaRef ref) : LuaRef(std::move(ref)) {}
 
 std::optional<std::vector<LuaValue>> LuaFunction::Call(const std::vector<LuaValue>& args, std::string* error) const {
     if (!IsValid()) return std::nullopt;
-    lua_State* L = life_->L;
+    lua_State* L = StateForCall();
+    if (!L) return std::nullopt;
     LuaCallScope scope(L);
     int base = lua_gettop(L);
     Push(L);
@@ -370,6 +381,7 @@ LuaState::LuaState() : life_(std::make_shared<LuaStateLife>()) {
     if (!L) throw LuaException("cannot create a Lua state: out of memory");
     life_->L = L;
     life_->owner = this;
+    life_->thread = std::this_thread::get_id();
     luaL_openlibs(L);
 
     lua_pushlightuserdata(L, &kStateKey);

@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -44,6 +45,8 @@ struct LuaStateLife {
     lua_State* closeWhenIdle = nullptr;
     // Keeps this record alive while a deferred close waits for the outermost call.
     std::shared_ptr<LuaStateLife> keepUntilClosed;
+    // The thread that made the state: the only one that may run it.
+    std::thread::id thread;
 };
 
 // Marks a call from native code into a state for its lifetime (see LuaStateLife). Every entry point
@@ -80,6 +83,9 @@ public:
     int Type() const;
     // The main thread of the state, or nullptr once it closed.
     lua_State* State() const;
+    // The state, or nullptr once it closed or when asked from a thread other than the state's own
+    // (where running it would race the main thread): what callbacks check before calling in.
+    lua_State* StateForCall() const;
     // Pushes the value onto L (nil when empty). L must belong to the same state.
     void Push(lua_State* L) const;
     // Pushes onto the state's own main thread; false (nothing pushed) when the state is gone.

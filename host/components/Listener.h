@@ -28,7 +28,7 @@ public:
             (*fn_)(args...);
             return;
         }
-        lua_State* L = lua_.State();
+        lua_State* L = lua_.StateForCall();
         if (!L) return;
         engine::LuaCallScope scope(L);
         int base = lua_gettop(L);

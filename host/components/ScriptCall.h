@@ -9,7 +9,7 @@ namespace components {
 
 template <class... A>
 void CallScript(const engine::LuaFunction& fn, const engine::LuaTable& self, A&&... args) {
-    lua_State* L = fn.State();
+    lua_State* L = fn.StateForCall();
     if (!L) return;
     engine::LuaCallScope scope(L);
     int base = lua_gettop(L);

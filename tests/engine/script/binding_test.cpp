@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
@@ -215,6 +216,14 @@ TEST_F(BindingTest, LuaFunctionsBecomeNativeCallbacks) {
     EXPECT_EQ(gFirst->Fire(1), 0);
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "boom"));
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "stack traceback"));
+
+    // Called from another thread it is skipped (and logged) rather than racing the script thread.
+    lua.DoString("Test.Widget.Find('first'):OnChanged(function(v) return v end)");
+    int offThread = -1;
+    std::thread([&] { offThread = gFirst->Fire(9); }).join();
+    EXPECT_EQ(offThread, 0);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "thread other than the script thread"));
+    EXPECT_EQ(gFirst->Fire(9), 9);
 
     // After the state closed the callback is empty, not dangling.
     lua.DoString("Test.Widget.Find('first'):OnChanged(function() return 5 end)");
