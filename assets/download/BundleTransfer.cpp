@@ -1,0 +1,36 @@
+#include "assets/download/BundleTransfer.h"
+
+#include "net/http/HttpWebRequestDownloader.h"
+
+namespace YarvGame::AssetBundleModule {
+namespace {
+
+class ThreadedTransfer final : public IBundleTransfer {
+public:
+    ThreadedTransfer(const std::vector<std::string>& urls, bool resume, int64_t size, int32_t speed)
+        : driver_(urls, resume, size, speed) {}
+    void SetCallbacks(std::function<void()> onException, std::function<void(int64_t)> onStart) override {
+        driver_.RegisterDownloadExceptionCallback(std::move(onException), std::move(onStart));
+    }
+    void Start(const std::string& file, const std::string& savePath, float timeout) override {
+        driver_.Download(file, false, savePath, timeout);
+    }
+    bool Update() override { return driver_.Update(); }
+    std::string Error() const override { return driver_.error; }
+    std::string MD5() const override { return driver_.downloadMD5; }
+    float Progress() const override { return driver_.GetDownloadProgress(); }
+    bool HasAttemptsLeft() const override { return driver_.CheckIsExistTryDownloadTimes(); }
+    void Stop() override { driver_.Stop(); }
+
+private:
+    Network::HttpWebRequestDownloaderUpdate driver_;
+};
+
+}  // namespace
+
+std::unique_ptr<IBundleTransfer> MakeThreadedTransfer(const std::vector<std::string>& urls, bool resume,
+                                                      int64_t size, int32_t downloadSpeed) {
+    return std::make_unique<ThreadedTransfer>(urls, resume, size, downloadSpeed);
+}
+
+}  // namespace YarvGame::AssetBundleModule
