@@ -2,6 +2,7 @@
 
 #include "engine/script/LuaClass.h"
 #include "engine/time/Time.h"
+#include "engine/ui/ScriptUiEvent.h"
 
 void LongPressEventTrigger::Start() { m_Delay = TimeDelay; }
 
@@ -52,5 +53,9 @@ YARV_LUA_PUBLISH(LongPressEventTrigger) {
         .Field("IsRepeat", &LongPressEventTrigger::IsRepeat)
         .Field("isPointDown", &LongPressEventTrigger::isPointDown)
         .Field("lastInvokeTime", &LongPressEventTrigger::lastInvokeTime)
-        .Field("m_Delay", &LongPressEventTrigger::m_Delay);
+        .Field("m_Delay", &LongPressEventTrigger::m_Delay)
+        .Property("OnLongPress", [](LongPressEventTrigger& t) { return engine::ScriptUiEvent(&t, &t.OnLongPress); })
+        .Property("OnPress", [](LongPressEventTrigger& t) { return engine::ScriptUiEvent(&t, &t.OnPress); })
+        .Property("OnUp", [](LongPressEventTrigger& t) { return engine::ScriptUiEvent(&t, &t.OnUp); })
+        .Property("OnDown", [](LongPressEventTrigger& t) { return engine::ScriptUiEvent(&t, &t.OnDown); });
 }

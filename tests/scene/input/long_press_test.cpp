@@ -6,6 +6,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/script/LuaClass.h"
 #include "engine/time/Time.h"
 #include "scene/input/LongPressEventTrigger.h"
 #include "tests/support/ManualClock.h"
@@ -117,6 +118,27 @@ TEST_F(LongPressTest, AThrowingListenerStillEndsThePress) {
     events_.clear();
     Hold(2.0f);
     EXPECT_EQ(Events(), "");
+}
+
+TEST_F(LongPressTest, ScriptsSetTheTimesAndListenToTheEvents) {
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("trigger", engine::LuaObject(trigger_));
+    lua.DoString(R"(
+        longs = 0
+        trigger.TimeDelay = 0.5
+        trigger.IsRepeat = false
+        held = trigger.OnLongPress
+        held:AddListener(function() longs = longs + 1 end)
+        trigger.OnUp:AddListener(function() error("up failed") end)
+    )");
+    EXPECT_FLOAT_EQ(trigger_->TimeDelay, 0.5f);
+    Pointer::Down(go_);
+    Hold(1.0f);
+    EXPECT_EQ(lua.GetPath("longs").AsNumber(), 1);
+    EXPECT_THROW(Pointer::Up(go_), engine::LuaException) << "a script error reaches the release";
+    engine::DestroyImmediate(go_);
+    EXPECT_THROW(lua.DoString("held:Invoke()"), engine::LuaException) << "the event went with its component";
 }
 
 }  // namespace
