@@ -14,25 +14,57 @@ using EventHandler = std::function<void()>;
 // Receives the timer's ParaObject (an engine object handle, for instance).
 using EventHandlerPara = std::function<void(const std::any&)>;
 
-// A list of callbacks run in the order they were added.
+// A list of callbacks run in the order they were added. An invocation runs the handlers present
+// when it started; handlers added or a clear asked for by a callback take effect when it ends, in
+// the order they were asked for. No allocation unless the list changes.
 template <typename Handler>
 class EventList {
 public:
     EventList& operator+=(Handler h) {
-        if (h) handlers_.push_back(std::move(h));
+        if (!h) return *this;
+        if (depth_ > 0) {
+            pending_.push_back(std::move(h));
+        } else {
+            handlers_.push_back(std::move(h));
+        }
         return *this;
     }
-    void Clear() { handlers_.clear(); }
+    void Clear() {
+        if (depth_ > 0) {
+            pending_.push_back(nullptr);  // marks the clear among the pending additions
+        } else {
+            handlers_.clear();
+        }
+    }
     bool Empty() const { return handlers_.empty(); }
     template <typename... Args>
-    void Invoke(const Args&... args) const {
-        // A copy, so that a callback may add or clear handlers of this list.
-        const std::vector<Handler> copy = handlers_;
-        for (const Handler& h : copy) h(args...);
+    void Invoke(const Args&... args) {
+        ++depth_;
+        struct Done {
+            EventList* list;
+            ~Done() {
+                if (--list->depth_ == 0) list->ApplyPending();
+            }
+        } done{this};
+        const size_t n = handlers_.size();
+        for (size_t i = 0; i < n; ++i) handlers_[i](args...);
     }
 
 private:
+    void ApplyPending() {
+        for (Handler& h : pending_) {
+            if (h) {
+                handlers_.push_back(std::move(h));
+            } else {
+                handlers_.clear();
+            }
+        }
+        pending_.clear();
+    }
+
     std::vector<Handler> handlers_;
+    std::vector<Handler> pending_;
+    int depth_ = 0;
 };
 
 class Timer {

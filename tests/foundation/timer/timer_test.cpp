@@ -180,3 +180,35 @@ TEST(Timer, TriggerToleranceAndAccessors) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(EventList, ChangesDuringAnInvocationApplyAfterItInOrder) {
+    GameBase::EventList<GameBase::EventHandler> list;
+    std::vector<std::string> calls;
+    list += [&] {
+        calls.push_back("a");
+        list += [&] { calls.push_back("late"); };
+    };
+    list += [&] { calls.push_back("b"); };
+    list.Invoke();
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));
+    calls.clear();
+    list.Invoke();  // "late" is present now (and "a" adds another)
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "late"}));
+
+    GameBase::EventList<GameBase::EventHandler> other;
+    int runs = 0;
+    other += [&] {
+        ++runs;
+        other.Clear();
+        other += [&] { runs += 10; };
+    };
+    other += [&] { ++runs; };  // still runs: it was present when the invocation began
+    other.Invoke();
+    EXPECT_EQ(runs, 2);
+    other.Invoke();
+    EXPECT_EQ(runs, 12);
+}
+
+}  // namespace
