@@ -54,7 +54,7 @@ struct Report {
 };
 
 class DownloadEnv : public ::testing::Test {
-protected:
+public:
     void SetUp() override;
     void TearDown() override;
 
@@ -75,7 +75,6 @@ protected:
     std::shared_ptr<YarvGame::ZQAssetBundleLocator> locator_;
     std::map<std::string, std::vector<FakeTransfer*>> fakes;
 
-public:
     static inline std::vector<Report> reports;
 };
 
