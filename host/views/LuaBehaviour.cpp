@@ -157,6 +157,11 @@ bool LuaBehaviour::IsBound(int32_t id, const DelayLuaFun* handler) const {
     return it != buttons_.end() && it->second.get() == handler;
 }
 
+bool LuaBehaviour::IsLongBound(int32_t id, uint32_t binding) const {
+    auto it = longBindings_.find(id);
+    return it != longBindings_.end() && it->second == binding;
+}
+
 bool LuaBehaviour::IsBound(const std::map<int32_t, LuaFunction>& map, int32_t id, const LuaFunction& fn) const {
     auto it = map.find(id);
     return it != map.end() && it->second == fn;
@@ -258,19 +263,18 @@ void LuaBehaviour::BindLong(SceneObject* go, float delay, bool repeat, float int
     engine::Handle<LuaBehaviour> view(this);
     engine::Handle<SceneObject> target(go);
 
+    const uint32_t binding = ++lastLongBinding_;
+    longBindings_[id] = binding;
     // A bound function is called with the arguments, then the after-click event follows.
     auto bindFn = [&](uint8_t event, const LuaFunction& fn, std::map<int32_t, LuaFunction> LuaBehaviour::*map,
                       engine::UiEvent<>& on) {
         if (!(events & event)) return;
         if (fn.IsValid()) (this->*map)[id] = fn;
-        on.AddListener([view, target, id, fn, map, args] {
+        on.AddListener([view, target, id, binding, fn, args] {
             LuaBehaviour* v = view.Get();
             SceneObject* g = target.Get();
-            if (!v || !g) return;
-            if (fn.IsValid()) {
-                if (!v->IsBound(v->*map, id, fn)) return;
-                CallOrThrow(fn, Args(args, g));
-            }
+            if (!v || !g || !v->IsLongBound(id, binding)) return;
+            CallOrThrow(fn, Args(args, g));
             GlobalEvent("AfterClick", g);
         });
     };
@@ -285,10 +289,10 @@ void LuaBehaviour::BindLong(SceneObject* go, float delay, bool repeat, float int
         handler->Interval = Interval;
         buttons_[id] = handler;
         DelayLuaFun* raw = handler.get();
-        trigger->OnPress.AddListener([view, target, raw, id, args] {
+        trigger->OnPress.AddListener([view, target, raw, id, binding, args] {
             LuaBehaviour* v = view.Get();
             SceneObject* g = target.Get();
-            if (!v || !g || !v->IsBound(id, raw)) return;
+            if (!v || !g || !v->IsLongBound(id, binding) || !v->IsBound(id, raw)) return;
             std::shared_ptr<DelayLuaFun> keep = v->buttons_[id];
             if (!keep->CanInvoke()) return;
             keep->Invoke(Args(args, g));
@@ -425,6 +429,7 @@ void LuaBehaviour::RemoveClick(SceneObject* go) {
         trigger->OnDown.RemoveAllListeners();
     }
     const int32_t id = go->GetInstanceID();
+    longBindings_.erase(id);
     Erase(buttons_long_, id);
     Erase(buttons_up_, id);
     Erase(buttons_down_, id);
@@ -440,6 +445,7 @@ void LuaBehaviour::ClearClick() {
     auto handlers = std::move(buttons_);
     buttons_.clear();
     for (auto& [id, handler] : handlers) handler->Release();
+    longBindings_.clear();
     for (auto* map : {&buttons_long_, &buttons_up_, &buttons_down_, &buttons_value_change_, &inputField_event_}) {
         for (auto& [id, fn] : *map) fn.Reset();
         map->clear();

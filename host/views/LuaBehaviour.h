@@ -129,6 +129,7 @@ private:
     void InjectFields(const engine::LuaTable& table, const LuaBehaviour& from, std::set<const LuaBehaviour*>& seen);
     bool IsBound(int32_t id, const DelayLuaFun* handler) const;
     bool IsBound(const std::map<int32_t, engine::LuaFunction>& map, int32_t id, const engine::LuaFunction& fn) const;
+    bool IsLongBound(int32_t id, uint32_t binding) const;
     static std::vector<engine::LuaValue> Args(const BoundArgs& bound, engine::SceneObject* go);
     static void GlobalEvent(const char* name, engine::SceneObject* go);
 
@@ -138,6 +139,9 @@ private:
     std::map<int32_t, engine::LuaFunction> buttons_down_;
     std::map<int32_t, engine::LuaFunction> buttons_value_change_;
     std::map<int32_t, engine::LuaFunction> inputField_event_;
+    // The long-press binding in place per target; its listeners act only while it stays.
+    std::map<int32_t, uint32_t> longBindings_;
+    uint32_t lastLongBinding_ = 0;
     engine::LuaTable injectLuaTable_;
     engine::LuaTable mSelf_;
 };

@@ -277,6 +277,17 @@ TEST_F(LuaBehaviourTest, ListenersLeftByClearClickDoNothing) {
     EXPECT_EQ(Journal(), "");
     b->Press();
     EXPECT_EQ(Journal(), "BeforeClick,sound,g,AfterClick");
+
+    // Long-press listeners, those without a function of their own included.
+    SceneObject* area = SceneObject::Create("Area", view->transform());
+    view->AddLongClick(area, 0.5f, Fn("f"), Fn("g"), engine::LuaFunction(), engine::LuaValue());
+    engine::Pointer::Down(area);
+    engine::Pointer::Up(area);
+    EXPECT_EQ(Journal(), "g,AfterClick,AfterClick") << "short press, then the release without a function";
+    view->ClearClick();
+    engine::Pointer::Down(area);
+    engine::Pointer::Up(area);
+    EXPECT_EQ(Journal(), "");
 }
 
 TEST_F(LuaBehaviourTest, NativeClickPlaysTheDefaultSoundAndOnlyTheAfterEvent) {
