@@ -46,16 +46,15 @@ int GetField(lua_State* L) {
 // __index, such as a strict-globals guard, reads as nil instead of escaping into native code).
 void IndexTop(lua_State* L, const char* key, size_t n) {
     lua_pushlstring(L, key, n);
-    lua_pushvalue(L, -1);
-    lua_rawget(L, -3);  // t, k, v
-    if (!lua_isnil(L, -1) || !lua_getmetatable(L, -3)) {
-        lua_replace(L, -3);
-        lua_pop(L, 1);
+    lua_rawget(L, -2);  // t, v
+    if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
+        lua_remove(L, -2);
         return;
     }
-    lua_pop(L, 2);  // t, k
+    lua_pop(L, 2);  // t
     lua_pushcfunction(L, GetField);
-    lua_insert(L, -3);  // f, t, k
+    lua_insert(L, -2);  // f, t
+    lua_pushlstring(L, key, n);
     if (lua_pcall(L, 2, 1, 0) != 0) {
         lua_pop(L, 1);
         lua_pushnil(L);
@@ -68,7 +67,20 @@ void LuaState::PushPath(lua_State* L, std::string_view dotted) {
     const char* p = dotted.data();
     const char* end = p + dotted.size();
     const char* seg = p;
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    // The first name is a global; a raw hit there needs no table on the stack.
+    {
+        const char* dot = seg;
+        while (dot < end && *dot != '.') ++dot;
+        lua_pushlstring(L, seg, static_cast<size_t>(dot - seg));
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_isnil(L, -1)) {
+            lua_pop(L, 1);
+            lua_pushvalue(L, LUA_GLOBALSINDEX);
+            IndexTop(L, seg, static_cast<size_t>(dot - seg));
+        }
+        if (dot == end) return;
+        seg = dot + 1;
+    }
     while (true) {
         const char* dot = seg;
         while (dot < end && *dot != '.') ++dot;
