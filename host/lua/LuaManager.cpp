@@ -13,7 +13,11 @@
 
 namespace LuaFramework {
 
-LuaManager::~LuaManager() { Close(); }
+// The state goes with the manager; the looper is left to the world, which is taking objects down.
+LuaManager::~LuaManager() {
+    if (engine::LuaLooper* looper = loop_.Get()) looper->SetState(nullptr);
+    if (lua_) lua_->Close();
+}
 
 LuaManager* LuaManager::Find() {
     static const std::string kName = ManagerName::Lua;
