@@ -55,6 +55,9 @@ void Timer::Update(float dt) {
                 Do(dt);
             }
             m_fCurIntervalTime += dt;
+            // A hold that runs out stops the timer before its last firing, so Do never reports the end;
+            // report it here or the end callbacks of interval timers would be lost.
+            if (!m_bTricking) ReportEnd();
         }
     }
     m_fCurTriggerTime += dt;
@@ -69,11 +72,14 @@ void Timer::Do(float dt) {
     OnUpdate(dt);
     EventUpdate.Invoke();
     EventUpdatePara.Invoke(ParaObject);
-    if (!m_bTricking && !m_bEnd) {
-        m_bEnd = true;
-        OnEnd();
-        EventEnd.Invoke();
-    }
+    if (!m_bTricking) ReportEnd();
+}
+
+void Timer::ReportEnd() {
+    if (m_bEnd) return;
+    m_bEnd = true;
+    OnEnd();
+    EventEnd.Invoke();
 }
 
 TimerPtr TimerMgr::Wait(float trigger, EventHandler event) { return Wait(trigger, 0, std::move(event)); }

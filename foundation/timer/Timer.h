@@ -99,6 +99,7 @@ protected:
     virtual void OnInit() {}
     virtual void OnEnd() {}
     virtual void OnUpdate(float _fDeltaTime) {}
+    void ReportEnd();
 
     bool m_bTricking = true;
     float m_fCurTriggerTime = 0;

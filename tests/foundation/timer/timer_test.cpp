@@ -71,16 +71,18 @@ TEST(TimerMgr, IntervalCatchesUpAfterALongFrame) {
     EXPECT_FALSE(t->IsFinish());  // a negative hold holds for ever
 }
 
-TEST(TimerMgr, ATimerWhoseHoldRanOutDoesNotFireItsInterval) {
+TEST(TimerMgr, ATimerWhoseHoldRanOutDoesNotFireItsIntervalButReportsItsEndOnce) {
     TimerMgr mgr;
     int fired = 0;
     Counts c;
     TimerPtr t = mgr.Wait(0, 0.5f, 0.2f, [&] { ++fired; });
     Watch(t, c);
     for (int i = 0; i < 10; ++i) mgr.OnUpdate(0.25f);
-    // Updates with hold counters 0, 0.25 fire; at 0.5 the timer stops before its interval loop.
+    // Updates with hold counters 0, 0.25 fire; at 0.5 the timer stops before its interval loop,
+    // and its end callbacks still run, once.
     EXPECT_EQ(fired, 2);
-    EXPECT_EQ(c.end, 0);
+    EXPECT_EQ(c.init, 1);
+    EXPECT_EQ(c.end, 1);
     EXPECT_TRUE(t->IsFinish());
 }
 
