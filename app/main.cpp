@@ -8,6 +8,8 @@
 #include "app/Options.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
+#include "engine/io/Platform.h"
+#include "engine/web/WebRequest.h"
 #include "engine/log/Log.h"
 
 namespace {
@@ -31,6 +33,14 @@ int main(int argc, char** argv) {
     const app::Options& opt = *parsed.options;
     engine::Log::EnableConsole(opt.logLevel);
     engine::Log::InfoF("yarv-client: package {} data {}", opt.packageDir, opt.dataDir);
+    try {
+        engine::InitializeIo(opt.packageDir, opt.dataDir);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "yarv-client: %s\n", e.what());
+        return 2;
+    }
+    // Polled web requests advance once per frame, before the components that read them.
+    engine::Player::AddFrameSystem("web", [] { engine::WebRequest::StepAll(); });
     if (opt.frames)
         engine::Log::InfoF("yarv-client: running {} frames at {}", *opt.frames,
                            opt.fps > 0 ? fmt::format("{} fps", opt.fps) : std::string("full speed"));
@@ -46,5 +56,6 @@ int main(int argc, char** argv) {
     int64_t frames = engine::Player::Run(run);
     engine::Log::InfoF("yarv-client: stopped after {} frames", frames);
     engine::World::Reset();
+    engine::ShutdownIo();
     return 0;
 }
