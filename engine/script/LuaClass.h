@@ -42,7 +42,10 @@
 // results); a `ScriptLifeToken(const T*)` function found by argument-dependent lookup (engine::Object
 // has one: its Handle) that returns either a std::weak_ptr which expires when the object is destroyed
 // or a small trivially copyable token that converts to false from then on; std::enable_shared_from_this.
-// Without any of these the pointer is taken as living as long as the scripts hold it.
+// Without any of these the pointer is taken as living as long as the scripts hold it, so publish
+// untracked classes by value (results by value are owned copies) unless they outlive every state.
+// Script callbacks (std::function from Lua, LuaPushArgument) get owned copies of objects passed by
+// reference.
 // A handle of a destroyed object reads as gone: IsNull(h) is true, tostring(h) is "null", native code
 // receives it as nullptr, members raise "... of a destroyed object", and native results that would
 // return it push nil. The same native object always comes back as the same Lua value while it lives.
@@ -1103,6 +1106,18 @@ private:
 template <class V>
 void LuaPush(lua_State* L, V&& v) {
     lua_detail::PushValue<V>(L, std::forward<V>(v));
+}
+
+// As LuaPush, but an object given by reference goes over as an owned copy: for arguments of script
+// callbacks, which the scripts may keep after the call returned.
+template <class V>
+void LuaPushArgument(lua_State* L, V&& v) {
+    using B = std::remove_cvref_t<V>;
+    if constexpr (!std::is_pointer_v<B> && LuaStack<B>::kObject) {
+        LuaStack<B>::Push(L, static_cast<const B&>(v));
+    } else {
+        lua_detail::PushValue<V>(L, std::forward<V>(v));
+    }
 }
 
 // A LuaValue carrying a native object; the handle is made when the value reaches a state.

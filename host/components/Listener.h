@@ -33,7 +33,7 @@ public:
         engine::LuaCallScope scope(L);
         int base = lua_gettop(L);
         lua_.Push(L);
-        (engine::LuaPush(L, args), ...);
+        (engine::LuaPushArgument(L, args), ...);
         std::string error;
         if (!engine::LuaState::PCall(L, static_cast<int>(sizeof...(A)), 0, &error)) {
             lua_settop(L, base);

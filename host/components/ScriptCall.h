@@ -19,7 +19,7 @@ void CallScript(const engine::LuaFunction& fn, const engine::LuaTable& self, A&&
         self.Push(L);
         ++n;
     }
-    (engine::LuaPush(L, std::forward<A>(args)), ...);
+    (engine::LuaPushArgument(L, std::forward<A>(args)), ...);
     n += static_cast<int>(sizeof...(A));
     std::string error;
     if (!engine::LuaState::PCall(L, n, 0, &error)) {

@@ -295,6 +295,15 @@ TEST_F(ComponentsTest, ColliderEventsReachNativeCallbacksAndScripts) {
         c.report();
         EXPECT_EQ(ScriptLog(), std::string(c.expected) + "nil");
     }
+    // A collision record the script keeps outlives the report: it is the script's own copy.
+    {
+        engine::Collision transient{wall3d, wall, {7, 0, 0}, {}};
+        Run(listener, "it.onCollisionEnterLua = function(c) kept_collision = c end");
+        engine::Physics::ReportCollision(hero, engine::ContactPhase::Enter, transient);
+    }
+    lua->DoString("kept_x = kept_collision.relativeVelocity.x");
+    EXPECT_EQ(lua->Lua()->GetPath("kept_x").AsNumber(), 7);
+
     // With a bound table: function(self, contact); the native callback runs first.
     std::vector<std::string> order;
     listener->onTriggerEnter = [&](engine::Collider* other) {
