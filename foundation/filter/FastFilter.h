@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <vector>
 
 namespace Tavik::Util {
 
@@ -32,17 +32,44 @@ public:
     std::u16string Replace(const std::u16string& text, char16_t maskChar) const;
 
     int maxWordLength() const { return maxWordLength_; }
-    size_t Count() const { return words_.size(); }
+    size_t Count() const { return words_.Count(); }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        size_t operator()(std::u16string_view s) const noexcept;
+    // Open addressing over one pool of characters: a probe compares the stored hash first and the
+    // pooled characters only on a hash hit, and asks with (pointer, length) without building a text.
+    class WordSet {
+    public:
+        bool Insert(std::u16string_view word, uint32_t hash);
+        bool Contains(const char16_t* text, size_t length, uint32_t hash) const;
+        size_t Count() const { return count_; }
+
+    private:
+        struct Slot {
+            uint32_t hash = 0;
+            uint32_t ref = 0;  // pool offset << 5 | length; 0 = empty
+        };
+        void Grow();
+        std::vector<Slot> slots_;
+        std::u16string pool_;
+        size_t count_ = 0;
     };
-    struct Equal {
-        using is_transparent = void;
-        bool operator()(std::u16string_view a, std::u16string_view b) const noexcept { return a == b; }
-    };
+
+    static constexpr int kPairBits = 21;
+    static uint32_t PairSlot(char16_t first, char16_t second) {
+        return (static_cast<uint32_t>(first) * 0x9E3779B1u ^ static_cast<uint32_t>(second) * 0x85EBCA77u) >>
+               (32 - kPairBits);
+    }
+    bool MayStartPair(char16_t first, char16_t second) const {
+        const uint32_t slot = PairSlot(first, second);
+        return ((*m_pairCheck)[slot >> 6] >> (slot & 63)) & 1u;
+    }
+    static constexpr int kWordBits = 22;
+    static uint32_t NextHash(uint32_t h, char16_t c) { return (h ^ c) * 0x01000193u; }
+    static uint32_t WordSlot(uint32_t h) { return (h * 0x9E3779B1u) >> (32 - kWordBits); }
+    bool MayBeWord(uint32_t h) const {
+        const uint32_t slot = WordSlot(h);
+        return ((*m_wordCheck)[slot >> 6] >> (slot & 63)) & 1u;
+    }
     // Length of the shortest word starting at `i`, 0 when none.
     int MatchAt(const char16_t* text, size_t length, size_t i) const;
 
@@ -52,7 +79,14 @@ private:
     std::unique_ptr<std::array<uint16_t, CharCount>> m_fastCheck;
     std::unique_ptr<std::array<uint16_t, CharCount>> m_startLength;
     std::unique_ptr<std::array<uint16_t, CharCount>> m_endLength;
-    std::unordered_set<std::u16string, Hash, Equal> words_;
+    // One bit per hashed pair of first two characters of some word: with a long list nearly every
+    // character starts a word, so the pair is what turns most starts away before any set lookup.
+    std::unique_ptr<std::array<uint64_t, (1u << kPairBits) / 64>> m_pairCheck;
+    // One bit per hashed word, so that a stretch that passes the bitmaps reaches the set only when
+    // it very likely is a word.
+    // The same hash keys the word set.
+    std::unique_ptr<std::array<uint64_t, (1u << kWordBits) / 64>> m_wordCheck;
+    WordSet words_;
 };
 
 }  // namespace Tavik::Util
