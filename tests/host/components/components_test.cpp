@@ -104,6 +104,20 @@ TEST_F(ComponentsTest, YarvBehaviourDestroyAndEnableCallsWithTheBoundTable) {
     EXPECT_EQ(ScriptLog(), "enable:T;destroy:T;");
 }
 
+TEST_F(ComponentsTest, ScriptsAddAndRemoveListenersByFunction) {
+    SceneObject* panel = SceneObject::Create("Panel");
+    auto* b = panel->AddComponent<YarvBehaviour>();
+    Run(b, R"(
+        log = ''
+        local function f(o) log = log .. 'f;' end
+        local function g(o) log = log .. 'g;' end
+        it:AddDisableListener(f); it:AddDisableListener(g); it:AddDisableListener(f)
+        it:RemoveDisableListener(f)
+    )");
+    panel->SetActive(false);
+    EXPECT_EQ(ScriptLog(), "f;g;");
+}
+
 TEST_F(ComponentsTest, YarvBehaviourSkipsScriptsWithoutAStateAndLogsScriptErrors) {
     SceneObject* panel = SceneObject::Create("Panel");
     auto* b = panel->AddComponent<YarvBehaviour>();
