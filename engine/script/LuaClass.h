@@ -32,10 +32,12 @@
 // std::function<R(A...)> (from a Lua function: the native callback; an error in it is logged with its
 // traceback and gives R's default), std::optional<T> (nil when empty), world handles such as
 // engine::Handle<T> (as the object's handle; nil once destroyed). Any other class type is an object.
-// Out arguments: a parameter declared as a non-const lvalue reference (`int&`, `std::string&`) is not
-// read from the scripts; it comes back as an extra result after the return value.
+// Out arguments: a parameter declared as a non-const lvalue reference to a value type (`int&`,
+// `std::string&`; a `T&` of an object class is a handle instead) is not read from the scripts; it comes
+// back as an extra result after the return value.
 // Overloads: tried in the order they were published; the first whose parameters accept the Lua
-// values' types wins. Missing trailing arguments are taken as nil.
+// values' types wins. When none does, they are tried again with numbers and numeric strings taken for
+// each other. Missing trailing arguments are taken as nil.
 //
 // Objects. `T*` and `T&` of a class type travel as handles. A handle's liveness comes from, in order:
 // the owning shared_ptr when Lua created the object (constructors, by-value results, shared_ptr
