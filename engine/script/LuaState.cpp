@@ -622,37 +622,34 @@ LuaValue LuaState::Require(std::string_view name) {
 }
 
 int LuaState::RequireLoader(lua_State* L) {
-    LuaState* self = From(L);
-    std::string name = luaL_checkstring(L, 1);
-    std::string failure;
-    bool refused = false;
-    std::optional<std::string> bytes;
-    if (self) {
+    // Every C++ object lives in this block; a failure is raised after it, with only Lua values left.
+    bool fail = false;
+    {
+        LuaState* self = From(L);
+        size_t n = 0;
+        const char* raw = luaL_checklstring(L, 1, &n);
+        std::string name(raw, n);
+        std::optional<std::string> bytes;
         try {
-            bytes = self->ReadScript(name);
+            if (self) bytes = self->ReadScript(name);
         } catch (const std::exception& e) {
-            refused = true;
-            failure = e.what();
+            lua_pushstring(L, e.what());
+            fail = true;
+        }
+        if (!fail) {
+            if (!bytes) {
+                lua_pushfstring(L, "\n\tno script '%s' in the client's scripts", name.c_str());
+                return 1;
+            }
+            std::string chunk;
+            chunk += '@';
+            chunk += NormalizeModuleName(name);
+            chunk += ".lua";
+            // A syntax error is the loader's failure.
+            fail = luaL_loadbuffer(L, bytes->data(), bytes->size(), chunk.c_str()) != 0;
         }
     }
-    if (refused) {
-        lua_pushlstring(L, failure.data(), failure.size());
-        failure.clear();
-        failure.shrink_to_fit();
-        name.clear();
-        name.shrink_to_fit();
-        return lua_error(L);
-    }
-    if (!bytes) {
-        lua_pushfstring(L, "\n\tno script '%s' in the client's scripts", name.c_str());
-        return 1;
-    }
-    std::string chunk = "@" + NormalizeModuleName(name) + ".lua";
-    int rc = luaL_loadbuffer(L, bytes->data(), bytes->size(), chunk.c_str());
-    if (rc != 0) {
-        // Keep the syntax error as the loader's failure.
-        return lua_error(L);
-    }
+    if (fail) return lua_error(L);
     return 1;
 }
 
