@@ -46,6 +46,9 @@ AssetBundleDownload::~AssetBundleDownload() {
 void AssetBundleDownload::NewTransfer(float timeout) {
     int64_t size = 0;
     const bool resume = fm().CheckCacheFileIsChange(name, size);
+    // The resume record exists from the first byte on, so a client that is killed (and never hears of
+    // the interruption) still resumes the partial file after its restart.
+    if (!resume) fm().TrySaveTempFileData(name, 0);
     m_download = TransferFactory ? TransferFactory(urls, resume, size, downloadSpeed)
                                  : MakeThreadedTransfer(urls, resume, size, downloadSpeed);
     IBundleTransfer* transfer = m_download.get();
