@@ -23,8 +23,6 @@ void Deliver(SceneObject* object, F&& call) {
             call(*receiver);
         } catch (const std::exception& e) {
             Log::Exception(std::string(e.what()));
-        } catch (...) {
-            Log::Exception("unknown exception in a contact message");
         }
     }
 }

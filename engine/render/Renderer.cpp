@@ -31,8 +31,6 @@ void Renderer::ReportVisibility(int cameraId, bool visible) {
             }
         } catch (const std::exception& e) {
             Log::Exception(std::string(e.what()));
-        } catch (...) {
-            Log::Exception("unknown exception in a visibility message");
         }
     }
 }

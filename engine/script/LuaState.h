@@ -244,6 +244,8 @@ private:
 
 // Runs `body` (returning the number of results) inside a lua_CFunction; a C++ exception thrown by it
 // becomes a Lua error carrying its text, raised only after every C++ object of the body is gone.
+// Lua errors raised inside the body pass through untouched: LuaJIT unwinds them as foreign exceptions,
+// which only a catch (...) would stop, and a Lua error must never be swallowed.
 template <class Body>
 int LuaGuarded(lua_State* L, Body&& body) {
     {
@@ -252,8 +254,6 @@ int LuaGuarded(lua_State* L, Body&& body) {
             return body();
         } catch (const std::exception& e) {
             message = e.what();
-        } catch (...) {
-            message = "unknown native exception";
         }
         luaL_where(L, 1);
         lua_pushlstring(L, message.data(), message.size());

@@ -60,8 +60,6 @@ void EventBus::Run(const std::string& name, const List& list, const std::any& ar
             if (h) h(arg);
         } catch (const std::exception& e) {
             engine::Log::Error("处理事件失败" + name + " " + e.what());
-        } catch (...) {
-            engine::Log::Error("处理事件失败" + name + " unknown exception");
         }
     }
 }

@@ -97,6 +97,7 @@ YARV_LUA_PUBLISH(Widget) {
         .Method("Fire", &Widget::Fire)
         .Method("Self", &Widget::Self)
         .Method("Kind", &Widget::Kind)
+        .Method("Length", [](Widget&, glm::vec3 v) { return v.x + v.y + v.z; })
         .Method("Shout", [](Widget& w, int times) { return std::string(static_cast<size_t>(times), '!') + w.Name(); })
         .Static("Find", &Widget::Find)
         .Property("name", &Widget::Name, &Widget::SetName)
@@ -159,6 +160,18 @@ TEST_F(BindingTest, OverloadsAreChosenByArgumentTypes) {
             << e.what();
         EXPECT_NE(std::string(e.what()).find("stack traceback"), std::string::npos);
     }
+}
+
+TEST_F(BindingTest, LuaErrorsInsideConversionsKeepTheirMessage) {
+    EXPECT_EQ(Eval("Test.Widget.Find('first'):Length({x = 1, y = 2, z = 3})").AsNumber(), 6);
+    lua.DoString(R"(
+        local bad = setmetatable({}, { __index = function() error("bad vector field") end })
+        ok, err = pcall(function() return Test.Widget.Find('first'):Length(bad) end)
+    )");
+    EXPECT_FALSE(lua.GetPath("ok").AsBool());
+    EXPECT_NE(lua.GetPath("err").AsString().find("bad vector field"), std::string::npos) << lua.GetPath("err").AsString();
+    // The state is sound afterwards.
+    EXPECT_EQ(Eval("Test.Widget.Find('first'):Add(1, 1)").AsNumber(), 2);
 }
 
 TEST_F(BindingTest, OutArgumentsComeBackAsExtraResults) {
