@@ -1,0 +1,37 @@
+#pragma once
+// The configuration holder "ConfigHolder": an object template whose asset list carries configuration
+// assets; the first is the enumeration of model node names. Main thread only.
+#include <functional>
+#include <string>
+
+#include "engine/core/SceneObject.h"
+#include "foundation/config/ConfigurableEnum.h"
+#include "host/components/AssetHolder.h"
+
+namespace YarvGame {
+
+class ConfigFacade {
+public:
+    static constexpr const char* kHolderName = "ConfigHolder";
+
+    // The resource module's synchronous template load; set by the resource layer.
+    static inline std::function<engine::SceneObject*(const std::string& name)> loadPrefabSync;
+
+    // Loads the holder and takes its asset 0 as ModelNodeName. A missing loader, template or holder
+    // component is logged and leaves both empty.
+    static void Load();
+
+    template <class T>
+    static T* GetAsset(int idx) {
+        AssetHolder* holder = _holder.Get();
+        return holder ? holder->GetAsset<T>(idx) : nullptr;
+    }
+
+    static ConfigurableEnum* ModelNodeName() { return _modelNodeName.Get(); }
+
+private:
+    static inline engine::Handle<AssetHolder> _holder;
+    static inline engine::Handle<ConfigurableEnum> _modelNodeName;
+};
+
+}  // namespace YarvGame
