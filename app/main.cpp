@@ -10,6 +10,8 @@
 #include "engine/core/World.h"
 #include "engine/io/Platform.h"
 #include "engine/web/WebRequest.h"
+#include "host/lua/LuaManager.h"
+#include "host/mirror/MessageManagerHelper.h"
 #include "engine/log/Log.h"
 
 namespace {
@@ -39,6 +41,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "yarv-client: %s\n", e.what());
         return 2;
     }
+    // The subsystems built so far take their named slots in the frame; the start-up sequence creates
+    // the game manager and the facade that use them.
+    LuaFramework::LuaManager::ProvideManagerSlot();
+    MessageManagerHelper::ProvideToGameManager();
     // Polled web requests advance once per frame, before the components that read them.
     engine::Player::AddFrameSystem("web", [] { engine::WebRequest::StepAll(); });
     if (opt.frames)
