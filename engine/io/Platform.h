@@ -27,6 +27,7 @@ struct PlatformInfo {
     int processorCount = 8;
     std::string applicationIdentifier = "com.yarv.client";
     std::string applicationVersion = "1.0.0";
+    int applicationVersionCode = 1;  // the installed package's integer version code
 };
 
 class Platform {
