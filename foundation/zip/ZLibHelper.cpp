@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
 
 using engine::Log;
 
@@ -80,4 +81,15 @@ std::string ZLibHelper::Decompress(const std::vector<uint8_t>& bytes) {
 
 std::string ZLibHelper::Decompress(std::string_view content) {
     return Decompress(std::vector<uint8_t>(content.begin(), content.end()));
+}
+
+// Byte arrays travel to and from the scripts as Lua strings.
+YARV_LUA_PUBLISH(ZLibHelper) {
+    engine::LuaClass<ZLibHelper>("ZLibHelper")
+        .Static("Compress", [](const std::string& bytes) -> std::optional<std::string> {
+            auto packed = ZLibHelper::Compress(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            if (!packed) return std::nullopt;
+            return std::string(packed->begin(), packed->end());
+        })
+        .Static("Decompress", [](const std::string& bytes) { return ZLibHelper::Decompress(std::string_view(bytes)); });
 }

@@ -342,3 +342,20 @@ TEST_F(Groups, SizeQueries) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Groups, ANameThatWouldLeaveTheDownloadFolderIsReportedNotFetched) {
+    AddRecord("../outside.ab", 1, 10, "m");
+    AddRecord("fine.ab", 1, 10, "m");
+    updater().UpdateAssetBundleByLevel(1, true, {}, {});
+    engine::ScopedLogCapture cap;
+    Frame();
+    EXPECT_TRUE(cap->Contains(LogLevel::Error, "unsafe bundle name: ../outside.ab"));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].name, "../outside.ab");
+    EXPECT_EQ(fakes.count("../outside.ab"), 0u);
+    EXPECT_EQ(fakes.count("fine.ab"), 1u);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 
 #include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaState.h"
 #include "foundation/zip/ZLibHelper.h"
 #include "foundation/zip/ZipHelper.h"
 #include "tests/support/TempDir.h"
@@ -199,4 +200,19 @@ TEST(ZipHelperTest, DesStringCipherNeedsSettingsAndRoundTrips) {
     EXPECT_THROW(ZipHelper::DecryptString("AAAAAAAAAAA="), engine::Exception);  // 8 bytes, bad padding
     EXPECT_THROW(ZipHelper::SetCipherSettings("MTIz", "YWJjZGVmZ2hpamtsbW5vcHFy"), engine::ArgumentException);
     ZipHelper::ClearCipherSettings();
+}
+
+TEST(ZLibHelperTest, ScriptsCompressAndDecompressStrings) {
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.DoString(R"(
+        local packed = ZLibHelper.Compress("脚本 text")
+        __first = string.byte(packed, 1)
+        __back = ZLibHelper.Decompress(packed)
+        __bad = ZLibHelper.Decompress("x")
+    )");
+    EXPECT_EQ(lua.GetPath("__first").AsNumber(), 0x78);
+    EXPECT_EQ(lua.GetPath("__back").AsString(), "脚本 text");
+    EXPECT_EQ(lua.GetPath("__bad").AsString(), "");
+    lua.Close();
 }
