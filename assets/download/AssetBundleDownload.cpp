@@ -40,7 +40,10 @@ AssetBundleDownload::AssetBundleDownload(const std::string& sAssetBundleName,
 }
 
 AssetBundleDownload::~AssetBundleDownload() {
-    if (m_download) m_download->Stop();
+    if (!m_download) return;
+    // A download may die with the module itself: its transfer stops without calling back into it.
+    m_download->SetCallbacks(nullptr, nullptr);
+    m_download->Stop();
 }
 
 void AssetBundleDownload::NewTransfer(float timeout) {

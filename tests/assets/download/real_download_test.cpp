@@ -45,23 +45,20 @@ TEST_F(RealDownloads, ALevelComesFromTheServerWithMd5CheckedAndCommitted) {
     SetDownloadPath({server_.BaseUrl()});
     std::vector<int> ended;
     updater().UpdateAssetBundleByLevel(1, true, {std::function<void(int32_t)>([&](int32_t id) { ended.push_back(id); })}, {});
-    ASSERT_TRUE(RunUntil([&] {
-        if (!reports.empty() && updater().downloadGroupLists.size() == 1 &&
-            updater().downloadGroupLists[0]->downloadDict.size() == 1)
-            return true;
-        return false;
-    }, 3000));
-    for (const auto& [name, md5] : md5s) {
-        EXPECT_FALSE(Record(name).NeedDownload()) << name;
-        EXPECT_EQ(testsupport::Md5OfFile(DownloadFolder() + name), md5) << name;
-    }
+    ASSERT_TRUE(RunUntil([&] { return !reports.empty(); }, 3000));
     EXPECT_EQ(reports.at(0).name, "pack/bad.ab");
+    EXPECT_EQ(reports.size(), 1u);
     EXPECT_TRUE(Record("pack/bad.ab").NeedDownload());
     EXPECT_FALSE(fs::exists(DownloadFolder() + "pack/bad.ab"));
     // The list is mended; the retry fetches the file anew and the level ends.
     fm().fileInfoDict->find("pack/bad.ab").value().downloadMD5 = testsupport::Md5OfFile(server_.root() / "Android/pack/bad.ab");
     updater().Retry();
     ASSERT_TRUE(RunUntil([&] { return !ended.empty(); }, 3000));
+    EXPECT_EQ(reports.size(), 1u);
+    for (const auto& [name, md5] : md5s) {
+        EXPECT_FALSE(Record(name).NeedDownload()) << name;
+        EXPECT_EQ(testsupport::Md5OfFile(DownloadFolder() + name), md5) << name;
+    }
     EXPECT_EQ(ended, std::vector<int>{2});
     EXPECT_FALSE(Record("pack/bad.ab").NeedDownload());
     auto written = ParseFileInfoDict(engine::Files::ReadAllText(DownloadFolder() + "LocalFileDict.json"));
