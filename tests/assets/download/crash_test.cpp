@@ -73,7 +73,7 @@ TEST(CrashSafety, LevelDownloadKilledTenTimesLosesNothingAndFetchesNoCommittedBu
     const std::vector<std::string> args = {YARV_CRASH_CHILD, dir.str(), server.Url("slow"), initialPath};
 
     std::mt19937 gen(std::random_device{}());
-    std::uniform_int_distribution<int> delayMs(500, 2000);
+    std::uniform_int_distribution<int> delayMs(400, 1600);
     std::set<std::string> committed;
     std::vector<std::pair<size_t, std::set<std::string>>> commitsAtLogSize;
     int killedWhileRunning = 0;
