@@ -12,7 +12,7 @@ packages=(
   libglm-dev libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-protobuf
-  nginx-light vsftpd openssh-server
+  nginx-light vsftpd openssh-server curl
 )
 
 missing=()
