@@ -50,7 +50,7 @@ void DebugConfig::ApplyBuildRules(bool developerSwitches) {
     if (developerSwitches || !pay_debug_flag) return;
     engine::Log::Warning("[DebugConfig]pay_debug_flag ignored: this build has no developer switches");
     pay_debug_flag = false;
-    pay_debug_flag_value = "1";
+    pay_debug_flag_value = std::string(1, '1');  // not a literal assignment: GCC 12 warns falsely on that
 }
 
 }  // namespace YarvGame
