@@ -70,15 +70,14 @@ MemoryStream* CacheStream::Read(std::istream* stream) {
 MemoryStream& CacheStream::Stream() {
     if (isBusy_) Log::Error("Stream is busy!!");
     if (!_binStream) {
-        _binStream = new MemoryStream();
+        _binStream = std::make_unique<MemoryStream>();
         _binStream->buffer.reserve(BufferBytes);
     }
     return *_binStream;
 }
 
 void CacheStream::Clear() {
-    delete _binStream;
-    _binStream = nullptr;
+    _binStream.reset();
     isBusy_ = false;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ public:
     static void Clear();
 
 private:
-    static inline MemoryStream* _binStream = nullptr;
+    static inline std::unique_ptr<MemoryStream> _binStream;
     static inline bool isBusy_ = false;
 };
 
