@@ -15,24 +15,30 @@ namespace {
 // The UTF-8 entry points decode into one reused buffer, so a line costs no allocation once warm.
 std::u16string& Decode(std::string_view text) {
     thread_local std::u16string buffer;
-    buffer.clear();
-    buffer.reserve(text.size());
-    try {
-        utf8::utf8to16(text.begin(), text.end(), std::back_inserter(buffer));
-    } catch (const utf8::exception&) {
+    if (utf8::find_invalid(text.begin(), text.end()) != text.end()) {
         buffer = engine::ToUtf16(text);  // bad sequences read as U+FFFD, as everywhere else
+        return buffer;
     }
+    buffer.resize(text.size());  // never more units than bytes
+    char16_t* end = utf8::unchecked::utf8to16(text.begin(), text.end(), buffer.data());
+    buffer.resize(static_cast<size_t>(end - buffer.data()));
     return buffer;
 }
 
 std::string Encode(const std::u16string& units) {
-    std::string out;
-    out.reserve(units.size() * 3);
-    try {
-        utf8::utf16to8(units.begin(), units.end(), std::back_inserter(out));
-    } catch (const utf8::exception&) {
+    const size_t n = units.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char16_t c = units[i];
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        if (c <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
         return engine::ToUtf8(units);  // a lone surrogate among the words or the mask
     }
+    std::string out(n * 3, '\0');
+    char* end = utf8::unchecked::utf16to8(units.begin(), units.end(), out.data());
+    out.resize(static_cast<size_t>(end - out.data()));
     return out;
 }
 }  // namespace
