@@ -38,6 +38,8 @@ TEST(FastFilter, MatchesAndMasks) {
         {{"abcdefghijklmnop"}, "xxabcdefghijklmnopyy", true, "xx################yy"},
         {{"abcdefghijklmnop"}, "abcdefghijklmno", false, "abcdefghijklmno"},
         {{}, "anything", false, "anything"},
+        {{"bad"}, "\xff" "bad", true, "\xEF\xBF\xBD###"},  // a bad byte reads as U+FFFD
+        {{"bad"}, "\xff" "ok", false, "\xff" "ok"},          // and nothing matched: the text as given
         {{"a"}, "", false, ""},
     };
     for (const Case& c : cases) {
