@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/common/Format.h"
+#include "foundation/json/JsonManager.h"
 #include "foundation/language/SystemLanguage.h"
 
 namespace YarvGame::Language {
@@ -38,6 +39,11 @@ struct LanguageConfigGroup {
     std::vector<StringConfig> configStrings;  // types unique
     std::vector<LanguageConfig> languageConfigs;
 };
+
+// The asset's on-disk form: JSON objects with the fields under their names (the language as its number).
+YARV_JSON_RECORD(LanguageConfig, Language, Display, VariantName, DefaultVoVariant, BundleStringList)
+YARV_JSON_RECORD(StringConfig, Type, Name)
+YARV_JSON_RECORD(LanguageConfigGroup, finalString, configStrings, languageConfigs)
 
 // "allowed_language.json" of the package.
 struct AllowedLanguage {

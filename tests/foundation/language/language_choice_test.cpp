@@ -2,6 +2,7 @@
 
 #include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
+#include "foundation/json/JsonManager.h"
 #include "tests/foundation/language/LanguageFixture.h"
 
 using namespace languagetest;
@@ -142,6 +143,19 @@ TEST_F(LanguageTest, SupportQueriesAndVariants) {
     EXPECT_EQ(Module().GetUnusedVariant("English"), (std::set<std::string>{"cn", "fr", "jp"}));
     EXPECT_THROW(Module().GetUnusedVariant("Korean"), engine::ArgumentException);
     EXPECT_THROW(Module().GetUnusedVariant("nonsense"), engine::ArgumentException);
+}
+
+TEST_F(LanguageTest, GroupReadFromItsJsonForm) {
+    const auto group = std::make_shared<LanguageConfigGroup>(YarvGame::Json::JsonManager::Deserialize<LanguageConfigGroup>(
+        R"({"finalString":"FinalString","configStrings":[{"Type":"COMMON","Name":"StringCommon"}],)"
+        R"("languageConfigs":[{"Language":10,"Display":"English","VariantName":"en","DefaultVoVariant":"vo_en",)"
+        R"("BundleStringList":["Hi"]},{"Language":6,"VariantName":"cn"}]})"));
+    ASSERT_EQ(group->languageConfigs.size(), 2u);
+    EXPECT_EQ(group->languageConfigs[1].LanguageName(), "Chinese");
+    Module().Init1(group);
+    EXPECT_EQ(Module().LanguageName(), "Chinese");
+    Module().SetSavedLanguage("English");
+    EXPECT_EQ(Module().GetBundleString(0), "Hi");
 }
 
 }  // namespace
