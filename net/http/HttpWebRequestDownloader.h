@@ -66,6 +66,12 @@ public:
     const std::string& SaveFilePath() const { return m_SaveFilePath; }
     const std::string& TemplateFilePath() const { return m_TemplateFilePath; }
     const std::string& FileName() const { return downloadFileName; }
+    // The registry key is the file-name part of the save path unless the driver names the file itself:
+    // bundles in folders ("a/x.ab", "b/x.ab") would otherwise share one key, and the driver, which looks
+    // the name up as it was asked for, would never find the thread it must wait for. Set before TryDownload.
+    void UseRegistryKey(const std::string& key) {
+        if (!key.empty()) downloadFileName = key;
+    }
 
     // Minimum milliseconds between chunks for a speed limit: ceil(4096 * 1000 / limit), at least 1.
     static int32_t IntervalForSpeed(int32_t downloadSpeed);

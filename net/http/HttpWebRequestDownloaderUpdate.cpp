@@ -109,6 +109,7 @@ bool HttpWebRequestDownloaderUpdate::Update() {
             MultiThreadDownloadMgr::ForceDispose(downloadFileName);
             MultiThreadDownloadMgr::Remove(downloadFileName);
             downloader = std::make_shared<HttpWebRequestDownloader>(saveFilePath, downloadFileUrl, downloadSpeed);
+            downloader->UseRegistryKey(downloadFileName);
             int64_t size = 0;
             bool transfer = downloader->CheckBreakpointResume(isExistCacheFile, cacheFileSize, size);
             if (size != 0) RunDownloadOnStartCallback(size);

@@ -200,12 +200,17 @@ TEST_F(ThreadedDownloaderTest, NotFoundStallsFiveTimesThenFailsForGood) {
     EXPECT_TRUE(cap->Contains(LogLevel::Warning, "开始重试:trydownloadTimes=4,waitTimeout=8," + server->Url("bundles/none.ab")));
 }
 
-TEST_F(ThreadedDownloaderTest, RetryWhileTheOldThreadIsBlockedWaitsInOneSecondStepsAtMostThirty) {
+// A bundle in a folder must be found in the registry under the name the driver was asked for, like a
+// plain one; two bundles of the same file name in different folders must not share an entry.
+class ThreadedDownloaderWaitTest : public ThreadedDownloaderTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ThreadedDownloaderWaitTest, RetryWhileTheOldThreadIsBlockedWaitsInOneSecondStepsAtMostThirty) {
     FaultHttpPeer peer;
-    fs::path target = dir / "dl/held.ab";
+    const std::string name = GetParam();
+    fs::path target = dir / "dl" / name;
     Driven d({peer.Url("stall/1000/100/")}, true, 1000);
     engine::ScopedLogCapture cap;
-    d.driver.Download("held.ab", false, target.string(), 1);
+    d.driver.Download(name, false, target.string(), 1);
     ASSERT_FALSE(d.driver.Update());
     auto first = d.driver.currentDownloader();
     ASSERT_TRUE(first);
@@ -230,7 +235,10 @@ TEST_F(ThreadedDownloaderTest, RetryWhileTheOldThreadIsBlockedWaitsInOneSecondSt
     d.driver.Stop();
     second->Dispose();  // what the next attempt would do after its waits
     EXPECT_TRUE(WaitFor([&] { return !second->ThreadRunning(); }, 3000));
+    EXPECT_EQ(first->FileName(), name);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, ThreadedDownloaderWaitTest, ::testing::Values("held.ab", "lvl/held.ab"));
 
 TEST(ThreadedDownloaderSpeed, LimitIntervalHonoursEveryLimit) {
     struct Case {
