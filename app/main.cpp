@@ -10,6 +10,9 @@
 #include "engine/core/World.h"
 #include "engine/io/Platform.h"
 #include "engine/web/WebRequest.h"
+#include "foundation/client/Client.h"
+#include "foundation/config/DebugConfig.h"
+#include "host/lua/LuaDefine.h"
 #include "host/lua/LuaManager.h"
 #include "host/mirror/MessageManagerHelper.h"
 #include "engine/log/Log.h"
@@ -45,6 +48,12 @@ int main(int argc, char** argv) {
     // the game manager and the facade that use them.
     LuaFramework::LuaManager::ProvideManagerSlot();
     MessageManagerHelper::ProvideToGameManager();
+    // The GM line of the client flags the scripts see before "Main.lua".
+    LuaFramework::LuaDefine::isShowGMUI = [] { return YarvGame::Client::IsShowGMUI(); };
+    LuaFramework::LuaDefine::gmViewFlag = [] {
+        auto* debug = YarvGame::DebugConfig::Instance();
+        return debug && debug->gm_view_flag;
+    };
     // Polled web requests advance once per frame, before the components that read them.
     engine::Player::AddFrameSystem("web", [] { engine::WebRequest::StepAll(); });
     if (opt.frames)
