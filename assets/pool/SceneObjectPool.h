@@ -1,0 +1,63 @@
+#pragma once
+// One pool of instances of one object template. Available instances wait, deactivated, under the pool's
+// parent in a first-in first-out queue; the pool also keeps every instance it made so that clearing it
+// destroys them all, in use or not.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/core/SceneObject.h"
+
+namespace YarvGame {
+
+class SceneObjectPool {
+public:
+    using Excute = std::function<void(engine::SceneObject*)>;
+
+    // Throws std::invalid_argument for a missing parent or a negative initial count: no pool is made.
+    SceneObjectPool(std::string name, engine::SceneObject* prefab, int32_t initialCount, bool setActiveRecursively,
+                    engine::SceneObject* parent, bool isCreateFromAB, int32_t maxCapacity);
+
+    engine::SceneObject* Spawn(const glm::vec3& position, const glm::quat& rotation);
+    bool UnSpawn(engine::SceneObject* obj);
+    void PrePopulate(int32_t count);
+    void UnSpawnAll();
+    void ClearAll(bool immediately);
+    void RecycleSceneObject(bool immediately);
+
+    int32_t GetActiveCount() const { return int32_t(m_kAllObjects.size()) - int32_t(m_kUnspawnObjects.size()); }
+    int32_t GetAvailableCount() const { return int32_t(m_kUnspawnObjects.size()); }
+    int32_t GetAllCount() const { return int32_t(m_kAllObjects.size()); }
+    bool CheckIsMaxCapcity() const { return int32_t(m_kAllObjects.size()) > maxCapcity; }
+    void SetMaxCapcity(int32_t value) { maxCapcity = value; }
+
+    void ForEach(const Excute& fn, bool activeOnly) const;
+
+    const std::string& Name() const { return m_sName; }
+    std::deque<engine::Handle<engine::SceneObject>>& GetUnspawnObjects() { return m_kUnspawnObjects; }
+    std::vector<engine::Handle<engine::SceneObject>>& GetAllObjects() { return m_kAllObjects; }
+    engine::Transform* Parent() const { return m_kParent.Get(); }
+
+    engine::Handle<engine::SceneObject> Prefab;
+    float LastUseTime = 0;
+    bool IsCreateFromAB = false;
+    int32_t maxCapcity = 10;
+
+private:
+    void SetActive(engine::SceneObject* obj, bool active) const;
+    static void Kill(engine::SceneObject* obj, bool immediately);
+
+    std::string m_sName;
+    std::deque<engine::Handle<engine::SceneObject>> m_kUnspawnObjects;
+    std::vector<engine::Handle<engine::SceneObject>> m_kAllObjects;
+    bool m_bSetActiveRecursively = false;
+    engine::Handle<engine::Transform> m_kParent;
+};
+
+}  // namespace YarvGame
