@@ -12,6 +12,7 @@ static_assert(sizeof(CellValue) == 16, "cells stay two words");
 
 CellValue::CellValue(std::string_view v) {
     CellBlockRef block;
+    block->Reserve(sizeof(uint32_t) + v.size());
     u_.off = block->Append(v);
     block->AddRef();
     tag_ = reinterpret_cast<uintptr_t>(block.get()) | static_cast<uintptr_t>(Kind::Text);

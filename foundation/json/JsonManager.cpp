@@ -161,17 +161,15 @@ JsonNode JsonManager::ParseNode(std::string_view data) {
 Rows JsonManager::ParseRows(std::string_view data) {
     data = withoutBom(data);
     if (blank(data)) nullResult();
-    // The reader needs padding after the bytes, so it reads a copy: the block's own buffer. Once the
-    // document is read the copy is no longer needed, and the cells' texts are written over it.
-    CellBuilder builder;
-    std::string& chars = builder.block()->chars;
-    chars.reserve(data.size() + simdjson::SIMDJSON_PADDING);
-    chars.assign(data);
+    // The reader copies the bytes into its own padded buffer, which it keeps between documents.
     simdjson::dom::element root;
-    if (auto err = parser().parse(chars.data(), chars.size(), false).get(root)) {
+    if (auto err = parser().parse(data.data(), data.size(), true).get(root)) {
         throw JsonException(std::string("Invalid JSON: ") + simdjson::error_message(err));
     }
-    chars.clear();
+    CellBuilder builder;
+    // Texts and nested nodes take no more room than their JSON text, apart from the length in front
+    // of each entry; what is reserved and never written costs no memory until it is trimmed.
+    builder.block()->Reserve(data.size() + data.size() / 4 + 64);
     if (root.is_null()) nullResult();
     if (!root.is_array()) {
         throw JsonException(std::string("Cannot read a table from a JSON ") + typeName(root.type()) +
@@ -196,8 +194,8 @@ Rows JsonManager::ParseRows(std::string_view data) {
         rows.EndRow();
         ++p;
     }
-    // Give back a buffer that turned out much too large (a table of few texts).
-    if (chars.capacity() > chars.size() + chars.size() / 4 + 4096) chars.shrink_to_fit();
+    // Give back what a table of few texts did not use.
+    builder.block()->Trim();
     return rows;
 }
 
