@@ -1,0 +1,162 @@
+#pragma once
+// The kinds of asset a bundle can hold and the engine objects they become when loaded. Kinds form a tree
+// (every texture kind derives from the texture, the override controller from the controller, every kind
+// from the plain engine object), and the classes mirror it so that "is this asset a T" is a cast.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Object.h"
+
+namespace engine {
+
+enum class AssetKind : int32_t {
+    Object = 0,
+    Prefab,  // scene-object template
+    Material,
+    Mesh,
+    Shader,
+    Sprite,
+    Texture,
+    CustomRenderTexture,
+    RenderTexture,
+    Texture2D,
+    Texture3D,
+    Cubemap,
+    WebCamTexture,
+    SparseTexture,
+    AnimationClip,
+    AudioClip,
+    AnimatorOverrideController,
+    AnimatorController,
+    Skybox,
+    TextAsset,
+    Font,
+    Avatar,
+    AudioMixer,
+    AvatarMask,
+    VideoClip,
+    SceneAsset,
+};
+
+// The kind a kind derives from; the plain object has none (answers itself).
+inline AssetKind BaseKind(AssetKind kind) {
+    switch (kind) {
+        case AssetKind::CustomRenderTexture: return AssetKind::RenderTexture;
+        case AssetKind::RenderTexture:
+        case AssetKind::Texture2D:
+        case AssetKind::Texture3D:
+        case AssetKind::Cubemap:
+        case AssetKind::WebCamTexture:
+        case AssetKind::SparseTexture: return AssetKind::Texture;
+        case AssetKind::AnimatorOverrideController: return AssetKind::AnimatorController;
+        default: return AssetKind::Object;
+    }
+}
+
+// True when `kind` equals `base` or derives from it.
+inline bool IsKindOf(AssetKind kind, AssetKind base) {
+    for (;;) {
+        if (kind == base) return true;
+        if (kind == AssetKind::Object) return false;
+        kind = BaseKind(kind);
+    }
+}
+
+inline std::string_view KindName(AssetKind kind) {
+    static constexpr std::string_view names[] = {
+        "Object",        "Prefab",        "Material",      "Mesh",          "Shader",
+        "Sprite",        "Texture",       "CustomRenderTexture", "RenderTexture", "Texture2D",
+        "Texture3D",     "Cubemap",       "WebCamTexture", "SparseTexture", "AnimationClip",
+        "AudioClip",     "AnimatorOverrideController", "AnimatorController", "Skybox", "TextAsset",
+        "Font",          "Avatar",        "AudioMixer",    "AvatarMask",    "VideoClip",
+        "SceneAsset"};
+    auto i = static_cast<size_t>(kind);
+    return i < std::size(names) ? names[i] : "Object";
+}
+
+// The kind named in a bundle's index ("Prefab", "Sprite", "TextAsset" ...); "GameObject" is the template
+// too. An unknown name is a plain object.
+inline AssetKind KindFromName(std::string_view name) {
+    if (name == "GameObject") return AssetKind::Prefab;
+    for (int32_t i = 0; i <= static_cast<int32_t>(AssetKind::SceneAsset); ++i) {
+        if (KindName(static_cast<AssetKind>(i)) == name) return static_cast<AssetKind>(i);
+    }
+    return AssetKind::Object;
+}
+
+// A loaded asset: its name, its kind and the bytes the bundle stored for it.
+class Asset : public Object {
+public:
+    static constexpr AssetKind StaticKind = AssetKind::Object;
+
+    Asset(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
+        : Object(std::move(name)), kind_(kind), bytes_(std::move(bytes)) {
+        Object::Register(*this, ObjectOrigin::Asset);
+    }
+    AssetKind kind() const { return kind_; }
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+    std::string text() const { return std::string(bytes_.begin(), bytes_.end()); }
+
+private:
+    AssetKind kind_;
+    std::vector<uint8_t> bytes_;
+};
+
+#define YARV_ASSET_CLASS(Name, Base)                                                    \
+    class Name : public Base {                                                          \
+    public:                                                                             \
+        static constexpr AssetKind StaticKind = AssetKind::Name;                        \
+        Name(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind) \
+            : Base(std::move(name), std::move(bytes), kind) {}                          \
+    };
+
+YARV_ASSET_CLASS(Prefab, Asset)
+YARV_ASSET_CLASS(Material, Asset)
+YARV_ASSET_CLASS(Mesh, Asset)
+YARV_ASSET_CLASS(Shader, Asset)
+YARV_ASSET_CLASS(Sprite, Asset)
+YARV_ASSET_CLASS(Texture, Asset)
+YARV_ASSET_CLASS(RenderTexture, Texture)
+YARV_ASSET_CLASS(CustomRenderTexture, RenderTexture)
+YARV_ASSET_CLASS(Texture2D, Texture)
+YARV_ASSET_CLASS(Texture3D, Texture)
+YARV_ASSET_CLASS(Cubemap, Texture)
+YARV_ASSET_CLASS(WebCamTexture, Texture)
+YARV_ASSET_CLASS(SparseTexture, Texture)
+YARV_ASSET_CLASS(AnimationClip, Asset)
+YARV_ASSET_CLASS(AudioClip, Asset)
+YARV_ASSET_CLASS(AnimatorController, Asset)
+YARV_ASSET_CLASS(AnimatorOverrideController, AnimatorController)
+YARV_ASSET_CLASS(Skybox, Asset)
+YARV_ASSET_CLASS(TextAsset, Asset)
+YARV_ASSET_CLASS(Font, Asset)
+YARV_ASSET_CLASS(Avatar, Asset)
+YARV_ASSET_CLASS(AudioMixer, Asset)
+YARV_ASSET_CLASS(AvatarMask, Asset)
+YARV_ASSET_CLASS(VideoClip, Asset)
+YARV_ASSET_CLASS(SceneAsset, Asset)
+
+#undef YARV_ASSET_CLASS
+
+// The object of the given kind holding the bytes.
+inline std::unique_ptr<Asset> CreateAsset(AssetKind kind, std::string name, std::vector<uint8_t> bytes) {
+#define YARV_MAKE(Name) \
+    case AssetKind::Name: return std::make_unique<Name>(std::move(name), std::move(bytes));
+    switch (kind) {
+        YARV_MAKE(Prefab) YARV_MAKE(Material) YARV_MAKE(Mesh) YARV_MAKE(Shader) YARV_MAKE(Sprite)
+        YARV_MAKE(Texture) YARV_MAKE(RenderTexture) YARV_MAKE(CustomRenderTexture) YARV_MAKE(Texture2D)
+        YARV_MAKE(Texture3D) YARV_MAKE(Cubemap) YARV_MAKE(WebCamTexture) YARV_MAKE(SparseTexture)
+        YARV_MAKE(AnimationClip) YARV_MAKE(AudioClip) YARV_MAKE(AnimatorController)
+        YARV_MAKE(AnimatorOverrideController) YARV_MAKE(Skybox) YARV_MAKE(TextAsset) YARV_MAKE(Font)
+        YARV_MAKE(Avatar) YARV_MAKE(AudioMixer) YARV_MAKE(AvatarMask) YARV_MAKE(VideoClip) YARV_MAKE(SceneAsset)
+        case AssetKind::Object: break;
+    }
+#undef YARV_MAKE
+    return std::make_unique<Asset>(std::move(name), std::move(bytes));
+}
+
+}  // namespace engine

@@ -1,0 +1,113 @@
+// The start-up preload over packed bundles: stage order, the asset dictionary, and failures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "LoaderTestEnv.h"
+#include "assets/bundle/AssetBundleFileManager.h"
+#include "engine/log/Log.h"
+
+using namespace loadertest;
+
+namespace {
+
+std::filesystem::path Packed() { return std::filesystem::path(YARV_LOADER_FIXTURES) / "preload" / "Android"; }
+
+class PreloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env = std::make_unique<LoaderEnv>(Packed());
+        auto manifest = ab::AssetBundleFileManager::GetAssetBundleManifestAtPath(
+            (Packed() / "AssetBundleManifest.json").string());
+        ASSERT_TRUE(manifest);
+        env->loader->SetManifest(std::move(manifest));
+    }
+    ab::AssetBundleLoader::BundlePreload Description() {
+        ab::AssetBundleLoader::BundlePreload p;
+        p.MatchLuaPreload = [](const std::string& name) {
+            return name.rfind("lua_", 0) == 0 && name.rfind("lua_config", 0) != 0;
+        };
+        p.Configs = {"lua_config", "lua_config_client"};
+        p.Shaders = {"shaders"};
+        p.Others = {"se", "mixer", "ui/login"};
+        return p;
+    }
+    size_t Position(const std::string& bundle) {
+        auto names = env->loader->LoadedBundleNames();
+        return static_cast<size_t>(std::find(names.begin(), names.end(), bundle) - names.begin());
+    }
+
+    std::unique_ptr<LoaderEnv> env;
+};
+
+TEST_F(PreloadTest, StagesRunInOrderAndTheDictionaryFollowsTheConfigs) {
+    auto& L = *env->loader;
+    EXPECT_EQ(L.LoadSE("click"), nullptr);  // before the preload: must preload first
+    bool finished = false;
+    std::vector<size_t> openAtStageEnds;
+    L.PreloadOnStart(Description(), [&finished] { finished = true; });
+    ASSERT_TRUE(env->PumpUntil([&finished] { return finished; }));
+    EXPECT_EQ(L.PreloadFailures(), 0);
+
+    // records join the open map in the order the stages opened them
+    EXPECT_LT(Position("lua_game.ab"), Position("lua_config.ab"));
+    EXPECT_LT(Position("lua_game_64.ab"), Position("lua_config.ab"));
+    EXPECT_LT(Position("lua_config_client.ab"), Position("shaders.ab"));
+    EXPECT_LT(Position("shaders.ab"), Position("se.ab"));
+    EXPECT_LT(Position("shaders.ab"), Position("ui/login.ab"));
+    EXPECT_EQ(L.FindLoaded("shaders.ab")->Type, ab::LoadedABType::RESIDENT);
+
+    EXPECT_EQ(L.AssetDict().GetBundleName<engine::Prefab>("panel"), "ui/login.ab");
+    auto* panel = L.LoadPrefabSync("Panel", "");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->text(), "panel\n");
+    ASSERT_NE(L.LoadSE("click"), nullptr);
+    ASSERT_NE(L.LoadMixer("master"), nullptr);
+    // resident bundles keep every asset cached
+    EXPECT_NE(L.FindLoaded("se.ab")->CachedAsset("click"), nullptr);
+}
+
+TEST_F(PreloadTest, EmptyStagesEndAtOnceAndAFailedBundleIsCounted) {
+    auto& L = *env->loader;
+    ab::AssetBundleLoader::BundlePreload p;
+    p.MatchShaderPreload = [](const std::string&) { return false; };
+    p.Others = {"shaders", "not_there"};
+    bool finished = false;
+    engine::ScopedLogCapture cap;
+    L.PreloadOnStart(p, [&finished] { finished = true; });
+    ASSERT_TRUE(env->PumpUntil([&finished] { return finished; }));
+    EXPECT_EQ(L.PreloadFailures(), 1);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "AB包加载失败：not_there.ab"));
+
+    // a second preload of open bundles is counted inside the requests
+    finished = false;
+    ab::AssetBundleLoader::BundlePreload again;
+    again.Others = {"shaders"};
+    L.PreloadOnStart(again, [&finished] { finished = true; });
+    ASSERT_TRUE(env->PumpUntil([&finished] { return finished; }));
+    EXPECT_EQ(L.PreloadFailures(), 0);
+}
+
+TEST_F(PreloadTest, ScenePrefabAndMusicLoadsCallBackWithTheirKinds) {
+    auto& L = *env->loader;
+    L.PreloadOnStart(Description(), nullptr);
+    ASSERT_TRUE(env->PumpIdle());
+    ASSERT_TRUE(env->PumpUntil([&L] { return L.FindLoaded("ui/login.ab") != nullptr; }));
+    engine::Prefab* prefab = nullptr;
+    bool prefabCalled = false;
+    L.LoadPrefabAsync("PANEL", [&](engine::Prefab* p) { prefabCalled = true; prefab = p; }, "panelKey");
+    ASSERT_TRUE(env->PumpIdle());
+    EXPECT_TRUE(prefabCalled);
+    EXPECT_NE(prefab, nullptr);
+    EXPECT_EQ(L.FindLoaded("common/font.ab")->Referrers().GetCount("ui/login.ab"), 2);  // root and panelKey
+
+    engine::AudioClip* bgm = reinterpret_cast<engine::AudioClip*>(1);
+    L.LoadBGM("shaders", [&bgm](engine::AudioClip* c) { bgm = c; });  // the asset is no audio clip
+    bool sceneOpen = false;
+    L.LoadSceneAsync("ui/Login", [&sceneOpen] { sceneOpen = true; });
+    EXPECT_TRUE(sceneOpen);  // already open: inside the call
+    ASSERT_TRUE(env->PumpIdle());
+    EXPECT_EQ(bgm, nullptr);
+}
+
+}  // namespace
