@@ -1,0 +1,135 @@
+// The resource module and the pools over the real bundle loader: loads, pools and releases of packed
+// templates leave no bundle referred to, and the reset routine leaves nothing loaded.
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "assets/pool/SceneObjectPool.h"
+#include "assets/bundle/AssetBundleManager.h"
+#include "assets/resource/LoaderBridge.h"
+#include "assets/resource/ResourceModule.h"
+#include "engine/core/Player.h"
+#include "engine/core/World.h"
+#include "tests/assets/loader/LoaderTestEnv.h"
+#include "tests/support/TempDir.h"
+
+using namespace engine;
+using YarvGame::LoaderBridge;
+using YarvGame::ResourceModule;
+using YarvGame::SceneObjectPool;
+namespace ab = YarvGame::AssetBundleModule;
+
+namespace {
+
+struct Host : Component {};
+
+class RealLoader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        World::Reset();
+        env = std::make_unique<loadertest::LoaderEnv>(dir.path());  // locator and bundle folder
+        env->WriteBundle("prefabs/hero.ab", {loadertest::Entry("hero", "Prefab")});
+        env->WriteBundle("prefabs/fx.ab", {loadertest::Entry("fx", "Prefab")});
+        // The module root owns the loader, as in the client, so that its reset routine reaches it.
+        ab::AssetBundleManager::SetPartFactories(
+            {nullptr, [] { return std::make_unique<ab::AssetBundleLoader>(); }, nullptr});
+        L = ab::AssetBundleLoader::Get();
+        ASSERT_NE(L, nullptr);
+        auto manifest = std::make_unique<AssetBundleManifest>();
+        manifest->AddBundle("prefabs/hero.ab", {});
+        manifest->AddBundle("prefabs/fx.ab", {});
+        L->SetManifest(std::move(manifest));
+        ab::AssetDictConfig dict;
+        dict.Add(1, "hero", "prefabs/hero.ab");
+        dict.Add(1, "fx", "prefabs/fx.ab");
+        L->SetAssetDict(dict);
+        bridge = LoaderBridge::Install();
+        ResourceModule::poolModule = SceneObject::Create("PoolModule")->AddComponent<YarvGame::PoolModule>();
+        root = SceneObject::Create("PoolRoot");
+    }
+    void TearDown() override {
+        ResourceModule::SetLoader(nullptr);
+        YarvGame::AssetBundleExtManager::SetDelayRemoveSource(nullptr);
+        World::Reset();
+        bridge.reset();
+        ab::AssetBundleManager::DestroyForTests();
+        ab::AssetBundleManager::SetPartFactories({});
+        env.reset();
+    }
+    void Frame() {
+        L->OnUpdate();
+        Player::Step(1.0f / 30);
+    }
+    // Frames until `done` holds (bundles open on worker threads); false after 5 s.
+    template <class Pred>
+    bool PumpUntil(Pred done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    bool PumpIdle() {
+        return PumpUntil([this] { return !L->IsLoadingAB(); });
+    }
+    // Referrers of a bundle; -1 when it is not open.
+    int Keys(const char* bundle) {
+        auto* record = L->FindLoaded(bundle);
+        return record ? record->Referrers().KeyCount() : -1;
+    }
+
+    testsupport::TempDir dir;
+    std::unique_ptr<loadertest::LoaderEnv> env;
+    ab::AssetBundleLoader* L = nullptr;
+    std::shared_ptr<LoaderBridge> bridge;
+    SceneObject* root = nullptr;
+};
+
+TEST_F(RealLoader, LoadsPoolsAndReleasesLeaveNoReferrer) {
+    Object* got = nullptr;
+    ResourceModule::LoadPrefabAsync("hero", [&](Object* o) { got = o; }, false);
+    int closed = ResourceModule::LoadPrefabAsync("hero", nullptr, false);
+    ResourceModule::CloseCallBack(closed);
+    SceneObjectPool* pool = nullptr;
+    ResourceModule::LoadPrefabAsyncAndCreatePool("fx", [&](SceneObjectPool* p) { pool = p; }, root);
+    ASSERT_TRUE(PumpIdle());
+    ASSERT_NE(got, nullptr);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(got->name(), "hero");
+    EXPECT_TRUE(pool->IsCreateFromAB);
+    EXPECT_NE(pool->Spawn({}, glm::quat(1, 0, 0, 0)), nullptr);
+    EXPECT_EQ(L->FindLoaded("prefabs/fx.ab")->Referrers().GetCount("_Pool"), 1);
+    EXPECT_EQ(L->FindLoaded("prefabs/hero.ab")->Referrers().GetCount(ab::AssetBundleLoader::RootReference), 1);
+
+    ResourceModule::ReleaseResource("hero", false);
+    ResourceModule::ReleaseResource("hero", false);
+    ResourceModule::ReleaseResource("fx", false);
+    EXPECT_FALSE(ResourceModule::GetPoolModule()->CheckPoolExist("fx"));
+    EXPECT_LE(Keys("prefabs/hero.ab"), 0);
+    EXPECT_LE(Keys("prefabs/fx.ab"), 0);
+}
+
+TEST_F(RealLoader, ResetRoutineLeavesNothingLoaded) {
+    ResourceModule::LoadPrefabAsync("hero", nullptr, false);
+    ResourceModule::LoadPrefabAsyncAndCreatePool("fx", nullptr, root);
+    ASSERT_TRUE(PumpIdle());
+    ASSERT_TRUE(ResourceModule::GetPoolModule()->CheckPoolExist("fx"));
+    ASSERT_FALSE(L->LoadedBundleNames().empty());
+    ResourceModule::LoadPrefabAsync("hero", nullptr, false);  // still on its way when the reset starts
+
+    auto* host = SceneObject::Create("Host")->AddComponent<Host>();
+    RoutineHandle reset = host->StartRoutine(ResourceModule::Reset());
+    ASSERT_TRUE(PumpUntil([&] { return !reset.IsRunning(); }));
+    EXPECT_TRUE(ResourceModule::PreloadDict().empty());
+    EXPECT_EQ(ResourceModule::GetPoolModule()->PoolCount(), 0);
+    EXPECT_TRUE(L->LoadedBundleNames().empty());
+    EXPECT_EQ(L->DelayRemoveCount(), 0u);
+    EXPECT_EQ(ResourceModule::LoadPrefabAsync("hero", nullptr, false), 1);
+}
+
+}  // namespace
