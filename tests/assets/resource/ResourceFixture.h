@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/bundle/AssetBundleManager.h"
 #include "assets/pool/PoolModule.h"
 #include "assets/resource/ResourceModule.h"
 #include "engine/core/Player.h"
@@ -30,6 +31,7 @@ protected:
     void TearDown() override {
         engine::World::Reset();
         YarvGame::ResourceModule::SetLoader(nullptr);
+        YarvGame::AssetBundleModule::AssetBundleManager::DestroyForTests();
     }
     void Frame(float dt = 1.0f / 60) {
         clock_->Advance(dt);

@@ -34,6 +34,7 @@ protected:
         env->WriteBundle("prefabs/hero.ab", {loadertest::Entry("hero", "Prefab")});
         env->WriteBundle("prefabs/fx.ab", {loadertest::Entry("fx", "Prefab")});
         // The module root owns the loader, as in the client, so that its reset routine reaches it.
+        ab::AssetBundleManager::DestroyForTests();
         ab::AssetBundleManager::SetPartFactories(
             {nullptr, [] { return std::make_unique<ab::AssetBundleLoader>(); }, nullptr});
         L = ab::AssetBundleLoader::Get();
