@@ -543,3 +543,30 @@ float AssetBundleLoader::GetDownLoadFileInfo(const std::string&) const {
 }
 
 }  // namespace YarvGame::AssetBundleModule
+
+// ---------------------------------------------------------------- script publication
+
+#include "engine/script/LuaClass.h"
+
+namespace {
+using YarvGame::AssetBundleModule::AssetBundleLoader;
+}  // namespace
+
+YARV_LUA_PUBLISH(AssetBundleLoader) {
+    engine::LuaClass<AssetBundleLoader>("YarvGame.AssetBundleModule.AssetBundleLoader")
+        .Static("Get", [] { return AssetBundleLoader::Get(); })
+        .Field("isLua64", &AssetBundleLoader::isLua64)
+        .Method("IsLoadingAB", &AssetBundleLoader::IsLoadingAB)
+        .Method("IsNeedDownload", &AssetBundleLoader::IsNeedDownload)
+        .Method("RemapVariantName", &AssetBundleLoader::RemapVariantName)
+        .Method("ReleaseResource", &AssetBundleLoader::ReleaseResource)
+        .Method("ForceUnloadBundle", &AssetBundleLoader::ForceUnloadBundle)
+        .Method("ReleaseDependenceOnChangeScene", &AssetBundleLoader::ReleaseDependenceOnChangeScene)
+        .Method("CheckDelayRemoveAB", &AssetBundleLoader::CheckDelayRemoveAB)
+        .Method("ForceRemoveDelayAB", &AssetBundleLoader::ForceRemoveDelayAB)
+        .Method("LoadedBundleNames", &AssetBundleLoader::LoadedBundleNames)
+        // the scripts' answer: true when the bundle is not in the on-demand list
+        .Method("IsInDownLoadList", &AssetBundleLoader::IsInDownLoadList)
+        .Method("GetDownLoadFileInfo", &AssetBundleLoader::GetDownLoadFileInfo)
+        .Method("PrintLog", &AssetBundleLoader::PrintLog);
+}
