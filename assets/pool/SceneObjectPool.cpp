@@ -35,7 +35,7 @@ SceneObjectPool::SceneObjectPool(std::string name, SceneObject* prefab, int32_t 
         made->transform()->SetRotation(glm::quat(1, 0, 0, 0));
         m_kAllObjects.emplace_back(made);
         if (auto* ctrl = made->GetComponent<PoolCtrl>()) ctrl->Preload();
-        m_kUnspawnObjects.emplace_back(made);
+        PushAvailable(made);
         SetActive(made, false);
     }
 }
@@ -48,6 +48,20 @@ void SceneObjectPool::SetActive(SceneObject* obj, bool active) const {
     for (size_t i = 0; i < t->childCount(); ++i) SetActive(t->GetChild(i)->sceneObject(), true);
 }
 
+void SceneObjectPool::PushAvailable(SceneObject* obj) {
+    m_kUnspawnObjects.emplace_back(obj);
+    m_kUnspawnIds.push_back(obj->GetInstanceID());
+    m_kUnspawnIdSet.insert(obj->GetInstanceID());
+}
+
+Handle<SceneObject> SceneObjectPool::PopAvailable() {
+    Handle<SceneObject> h = m_kUnspawnObjects.front();
+    m_kUnspawnObjects.pop_front();
+    m_kUnspawnIdSet.erase(m_kUnspawnIds.front());
+    m_kUnspawnIds.pop_front();
+    return h;
+}
+
 void SceneObjectPool::Kill(SceneObject* obj, bool immediately) {
     if (immediately)
         engine::DestroyImmediate(obj);
@@ -57,8 +71,7 @@ void SceneObjectPool::Kill(SceneObject* obj, bool immediately) {
 
 SceneObject* SceneObjectPool::Spawn(const glm::vec3& position, const glm::quat& rotation) {
     if (!m_kUnspawnObjects.empty()) {
-        SceneObject* obj = m_kUnspawnObjects.front().Get();
-        m_kUnspawnObjects.pop_front();
+        SceneObject* obj = PopAvailable().Get();
         if (!obj) {
             engine::Log::Error("[SceneObjectPool] internal error: the taken object is null, pool " + m_sName);
             return nullptr;
@@ -85,12 +98,11 @@ bool SceneObjectPool::UnSpawn(SceneObject* obj) {
         engine::Log::Error("[SceneObjectPool] UnSpawn of an object that does not exist, pool " + m_sName);
         return false;
     }
-    for (const auto& h : m_kUnspawnObjects)
-        if (h == obj) {
-            engine::Log::Error("Object already UnSpawn!" + obj->name());
-            return false;
-        }
-    m_kUnspawnObjects.emplace_back(obj);
+    if (m_kUnspawnIdSet.count(obj->GetInstanceID()) != 0) {
+        engine::Log::Error("Object already UnSpawn!" + obj->name());
+        return false;
+    }
+    PushAvailable(obj);
     if (m_kParent) obj->transform()->SetParent(m_kParent.Get(), true);
     obj->SetActive(false);
     return true;
@@ -122,6 +134,8 @@ void SceneObjectPool::UnSpawnAll() {
 
 void SceneObjectPool::ClearAll(bool immediately) {
     m_kUnspawnObjects.clear();
+    m_kUnspawnIds.clear();
+    m_kUnspawnIdSet.clear();
     std::vector<Handle<SceneObject>> all;
     all.swap(m_kAllObjects);
     for (const auto& h : all)
@@ -133,8 +147,7 @@ void SceneObjectPool::RecycleSceneObject(bool immediately) {
     const int32_t excess = available - maxCapcity;
     if (available < 1 || excess <= 0) return;
     for (int32_t i = 0; i < excess; ++i) {
-        Handle<SceneObject> h = m_kUnspawnObjects.front();
-        m_kUnspawnObjects.pop_front();
+        Handle<SceneObject> h = PopAvailable();
         SceneObject* obj = h.Get();
         if (!obj) continue;
         auto it = std::find(m_kAllObjects.begin(), m_kAllObjects.end(), h);

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -40,7 +41,8 @@ public:
     void ForEach(const Excute& fn, bool activeOnly) const;
 
     const std::string& Name() const { return m_sName; }
-    std::deque<engine::Handle<engine::SceneObject>>& GetUnspawnObjects() { return m_kUnspawnObjects; }
+    // Read only: the pool keeps an index of the queue for its duplicate test.
+    const std::deque<engine::Handle<engine::SceneObject>>& GetUnspawnObjects() const { return m_kUnspawnObjects; }
     std::vector<engine::Handle<engine::SceneObject>>& GetAllObjects() { return m_kAllObjects; }
     engine::Transform* Parent() const { return m_kParent.Get(); }
 
@@ -52,9 +54,15 @@ public:
 private:
     void SetActive(engine::SceneObject* obj, bool active) const;
     static void Kill(engine::SceneObject* obj, bool immediately);
+    void PushAvailable(engine::SceneObject* obj);
+    engine::Handle<engine::SceneObject> PopAvailable();
 
     std::string m_sName;
     std::deque<engine::Handle<engine::SceneObject>> m_kUnspawnObjects;
+    // Instance ids of the queue, in the same order, and as a set: UnSpawn's duplicate test takes
+    // constant time instead of a walk through the queue.
+    std::deque<int32_t> m_kUnspawnIds;
+    std::unordered_set<int32_t> m_kUnspawnIdSet;
     std::vector<engine::Handle<engine::SceneObject>> m_kAllObjects;
     bool m_bSetActiveRecursively = false;
     engine::Handle<engine::Transform> m_kParent;
