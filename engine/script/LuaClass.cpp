@@ -9,13 +9,8 @@ namespace engine {
 
 namespace {
 
-constexpr uint32_t kBoxMagic = 0x59617276;  // marks our handle userdata
-
-// What a handle userdata holds in memory: the magic first, then the box.
-struct BoxMemory {
-    uint32_t magic;
-    LuaObjectBox box;
-};
+using lua_detail::BoxMemory;
+using lua_detail::kBoxMagic;  // marks our handle userdata
 
 char kHandlesKey;  // weak-valued table: lightuserdata(ptr) -> handle
 char kMetasKey;    // lightuserdata(class) -> instance metatable
@@ -84,7 +79,9 @@ int Guarded(lua_State* L, Body&& body) {
     return LuaGuarded(L, std::forward<Body>(body));
 }
 
-int Dispatch(lua_State* L) {
+}  // namespace
+
+int lua_detail::Dispatch(lua_State* L) {
     auto* method = static_cast<const LuaClassInfo::Method*>(lua_touserdata(L, lua_upvalueindex(1)));
     // One instance overload called on a live object of its own class: the common case, checked first.
     if (method->overloads.size() == 1) {
@@ -132,12 +129,17 @@ int Dispatch(lua_State* L) {
     });
 }
 
+namespace {
+
 void FillMethods(lua_State* L, int table, const LuaClassInfo* c) {
     if (table < 0) table = lua_gettop(L) + table + 1;
     for (auto& [name, m] : c->allMethods) {
         lua_pushlstring(L, name.data(), name.size());
+        // A single overload gets its own C function; several share the overload search.
+        lua_CFunction fn = m.overloads.size() == 1 && m.overloads.front()->direct ? m.overloads.front()->direct
+                                                                                  : lua_detail::Dispatch;
         lua_pushlightuserdata(L, const_cast<LuaClassInfo::Method*>(&m));
-        lua_pushcclosure(L, Dispatch, 1);
+        lua_pushcclosure(L, fn, 1);
         lua_rawset(L, table);
     }
     for (auto& [name, v] : c->constants) {
@@ -483,13 +485,7 @@ void LuaClassRegistry::PushObject(lua_State* L, void* ptr, const LuaClassInfo* c
     lua_remove(L, -2);
 }
 
-LuaObjectBox* LuaClassRegistry::ToBox(lua_State* L, int index) {
-    if (lua_type(L, index) != LUA_TUSERDATA) return nullptr;
-    if (lua_objlen(L, index) != sizeof(BoxMemory)) return nullptr;
-    auto* mem = static_cast<BoxMemory*>(lua_touserdata(L, index));
-    if (mem->magic != kBoxMagic) return nullptr;
-    return &mem->box;
-}
+LuaObjectBox* LuaClassRegistry::ToBox(lua_State* L, int index) { return lua_detail::ToBoxFast(L, index); }
 
 bool LuaIsNull(lua_State* L, int index) {
     if (lua_isnoneornil(L, index)) return true;

@@ -97,6 +97,12 @@ struct LuaOverload {
     bool (*check)(lua_State* L, int base) = nullptr;
     std::function<int(lua_State* L, int base, void* self)> call;
     std::string signature;
+    // The member as a C function of its own, for a name with this one overload: it takes the
+    // arguments as they come, without the overload search, and leaves anything unusual (a derived
+    // or destroyed object, other argument types, an error to report) to the general dispatch.
+    // Its upvalue is the method (LuaClassInfo::Method); `target` holds the callable it calls.
+    lua_CFunction direct = nullptr;
+    std::shared_ptr<const void> target;
 };
 
 struct LuaProperty {
@@ -177,6 +183,27 @@ public:
                            LuaLife life);
     static LuaObjectBox* ToBox(lua_State* L, int index);  // nullptr when not a handle
 };
+
+namespace lua_detail {
+// What a handle userdata holds in memory: the magic first, then the box.
+inline constexpr uint32_t kBoxMagic = 0x59617276;
+struct BoxMemory {
+    uint32_t magic;
+    LuaObjectBox box;
+};
+
+// LuaClassRegistry::ToBox, in line for the member calls.
+inline LuaObjectBox* ToBoxFast(lua_State* L, int index) {
+    // Full and light userdata give a pointer; only a full one has a length (a light one reads 0).
+    void* p = lua_touserdata(L, index);
+    if (!p || lua_objlen(L, index) != sizeof(BoxMemory)) return nullptr;
+    auto* mem = static_cast<BoxMemory*>(p);
+    return mem->magic == kBoxMagic ? &mem->box : nullptr;
+}
+
+// The general dispatch of a published name (overload search, lenient retry, error messages).
+int Dispatch(lua_State* L);
+}  // namespace lua_detail
 
 // Set while the dispatcher retries the overloads leniently (no overload took the arguments as they
 // are): then string parameters also take numbers and number parameters numeric strings, as the Lua
@@ -349,8 +376,8 @@ struct LuaStack<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T
     static bool Check(lua_State* L, int i) {
         return lua_type(L, i) == LUA_TNUMBER || (gLuaLenientArgs && lua_isnumber(L, i));
     }
-    static T Get(lua_State* L, int i) {
-        lua_Number n = lua_tonumber(L, i);
+    static T Get(lua_State* L, int i) { return FromNumber(lua_tonumber(L, i)); }
+    static T FromNumber(lua_Number n) {
         if constexpr (std::is_integral_v<T>) {
             if (std::isnan(n)) throw LuaArgumentError("number expected, got NaN");
             // Beyond the type's range the number is not this argument.
@@ -540,6 +567,21 @@ struct LuaStack<std::vector<T>> {
         }
         return out;
     }
+};
+
+// Results of a script call go back as an array table, as std::vector<LuaValue> does.
+template <>
+struct LuaStack<LuaResults> {
+    static constexpr bool kObject = false;
+    static void Push(lua_State* L, const LuaResults& v) {
+        lua_createtable(L, static_cast<int>(v.size()), 0);
+        for (size_t k = 0; k < v.size(); ++k) {
+            v[k].Push(L);
+            lua_rawseti(L, -2, static_cast<int>(k + 1));
+        }
+    }
+    static bool Check(lua_State* L, int i) { return lua_istable(L, i) || lua_isnoneornil(L, i); }
+    static LuaResults Get(lua_State* L, int i) { return LuaResults(LuaStack<std::vector<LuaValue>>::Get(L, i)); }
 };
 
 template <class M>
@@ -738,6 +780,39 @@ struct ArgStore {
             return static_cast<const B&>(value);
         }
     }
+    // The member-call path, in two passes as the general dispatch has them (every argument is
+    // checked before any is read). Accept: false when the Lua value does not fit; numbers take
+    // numeric strings too (what the retry of the general dispatch would accept for a single overload).
+    bool Accept(lua_State* L, int i) {
+        if constexpr (kIsOut<P>) {
+            (void)L;
+            (void)i;
+            return true;
+        } else if constexpr (kIsObjectRef<P>) {
+            value = ToObject<B>(L, i);
+            return value != nullptr;
+        } else if constexpr (std::is_arithmetic_v<B> && !std::is_same_v<B, bool>) {
+            int ok = 0;
+            number = lua_tonumberx(L, i, &ok);
+            return ok != 0;
+        } else {
+            return LuaStack<B>::Check(L, i);
+        }
+    }
+    void Finish(lua_State* L, int i) {
+        if constexpr (kIsOut<P> || kIsObjectRef<P>) {
+            (void)L;
+            (void)i;
+        } else if constexpr (std::is_arithmetic_v<B> && !std::is_same_v<B, bool>) {
+            (void)L;
+            (void)i;
+            value = LuaStack<B>::FromNumber(number);
+        } else {
+            value = LuaStack<B>::Get(L, i);
+        }
+    }
+    lua_Number number = 0;
+
     int PushOut(lua_State* L) {
         if constexpr (kIsOut<P>) {
             LuaStack<B>::Push(L, value);
@@ -789,6 +864,33 @@ int InvokeImpl(lua_State* L, int base, Fn&& fn, std::index_sequence<I...>) {
     }
     ((n += std::get<I>(args).PushOut(L)), ...);
     return n;
+}
+
+// InvokeImpl for the member-call path: -1 (nothing pushed, nothing called) when the arguments do not fit.
+template <class R, class... P, class Fn, std::size_t... I>
+int InvokeDirect(lua_State* L, int base, Fn&& fn, std::index_sequence<I...>) {
+    constexpr auto pos = LuaPositions<P...>();
+    if (lua_gettop(L) - base + 1 > pos[sizeof...(P)]) return -1;
+    std::tuple<ArgStore<P>...> args;
+    if (!((pos[I] < 0 || std::get<I>(args).Accept(L, base + pos[I])) && ...)) return -1;
+    ((pos[I] >= 0 ? std::get<I>(args).Finish(L, base + pos[I]) : void()), ...);
+    int n = 0;
+    if constexpr (std::is_void_v<R>) {
+        fn(std::get<I>(args).Pass()...);
+    } else {
+        n += PushResult<R>(L, fn(std::get<I>(args).Pass()...));
+    }
+    ((n += std::get<I>(args).PushOut(L)), ...);
+    return n;
+}
+
+// The object at index 1 for an instance member of `owner`, or nullptr (not a live handle of it).
+inline void* DirectSelf(lua_State* L, const LuaClassInfo* owner) {
+    LuaObjectBox* box = ToBoxFast(L, 1);
+    if (!box || !box->Alive()) return nullptr;
+    if (box->cls == owner) return box->ptr;
+    if (!box->cls->DerivesFrom(owner)) return nullptr;
+    return box->cls->CastTo(box->ptr, owner);
 }
 
 template <class... P, std::size_t... I>
@@ -847,8 +949,11 @@ struct Callable<Fn, R, std::tuple<P...>> {
         o.call = [fn](lua_State* L, int base, void*) -> int {
             return InvokeImpl<R, P...>(L, base, fn, std::index_sequence_for<P...>{});
         };
+        o.target = std::make_shared<const Fn>(fn);
+        o.direct = &Direct;
         return o;
     }
+    static int Direct(lua_State* L);
 };
 
 // Instance members given as lambdas or free functions whose first parameter is the object.
@@ -877,8 +982,11 @@ struct SelfCallable<T, Fn, R, std::tuple<S, P...>> {
             };
             return InvokeImpl<R, P...>(L, base, bound, std::index_sequence_for<P...>{});
         };
+        o.target = std::make_shared<const Fn>(fn);
+        o.direct = &Direct;
         return o;
     }
+    static int Direct(lua_State* L);
 };
 
 template <class T, class M>
@@ -903,6 +1011,37 @@ template <class T, class C, class R, class... P>
 struct MemberCallable<T, R (C::*)(P...) noexcept> : MemberCallable<T, R (C::*)(P...)> {};
 template <class T, class C, class R, class... P>
 struct MemberCallable<T, R (C::*)(P...) const noexcept> : MemberCallable<T, R (C::*)(P...) const> {};
+
+template <class Fn, class R, class... P>
+int Callable<Fn, R, std::tuple<P...>>::Direct(lua_State* L) {
+    auto* method = static_cast<const LuaClassInfo::Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const LuaOverload* o = method->overloads.front();
+    const Fn& fn = *static_cast<const Fn*>(o->target.get());
+    int n = LuaGuarded(L, [&]() -> int {
+        return InvokeDirect<R, P...>(L, 1, fn, std::index_sequence_for<P...>{});
+    });
+    return n >= 0 ? n : Dispatch(L);
+}
+
+template <class T, class Fn, class R, class S, class... P>
+int SelfCallable<T, Fn, R, std::tuple<S, P...>>::Direct(lua_State* L) {
+    auto* method = static_cast<const LuaClassInfo::Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const LuaOverload* o = method->overloads.front();
+    T* obj = static_cast<T*>(DirectSelf(L, o->owner));
+    if (!obj) return Dispatch(L);
+    const Fn& fn = *static_cast<const Fn*>(o->target.get());
+    int n = LuaGuarded(L, [&]() -> int {
+        auto bound = [&](auto&&... a) -> decltype(auto) {
+            if constexpr (std::is_pointer_v<Bare<S>>) {
+                return fn(obj, std::forward<decltype(a)>(a)...);
+            } else {
+                return fn(*obj, std::forward<decltype(a)>(a)...);
+            }
+        };
+        return InvokeDirect<R, P...>(L, 2, bound, std::index_sequence_for<P...>{});
+    });
+    return n >= 0 ? n : Dispatch(L);
+}
 
 template <class V>
 void PushValue(lua_State* L, V&& v) {

@@ -1,5 +1,6 @@
 #include "engine/script/LuaState.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -41,15 +42,16 @@ int GetField(lua_State* L) {
     return 1;
 }
 
-// Pops the table t on top and pushes t[key]. A raw hit is taken
+// Pops the table t on top and pushes t[key]; gives the type of what it pushed. A raw hit is taken
 // as is; a miss on a table with a metatable asks its metamethods in protected mode (a raising
 // __index, such as a strict-globals guard, reads as nil instead of escaping into native code).
-void IndexTop(lua_State* L, const char* key, size_t n) {
+int IndexTop(lua_State* L, const char* key, size_t n) {
     lua_pushlstring(L, key, n);
     lua_rawget(L, -2);  // t, v
-    if (!lua_isnil(L, -1) || !lua_getmetatable(L, -2)) {
-        lua_remove(L, -2);
-        return;
+    int type = lua_type(L, -1);
+    if (type != LUA_TNIL || !lua_getmetatable(L, -2)) {
+        lua_replace(L, -2);
+        return type;
     }
     lua_pop(L, 2);  // t
     lua_pushcfunction(L, GetField);
@@ -58,41 +60,50 @@ void IndexTop(lua_State* L, const char* key, size_t n) {
     if (lua_pcall(L, 2, 1, 0) != 0) {
         lua_pop(L, 1);
         lua_pushnil(L);
+        return LUA_TNIL;
+    }
+    return lua_type(L, -1);
+}
+
+// Walks the names of a dotted path. `type` is that of the value on top of the stack, which the
+// walk replaces step by step, or LUA_TNONE when the walk starts at the globals (nothing pushed yet).
+// Gives the type of the value left on top; a step from a value that is not a table leaves nil.
+int WalkPath(lua_State* L, std::string_view dotted, int type) {
+    const char* seg = dotted.data();
+    const char* end = seg + dotted.size();
+    while (true) {
+        const char* dot = seg;
+        while (dot < end && *dot != '.') ++dot;
+        size_t n = static_cast<size_t>(dot - seg);
+        if (type == LUA_TNONE) {
+            // The first name is a global; a raw hit there needs no table on the stack.
+            lua_pushlstring(L, seg, n);
+            lua_rawget(L, LUA_GLOBALSINDEX);
+            type = lua_type(L, -1);
+            if (type == LUA_TNIL) {
+                lua_pop(L, 1);
+                lua_pushvalue(L, LUA_GLOBALSINDEX);
+                type = IndexTop(L, seg, n);
+            }
+        } else if (type != LUA_TTABLE) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+            return LUA_TNIL;
+        } else {
+            type = IndexTop(L, seg, n);
+        }
+        if (dot == end) return type;
+        seg = dot + 1;
     }
 }
 
 }  // namespace
 
-void LuaState::PushPath(lua_State* L, std::string_view dotted) {
-    const char* p = dotted.data();
-    const char* end = p + dotted.size();
-    const char* seg = p;
-    // The first name is a global; a raw hit there needs no table on the stack.
-    {
-        const char* dot = seg;
-        while (dot < end && *dot != '.') ++dot;
-        lua_pushlstring(L, seg, static_cast<size_t>(dot - seg));
-        lua_rawget(L, LUA_GLOBALSINDEX);
-        if (lua_isnil(L, -1)) {
-            lua_pop(L, 1);
-            lua_pushvalue(L, LUA_GLOBALSINDEX);
-            IndexTop(L, seg, static_cast<size_t>(dot - seg));
-        }
-        if (dot == end) return;
-        seg = dot + 1;
-    }
-    while (true) {
-        const char* dot = seg;
-        while (dot < end && *dot != '.') ++dot;
-        if (!lua_istable(L, -1)) {
-            lua_pop(L, 1);
-            lua_pushnil(L);
-            return;
-        }
-        IndexTop(L, seg, static_cast<size_t>(dot - seg));
-        if (dot == end) return;
-        seg = dot + 1;
-    }
+int LuaState::PushPath(lua_State* L, std::string_view dotted) { return WalkPath(L, dotted, LUA_TNONE); }
+
+int LuaState::PushPath(lua_State* L, std::string_view first, std::string_view rest) {
+    // The names of first + "." + rest are those of first followed by those of rest.
+    return WalkPath(L, rest, WalkPath(L, first, LUA_TNONE));
 }
 
 namespace {
@@ -185,8 +196,6 @@ LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
     other.ref_ = LUA_NOREF;
     return *this;
 }
-
-LuaRef::~LuaRef() { Reset(); }
 
 void LuaRef::Reset() {
     if (life_ && life_->L && ref_ != LUA_NOREF && ref_ != LUA_REFNIL) {
@@ -386,6 +395,103 @@ void LuaValue::Push(lua_State* L) const {
     }
 }
 
+// ---- LuaResults ----
+
+LuaResults::LuaResults(std::initializer_list<LuaValue> values) {
+    reserve(values.size());
+    for (const LuaValue& v : values) emplace_back(v);
+}
+
+LuaResults::LuaResults(const std::vector<LuaValue>& values) {
+    reserve(values.size());
+    for (const LuaValue& v : values) emplace_back(v);
+}
+
+LuaResults::LuaResults(const LuaResults& other) {
+    reserve(other.size_);
+    for (const LuaValue& v : other) emplace_back(v);
+}
+
+LuaResults::LuaResults(LuaResults&& other) noexcept { TakeFrom(other); }
+
+void LuaResults::TakeFrom(LuaResults& other) noexcept {
+    if (!other.IsInline()) {
+        data_ = other.data_;
+        size_ = other.size_;
+        capacity_ = other.capacity_;
+        other.data_ = other.Inline();
+        other.size_ = 0;
+        other.capacity_ = kInline;
+        return;
+    }
+    for (LuaValue& v : other) emplace_back(std::move(v));
+    other.clear();
+}
+
+LuaResults& LuaResults::operator=(const LuaResults& other) {
+    if (this == &other) return *this;
+    clear();
+    reserve(other.size_);
+    for (const LuaValue& v : other) emplace_back(v);
+    return *this;
+}
+
+LuaResults& LuaResults::operator=(LuaResults&& other) noexcept {
+    if (this == &other) return *this;
+    Release();
+    TakeFrom(other);
+    return *this;
+}
+
+LuaResults::~LuaResults() { Release(); }
+
+LuaValue& LuaResults::at(size_t i) {
+    if (i >= size_) throw std::out_of_range("LuaResults::at");
+    return data_[i];
+}
+
+const LuaValue& LuaResults::at(size_t i) const {
+    if (i >= size_) throw std::out_of_range("LuaResults::at");
+    return data_[i];
+}
+
+void LuaResults::clear() {
+    for (size_t i = size_; i > 0; --i) data_[i - 1].~LuaValue();
+    size_ = 0;
+}
+
+void LuaResults::pop_back() {
+    if (size_ == 0) return;
+    data_[--size_].~LuaValue();
+}
+
+void LuaResults::Release() {
+    clear();
+    if (!IsInline()) ::operator delete(data_);
+    data_ = Inline();
+    capacity_ = kInline;
+}
+
+void LuaResults::Grow(size_t n) {
+    if (n < kInline) n = kInline;
+    auto* fresh = static_cast<LuaValue*>(::operator new(n * sizeof(LuaValue)));
+    for (size_t i = 0; i < size_; ++i) {
+        new (fresh + i) LuaValue(std::move(data_[i]));
+        data_[i].~LuaValue();
+    }
+    if (!IsInline()) ::operator delete(data_);
+    data_ = fresh;
+    capacity_ = n;
+}
+
+std::vector<LuaValue> LuaResults::ToVector() && {
+    std::vector<LuaValue> out;
+    out.reserve(size_);
+    for (LuaValue& v : *this) out.push_back(std::move(v));
+    clear();
+    return out;
+}
+
 // ---- LuaState ----
 
 LuaState::LuaState() : life_(std::make_shared<LuaStateLife>()) {
@@ -469,14 +575,11 @@ LuaCallScope::LuaCallScope(lua_State* L) {
     }
 }
 
-LuaCallScope::~LuaCallScope() {
-    if (!life_) return;
-    if (--life_->activeCalls == 0 && life_->closeWhenIdle) {
-        lua_State* L = life_->closeWhenIdle;
-        life_->closeWhenIdle = nullptr;
-        std::shared_ptr<LuaStateLife> last = std::move(life_->keepUntilClosed);
-        lua_close(L);
-    }
+void LuaCallScope::CloseDeferred(LuaStateLife* life) {
+    lua_State* L = life->closeWhenIdle;
+    life->closeWhenIdle = nullptr;
+    std::shared_ptr<LuaStateLife> last = std::move(life->keepUntilClosed);
+    lua_close(L);
 }
 
 LuaState* LuaState::From(lua_State* L) {

@@ -8,7 +8,10 @@
 // Main thread only: the state and its references are never touched from another thread.
 
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
+#include <new>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -54,11 +57,16 @@ struct LuaStateLife {
 class LuaCallScope {
 public:
     explicit LuaCallScope(lua_State* L);
-    ~LuaCallScope();
+    // For callers that hold the state's record already (no look-up of the state).
+    explicit LuaCallScope(LuaStateLife& life) : life_(&life) { ++life.activeCalls; }
+    ~LuaCallScope() {
+        if (life_ && --life_->activeCalls == 0 && life_->closeWhenIdle) CloseDeferred(life_);
+    }
     LuaCallScope(const LuaCallScope&) = delete;
     LuaCallScope& operator=(const LuaCallScope&) = delete;
 
 private:
+    static void CloseDeferred(LuaStateLife* life);
     LuaStateLife* life_ = nullptr;
 };
 
@@ -74,7 +82,9 @@ public:
     LuaRef& operator=(const LuaRef& other);
     LuaRef(LuaRef&& other) noexcept;
     LuaRef& operator=(LuaRef&& other) noexcept;
-    ~LuaRef();
+    ~LuaRef() {
+        if (life_) Reset();
+    }
 
     // True while the state is open and a non-nil value is held.
     bool IsValid() const;
@@ -166,6 +176,90 @@ private:
     std::function<void(lua_State*)> pusher_;
 };
 
+// The values a script call gave back: a vector that keeps up to two values in place, so that the
+// common calls (nothing or one value back) allocate nothing. Converts to std::vector<LuaValue>.
+class LuaResults {
+public:
+    using value_type = LuaValue;
+    using size_type = size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = LuaValue&;
+    using const_reference = const LuaValue&;
+    using iterator = LuaValue*;
+    using const_iterator = const LuaValue*;
+
+    LuaResults() noexcept {}
+    LuaResults(std::initializer_list<LuaValue> values);
+    explicit LuaResults(const std::vector<LuaValue>& values);
+    LuaResults(const LuaResults& other);
+    LuaResults(LuaResults&& other) noexcept;
+    LuaResults& operator=(const LuaResults& other);
+    LuaResults& operator=(LuaResults&& other) noexcept;
+    ~LuaResults();
+
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    size_t capacity() const { return capacity_; }
+    LuaValue* data() { return data_; }
+    const LuaValue* data() const { return data_; }
+    iterator begin() { return data_; }
+    iterator end() { return data_ + size_; }
+    const_iterator begin() const { return data_; }
+    const_iterator end() const { return data_ + size_; }
+    const_iterator cbegin() const { return data_; }
+    const_iterator cend() const { return data_ + size_; }
+    LuaValue& operator[](size_t i) { return data_[i]; }
+    const LuaValue& operator[](size_t i) const { return data_[i]; }
+    LuaValue& at(size_t i);
+    const LuaValue& at(size_t i) const;
+    LuaValue& front() { return data_[0]; }
+    const LuaValue& front() const { return data_[0]; }
+    LuaValue& back() { return data_[size_ - 1]; }
+    const LuaValue& back() const { return data_[size_ - 1]; }
+
+    void reserve(size_t n) {
+        if (n > capacity_) Grow(n);
+    }
+    void clear();
+    void push_back(const LuaValue& v) { emplace_back(v); }
+    void push_back(LuaValue&& v) { emplace_back(std::move(v)); }
+    template <class... A>
+    LuaValue& emplace_back(A&&... a) {
+        if (size_ == capacity_) Grow(capacity_ * 2);
+        LuaValue* slot = new (data_ + size_) LuaValue(std::forward<A>(a)...);
+        ++size_;
+        return *slot;
+    }
+    // Appends the value at `index` of L's stack, made in place.
+    LuaValue& emplace_back_from_stack(lua_State* L, int index) {
+        if (size_ == capacity_) Grow(capacity_ * 2);
+        LuaValue* slot = new (data_ + size_) LuaValue(LuaValue::FromStack(L, index));
+        ++size_;
+        return *slot;
+    }
+    void pop_back();
+
+    std::vector<LuaValue> ToVector() const& { return std::vector<LuaValue>(begin(), end()); }
+    std::vector<LuaValue> ToVector() &&;
+    operator std::vector<LuaValue>() const& { return ToVector(); }
+    operator std::vector<LuaValue>() && { return std::move(*this).ToVector(); }
+
+private:
+    static constexpr size_t kInline = 2;
+    LuaValue* Inline() { return reinterpret_cast<LuaValue*>(inline_); }
+    bool IsInline() const { return data_ == reinterpret_cast<const LuaValue*>(inline_); }
+    void Grow(size_t n);
+    // Leaves this empty and in its in-place storage.
+    void Release();
+    // Moves other's values into this (empty, in place); other is left empty.
+    void TakeFrom(LuaResults& other) noexcept;
+
+    LuaValue* data_ = Inline();
+    size_t size_ = 0;
+    size_t capacity_ = kInline;
+    alignas(LuaValue) unsigned char inline_[kInline * sizeof(LuaValue)];
+};
+
 // Where `dofile` and `require` get script bytes. `name` is the module name with "/" separators and
 // no ".lua". Returning nullopt means "no such file"; throwing LuaException refuses the name and the
 // message reaches the requiring script.
@@ -215,8 +309,11 @@ public:
 
     // Values by dotted path ("Game.CommonCSCall"); empty when any step is missing. Never logs.
     LuaValue GetPath(std::string_view dotted) const;
-    // Pushes the value at a dotted path (nil when any step is missing) without keeping a reference.
-    static void PushPath(lua_State* L, std::string_view dotted);
+    // Pushes the value at a dotted path (nil when any step is missing) without keeping a reference;
+    // gives the Lua type of what it pushed.
+    static int PushPath(lua_State* L, std::string_view dotted);
+    // The same for the path `first` + "." + `rest`, without joining the two.
+    static int PushPath(lua_State* L, std::string_view first, std::string_view rest);
     LuaFunction GetFunction(std::string_view dotted) const;
     LuaTable GetTable(std::string_view dotted) const;
     void SetGlobal(std::string_view name, const LuaValue& value);

@@ -47,7 +47,13 @@ std::unordered_map<std::string, engine::Handle<engine::Object>>& Facade::Manager
     return managers;
 }
 
+std::atomic<uint64_t>& Facade::ManagersVersionCounter() {
+    static std::atomic<uint64_t> version{1};
+    return version;
+}
+
 void Facade::ForgetManagers() {
+    ManagersVersionCounter().fetch_add(1, std::memory_order_relaxed);
     Managers().clear();
     KeptGameManager() = nullptr;
 }
@@ -61,7 +67,10 @@ engine::Object* Facade::Lookup(const std::string& typeName) {
 void Facade::Bind(const std::string& typeName, engine::Object* obj) {
     // Only a free name or one whose object is gone is bound: a live manager is never replaced.
     auto& entry = Managers()[typeName];
-    if (!entry) entry = obj;
+    if (!entry) {
+        entry = obj;
+        ManagersVersionCounter().fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 void Facade::AddManager(const std::string& typeName, engine::Object* obj) {
@@ -83,4 +92,5 @@ void Facade::RemoveManager(const std::string& typeName) {
     if (it == managers.end()) return;
     if (auto* component = dynamic_cast<engine::Component*>(it->second.Get())) engine::Destroy(component);
     managers.erase(it);
+    ManagersVersionCounter().fetch_add(1, std::memory_order_relaxed);
 }

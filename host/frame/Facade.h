@@ -2,6 +2,8 @@
 // The facade: the command controller and the managers, each found by a fixed name. Managers are
 // components on the persistent "GameManager" scene object.
 
+#include <atomic>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -47,6 +49,10 @@ public:
     // Destroys a component manager (at the end of the frame) and forgets its name.
     void RemoveManager(const std::string& typeName);
 
+    // Changes whenever a name is bound, forgotten or every name is dropped: lets a caller keep the
+    // manager it looked up for as long as the number stays the same (and the object lives).
+    static uint64_t ManagersVersion() { return ManagersVersionCounter().load(std::memory_order_relaxed); }
+
 protected:
     Facade() = default;
     IController* m_controller = nullptr;
@@ -57,6 +63,7 @@ protected:
     static void ForgetManagers();
 
 private:
+    static std::atomic<uint64_t>& ManagersVersionCounter();
     static engine::Object* Lookup(const std::string& typeName);
     static void Bind(const std::string& typeName, engine::Object* obj);
     static engine::SceneObject* PlaceFor(const char* typeName);

@@ -21,18 +21,18 @@ LuaManager::~LuaManager() {
 
 LuaManager* LuaManager::Find() {
     static const std::string kName = ManagerName::Lua;
-    // The facade's entry, with the type check skipped while it is the same live object as last time.
-    thread_local engine::Object* lastEntry = nullptr;
-    thread_local engine::Handle<LuaManager> lastManager;
-    engine::Object* entry = AppFacade::Instance().GetManager<engine::Object>(kName);
-    if (!entry) return nullptr;
-    if (entry == lastEntry) {
-        if (LuaManager* m = lastManager.Get(); m && static_cast<engine::Object*>(m) == entry) return m;
+    // The manager found last time, kept while the facade's names stay as they were and it lives.
+    thread_local uint64_t keptVersion = 0;
+    thread_local engine::Handle<LuaManager> kept;
+    uint64_t version = Facade::ManagersVersion();
+    if (version == keptVersion) {
+        if (LuaManager* m = kept.Get()) return m;
     }
-    auto* manager = dynamic_cast<LuaManager*>(entry);
-    lastEntry = manager ? entry : nullptr;
-    lastManager = manager;
-    return manager;  // nullptr when the name is bound to something else
+    engine::Object* entry = AppFacade::Instance().GetManager<engine::Object>(kName);
+    auto* manager = dynamic_cast<LuaManager*>(entry);  // nullptr when the name is bound to something else
+    kept = manager;
+    keptVersion = manager ? version : 0;
+    return manager;
 }
 
 void LuaManager::ProvideManagerSlot() { StartUpCommand::ProvideManager<LuaManager>(ManagerName::Lua); }
@@ -120,30 +120,62 @@ void LuaManager::DoString(const std::string& cmd) {
     }
 }
 
-std::optional<std::vector<engine::LuaValue>> LuaManager::CallFunction(const std::string& funcName,
-                                                                      const std::vector<engine::LuaValue>& args) {
-    if (!lua_ || !lua_->IsOpen()) return std::nullopt;
-    lua_State* L = lua_->L();
-    engine::LuaCallScope scope(L);
+namespace {
+
+// Calls the function at the path `first` (joined: first + "." + rest) with plain arguments and
+// collects every result into `results` (std::vector or LuaResults); false without a state or
+// function (not logged) or when it raised (logged).
+template <class Results>
+bool CallPath(engine::LuaState* lua, std::string_view first, std::string_view rest, bool joined,
+              const std::vector<engine::LuaValue>& args, Results& results) {
+    if (!lua || !lua->IsOpen()) return false;
+    lua_State* L = lua->L();
+    engine::LuaCallScope scope(*lua->Life());
     int base = lua_gettop(L);
-    engine::LuaState::PushPath(L, funcName);
-    if (!lua_isfunction(L, -1)) {
+    int type = joined ? engine::LuaState::PushPath(L, first, rest) : engine::LuaState::PushPath(L, first);
+    if (type != LUA_TFUNCTION) {
         lua_settop(L, base);
-        return std::nullopt;
+        return false;
     }
     for (const engine::LuaValue& a : args) a.Push(L);
     std::string error;
     if (!engine::LuaState::PCall(L, static_cast<int>(args.size()), LUA_MULTRET, &error)) {
         lua_settop(L, base);
         engine::Log::Exception("LuaException: " + error);
-        return std::nullopt;
+        return false;
     }
-    std::vector<engine::LuaValue> results;
     int top = lua_gettop(L);
     results.reserve(static_cast<size_t>(top - base));
-    for (int i = base + 1; i <= top; ++i) results.push_back(engine::LuaValue::FromStack(L, i));
+    for (int i = base + 1; i <= top; ++i) {
+        if constexpr (std::is_same_v<Results, engine::LuaResults>) {
+            results.emplace_back_from_stack(L, i);
+        } else {
+            results.push_back(engine::LuaValue::FromStack(L, i));
+        }
+    }
     lua_settop(L, base);
-    return results;
+    return true;
+}
+
+// The results are made in place inside the optional that is returned: no copy on the way out.
+template <class Results>
+std::optional<Results> CallPathOptional(engine::LuaState* lua, std::string_view first, std::string_view rest,
+                                        bool joined, const std::vector<engine::LuaValue>& args) {
+    std::optional<Results> out(std::in_place);
+    if (!CallPath(lua, first, rest, joined, args, *out)) out.reset();
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::vector<engine::LuaValue>> LuaManager::CallFunction(const std::string& funcName,
+                                                                      const std::vector<engine::LuaValue>& args) {
+    return CallPathOptional<std::vector<engine::LuaValue>>(lua_.get(), funcName, {}, false, args);
+}
+
+std::optional<engine::LuaResults> LuaManager::CallModuleFunction(std::string_view module, std::string_view func,
+                                                                 const std::vector<engine::LuaValue>& args) {
+    return CallPathOptional<engine::LuaResults>(lua_.get(), module, func, true, args);
 }
 
 void LuaManager::LuaGC() {
@@ -199,13 +231,11 @@ std::string Util::DataPath() {
     return "c:/" + app + "/";
 }
 
-std::optional<std::vector<engine::LuaValue>> Util::CallMethod(std::string_view module, std::string_view func,
-                                                              const std::vector<engine::LuaValue>& args) {
+std::optional<engine::LuaResults> Util::CallMethod(std::string_view module, std::string_view func,
+                                                   const std::vector<engine::LuaValue>& args) {
     LuaManager* manager = LuaManager::Find();
     if (!manager) return std::nullopt;
-    thread_local std::string name;  // reused: no allocation per call
-    name.assign(module).append(".").append(func);
-    return manager->CallFunction(name, args);
+    return manager->CallModuleFunction(module, func, args);
 }
 
 }  // namespace LuaFramework
@@ -235,8 +265,11 @@ YARV_LUA_PUBLISH(LuaFramework_Util) {
     engine::LuaClass<Util>("LuaFramework.Util")
         .StaticProperty("DataPath", &Util::DataPath)
         .Static("CallMethod",
-                [](const std::string& module, const std::string& func, std::vector<engine::LuaValue> args) {
-                    return Util::CallMethod(module, func, args);
+                [](const std::string& module, const std::string& func, std::vector<engine::LuaValue> args)
+                    -> std::optional<std::vector<engine::LuaValue>> {
+                    auto results = Util::CallMethod(module, func, args);
+                    if (!results) return std::nullopt;
+                    return std::move(*results).ToVector();
                 });
 }
 

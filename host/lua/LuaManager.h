@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -44,6 +45,13 @@ public:
     template <class T1, class R>
     R CallFunction(const std::string& funcName, T1 value);
 
+    // The same two calls for the path module + "." + func, without joining the name (what
+    // Util.CallMethod calls). Up to two results are kept without an allocation.
+    std::optional<engine::LuaResults> CallModuleFunction(std::string_view module, std::string_view func,
+                                                         const std::vector<engine::LuaValue>& args);
+    template <class T1, class R>
+    R CallModuleFunction(std::string_view module, std::string_view func, T1 value);
+
     void LuaGC();
     void AttachProfiler();
     void DetachProfiler();
@@ -61,6 +69,10 @@ public:
     std::unique_ptr<engine::Component> Clone() const override { return nullptr; }
 
 private:
+    // The typed call of the path `first` (joined: first + "." + rest).
+    template <class T1, class R>
+    R CallTyped(std::string_view first, std::string_view rest, bool joined, T1 value);
+
     std::unique_ptr<engine::LuaState> lua_;
     engine::Handle<engine::LuaLooper> loop_;
     std::shared_ptr<LuaLoader> loader_;
@@ -69,16 +81,28 @@ private:
 
 template <class T1, class R>
 R LuaManager::CallFunction(const std::string& funcName, T1 value) {
+    return CallTyped<T1, R>(funcName, {}, false, std::move(value));
+}
+
+template <class T1, class R>
+R LuaManager::CallModuleFunction(std::string_view module, std::string_view func, T1 value) {
+    return CallTyped<T1, R>(module, func, true, std::move(value));
+}
+
+template <class T1, class R>
+R LuaManager::CallTyped(std::string_view first, std::string_view rest, bool joined, T1 value) {
     if (!lua_ || !lua_->IsOpen()) return R();
-    engine::LuaFunction fn = lua_->GetFunction(funcName);
-    if (!fn.IsValid()) {
-        engine::Log::Exception("LuaException: attempt to call a nil value (function '" + funcName + "')");
+    lua_State* L = lua_->L();
+    engine::LuaCallScope scope(*lua_->Life());
+    int base = lua_gettop(L);
+    int type = joined ? engine::LuaState::PushPath(L, first, rest) : engine::LuaState::PushPath(L, first);
+    if (type != LUA_TFUNCTION) {
+        lua_settop(L, base);
+        std::string name(first);
+        if (joined) name.append(".").append(rest);
+        engine::Log::Exception("LuaException: attempt to call a nil value (function '" + name + "')");
         return R();
     }
-    lua_State* L = lua_->L();
-    engine::LuaCallScope scope(L);
-    int base = lua_gettop(L);
-    fn.Push(L);
     engine::LuaPush(L, std::move(value));
     std::string error;
     if (!engine::LuaState::PCall(L, 1, 1, &error)) {

@@ -19,8 +19,9 @@ public:
     // Calls the script function module.func with plain arguments through the facade's "LuaManager".
     // nullopt (and nothing logged) without that manager, its state or the function; a raising
     // function is logged as an exception and gives nullopt.
-    static std::optional<std::vector<engine::LuaValue>> CallMethod(std::string_view module, std::string_view func,
-                                                                   const std::vector<engine::LuaValue>& args = {});
+    // The results convert to std::vector<engine::LuaValue>; up to two are kept without an allocation.
+    static std::optional<engine::LuaResults> CallMethod(std::string_view module, std::string_view func,
+                                                        const std::vector<engine::LuaValue>& args = {});
     // The typed form: R's default without the manager or state; a missing function is logged.
     template <class T1, class R>
     static R CallMethod(std::string_view module, std::string_view func, T1 value);
@@ -36,10 +37,7 @@ template <class T1, class R>
 R Util::CallMethod(std::string_view module, std::string_view func, T1 value) {
     LuaManager* manager = LuaManager::Find();
     if (!manager) return R();
-    std::string name;
-    name.reserve(module.size() + 1 + func.size());
-    name.append(module).append(".").append(func);
-    return manager->CallFunction<T1, R>(name, std::move(value));
+    return manager->CallModuleFunction<T1, R>(module, func, std::move(value));
 }
 
 }  // namespace LuaFramework

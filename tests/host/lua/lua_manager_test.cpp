@@ -361,3 +361,79 @@ TEST(UtilDataPathTest, FollowsThePlatform) {
 }
 
 }  // namespace
+
+namespace {
+
+// The manager Util.CallMethod found last is only used while the facade still names it.
+TEST_F(LuaManagerTest, CallMethodFollowsTheFacadeNotTheManagerItFoundLast) {
+    LuaManager* first = MakeManager();
+    first->InitStart();
+    ASSERT_TRUE(Util::CallMethod("Game", "Echo", {engine::LuaValue(1)}).has_value());
+
+    // The facade forgets its names while the manager object lives on.
+    AppFacade::ResetInstance();
+    EXPECT_FALSE(Util::CallMethod("Game", "Echo", {engine::LuaValue(1)}).has_value());
+    EXPECT_EQ((Util::CallMethod<int, int>("Game", "Double", 4)), 0);
+    AppFacade::Instance().AddManager("LuaManager", first);
+    EXPECT_TRUE(Util::CallMethod("Game", "Echo", {engine::LuaValue(1)}).has_value());
+
+    // Removed: gone from the facade at once, although the object goes only at the end of the frame.
+    AppFacade::Instance().RemoveManager("LuaManager");
+    EXPECT_FALSE(Util::CallMethod("Game", "Echo", {engine::LuaValue(1)}).has_value());
+    engine::Player::Step(1.0f / 60);
+
+    // A new manager under the name, with its own state.
+    LuaManager* second = AppFacade::Instance().AddManager<LuaManager>("LuaManager");
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(Util::CallMethod("Game", "Echo", {engine::LuaValue(1)}).has_value());
+    second->InitStart();
+    second->DoString("Game.Which = function() return 'second' end");
+    auto r = Util::CallMethod("Game", "Which");
+    ASSERT_TRUE(r.has_value());
+    EXPECT_EQ((*r)[0].AsString(), "second");
+    // A state restart is seen at once.
+    second->Close();
+    EXPECT_FALSE(Util::CallMethod("Game", "Which").has_value());
+}
+
+TEST_F(LuaManagerTest, CallMethodPathsAndManyResults) {
+    LuaManager* m = MakeManager();
+    m->InitStart();
+    m->DoString(R"(
+        Deep = { Inner = { Fn = function() return "deep" end } }
+        Game.Many = function() return 1, "two", true, nil, 5 end
+        Game.Nothing = function() end
+    )");
+    // The module or the function name may itself be dotted: the path is module .. "." .. func.
+    for (auto [module, func] : {std::pair{"Deep.Inner", "Fn"}, std::pair{"Deep", "Inner.Fn"}}) {
+        auto r = Util::CallMethod(module, func);
+        ASSERT_TRUE(r.has_value()) << module << " " << func;
+        EXPECT_EQ(r->at(0).AsString(), "deep");
+    }
+    EXPECT_FALSE(Util::CallMethod("Deep.Inner.Fn", "x").has_value());  // steps through a function
+    EXPECT_FALSE(Util::CallMethod("", "Fn").has_value());
+
+    auto none = Util::CallMethod("Game", "Nothing");
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->empty());
+
+    auto many = Util::CallMethod("Game", "Many");
+    ASSERT_TRUE(many.has_value());
+    ASSERT_EQ(many->size(), 5u);
+    EXPECT_EQ((*many)[1].AsString(), "two");
+    EXPECT_TRUE((*many)[3].IsNil());
+    EXPECT_EQ(many->back().AsNumber(), 5);
+    // Callers that keep a std::vector get the same values.
+    std::optional<std::vector<engine::LuaValue>> asVector = Util::CallMethod("Game", "Many");
+    ASSERT_TRUE(asVector.has_value());
+    ASSERT_EQ(asVector->size(), 5u);
+    EXPECT_TRUE((*asVector)[2].AsBool());
+    // The same through the manager's own dotted call and from the scripts.
+    auto direct = m->CallFunction("Game.Many", {});
+    ASSERT_TRUE(direct.has_value());
+    EXPECT_EQ(direct->size(), 5u);
+    m->DoString("n = #LuaFramework.Util.CallMethod('Game', 'Echo', {1, 2, 3})");
+    EXPECT_EQ(Global(m, "n").AsNumber(), 3);
+}
+
+}  // namespace
