@@ -48,3 +48,17 @@ bool PoolCtrl::OnUpdate(float deltaTime) {
 }
 
 }  // namespace YarvGame
+
+#include "engine/script/LuaClass.h"
+
+YARV_LUA_PUBLISH(PoolCtrl) {
+    using YarvGame::PoolCtrl;
+    engine::LuaClass<PoolCtrl>("YarvGame.PoolCtrl")
+        .Method("SetReleaseFunc", &PoolCtrl::SetReleaseFunc)
+        .Method("IsInitialized", &PoolCtrl::IsInitialized)
+        .Method("Initialize", &PoolCtrl::Initialize)
+        .Method("Release", [](PoolCtrl& c, float releaseTime) { c.Release(releaseTime); })
+        .Method("Release", [](PoolCtrl& c) { c.Release(); })
+        .Method("Preload", &PoolCtrl::Preload)
+        .Field("AllowPause", &PoolCtrl::AllowPause);
+}

@@ -168,3 +168,33 @@ void SceneObjectPool::ForEach(const Excute& fn, bool activeOnly) const {
 }
 
 }  // namespace YarvGame
+
+#include "engine/script/LuaClass.h"
+
+YARV_LUA_PUBLISH(SceneObjectPool) {
+    using YarvGame::SceneObjectPool;
+    engine::LuaClass<SceneObjectPool>("YarvGame.SceneObjectPool")
+        .Method("Spawn", &SceneObjectPool::Spawn)
+        .Method("UnSpawn", &SceneObjectPool::UnSpawn)
+        .Method("PrePopulate", &SceneObjectPool::PrePopulate)
+        .Method("UnSpawnAll", &SceneObjectPool::UnSpawnAll)
+        .Method("ClearAll", &SceneObjectPool::ClearAll)
+        .Method("RecycleSceneObject", &SceneObjectPool::RecycleSceneObject)
+        .Method("GetActiveCount", &SceneObjectPool::GetActiveCount)
+        .Method("GetAvailableCount", &SceneObjectPool::GetAvailableCount)
+        .Method("GetAllCount", &SceneObjectPool::GetAllCount)
+        .Method("CheckIsMaxCapcity", &SceneObjectPool::CheckIsMaxCapcity)
+        .Method("SetMaxCapcity", &SceneObjectPool::SetMaxCapcity)
+        .Method("ForEach", &SceneObjectPool::ForEach)
+        .Method("GetUnspawnObjects",
+                [](SceneObjectPool& p) {
+                    return std::vector<engine::Handle<engine::SceneObject>>(p.GetUnspawnObjects().begin(),
+                                                                            p.GetUnspawnObjects().end());
+                })
+        .Method("GetAllObjects", [](SceneObjectPool& p) { return p.GetAllObjects(); })
+        .Property("Name", [](SceneObjectPool& p) { return p.Name(); })
+        .Field("Prefab", &SceneObjectPool::Prefab)
+        .Field("LastUseTime", &SceneObjectPool::LastUseTime)
+        .Field("IsCreateFromAB", &SceneObjectPool::IsCreateFromAB)
+        .Field("maxCapcity", &SceneObjectPool::maxCapcity);
+}

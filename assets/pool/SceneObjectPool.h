@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +25,14 @@ public:
     // Throws std::invalid_argument for a missing parent or a negative initial count: no pool is made.
     SceneObjectPool(std::string name, engine::SceneObject* prefab, int32_t initialCount, bool setActiveRecursively,
                     engine::SceneObject* parent, bool isCreateFromAB, int32_t maxCapacity);
+
+    SceneObjectPool(const SceneObjectPool&) = delete;
+    SceneObjectPool& operator=(const SceneObjectPool&) = delete;
+
+    // Script handles of a pool read as gone once the pool is freed.
+    friend std::weak_ptr<const void> ScriptLifeToken(const SceneObjectPool* pool) {
+        return pool ? std::weak_ptr<const void>(pool->alive_) : std::weak_ptr<const void>();
+    }
 
     engine::SceneObject* Spawn(const glm::vec3& position, const glm::quat& rotation);
     bool UnSpawn(engine::SceneObject* obj);
@@ -66,6 +75,7 @@ private:
     std::vector<engine::Handle<engine::SceneObject>> m_kAllObjects;
     bool m_bSetActiveRecursively = false;
     engine::Handle<engine::Transform> m_kParent;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace YarvGame

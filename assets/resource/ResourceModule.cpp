@@ -334,3 +334,56 @@ void ResourceModule::SetResidentResWhiteList(const std::vector<std::string>& lis
 }
 
 }  // namespace YarvGame
+
+#include "engine/script/LuaClass.h"
+
+YARV_LUA_PUBLISH(ResourceModule) {
+    using YarvGame::ResourceModule;
+    using YarvGame::SceneObjectPool;
+    engine::LuaClass<ResourceModule>("YarvGame.ResourceModule")
+        .Static("EditorIntialize", &ResourceModule::EditorIntialize)
+        .Static("GetInst", &ResourceModule::GetInst)
+        .Static("SetInst", &ResourceModule::SetInst)
+        .Static("GetPoolModule", &ResourceModule::GetPoolModule)
+        .Property("ResourceLoadOk", static_cast<bool (ResourceModule::*)() const>(&ResourceModule::ResourceLoadOk),
+                  static_cast<void (ResourceModule::*)(bool)>(&ResourceModule::ResourceLoadOk))
+        .Property("ResourceLoading", static_cast<bool (ResourceModule::*)() const>(&ResourceModule::ResourceLoading),
+                  static_cast<void (ResourceModule::*)(bool)>(&ResourceModule::ResourceLoading))
+        .Static("LoadPrefabAsync", &ResourceModule::LoadPrefabAsync)
+        .Static("LoadPrefabSync", &ResourceModule::LoadPrefabSync)
+        .Static("LoadPrefabAsyncAndCreatePool",
+                [](const std::string& name, ResourceModule::PoolCallBack action, engine::SceneObject* root,
+                   bool isCache) { return ResourceModule::LoadPrefabAsyncAndCreatePool(name, action, root, isCache); })
+        .Static("LoadPrefabAsyncAndCreatePool",
+                [](const std::string& name, ResourceModule::PoolCallBack action, engine::SceneObject* root) {
+                    return ResourceModule::LoadPrefabAsyncAndCreatePool(name, action, root, false);
+                })
+        .Static("AddIfNotPreload", &ResourceModule::AddIfNotPreload)
+        .Static("CreateSceneObjectPool", &ResourceModule::CreateSceneObjectPool)
+        .Static("CloseCallBack", &ResourceModule::CloseCallBack)
+        .Static("ReleaseResource", &ResourceModule::ReleaseResource)
+        .Static("ReleasePool", &ResourceModule::ReleasePool)
+        .Static("CheckIsPreloadPrefab", &ResourceModule::CheckIsPreloadPrefab)
+        .Static("LoadVideoClipAsync", &ResourceModule::LoadVideoClipAsync)
+        .Static("Print", &ResourceModule::Print)
+        .Static("PreloadLog", &ResourceModule::PreloadLog)
+        .Static("LoadStringFromConfigFile", &ResourceModule::LoadStringFromConfigFile)
+        .Static("LoadConfig", &ResourceModule::LoadConfig)
+        .Static("LoadMultiVersionConfig", &ResourceModule::LoadMultiVersionConfig)
+        .Static("LoadMultiLngConfig", &ResourceModule::LoadMultiLngConfig)
+        .Static("LoadMultiVersionConfigBytes", &ResourceModule::LoadMultiVersionConfigBytes)
+        .Static("LoadMultiLngConfigBytes", &ResourceModule::LoadMultiLngConfigBytes)
+        .Static("LoadConfigBytes", &ResourceModule::LoadConfigBytes)
+        .Static("LoadLuaFile", &ResourceModule::LoadLuaFile)
+        .Static("GetDefaultConfigPath", &ResourceModule::GetDefaultConfigPath)
+        .Static("GetConfigVariantName", &ResourceModule::GetConfigVariantName)
+        .Static("GetLanguageVariantName", &ResourceModule::GetLanguageVariantName)
+        .Static("CheckAndListenLoadFinish", &ResourceModule::CheckAndListenLoadFinish)
+        .Static("OnAssetsNeedUpdate", &ResourceModule::OnAssetsNeedUpdate)
+        .Static("ClearCache", &ResourceModule::ClearCache)
+        .Static("ForceUpdateLocalFileDict", &ResourceModule::ForceUpdateLocalFileDict)
+        .Static("SetResidentResWhiteList", &ResourceModule::SetResidentResWhiteList)
+        .StaticProperty("residentResWhiteList", [] { return ResourceModule::residentResWhiteList; })
+        .StaticProperty("poolModule", [] { return ResourceModule::poolModule; })
+        .StaticProperty("instance", [] { return ResourceModule::instance; });
+}

@@ -130,3 +130,18 @@ void YarvPrefabPool::Clear() {
 }
 
 }  // namespace YarvGame
+
+#include "engine/script/LuaClass.h"
+
+YARV_LUA_PUBLISH(YarvPrefabPool) {
+    using YarvGame::YarvPrefabPool;
+    engine::LuaClass<YarvPrefabPool>("YarvGame.YarvPrefabPool")
+        .Static("CreateAsync", &YarvPrefabPool::CreateAsync)
+        .Static("CreateSync", &YarvPrefabPool::CreateSync)
+        .Static("Spawn", &YarvPrefabPool::Spawn)
+        .Static("UnSpwan", &YarvPrefabPool::UnSpwan)
+        .Static("Exist", &YarvPrefabPool::Exist)
+        .Static("Get", &YarvPrefabPool::Get)
+        .Static("Clear", static_cast<bool (*)(const std::string&)>(&YarvPrefabPool::Clear))
+        .Static("Clear", static_cast<void (*)()>(&YarvPrefabPool::Clear));
+}
