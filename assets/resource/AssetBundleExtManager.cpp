@@ -4,8 +4,13 @@
 #include <limits>
 
 #include "engine/time/Time.h"
+#include "host/frame/StartUpCommand.h"
 
 namespace YarvGame {
+
+bool AssetBundleExtManager::ProvideManagerSlot() {
+    return StartUpCommand::ProvideManager<AssetBundleExtManager>(ManagerName);
+}
 
 void AssetBundleExtManager::SetLowDelayRemove(bool on_off) {
     if (MemoryLevel() == 0 && !mAutoCheck && delaySource_) {

@@ -31,6 +31,9 @@ public:
     // The device's memory level, 0 the lowest; asked afresh on every decision.
     static void SetMemoryLevelSource(std::function<int32_t()> source) { memoryLevel_ = std::move(source); }
 
+    // Gives the facade's "ABExtensionManager" slot to this manager.
+    static bool ProvideManagerSlot();
+
     AssetBundleExtManager() = default;
     AssetBundleExtManager(const AssetBundleExtManager&) = delete;
 

@@ -4,6 +4,7 @@
 #include "assets/resource/ResourceModule.h"
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/World.h"
+#include "host/lua/LuaLoader.h"
 
 namespace YarvGame {
 
@@ -14,10 +15,23 @@ LoaderBridge::LoaderBridge(LoaderSource source)
 
 LoaderBridge::~LoaderBridge() { *delayHandler_ = nullptr; }
 
+namespace {
+// Bundled scripts are the resource module's Lua files.
+class ResourceLuaSource final : public LuaFramework::ILuaBundleSource {
+public:
+    std::optional<std::string> LoadLuaFile(const std::string& name) override {
+        auto bytes = ResourceModule::LoadLuaFile(name);
+        if (!bytes) return std::nullopt;
+        return std::string(bytes->begin(), bytes->end());
+    }
+};
+}  // namespace
+
 std::shared_ptr<LoaderBridge> LoaderBridge::Install() {
     auto bridge = std::make_shared<LoaderBridge>();
     ResourceModule::SetLoader(bridge);
     AssetBundleExtManager::SetDelayRemoveSource(bridge);
+    LuaFramework::LuaLoader::SetBundleSource(std::make_shared<ResourceLuaSource>());
     return bridge;
 }
 

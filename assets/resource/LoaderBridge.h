@@ -32,7 +32,8 @@ public:
     explicit LoaderBridge(LoaderSource source = {});
     ~LoaderBridge() override;
 
-    // Makes a bridge over the root's loader the resource module's loader and the watcher's source.
+    // Makes a bridge over the root's loader the resource module's loader and the watcher's source, and
+    // the resource module's LoadLuaFile the bundle source of the script reader.
     static std::shared_ptr<LoaderBridge> Install();
 
     void LoadPrefabAsync(const std::string& name, std::function<void(engine::Object*)> done,

@@ -12,6 +12,7 @@
 #include "assets/resource/LoaderBridge.h"
 #include "assets/resource/ResourceModule.h"
 #include "engine/core/Player.h"
+#include "host/lua/LuaLoader.h"
 #include "engine/core/World.h"
 #include "tests/assets/loader/LoaderTestEnv.h"
 #include "tests/support/TempDir.h"
@@ -33,6 +34,7 @@ protected:
         env = std::make_unique<loadertest::LoaderEnv>(dir.path());  // locator and bundle folder
         env->WriteBundle("prefabs/hero.ab", {loadertest::Entry("hero", "Prefab")});
         env->WriteBundle("prefabs/fx.ab", {loadertest::Entry("fx", "Prefab")});
+        env->WriteBundle("lua_game_64.ab", {loadertest::Entry("main.lua", "TextAsset")});
         // The module root owns the loader, as in the client, so that its reset routine reaches it.
         ab::AssetBundleManager::DestroyForTests();
         ab::AssetBundleManager::SetPartFactories(
@@ -42,6 +44,7 @@ protected:
         auto manifest = std::make_unique<AssetBundleManifest>();
         manifest->AddBundle("prefabs/hero.ab", {});
         manifest->AddBundle("prefabs/fx.ab", {});
+        manifest->AddBundle("lua_game_64.ab", {});
         L->SetManifest(std::move(manifest));
         ab::AssetDictConfig dict;
         dict.Add(1, "hero", "prefabs/hero.ab");
@@ -54,6 +57,7 @@ protected:
     void TearDown() override {
         ResourceModule::SetLoader(nullptr);
         YarvGame::AssetBundleExtManager::SetDelayRemoveSource(nullptr);
+        LuaFramework::LuaLoader::SetBundleSource(nullptr);
         World::Reset();
         bridge.reset();
         ab::AssetBundleManager::DestroyForTests();
@@ -131,6 +135,14 @@ TEST_F(RealLoader, ResetRoutineLeavesNothingLoaded) {
     EXPECT_TRUE(L->LoadedBundleNames().empty());
     EXPECT_EQ(L->DelayRemoveCount(), 0u);
     EXPECT_EQ(ResourceModule::LoadPrefabAsync("hero", nullptr, false), 1);
+}
+
+TEST_F(RealLoader, BundledScriptsComeFromTheResourceModule) {
+    L->isLua64 = true;
+    auto source = LuaFramework::LuaLoader::BundleSource();
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->LoadLuaFile("game/main"), "bytes of main.lua");
+    EXPECT_EQ(source->LoadLuaFile("game/none"), std::nullopt);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "assets/resource/AssetBundleExtManager.h"
 #include "assets/resource/AsyncHandler.h"
+#include "host/frame/StartUpCommand.h"
 #include "tests/assets/resource/ResourceFixture.h"
 
 using namespace engine;
@@ -127,6 +128,12 @@ TEST_F(DelayedRemoval, SubscriptionFollowsTheMemoryLevel) {
     manager->SetLowDelayRemove(false);
     DestroyImmediate(manager->sceneObject());
     EXPECT_EQ(source->unsubscribes, 2) << "a destroyed manager unsubscribes";
+}
+
+TEST_F(DelayedRemoval, TakesTheFacadeSlotOnce) {
+    StartUpCommand::ClearProvidedManagers();
+    EXPECT_TRUE(AssetBundleExtManager::ProvideManagerSlot());
+    StartUpCommand::ClearProvidedManagers();
 }
 
 }  // namespace
