@@ -85,8 +85,11 @@ std::optional<std::vector<uint8_t>> ReadEntry(zip* archive, const std::string& e
     bool ok = true;
     for (;;) {
         const size_t at = bytes.size();
-        bytes.resize(at + kChunk);
-        zip_int64_t n = zip_fread(file, bytes.data() + at, kChunk);
+        // One byte past the claimed size is enough to see an entry that holds more; a whole chunk per read
+        // would zero-fill 64 KiB for every small asset.
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, st.size - at + 1));
+        bytes.resize(at + want);
+        zip_int64_t n = zip_fread(file, bytes.data() + at, want);
         if (n < 0) {
             ok = false;
             break;
