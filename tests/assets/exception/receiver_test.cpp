@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/bundle/IAssetBundleLocator.h"
 #include "assets/exception/AssetBundleExceptionReceiver.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaState.h"
@@ -191,6 +192,20 @@ TEST_F(ReceiverTest, ErrorCountsPrintOneWarningPerBundle) {
     errors.Print();
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "资源a.ab下载出错的次数2"));
     EXPECT_FALSE(errors.CheckIsMaxRetry());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReceiverFactories, LocatorsHandOutTheModuleAndGameReceivers) {
+    DownLoadExceptionReceiver::InstallFactories();
+    YarvGame::ZQAssetBundleLocator game;
+    auto* receiver = game.ExceptionHandler();
+    EXPECT_NE(dynamic_cast<DownLoadExceptionReceiver*>(receiver), nullptr);
+    EXPECT_EQ(game.ExceptionHandler(), receiver);  // one receiver, made on first use
+    YarvGame::AssetBundleModule::AbsAssetBundleLocator::DefaultReceiverFactory = nullptr;
+    YarvGame::ZQAssetBundleLocator::GameReceiverFactory = nullptr;
 }
 
 }  // namespace
