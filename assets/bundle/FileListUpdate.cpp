@@ -1,7 +1,8 @@
 // The file-list update machine of the file manager, advanced once per frame by the module's tick.
 #include <exception>
 #include <filesystem>
-#include <unordered_set>
+#include <optional>
+#include <vector>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -138,15 +139,16 @@ void AssetBundleFileManager::StepDownload(const std::string& file, ABFileManager
 
 void AssetBundleFileManager::StepMerge() {
     const std::string listPath = DPath_Url() + std::string(AssetBundleDefine::DownloadFileList);
-    // The list is read whole before the dictionary changes, so a broken file changes nothing. Entries of
-    // bundles already in the dictionary are kept as a pointer to their record and the server's values, so
-    // a large list costs no second map.
+    // The list is read whole before the dictionary changes, so a broken file changes nothing. Entries are
+    // kept as views into the parsed list (alive until the merge is done) with the position of their record,
+    // so a large list costs no second map and no texts beyond the ones the records keep.
     struct Staged {
-        AssetBundleFileInfo* record = nullptr;  // null: a new bundle
-        std::string name;                       // only for a new bundle
-        AssetBundleMD5 entry;
+        std::string_view name;
+        FileListEntryView entry;
+        size_t index = 0;  // position of the bundle's record, once merged
     };
     std::vector<Staged> staged;
+    std::optional<simdjson::padded_string> text;
     bool listEmpty = true;
     int32_t maxLevel = 0;
     bool graded = false;
@@ -158,10 +160,10 @@ void AssetBundleFileManager::StepMerge() {
         if (isServerMaintenanceDuring)
             Log::Info("[AssetBundle模块]服务器维护中，不会下载FileList.json和AssetBundleManifest.json");
         if (exists || !isServerMaintenanceDuring) {
-            auto text = LoadPadded(listPath);
+            text = LoadPadded(listPath);
             if (!text) throw std::runtime_error("cannot read " + listPath);
             staged.reserve(text->size() / 160 + 16);
-            ForEachFileListEntry(*text, [&](std::string_view name, AssetBundleMD5& m) {
+            ForEachFileListEntryView(*text, [&](std::string_view name, const FileListEntryView& m) {
                 maxLevel = listEmpty ? m.downloadLevel : std::max(maxLevel, m.downloadLevel);
                 graded = graded || m.downloadLevel != 0;
                 listEmpty = false;
@@ -170,13 +172,8 @@ void AssetBundleFileManager::StepMerge() {
                     Log::Error("[AssetBundleFileManager]FileList里的文件名不安全，已忽略：" + std::string(name));
                     return;
                 }
-                auto it = fileInfoDict->find(name);
-                if (it != fileInfoDict->end()) {
-                    staged.push_back({&it.value(), {}, std::move(m)});
-                } else {
-                    staged.push_back({nullptr, std::string(name), std::move(m)});
-                }
-            }, /*readName=*/false);
+                staged.push_back({name, m});
+            });
         }
     } catch (const std::exception& ex) {
         lock.unlock();
@@ -197,43 +194,70 @@ void AssetBundleFileManager::StepMerge() {
     maxDivideResLevel = maxLevel;
     Log::Warning(isDivideAssetBundle ? "采用了分级下载资源" : "没有采用了分级下载资源");
 
-    // A name listed twice: the later entry wins, as a map read of the list would have it.
-    std::vector<std::string> listed;  // names of the new bundles, for the integrity check
-    for (auto& st : staged) {
-        AssetBundleMD5& m = st.entry;
-        AssetBundleFileInfo* r = st.record;
-        if (!r) {
-            auto it = fileInfoDict->find(st.name);
-            if (it == fileInfoDict->end()) {
-                AssetBundleFileInfo fresh;
-                fresh.assetBundleName = st.name;
-                fresh.internalName = st.name;
-                fresh.localHash = std::string();
-                fresh.abbLevel = 0;
-                fresh.inAppAssetMark = 1;
-                it = fileInfoDict->insert_or_assign(st.name, std::move(fresh)).first;
-            }
-            r = &it.value();
-            st.record = r;
+    // A server text lands in the record's own buffer when it has one, so an unchanged record costs no new text.
+    auto setText = [](NullableText& out, const TextView& in) {
+        if (in.null) out.reset();
+        else if (out) out->assign(in.text);
+        else out.emplace(in.text);
+    };
+    // A name listed twice: the later entry wins, as a map read of the list would have it. The server's list
+    // and the dictionary usually share their order (both follow the packer's), so the record after the
+    // previous one is tried before the hash lookup, and the records coming up are fetched ahead.
+    FileInfoDict& dict = *fileInfoDict;
+    constexpr size_t kAhead = 8;
+    size_t next = 0;
+    for (size_t k = 0; k < staged.size(); ++k) {
+        Staged& st = staged[k];
+        if (next + 2 * kAhead < dict.size()) __builtin_prefetch(&*dict.nth(next + 2 * kAhead));
+        if (next + kAhead < dict.size()) {
+            const auto& ahead = *dict.nth(next + kAhead);
+            __builtin_prefetch(ahead.first.data());
+            __builtin_prefetch(&ahead.second.downloadHash);
+            if (ahead.second.localHash) __builtin_prefetch(ahead.second.localHash->data());
         }
-        r->downloadMD5 = std::move(m.MD5);
-        r->downloadHash = std::move(m.assetsHash);
-        r->downloadLevel = m.downloadLevel;
-        r->size = m.size;
-        if (TextOf(r->downloadHash) != TextOf(r->localHash)) {
-            r->abbLevel = 0;
-            r->inAppAssetMark = 1;
+        if (next < dict.size() && dict.nth(next)->first == st.name) {
+            st.index = next;
+        } else if (auto it = dict.find(st.name); it != dict.end()) {
+            st.index = static_cast<size_t>(it - dict.begin());
+        } else {
+            AssetBundleFileInfo fresh;
+            fresh.assetBundleName.emplace(st.name);
+            fresh.internalName.emplace(st.name);
+            fresh.localHash = std::string();
+            fresh.abbLevel = 0;
+            fresh.inAppAssetMark = 1;
+            dict.try_emplace(std::string(st.name), std::move(fresh));
+            st.index = dict.size() - 1;
+        }
+        next = st.index + 1;
+        const FileListEntryView& m = st.entry;
+        AssetBundleFileInfo& r = dict.nth(st.index).value();
+        setText(r.downloadMD5, m.MD5);
+        setText(r.downloadHash, m.assetsHash);
+        r.downloadLevel = m.downloadLevel;
+        r.size = m.size;
+        if (TextOf(r.downloadHash) != TextOf(r.localHash)) {
+            r.abbLevel = 0;
+            r.inAppAssetMark = 1;
         }
     }
+    // Which records the server lists, by position (records are neither moved nor removed from here on).
+    std::vector<char> inServerList(fileInfoDict->size(), 0);
+    for (const auto& st : staged) inServerList[st.index] = 1;
+    staged.clear();
+    text.reset();
     lock.unlock();
     tempFileMgr->Init(DPath_Url());
     configUpdateEnd = true;
     nowStep = ABFileManagerInitStep::None;
-    std::unordered_set<const AssetBundleFileInfo*> inServerList;
-    inServerList.reserve(staged.size());
-    for (const auto& st : staged) inServerList.insert(st.record);
     CheckLocalResIntegrality(
-        [&](const std::string&, const AssetBundleFileInfo& r) { return inServerList.count(&r) != 0; }, listEmpty);
+        [&](const std::string& name, const AssetBundleFileInfo&) {
+            auto it = fileInfoDict->find(name);
+            if (it == fileInfoDict->end()) return false;
+            const auto index = static_cast<size_t>(it - fileInfoDict->begin());
+            return index < inServerList.size() && inServerList[index] != 0;
+        },
+        listEmpty);
     if (processEndCallBack) processEndCallBack();
 }
 

@@ -1,9 +1,11 @@
 #include "assets/bundle/FileRecords.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <stdexcept>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 #include <openssl/evp.h>
@@ -20,23 +22,70 @@ void Check(simdjson::error_code e, std::string_view where) {
     if (e) Fail(std::string(where) + ": " + simdjson::error_message(e));
 }
 
-void ReadText(od::value v, NullableText& out, std::string_view key) {
-    od::json_type t;
-    Check(v.type().get(t), key);
-    if (t == od::json_type::null) {
-        out.reset();
+// The parse reads keys and texts straight from the document where they hold no escape; the parser's own
+// unescaping (and its copy) is only for the rare text that needs it.
+
+// Whether `s` holds a backslash (a scan without early exit, which the compiler vectorises).
+bool HasBackslash(std::string_view s) {
+    unsigned char any = 0;
+    for (char c : s) any |= static_cast<unsigned char>(c == '\\');
+    return any != 0;
+}
+
+// The text of a key: a view of the document when it holds no escape, else unescaped by the parser.
+void KeyText(od::field& field, const char* end, std::string_view& out, std::string_view where) {
+    const char* raw = field.key().raw();
+    const auto* quote = static_cast<const char*>(std::memchr(raw, '"', static_cast<size_t>(end - raw)));
+    if (quote && !HasBackslash(std::string_view(raw, static_cast<size_t>(quote - raw)))) {
+        out = std::string_view(raw, static_cast<size_t>(quote - raw));
         return;
     }
+    Check(field.unescaped_key().get(out), where);
+}
+
+// Whether the key starting at `raw` is exactly `name` (a name without escapes or quotes). The compare
+// stops at the first difference, at the latest on the key's closing quote.
+bool RawKeyIs(const char* raw, std::string_view name) {
+    for (size_t i = 0; i < name.size(); ++i)
+        if (raw[i] != name[i]) return false;
+    return raw[name.size()] == '"';
+}
+
+// A text value, or null. The view lives as long as the parsed document.
+bool TextValue(od::value& v, std::string_view& out, std::string_view key) {
+    const std::string_view tok = v.raw_json_token();
+    if (!tok.empty() && tok[0] == '"') {
+        // The token runs to the next one: the closing quote is its last character but for white space.
+        const size_t close = tok.back() == '"' ? tok.size() - 1 : tok.rfind('"');
+        if (close > 0 && close != std::string_view::npos && !HasBackslash(tok.substr(1, close - 1))) {
+            out = tok.substr(1, close - 1);
+            return true;
+        }
+    } else if (!tok.empty() && tok[0] == 'n') {
+        bool isNull = false;
+        Check(v.is_null().get(isNull), key);
+        if (isNull) return false;
+    }
+    Check(v.get_string().get(out), key);
+    return true;
+}
+
+void ReadText(od::value& v, NullableText& out, std::string_view key) {
     std::string_view s;
-    Check(v.get_string().get(s), key);
-    out = std::string(s);
+    if (!TextValue(v, s, key)) out.reset();
+    else if (out) out->assign(s);
+    else out.emplace(s);
+}
+
+void ReadText(od::value& v, TextView& out, std::string_view key) {
+    out.null = !TextValue(v, out.text, key);
+    if (out.null) out.text = {};
 }
 
 template <typename Int>
-void ReadInt(od::value v, Int& out, std::string_view key) {
-    od::json_type t;
-    Check(v.type().get(t), key);
-    if (t == od::json_type::null) Fail(std::string(key) + ": null for a number");
+void ReadInt(od::value& v, Int& out, std::string_view key) {
+    const std::string_view tok = v.raw_json_token();
+    if (!tok.empty() && tok[0] == 'n') Fail(std::string(key) + ": null for a number");
     int64_t n = 0;
     if (v.get_int64().get(n)) {
         // A number written with a fraction or exponent counts only when it is a whole number in range.
@@ -52,63 +101,100 @@ void ReadInt(od::value v, Int& out, std::string_view key) {
     out = static_cast<Int>(n);
 }
 
-// Reads a JSON object of objects: `fill(record, key, value)` is called for every member of every entry.
+// A member a record takes, by name; exactly one of the member pointers is set.
+template <typename Record>
+using TextMember = std::conditional_t<std::is_same_v<Record, FileListEntryView>, TextView, NullableText>;
+
 template <typename Record>
 struct FieldReader {
     std::string_view name;
-    void (*read)(Record&, od::value, std::string_view);
+    TextMember<Record> Record::*text = nullptr;
+    int64_t Record::*i64 = nullptr;
+    int32_t Record::*i32 = nullptr;
 };
 
-#define YARV_TEXT_FIELD(R, f) FieldReader<R>{#f, [](R& r, od::value v, std::string_view k) { ReadText(v, r.f, k); }}
-#define YARV_INT_FIELD(R, f) FieldReader<R>{#f, [](R& r, od::value v, std::string_view k) { ReadInt(v, r.f, k); }}
+template <typename Record>
+constexpr FieldReader<Record> Field(std::string_view name, TextMember<Record> Record::*m) {
+    return {name, m, nullptr, nullptr};
+}
+template <typename Record>
+constexpr FieldReader<Record> Field(std::string_view name, int64_t Record::*m) {
+    return {name, nullptr, m, nullptr};
+}
+template <typename Record>
+constexpr FieldReader<Record> Field(std::string_view name, int32_t Record::*m) {
+    return {name, nullptr, nullptr, m};
+}
+#define YARV_FIELD(R, f) Field<R>(#f, &R::f)
 
-template <typename Record, typename Fill, typename OnEntry>
-void WalkDict(const simdjson::padded_string& padded, const Fill& fill, OnEntry onEntry) {
+// Fills `record` from one entry (an object, or null for an entry with no members).
+template <typename Record, size_t N>
+void ReadEntry(od::value& value, Record& record, const FieldReader<Record> (&fill)[N], const char* end,
+               std::string_view key) {
+    const std::string_view tok = value.raw_json_token();
+    if (!tok.empty() && tok[0] == 'n') {
+        bool isNull = false;
+        Check(value.is_null().get(isNull), key);
+        if (isNull) return;
+    }
+    od::object entry;
+    Check(value.get_object().get(entry), key);
+    size_t expected = 0;  // files list the members in field order: try the next one first
+    for (auto member : entry) {
+        Check(member.error(), key);
+        od::field&& f = std::move(member).value_unsafe();
+        const char* raw = f.key().raw();
+        size_t i = expected < N && RawKeyIs(raw, fill[expected].name) ? expected : N;
+        for (size_t j = 0; i == N && j < N; ++j)
+            if (RawKeyIs(raw, fill[j].name)) i = j;
+        if (i == N) {
+            // Only a key written with escapes can still be one of ours.
+            std::string_view mname;
+            KeyText(f, end, mname, key);
+            for (size_t j = 0; i == N && j < N; ++j)
+                if (fill[j].name == mname) i = j;
+            if (i == N) continue;  // a member no field takes
+        }
+        const FieldReader<Record>& fr = fill[i];
+        if (fr.text) ReadText(f.value(), record.*fr.text, fr.name);
+        else if (fr.i64) ReadInt(f.value(), record.*fr.i64, fr.name);
+        else ReadInt(f.value(), record.*fr.i32, fr.name);
+        expected = i + 1;
+    }
+}
+
+// Calls `onEntry(name, value, end)` for every member of the document's top object. Names and texts read
+// from the entries stay valid while the text lives and until the next parse on this thread.
+template <typename OnEntry>
+void WalkDict(const simdjson::padded_string& padded, OnEntry onEntry) {
     static thread_local od::parser parser;
+    const char* end = padded.data() + padded.size();
     od::document doc;
     Check(parser.iterate(padded).get(doc), "dictionary");
     od::object root;
     Check(doc.get_object().get(root), "dictionary");
     for (auto field : root) {
+        Check(field.error(), "entry name");
+        od::field&& f = std::move(field).value_unsafe();
         std::string_view key;
-        Check(field.unescaped_key().get(key), "entry name");
-        od::value value;
-        Check(field.value().get(value), key);
-        Record record;
-        od::json_type t;
-        Check(value.type().get(t), key);
-        if (t != od::json_type::null) {
-            od::object entry;
-            Check(value.get_object().get(entry), key);
-            size_t expected = 0;  // files list the members in field order: try the next one first
-            for (auto member : entry) {
-                std::string_view mname;
-                Check(member.unescaped_key().get(mname), key);
-                od::value mv;
-                Check(member.value().get(mv), key);
-                const size_t n = std::size(fill);
-                size_t i = expected < n && fill[expected].name == mname ? expected : n;
-                for (size_t j = 0; i == n && j < n; ++j)
-                    if (fill[j].name == mname) i = j;
-                if (i == n) continue;  // a member no field takes
-                fill[i].read(record, mv, mname);
-                expected = i + 1;
-            }
-        }
-        onEntry(key, record);
+        KeyText(f, end, key, "entry name");
+        onEntry(key, f.value(), end);
     }
 }
 
-template <typename Record, typename Fill>
-OrderedDict<Record> ParseDict(const simdjson::padded_string& padded, const Fill& fill) {
+template <typename Record, size_t N>
+OrderedDict<Record> ParseDict(const simdjson::padded_string& padded, const FieldReader<Record> (&fill)[N]) {
     OrderedDict<Record> dict;
     dict.reserve(padded.size() / 256 + 16);  // about one entry per 256 bytes of text
-    WalkDict<Record>(padded, fill, [&](std::string_view key, Record& record) {
-        dict.insert_or_assign(std::string(key), std::move(record));
+    WalkDict(padded, [&](std::string_view key, od::value& value, const char* end) {
+        // The record is filled where it stays; a name listed twice keeps the later entry.
+        auto [it, inserted] = dict.try_emplace(std::string(key));
+        Record& record = it.value();
+        if (!inserted) record = Record();
+        ReadEntry(value, record, fill, end, key);
     });
     return dict;
 }
-
 
 }  // namespace
 
@@ -133,26 +219,31 @@ FileListDict ParseFileList(std::string_view json) {
 
 namespace {
 const FieldReader<AssetBundleMD5> kListFields[] = {
-    YARV_TEXT_FIELD(AssetBundleMD5, name),         YARV_INT_FIELD(AssetBundleMD5, size),
-    YARV_TEXT_FIELD(AssetBundleMD5, assetsHash),   YARV_TEXT_FIELD(AssetBundleMD5, MD5),
-    YARV_INT_FIELD(AssetBundleMD5, downloadLevel), YARV_INT_FIELD(AssetBundleMD5, abbLevel),
+    YARV_FIELD(AssetBundleMD5, name),         YARV_FIELD(AssetBundleMD5, size),
+    YARV_FIELD(AssetBundleMD5, assetsHash),   YARV_FIELD(AssetBundleMD5, MD5),
+    YARV_FIELD(AssetBundleMD5, downloadLevel), YARV_FIELD(AssetBundleMD5, abbLevel),
 };
 // The merge takes everything but the entry's own copy of its name (the member name is the bundle name).
 const FieldReader<AssetBundleMD5> kListFieldsWithoutName[] = {
-    YARV_INT_FIELD(AssetBundleMD5, size),          YARV_TEXT_FIELD(AssetBundleMD5, assetsHash),
-    YARV_TEXT_FIELD(AssetBundleMD5, MD5),          YARV_INT_FIELD(AssetBundleMD5, downloadLevel),
-    YARV_INT_FIELD(AssetBundleMD5, abbLevel),
+    YARV_FIELD(AssetBundleMD5, size),          YARV_FIELD(AssetBundleMD5, assetsHash),
+    YARV_FIELD(AssetBundleMD5, MD5),          YARV_FIELD(AssetBundleMD5, downloadLevel),
+    YARV_FIELD(AssetBundleMD5, abbLevel),
+};
+const FieldReader<FileListEntryView> kListViewFields[] = {
+    YARV_FIELD(FileListEntryView, name),         YARV_FIELD(FileListEntryView, size),
+    YARV_FIELD(FileListEntryView, assetsHash),   YARV_FIELD(FileListEntryView, MD5),
+    YARV_FIELD(FileListEntryView, downloadLevel), YARV_FIELD(FileListEntryView, abbLevel),
 };
 const FieldReader<AssetBundleFileInfo> kInfoFields[] = {
-    YARV_TEXT_FIELD(AssetBundleFileInfo, assetBundleName), YARV_TEXT_FIELD(AssetBundleFileInfo, internalName),
-    YARV_INT_FIELD(AssetBundleFileInfo, downloadLevel),    YARV_TEXT_FIELD(AssetBundleFileInfo, localHash),
-    YARV_TEXT_FIELD(AssetBundleFileInfo, downloadMD5),     YARV_TEXT_FIELD(AssetBundleFileInfo, downloadHash),
-    YARV_INT_FIELD(AssetBundleFileInfo, size),             YARV_INT_FIELD(AssetBundleFileInfo, abbLevel),
-    YARV_INT_FIELD(AssetBundleFileInfo, inAppAssetMark),
+    YARV_FIELD(AssetBundleFileInfo, assetBundleName), YARV_FIELD(AssetBundleFileInfo, internalName),
+    YARV_FIELD(AssetBundleFileInfo, downloadLevel),    YARV_FIELD(AssetBundleFileInfo, localHash),
+    YARV_FIELD(AssetBundleFileInfo, downloadMD5),     YARV_FIELD(AssetBundleFileInfo, downloadHash),
+    YARV_FIELD(AssetBundleFileInfo, size),             YARV_FIELD(AssetBundleFileInfo, abbLevel),
+    YARV_FIELD(AssetBundleFileInfo, inAppAssetMark),
 };
 const FieldReader<CacheTempFile> kTempFields[] = {
-    YARV_TEXT_FIELD(CacheTempFile, md5), YARV_TEXT_FIELD(CacheTempFile, assetBundleName),
-    YARV_INT_FIELD(CacheTempFile, size), YARV_INT_FIELD(CacheTempFile, downloadSize),
+    YARV_FIELD(CacheTempFile, md5), YARV_FIELD(CacheTempFile, assetBundleName),
+    YARV_FIELD(CacheTempFile, size), YARV_FIELD(CacheTempFile, downloadSize),
 };
 }  // namespace
 
@@ -162,8 +253,21 @@ FileListDict ParseFileListPadded(const simdjson::padded_string& json) {
 
 void ForEachFileListEntry(const simdjson::padded_string& json,
                           const std::function<void(std::string_view, AssetBundleMD5&)>& onEntry, bool readName) {
-    if (readName) WalkDict<AssetBundleMD5>(json, kListFields, onEntry);
-    else WalkDict<AssetBundleMD5>(json, kListFieldsWithoutName, onEntry);
+    WalkDict(json, [&](std::string_view key, od::value& value, const char* end) {
+        AssetBundleMD5 entry;
+        if (readName) ReadEntry(value, entry, kListFields, end, key);
+        else ReadEntry(value, entry, kListFieldsWithoutName, end, key);
+        onEntry(key, entry);
+    });
+}
+
+void ForEachFileListEntryView(const simdjson::padded_string& json,
+                              const std::function<void(std::string_view, const FileListEntryView&)>& onEntry) {
+    WalkDict(json, [&](std::string_view key, od::value& value, const char* end) {
+        FileListEntryView entry;
+        ReadEntry(value, entry, kListViewFields, end, key);
+        onEntry(key, entry);
+    });
 }
 
 FileInfoDict ParseFileInfoDict(std::string_view json) {

@@ -36,6 +36,22 @@ struct AssetBundleMD5 {
     static std::string GenerateSrcAssetsMD5(const std::vector<std::string>& MD5Array, int index, int number);
 };
 
+// A text member as read from a parsed document, or null; the view lives as long as the document does.
+struct TextView {
+    std::string_view text;
+    bool null = false;
+};
+
+// A file-list entry read without copying its texts (what the merge takes before it changes anything).
+struct FileListEntryView {
+    TextView name{{}, true};
+    int64_t size = 0;
+    TextView assetsHash;
+    TextView MD5;
+    int32_t downloadLevel = 0;
+    int32_t abbLevel = 0;
+};
+
 // A bundle's record in the local file dictionary.
 struct AssetBundleFileInfo {
     NullableText assetBundleName;
@@ -96,6 +112,10 @@ CacheTempFileDict ParseCacheTempFileDictPadded(const simdjson::padded_string& js
 void ForEachFileListEntry(const simdjson::padded_string& json,
                           const std::function<void(std::string_view name, AssetBundleMD5& entry)>& onEntry,
                           bool readName = true);
+// The same walk with the entries' texts as views into the parsed document. The views (and `name`) stay
+// valid while `json` lives and until the next parse of any of these readers on the calling thread.
+void ForEachFileListEntryView(const simdjson::padded_string& json,
+                              const std::function<void(std::string_view name, const FileListEntryView& entry)>& onEntry);
 // The file's bytes ready for those parsers; none when it cannot be read.
 std::optional<simdjson::padded_string> LoadPadded(const std::string& path);
 
