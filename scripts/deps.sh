@@ -9,7 +9,7 @@ packages=(
   libprotobuf-dev protobuf-compiler
   libcurl4-openssl-dev libssl-dev libzip-dev
   nlohmann-json3-dev libsimdjson-dev libtsl-ordered-map-dev libutfcpp-dev
-  libglm-dev libspdlog-dev libfmt-dev
+  libglm-dev libspdlog-dev libfmt-dev libpng-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-protobuf
   nginx-light vsftpd openssh-server curl

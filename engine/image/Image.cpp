@@ -1,0 +1,119 @@
+#include "engine/image/Image.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <png.h>
+
+namespace engine {
+
+namespace {
+
+bool DecodePng(const std::vector<uint8_t>& bytes, Image& out, std::string& error) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
+        error = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    if (int64_t(image.width) * image.height > kMaxImagePixels) {
+        error = "image too large";
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        error = image.message;
+        png_image_free(&image);
+        return false;
+    }
+    out.width = int32_t(image.width);
+    out.height = int32_t(image.height);
+    out.rgba = std::move(pixels);
+    return true;
+}
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void OnJpegError(j_common_ptr info) {
+    auto* err = reinterpret_cast<JpegError*>(info->err);
+    info->err->format_message(info, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Kept free of objects with destructors: a decoding error leaves through longjmp.
+bool DecodeJpegInto(const std::vector<uint8_t>& bytes, Image& out, JpegError& err) {
+    jpeg_decompress_struct info{};
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = OnJpegError;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info, TRUE);
+    if (int64_t(info.image_width) * info.image_height > kMaxImagePixels) {
+        std::snprintf(err.message, sizeof err.message, "image too large");
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    info.out_color_space = JCS_EXT_RGBA;
+    jpeg_start_decompress(&info);
+    out.width = int32_t(info.output_width);
+    out.height = int32_t(info.output_height);
+    out.rgba.resize(size_t(out.width) * out.height * 4);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = out.rgba.data() + size_t(info.output_scanline) * out.width * 4;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image& out, std::string& error) {
+    JpegError err{};
+    Image decoded;
+    decoded.rgba.reserve(0);
+    if (!DecodeJpegInto(bytes, decoded, err)) {
+        error = err.message;
+        return false;
+    }
+    out = std::move(decoded);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeImage(const std::vector<uint8_t>& bytes, Image& out, std::string& error) {
+    static const uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() >= sizeof kPng && std::equal(std::begin(kPng), std::end(kPng), bytes.begin()))
+        return DecodePng(bytes, out, error);
+    if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
+        return DecodeJpeg(bytes, out, error);
+    error = "not a PNG or JPEG image";
+    return false;
+}
+
+ImageTexture::ImageTexture(std::string name) : Texture2D(std::move(name), {}) {
+    image_.width = 1;
+    image_.height = 1;
+    image_.rgba = {255, 255, 255, 255};
+}
+
+bool ImageTexture::LoadImage(const std::vector<uint8_t>& bytes, std::string& error) {
+    Image decoded;
+    if (!DecodeImage(bytes, decoded, error)) return false;
+    image_ = std::move(decoded);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+#pragma once
+// PNG and JPEG files decoded into 8-bit RGBA pixels, and a texture that holds them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/assets/AssetTypes.h"
+
+namespace engine {
+
+struct Image {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgba;  // width * height * 4 bytes, rows top to bottom
+};
+
+// The file's format is told by its first bytes. False, with the reason in `error`, for anything that is
+// not a whole PNG or JPEG image, and for images larger than kMaxImagePixels.
+bool DecodeImage(const std::vector<uint8_t>& bytes, Image& out, std::string& error);
+inline constexpr int64_t kMaxImagePixels = int64_t(16384) * 16384;
+
+// A texture made at 1x1 that takes the size of the image decoded into it.
+class ImageTexture : public Texture2D {
+public:
+    explicit ImageTexture(std::string name);
+    // Replaces the pixels; on failure the texture keeps what it had.
+    bool LoadImage(const std::vector<uint8_t>& bytes, std::string& error);
+    int32_t width() const { return image_.width; }
+    int32_t height() const { return image_.height; }
+    const std::vector<uint8_t>& pixels() const { return image_.rgba; }
+
+private:
+    Image image_;
+};
+
+}  // namespace engine

@@ -1,0 +1,133 @@
+// The package readers: a configuration file read and deserialised, textures decoded from PNG and JPEG,
+// and failed reads raised with the path and the reason.
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+
+#include "assets/resource/BundleConfigLoader.h"
+#include "engine/image/Image.h"
+#include "engine/io/Platform.h"
+#include "engine/log/Log.h"
+#include "tests/support/TempDir.h"
+
+using YarvGame::BundleConfigLoader;
+using YarvGame::BundleResourceLoader;
+
+namespace {
+
+std::vector<uint8_t> EncodePng(int w, int h) {
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = w;
+    image.height = h;
+    image.format = PNG_FORMAT_RGBA;
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::vector<uint8_t> out(size);
+    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
+    out.resize(size);
+    return out;
+}
+
+std::vector<uint8_t> EncodeJpeg(int w, int h) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr err{};
+    info.err = jpeg_std_error(&err);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = w;
+    info.image_height = h;
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<uint8_t> row(size_t(w) * 3, 128);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&info, &r, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<uint8_t> out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return out;
+}
+
+class PackageReaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = *engine::Platform::Info();
+        engine::PlatformInfo info = saved;
+        info.streamingAssetsPath = dir.str();
+        engine::Platform::Set(info);
+    }
+    void TearDown() override { engine::Platform::Set(saved); }
+    void WriteBytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+        dir.Write(name, std::string(bytes.begin(), bytes.end()));
+    }
+
+    testsupport::TempDir dir;
+    engine::PlatformInfo saved;
+};
+
+TEST_F(PackageReaders, ConfigurationIsReadLoggedAndDeserialised) {
+    dir.Write("PkgCfg.json", R"({"a": 1, "b": 2})");
+    engine::ScopedLogCapture cap;
+    auto cfg = BundleConfigLoader::LoadBundleConfig<std::map<std::string, int>>("PkgCfg.json");
+    EXPECT_EQ(cfg.at("b"), 2);
+    EXPECT_TRUE(cap->Contains("加载包体配置成功，路径：" + dir.str() + "/PkgCfg.json，配置：\n{\"a\": 1"));
+
+    try {
+        BundleConfigLoader::LoadBundleConfig<std::map<std::string, int>>("Missing.json");
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("加载包体配置失败，路径：" + dir.str() + "/Missing.json，错误："),
+                  std::string::npos);
+    }
+}
+
+TEST_F(PackageReaders, TexturesTakeTheSizeOfTheirImage) {
+    WriteBytes("logo.png", EncodePng(3, 2));
+    WriteBytes("splash.jpg", EncodeJpeg(5, 4));
+    dir.Write("broken.png", "\x89PNG\r\n\x1a\nnot really");
+    dir.Write("text.png", "hello");
+
+    auto png = BundleResourceLoader::LoadBundleTexture("logo.png");
+    EXPECT_EQ(png->width(), 3);
+    EXPECT_EQ(png->height(), 2);
+    ASSERT_EQ(png->pixels().size(), 24u);
+    EXPECT_EQ(png->pixels()[5], uint8_t(35));
+    auto jpg = BundleResourceLoader::LoadBundleTexture("splash.jpg");
+    EXPECT_EQ(jpg->width(), 5);
+    EXPECT_EQ(jpg->height(), 4);
+    EXPECT_NEAR(jpg->pixels()[0], 128, 2);
+    EXPECT_EQ(jpg->pixels()[3], 255);
+
+    for (const char* bad : {"broken.png", "text.png", "absent.png"}) {
+        try {
+            BundleResourceLoader::LoadBundleTexture(bad);
+            ADD_FAILURE() << bad;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("加载包体图片失败，路径："), std::string::npos) << bad;
+        }
+    }
+    // A truncated JPEG is refused, not read past its end.
+    auto cut = EncodeJpeg(8, 8);
+    cut.resize(cut.size() / 2);
+    std::string error;
+    engine::ImageTexture texture("t");
+    EXPECT_FALSE(texture.LoadImage({cut.begin(), cut.begin() + 20}, error));
+    EXPECT_EQ(texture.width(), 1) << "a failed decode keeps the 1x1 texture";
+}
+
+}  // namespace
