@@ -327,6 +327,12 @@ bool ResourceModule::ForceUpdateLocalFileDict(bool isABEncryption) {
     }
 }
 
+engine::Sprite* ResourceModule::LoadSpriteFromResources(const std::string& atlasPath, const std::string& spriteName) {
+    for (engine::Sprite* sprite : LocalResources::LoadAll<engine::Sprite>(atlasPath))
+        if (sprite->name() == spriteName) return sprite;
+    return nullptr;
+}
+
 void ResourceModule::SetResidentResWhiteList(const std::vector<std::string>& list) {
     for (const auto& name : list)
         if (std::find(residentResWhiteList.begin(), residentResWhiteList.end(), name) == residentResWhiteList.end())
@@ -383,6 +389,8 @@ YARV_LUA_PUBLISH(ResourceModule) {
         .Static("ClearCache", &ResourceModule::ClearCache)
         .Static("ForceUpdateLocalFileDict", &ResourceModule::ForceUpdateLocalFileDict)
         .Static("SetResidentResWhiteList", &ResourceModule::SetResidentResWhiteList)
+        .Static("LoadPrefabFromResource", &ResourceModule::LoadPrefabFromResource)
+        .Static("LoadSpriteFromResources", &ResourceModule::LoadSpriteFromResources)
         .StaticProperty("residentResWhiteList", [] { return ResourceModule::residentResWhiteList; })
         .StaticProperty("poolModule", [] { return ResourceModule::poolModule; })
         .StaticProperty("instance", [] { return ResourceModule::instance; });

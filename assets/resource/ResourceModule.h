@@ -18,6 +18,8 @@
 
 #include "assets/pool/PoolModule.h"
 #include "assets/resource/IResourceLoader.h"
+#include "assets/resource/LocalResources.h"
+#include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/routine/Routine.h"
@@ -108,6 +110,21 @@ public:
     static bool ClearCache();
     static bool ForceUpdateLocalFileDict(bool isABEncryption);
     static void SetResidentResWhiteList(const std::vector<std::string>& list);
+
+    // ---- built-in resources (objects packed into the application, see LocalResources) ----
+    template <typename T>
+    static T* LoadFromLocalRes(const std::string& name) {
+        return LocalResources::Load<T>(name);
+    }
+    template <typename T>
+    static T* LoadAllFromLocalRes(const std::string& name, int32_t index) {
+        auto all = LocalResources::LoadAll<T>(name);
+        return index >= 0 && size_t(index) < all.size() ? all[size_t(index)] : nullptr;
+    }
+    static engine::SceneObject* LoadPrefabFromResource(const std::string& path) {
+        return LoadFromLocalRes<engine::SceneObject>(path);
+    }
+    static engine::Sprite* LoadSpriteFromResources(const std::string& atlasPath, const std::string& spriteName);
 
     // ---- state, public as the scripts see it ----
     static inline ResourceMessageOkCallBack messageOkCallBack;

@@ -214,3 +214,35 @@ TEST_F(ResourceModuleTest, GetInstMakesOnePersistentObject) {
 }
 
 }  // namespace
+
+namespace {
+
+class LocalRes : public restest::ResourceTest {
+protected:
+    void TearDown() override {
+        YarvGame::LocalResources::Clear();
+        ResourceTest::TearDown();
+    }
+};
+
+TEST_F(LocalRes, BuiltInObjectsByPathTypeAndIndex) {
+    using YarvGame::LocalResources;
+    SceneObject* tmpl = SceneObject::CreateTemplate("Loading");
+    engine::Sprite a("icon_a", {}), b("icon_b", {});
+    LocalResources::Register("ui/atlas", &a);
+    LocalResources::Register("ui/atlas", &b);
+    LocalResources::Register("prefabs/Loading", tmpl);
+
+    EXPECT_EQ(ResourceModule::LoadPrefabFromResource("prefabs/Loading"), tmpl);
+    EXPECT_EQ(ResourceModule::LoadPrefabFromResource("prefabs/none"), nullptr);
+    EXPECT_EQ(ResourceModule::LoadFromLocalRes<engine::Sprite>("prefabs/Loading"), nullptr) << "wrong type";
+    EXPECT_EQ(ResourceModule::LoadAllFromLocalRes<engine::Sprite>("ui/atlas", 1), &b);
+    EXPECT_EQ(ResourceModule::LoadAllFromLocalRes<engine::Sprite>("ui/atlas", 2), nullptr);
+    EXPECT_EQ(ResourceModule::LoadAllFromLocalRes<engine::Sprite>("ui/atlas", -1), nullptr);
+    EXPECT_EQ(ResourceModule::LoadSpriteFromResources("ui/atlas", "icon_b"), &b);
+    EXPECT_EQ(ResourceModule::LoadSpriteFromResources("ui/atlas", "ICON_B"), nullptr) << "names match exactly";
+    DestroyImmediate(tmpl);
+    EXPECT_EQ(ResourceModule::LoadPrefabFromResource("prefabs/Loading"), nullptr);
+}
+
+}  // namespace
