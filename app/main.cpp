@@ -10,8 +10,10 @@
 #include "engine/core/World.h"
 #include "engine/io/Platform.h"
 #include "engine/web/WebRequest.h"
+#include "assets/module/BundleModuleAssembly.h"
 #include "foundation/client/Client.h"
 #include "foundation/config/DebugConfig.h"
+#include "host/download/DownloadManager.h"
 #include "host/lua/LuaDefine.h"
 #include "host/lua/LuaManager.h"
 #include "host/mirror/MessageManagerHelper.h"
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
     // the game manager and the facade that use them.
     LuaFramework::LuaManager::ProvideManagerSlot();
     MessageManagerHelper::ProvideToGameManager();
+    LuaFramework::DownloadManager::Provide();
+    YarvGame::AssetBundleModule::InstallBundleModuleParts();
     // The GM line of the client flags the scripts see before "Main.lua".
     LuaFramework::LuaDefine::isShowGMUI = [] { return YarvGame::Client::IsShowGMUI(); };
     LuaFramework::LuaDefine::gmViewFlag = [] {
