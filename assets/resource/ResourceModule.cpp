@@ -1,6 +1,7 @@
 #include "assets/resource/ResourceModule.h"
 
 #include <exception>
+#include <stdexcept>
 #include <limits>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include "assets/pool/PoolModule.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/io/Platform.h"
 #include "engine/log/Log.h"
 #include "foundation/prefs/YarvCacheManager.h"
 #include "foundation/prefs/YarvPlayerPrefs.h"
@@ -308,6 +310,9 @@ void ResourceModule::OnAssetsNeedUpdate(int64_t size, std::function<void()> okCa
 
 bool ResourceModule::ClearCache() {
     try {
+        // Without a data folder the download folder would resolve to one at the file-system root.
+        if (engine::Platform::PersistentDataPath().empty())
+            throw std::runtime_error("no persistent data folder is set");
         Resource::YarvPlayerPrefs::DeleteAll();
         Resource::YarvCacheManager::DeleteDirectory(AssetBundleModule::AssetBundleFileManager::DataPath());
         return true;

@@ -2,6 +2,7 @@
 // and failed reads raised with the path and the reason.
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <png.h>
 
 #include "assets/resource/BundleConfigLoader.h"
+#include "assets/resource/ResourceModule.h"
 #include "engine/image/Image.h"
 #include "engine/io/Platform.h"
 #include "engine/log/Log.h"
@@ -128,6 +130,30 @@ TEST_F(PackageReaders, TexturesTakeTheSizeOfTheirImage) {
     engine::ImageTexture texture("t");
     EXPECT_FALSE(texture.LoadImage({cut.begin(), cut.begin() + 20}, error));
     EXPECT_EQ(texture.width(), 1) << "a failed decode keeps the 1x1 texture";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ClearCache, DeletesTheDownloadFolderAndRefusesWithoutADataFolder) {
+    testsupport::TempDir dir;
+    const engine::PlatformInfo saved = *engine::Platform::Info();
+    engine::PlatformInfo info = saved;
+    info.persistentDataPath = dir.str();
+    engine::Platform::Set(info);
+    dir.Write("Download/a.ab", "x");
+    dir.Write("keep.txt", "y");
+    EXPECT_TRUE(YarvGame::ResourceModule::ClearCache());
+    EXPECT_FALSE(std::filesystem::exists(dir / "Download"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "keep.txt"));
+
+    info.persistentDataPath = "";
+    engine::Platform::Set(info);
+    engine::ScopedLogCapture cap;
+    EXPECT_FALSE(YarvGame::ResourceModule::ClearCache());
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "Clear Cache Error:no persistent data folder is set,Continue!"));
+    engine::Platform::Set(saved);
 }
 
 }  // namespace
