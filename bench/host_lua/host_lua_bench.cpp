@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -121,6 +122,15 @@ BENCHMARK(BM_ScriptCallsPublishedMethod);
 void BM_ScriptCallsBareCFunction(benchmark::State& state) { RunScriptLoop(state, "CallBare"); }
 BENCHMARK(BM_ScriptCallsBareCFunction);
 
+// Heap allocations per call, over many calls.
+double AllocationsPerCall(const std::function<void()>& call) {
+    constexpr int kCalls = 1000;
+    call();  // first-use work (caches, interned strings) does not count
+    uint64_t before = benchsupport::AllocationCount();
+    for (int i = 0; i < kCalls; ++i) call();
+    return static_cast<double>(benchsupport::AllocationCount() - before) / kCalls;
+}
+
 }  // namespace
 
 YARV_LUA_PUBLISH(BenchAdder) { engine::LuaClass<Adder>("Bench.Adder").Method("Add", &Adder::Add); }
@@ -129,6 +139,27 @@ int main(int argc, char** argv) {
     benchsupport::Compare("Util.CallMethod vs lua_pcall", "BM_UtilCallMethod", "BM_DirectPcall", "<= 2.0");
     benchsupport::Compare("published method vs bare lua_CFunction", "BM_ScriptCallsPublishedMethod",
                           "BM_ScriptCallsBareCFunction", "<= 2.0");
+    benchsupport::Measure(
+        "Util.CallMethod allocations per call",
+        [] {
+            TheHost();
+            std::vector<engine::LuaValue> args{engine::LuaValue(1)};
+            return AllocationsPerCall([&] { benchmark::DoNotOptimize(LuaFramework::Util::CallMethod("Game", "Trivial", args)); });
+        },
+        "allocations", "0");
+    benchsupport::Measure(
+        "published method allocations per call",
+        [] {
+            lua_State* L = TheHost().L;
+            return AllocationsPerCall([L] {
+                lua_getglobal(L, "CallPublished");
+                lua_pushnumber(L, 1);
+                lua_getglobal(L, "adder");
+                lua_pcall(L, 2, 1, 0);
+                lua_pop(L, 1);
+            });
+        },
+        "allocations", "0");
     int rc = benchsupport::RunAndReport(argc, argv);
     // Close the state and the world before exit, so that leak checkers see a clean end.
     TheHost().manager->Close();

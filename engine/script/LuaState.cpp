@@ -42,33 +42,35 @@ int GetField(lua_State* L) {
     return 1;
 }
 
-// Pops the table t on top and pushes t[key]; gives the type of what it pushed. A raw hit is taken
-// as is; a miss on a table with a metatable asks its metamethods in protected mode (a raising
-// __index, such as a strict-globals guard, reads as nil instead of escaping into native code).
-int IndexTop(lua_State* L, const char* key, size_t n) {
+// Pushes t[key] for the table t on top, which it then pops unless `keep`; gives the type of what it
+// pushed. A raw hit is taken as is; a miss on a table with a metatable asks its metamethods in
+// protected mode (a raising __index, such as a strict-globals guard, reads as nil instead of
+// escaping into native code).
+int IndexTop(lua_State* L, const char* key, size_t n, bool keep = false) {
     lua_pushlstring(L, key, n);
     lua_rawget(L, -2);  // t, v
     int type = lua_type(L, -1);
-    if (type != LUA_TNIL || !lua_getmetatable(L, -2)) {
-        lua_replace(L, -2);
-        return type;
+    if (type == LUA_TNIL && lua_getmetatable(L, -2)) {
+        lua_pop(L, 2);  // t
+        lua_pushcfunction(L, GetField);
+        lua_pushvalue(L, -2);  // t, f, t
+        lua_pushlstring(L, key, n);
+        if (lua_pcall(L, 2, 1, 0) != 0) {
+            lua_pop(L, 1);
+            lua_pushnil(L);
+        }
+        type = lua_type(L, -1);  // t, v
     }
-    lua_pop(L, 2);  // t
-    lua_pushcfunction(L, GetField);
-    lua_insert(L, -2);  // f, t
-    lua_pushlstring(L, key, n);
-    if (lua_pcall(L, 2, 1, 0) != 0) {
-        lua_pop(L, 1);
-        lua_pushnil(L);
-        return LUA_TNIL;
-    }
-    return lua_type(L, -1);
+    if (!keep) lua_replace(L, -2);
+    return type;
 }
 
 // Walks the names of a dotted path. `type` is that of the value on top of the stack, which the
-// walk replaces step by step, or LUA_TNONE when the walk starts at the globals (nothing pushed yet).
+// walk steps from, or LUA_TNONE when the walk starts at the globals (nothing pushed yet). Each step
+// replaces the value on top, or with `kept` leaves it below and counts what it pushed there.
 // Gives the type of the value left on top; a step from a value that is not a table leaves nil.
-int WalkPath(lua_State* L, std::string_view dotted, int type) {
+int WalkPath(lua_State* L, std::string_view dotted, int type, int* kept = nullptr) {
+    const bool keep = kept != nullptr;
     const char* seg = dotted.data();
     const char* end = seg + dotted.size();
     while (true) {
@@ -83,15 +85,18 @@ int WalkPath(lua_State* L, std::string_view dotted, int type) {
             if (type == LUA_TNIL) {
                 lua_pop(L, 1);
                 lua_pushvalue(L, LUA_GLOBALSINDEX);
-                type = IndexTop(L, seg, n);
+                type = IndexTop(L, seg, n, keep);
+                if (keep) ++*kept;
             }
         } else if (type != LUA_TTABLE) {
-            lua_pop(L, 1);
+            if (!keep) lua_pop(L, 1);
             lua_pushnil(L);
+            if (keep) ++*kept;
             return LUA_TNIL;
         } else {
-            type = IndexTop(L, seg, n);
+            type = IndexTop(L, seg, n, keep);
         }
+        if (keep) ++*kept;
         if (dot == end) return type;
         seg = dot + 1;
     }
@@ -104,6 +109,13 @@ int LuaState::PushPath(lua_State* L, std::string_view dotted) { return WalkPath(
 int LuaState::PushPath(lua_State* L, std::string_view first, std::string_view rest) {
     // The names of first + "." + rest are those of first followed by those of rest.
     return WalkPath(L, rest, WalkPath(L, first, LUA_TNONE));
+}
+
+int LuaState::PushPathKeepingSteps(lua_State* L, std::string_view first, std::string_view rest, bool joined,
+                                   int* pushed) {
+    *pushed = 0;
+    int type = WalkPath(L, first, LUA_TNONE, pushed);
+    return joined ? WalkPath(L, rest, type, pushed) : type;
 }
 
 namespace {
@@ -631,7 +643,10 @@ std::optional<std::string> LuaState::ReadScript(std::string_view name) const {
 }
 
 bool LuaState::PCall(lua_State* L, int nargs, int nresults, std::string* error) {
-    int fnIndex = lua_gettop(L) - nargs;
+    return PCallAt(L, lua_gettop(L) - nargs, nargs, nresults, error);
+}
+
+bool LuaState::PCallAt(lua_State* L, int fnIndex, int nargs, int nresults, std::string* error) {
     int rc;
     if (fnIndex > 1 && lua_tocfunction(L, 1) == TracebackHandler) {
         // The main thread keeps the handler in its bottom slot.

@@ -314,6 +314,10 @@ public:
     static int PushPath(lua_State* L, std::string_view dotted);
     // The same for the path `first` + "." + `rest`, without joining the two.
     static int PushPath(lua_State* L, std::string_view first, std::string_view rest);
+    // As PushPath (of `first`, or joined: first + "." + rest) for a caller that resets the top
+    // itself: the values stepped through stay below the one on top, `pushed` values in all.
+    static int PushPathKeepingSteps(lua_State* L, std::string_view first, std::string_view rest, bool joined,
+                                    int* pushed);
     LuaFunction GetFunction(std::string_view dotted) const;
     LuaTable GetTable(std::string_view dotted) const;
     void SetGlobal(std::string_view name, const LuaValue& value);
@@ -323,6 +327,8 @@ public:
     bool PCall(int nargs, int nresults, std::string* error);
     // Pushes nothing: the function and its arguments must already be on the stack.
     static bool PCall(lua_State* L, int nargs, int nresults, std::string* error);
+    // The same for a caller that knows where the function is (fnIndex, absolute) and the top.
+    static bool PCallAt(lua_State* L, int fnIndex, int nargs, int nresults, std::string* error);
 
     // Empties the Lua stack of the main thread, keeping the binding's own slot at its bottom.
     void ClearStack();

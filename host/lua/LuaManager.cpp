@@ -132,21 +132,24 @@ bool CallPath(engine::LuaState* lua, std::string_view first, std::string_view re
     lua_State* L = lua->L();
     engine::LuaCallScope scope(*lua->Life());
     int base = lua_gettop(L);
-    int type = joined ? engine::LuaState::PushPath(L, first, rest) : engine::LuaState::PushPath(L, first);
+    int pushed = 0;
+    int type = engine::LuaState::PushPathKeepingSteps(L, first, rest, joined, &pushed);
     if (type != LUA_TFUNCTION) {
         lua_settop(L, base);
         return false;
     }
     for (const engine::LuaValue& a : args) a.Push(L);
     std::string error;
-    if (!engine::LuaState::PCall(L, static_cast<int>(args.size()), LUA_MULTRET, &error)) {
+    // The tables the path stepped through stay below the function until the top is reset.
+    int fnIndex = base + pushed;
+    if (!engine::LuaState::PCallAt(L, fnIndex, static_cast<int>(args.size()), LUA_MULTRET, &error)) {
         lua_settop(L, base);
         engine::Log::Exception("LuaException: " + error);
         return false;
     }
     int top = lua_gettop(L);
-    results.reserve(static_cast<size_t>(top - base));
-    for (int i = base + 1; i <= top; ++i) {
+    results.reserve(static_cast<size_t>(top - fnIndex + 1));
+    for (int i = fnIndex; i <= top; ++i) {
         if constexpr (std::is_same_v<Results, engine::LuaResults>) {
             results.emplace_back_from_stack(L, i);
         } else {

@@ -156,11 +156,12 @@ TEST(LuaPathTest, TwoPartPathsReadAsTheJoinedPath) {
     lua.DoString(R"(
         A = { B = { C = 5 }, N = 3 }
         setmetatable(A, { __index = function(_, k) if k == "Lazy" then return { X = "lazy" } end error("strict") end })
+        setmetatable(_G, { __index = function(_, k) if k == "Strict" then return A end error("no global " .. k) end })
     )");
     lua_State* L = lua.L();
     const std::pair<const char*, const char*> cases[] = {
         {"A", "B.C"}, {"A.B", "C"}, {"A", "N"}, {"A.N", "x"}, {"A", "Missing"}, {"A", "Lazy.X"},
-        {"Nobody", "x"}, {"", "A"}, {"A", ""}, {"A.B.C", "D.E"},
+        {"Nobody", "x"}, {"", "A"}, {"A", ""}, {"A.B.C", "D.E"}, {"Strict", "Lazy.X"}, {"Strict", "Boom"},
     };
     for (auto [first, rest] : cases) {
         int base = lua_gettop(L);
@@ -170,6 +171,12 @@ TEST(LuaPathTest, TwoPartPathsReadAsTheJoinedPath) {
         EXPECT_EQ(joinedType, splitType) << first << " + " << rest;
         EXPECT_EQ(lua_type(L, -1), splitType);
         EXPECT_TRUE(lua_rawequal(L, -1, -2)) << first << " + " << rest;
+        // Keeping the steps: the same value on top, with exactly `pushed` values above the old top.
+        int pushed = -1;
+        int keptType = engine::LuaState::PushPathKeepingSteps(L, first, rest, true, &pushed);
+        EXPECT_EQ(keptType, splitType) << first << " + " << rest;
+        EXPECT_EQ(lua_gettop(L), base + 2 + pushed) << first << " + " << rest;
+        EXPECT_TRUE(lua_rawequal(L, -1, base + 2)) << first << " + " << rest;
         lua_settop(L, base);
     }
 }
