@@ -11,6 +11,9 @@
 #include "engine/io/Platform.h"
 #include "engine/web/WebRequest.h"
 #include "assets/module/BundleModuleAssembly.h"
+#include "assets/resource/AssetBundleExtManager.h"
+#include "assets/resource/LoaderBridge.h"
+#include "assets/resource/ResourceConfigSource.h"
 #include "foundation/client/Client.h"
 #include "foundation/config/DebugConfig.h"
 #include "host/download/DownloadManager.h"
@@ -52,6 +55,10 @@ int main(int argc, char** argv) {
     MessageManagerHelper::ProvideToGameManager();
     LuaFramework::DownloadManager::Provide();
     YarvGame::AssetBundleModule::InstallBundleModuleParts();
+    YarvGame::AssetBundleExtManager::ProvideManagerSlot();
+    // The resource module reads through the bundle loader; scripts and configuration tables come from it.
+    auto loaderBridge = YarvGame::LoaderBridge::Install();
+    YarvGame::ResourceConfigSource::Install();
     // The GM line of the client flags the scripts see before "Main.lua".
     LuaFramework::LuaDefine::isShowGMUI = [] { return YarvGame::Client::IsShowGMUI(); };
     LuaFramework::LuaDefine::gmViewFlag = [] {

@@ -10,6 +10,7 @@
 #include "assets/pool/SceneObjectPool.h"
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/resource/LoaderBridge.h"
+#include "assets/resource/ResourceConfigSource.h"
 #include "assets/resource/ResourceModule.h"
 #include "engine/core/Player.h"
 #include "host/lua/LuaLoader.h"
@@ -35,6 +36,7 @@ protected:
         env->WriteBundle("prefabs/hero.ab", {loadertest::Entry("hero", "Prefab")});
         env->WriteBundle("prefabs/fx.ab", {loadertest::Entry("fx", "Prefab")});
         env->WriteBundle("lua_game_64.ab", {loadertest::Entry("main.lua", "TextAsset")});
+        env->WriteBundle("lua_config_normal.ab", {loadertest::Entry("BadWords.json", "TextAsset")});
         // The module root owns the loader, as in the client, so that its reset routine reaches it.
         ab::AssetBundleManager::DestroyForTests();
         ab::AssetBundleManager::SetPartFactories(
@@ -45,6 +47,7 @@ protected:
         manifest->AddBundle("prefabs/hero.ab", {});
         manifest->AddBundle("prefabs/fx.ab", {});
         manifest->AddBundle("lua_game_64.ab", {});
+        manifest->AddBundle("lua_config_normal.ab", {});
         L->SetManifest(std::move(manifest));
         ab::AssetDictConfig dict;
         dict.Add(1, "hero", "prefabs/hero.ab");
@@ -58,6 +61,7 @@ protected:
         ResourceModule::SetLoader(nullptr);
         YarvGame::AssetBundleExtManager::SetDelayRemoveSource(nullptr);
         LuaFramework::LuaLoader::SetBundleSource(nullptr);
+        YarvGame::Config::ConfigSource::Set(nullptr);
         World::Reset();
         bridge.reset();
         ab::AssetBundleManager::DestroyForTests();
@@ -143,6 +147,14 @@ TEST_F(RealLoader, BundledScriptsComeFromTheResourceModule) {
     ASSERT_TRUE(source);
     EXPECT_EQ(source->LoadLuaFile("game/main"), "bytes of main.lua");
     EXPECT_EQ(source->LoadLuaFile("game/none"), std::nullopt);
+}
+
+TEST_F(RealLoader, FoundationTablesAreReadFromTheConfigurationBundles) {
+    YarvGame::ResourceConfigSource::Install();
+    auto& source = YarvGame::Config::ConfigSource::Get();
+    EXPECT_EQ(source.LoadMultiVersionConfigBytes("normal/BadWords"), "bytes of BadWords.json");
+    EXPECT_EQ(source.LoadMultiLngConfigBytes("normal/BadWords", "cn"), "bytes of BadWords.json");
+    EXPECT_EQ(source.LoadMultiVersionConfigBytes("normal/Missing"), "") << "a missing table reads as no bytes";
 }
 
 }  // namespace
