@@ -455,8 +455,6 @@ LuaResults& LuaResults::operator=(LuaResults&& other) noexcept {
     return *this;
 }
 
-LuaResults::~LuaResults() { Release(); }
-
 LuaValue& LuaResults::at(size_t i) {
     if (i >= size_) throw std::out_of_range("LuaResults::at");
     return data_[i];

@@ -195,7 +195,10 @@ public:
     LuaResults(LuaResults&& other) noexcept;
     LuaResults& operator=(const LuaResults& other);
     LuaResults& operator=(LuaResults&& other) noexcept;
-    ~LuaResults();
+    ~LuaResults() {
+        for (size_t i = size_; i > 0; --i) data_[i - 1].~LuaValue();
+        if (!IsInline()) ::operator delete(data_);
+    }
 
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
