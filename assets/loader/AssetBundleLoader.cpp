@@ -27,6 +27,8 @@ AssetBundleLoader::AssetBundleLoader() = default;
 
 AssetBundleLoader::~AssetBundleLoader() {
     *alive_ = false;
+    // A preload may run on the module root's component, which outlives a replaced or dropped loader.
+    for (const auto& routine : preloadRoutines_) routine.Stop();
     engine::RoutineScheduler::StopHost(this);
     Reset();
 }

@@ -195,6 +195,8 @@ private:
     std::function<void()> m_resLoadFinishAction;
     std::vector<std::unique_ptr<engine::Asset>> survivors_;  // assets of bundles closed without their assets
     int preloadFailures_ = 0;
+    // Preloads this loader started, whatever their host; its destructor stops the ones still running.
+    std::vector<engine::RoutineHandle> preloadRoutines_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // guards callbacks that outlive a reset
 };
 

@@ -111,22 +111,26 @@ void AssetBundleLoader::LoadSceneAsync(const std::string& scene, std::function<v
 void AssetBundleLoader::PreloadOnStart(BundlePreload preload, std::function<void()> onFinish) {
     auto* root = AssetBundleManager::GetInst();
     auto routine = PreloadOnStartAsync(std::move(preload), std::move(onFinish));
-    if (root) {
-        root->StartRoutine(std::move(routine));
-    } else {
-        engine::RoutineScheduler::Start(this, std::move(routine));
-    }
+    std::erase_if(preloadRoutines_, [](const engine::RoutineHandle& h) { return !h.IsRunning(); });
+    auto handle = root ? root->StartRoutine(std::move(routine)) : engine::RoutineScheduler::Start(this, std::move(routine));
+    if (handle.IsRunning()) preloadRoutines_.push_back(handle);
 }
 
 engine::Routine AssetBundleLoader::PreloadOnStartAsync(BundlePreload preload, std::function<void()> onFinish) {
+    // The caller may run this on any host; once the loader is gone the routine ends without touching it.
+    std::weak_ptr<bool> alive = alive_;
     preloadFailures_ = 0;
     engine::Log::Info(std::string("[PreloadLua] isLuaBundle: ") +
                       (AssetBundleManager::isLuaBundle ? "True" : "False"));
     co_await PreloadBundles(preload.Lua, preload.MatchLuaPreload);
+    if (alive.expired()) co_return;
     co_await PreloadBundles(preload.Configs, preload.MatchConfigPreload);
+    if (alive.expired()) co_return;
     LoadAssetDict();
     co_await PreloadBundles(preload.Shaders, preload.MatchShaderPreload);
+    if (alive.expired()) co_return;
     co_await PreloadBundles(preload.Others, preload.MatchOtherPreload);
+    if (alive.expired()) co_return;
     if (preloadFailures_ > 0)
         engine::Log::Error("[PreloadOnStart] bundles that could not be opened: " + std::to_string(preloadFailures_));
     try {
@@ -147,6 +151,7 @@ engine::Routine AssetBundleLoader::PreloadBundles(std::vector<std::string> names
         }
     }
     if (requests.empty()) co_return;
+    std::weak_ptr<bool> alive = alive_;
     // Shared with the callbacks: a reset that drops the pending loads leaves the count alive.
     auto remaining = std::make_shared<size_t>(requests.size());
     auto failures = std::make_shared<int>(0);
@@ -158,8 +163,10 @@ engine::Routine AssetBundleLoader::PreloadBundles(std::vector<std::string> names
                              }),
                              "");
     }
-    auto done = [remaining] { return *remaining == 0; };
+    // A destroyed loader never answers its pending loads: stop waiting for them.
+    auto done = [remaining, alive] { return *remaining == 0 || alive.expired(); };
     if (!done()) co_await engine::WaitUntil(done);
+    if (alive.expired()) co_return;
     preloadFailures_ += *failures;
 }
 

@@ -5,6 +5,8 @@
 
 #include "LoaderTestEnv.h"
 #include "assets/bundle/AssetBundleFileManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 
 using namespace loadertest;
@@ -108,6 +110,52 @@ TEST_F(PreloadTest, ScenePrefabAndMusicLoadsCallBackWithTheirKinds) {
     EXPECT_TRUE(sceneOpen);  // already open: inside the call
     ASSERT_TRUE(env->PumpIdle());
     EXPECT_EQ(bgm, nullptr);
+}
+
+// The preload may run on the module root's component or on a caller's host; a loader dropped under it (a
+// replaced part, a module torn down) must end the routine, not leave it to resume on freed memory or wait for
+// loads nobody will answer.
+TEST_F(PreloadTest, ALoaderDestroyedUnderItsPreloadEndsTheRoutine) {
+    auto* rootObject = engine::SceneObject::Create("AssetBundleManager");
+    ab::AssetBundleManager::instance = rootObject->AddComponent<ab::AssetBundleManager>();
+    int callerHost = 0;
+    struct Case {
+        bool onRoot;          // PreloadOnStart (root's component) or the caller's own host
+        bool loadsAnswered;   // the loads finished but the routine has not resumed yet
+    };
+    for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
+        SCOPED_TRACE(std::string(c.onRoot ? "root" : "caller") + (c.loadsAnswered ? ", answered" : ", pending"));
+        env->loader = std::make_unique<ab::AssetBundleLoader>();
+        env->loader->SetManifest(ab::AssetBundleFileManager::GetAssetBundleManifestAtPath(
+            (Packed() / "AssetBundleManifest.json").string()));
+        bool finished = false;
+        auto onFinish = [&finished] { finished = true; };
+        ASSERT_EQ(engine::RoutineScheduler::RunningCount(), 0u);
+        if (c.onRoot) {
+            env->loader->PreloadOnStart(Description(), onFinish);
+        } else {
+            engine::RoutineScheduler::Start(&callerHost, env->loader->PreloadOnStartAsync(Description(), onFinish));
+        }
+        ASSERT_GT(engine::RoutineScheduler::RunningCount(), 0u);
+        if (c.loadsAnswered) {
+            auto& L = *env->loader;
+            ASSERT_TRUE(env->PumpUntil([&L] {
+                L.OnUpdate();
+                return !L.IsLoadingAB();
+            }));
+        }
+        env->loader.reset();
+        for (int frame = 0; frame < 3; ++frame) {
+            engine::Time::BeginFrame(1.0f / 30);
+            engine::RoutineScheduler::ResumeAll();
+        }
+        EXPECT_EQ(engine::RoutineScheduler::RunningCount(), 0u);
+        EXPECT_FALSE(finished);
+        engine::RoutineScheduler::Reset();
+    }
+    env->loader = std::make_unique<ab::AssetBundleLoader>();
+    engine::World::Reset();
+    ab::AssetBundleManager::DestroyForTests();
 }
 
 }  // namespace
