@@ -15,30 +15,26 @@ namespace {
 // The UTF-8 entry points decode into one reused buffer, so a line costs no allocation once warm.
 std::u16string& Decode(std::string_view text) {
     thread_local std::u16string buffer;
-    if (utf8::find_invalid(text.begin(), text.end()) != text.end()) {
-        buffer = engine::ToUtf16(text);  // bad sequences read as U+FFFD, as everywhere else
-        return buffer;
-    }
     buffer.resize(text.size());  // never more units than bytes
-    char16_t* end = utf8::unchecked::utf8to16(text.begin(), text.end(), buffer.data());
-    buffer.resize(static_cast<size_t>(end - buffer.data()));
+    try {
+        // The checked decoder validates as it goes: one pass over the line.
+        char16_t* end = utf8::utf8to16(text.begin(), text.end(), buffer.data());
+        buffer.resize(static_cast<size_t>(end - buffer.data()));
+    } catch (const utf8::exception&) {
+        buffer = engine::ToUtf16(text);  // bad sequences read as U+FFFD, as everywhere else
+    }
     return buffer;
 }
 
 std::string Encode(const std::u16string& units) {
-    const size_t n = units.size();
-    for (size_t i = 0; i < n; ++i) {
-        const char16_t c = units[i];
-        if (c < 0xD800 || c > 0xDFFF) continue;
-        if (c <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-            ++i;
-            continue;
-        }
-        return engine::ToUtf8(units);  // a lone surrogate among the words or the mask
+    std::string out(units.size() * 3, '\0');
+    try {
+        // The checked encoder refuses a lone surrogate (among the words or the mask) in the same pass.
+        char* end = utf8::utf16to8(units.begin(), units.end(), out.data());
+        out.resize(static_cast<size_t>(end - out.data()));
+    } catch (const utf8::exception&) {
+        return engine::ToUtf8(units);
     }
-    std::string out(n * 3, '\0');
-    char* end = utf8::unchecked::utf16to8(units.begin(), units.end(), out.data());
-    out.resize(static_cast<size_t>(end - out.data()));
     return out;
 }
 }  // namespace
@@ -143,10 +139,9 @@ int FastFilter::MatchAt(const char16_t* text, size_t length, size_t i) const {
 
 bool FastFilter::HasBadWord(std::u16string_view text) const {
     if (maxWordLength_ == 0) return false;
-    const auto& fast = *m_fastCheck;
     for (size_t i = 0; i < text.size(); ++i) {
-        // Most starts fail here: no word begins with this character.
-        if ((fast[text[i]] & 1u) == 0) continue;
+        // Most starts fail here, before any call.
+        if (!MayMatchAt(text.data(), text.size(), i)) continue;
         if (MatchAt(text.data(), text.size(), i) != 0) return true;
     }
     return false;
@@ -160,12 +155,11 @@ bool FastFilter::HasBadWord(std::string_view text) const {
 
 std::u16string FastFilter::Replace(const std::u16string& text, char16_t maskChar) const {
     if (text.empty() || maxWordLength_ == 0) return text;
-    const auto& fast = *m_fastCheck;
     std::u16string out;
     bool copied = false;
     size_t i = 0;
     while (i < text.size()) {
-        if ((fast[text[i]] & 1u) == 0) {
+        if (!MayMatchAt(text.data(), text.size(), i)) {
             ++i;
             continue;
         }
@@ -187,21 +181,19 @@ std::u16string FastFilter::Replace(const std::u16string& text, char16_t maskChar
 std::string FastFilter::Replace(const std::string& text, char16_t maskChar) const {
     if (text.empty() || maxWordLength_ == 0) return text;
     std::u16string& units = Decode(text);
-    thread_local std::vector<std::pair<size_t, size_t>> stretches;  // [begin, end) in units
-    stretches.clear();
-    const auto& fast = *m_fastCheck;
+    // The scan never looks back, so a stretch is masked in the buffer as soon as it is found.
+    bool any = false;
     for (size_t i = 0; i < units.size();) {
-        const int matched = (fast[units[i]] & 1u) != 0 ? MatchAt(units.data(), units.size(), i) : 0;
+        const int matched = MayMatchAt(units.data(), units.size(), i) ? MatchAt(units.data(), units.size(), i) : 0;
         if (matched == 0) {
             ++i;
             continue;
         }
-        stretches.emplace_back(i, i + static_cast<size_t>(matched));
+        std::fill_n(units.begin() + static_cast<std::ptrdiff_t>(i), matched, maskChar);
         i += static_cast<size_t>(matched);
+        any = true;
     }
-    if (stretches.empty()) return text;
-    for (const auto& [from, to] : stretches)
-        std::fill(units.begin() + static_cast<std::ptrdiff_t>(from), units.begin() + static_cast<std::ptrdiff_t>(to), maskChar);
+    if (!any) return text;
     return Encode(units);
 }
 

@@ -70,6 +70,16 @@ private:
         const uint32_t slot = WordSlot(h);
         return ((*m_wordCheck)[slot >> 6] >> (slot & 63)) & 1u;
     }
+    // False when no word can start at `i`: the character, a one-unit word and the first pair decide
+    // it for nearly every position without a call.
+    bool MayMatchAt(const char16_t* text, size_t length, size_t i) const {
+        const char16_t c = text[i];
+        if (((*m_fastCheck)[c] & 1u) == 0) return false;
+        if (((*m_startLength)[c] & 1u) != 0) return true;
+        if (i + 1 >= length) return false;
+        const char16_t next = text[i + 1];
+        return ((*m_fastCheck)[next] & 2u) != 0 && MayStartPair(c, next);
+    }
     // Length of the shortest word starting at `i`, 0 when none.
     int MatchAt(const char16_t* text, size_t length, size_t i) const;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/common/Exceptions.h"
+#include "engine/common/Utf16.h"
 #include "foundation/filter/FastFilter.h"
 
 using Tavik::Util::FastFilter;
@@ -41,12 +42,19 @@ TEST(FastFilter, MatchesAndMasks) {
         {{"bad"}, "\xff" "bad", true, "\xEF\xBF\xBD###"},  // a bad byte reads as U+FFFD
         {{"bad"}, "\xff" "ok", false, "\xff" "ok"},          // and nothing matched: the text as given
         {{"a"}, "", false, ""},
+        {{"bc", "b"}, "ab", true, "a#"},              // a one-unit word in the last place
+        {{"ab"}, "xa", false, "xa"},                  // a pair start cut off by the end of the line
     };
     for (const Case& c : cases) {
         FastFilter f = With(c.words);
         EXPECT_EQ(f.HasBadWord(c.text), c.has) << c.text;
         EXPECT_EQ(f.Replace(c.text, u'#'), c.masked) << c.text;
     }
+}
+
+TEST(FastFilter, LoneSurrogateMaskEncodesLikeTheCommonConverter) {
+    FastFilter f = With({"b"});
+    EXPECT_EQ(f.Replace(std::string("abc"), u'\xD800'), engine::ToUtf8(std::u16string(u"a\xD800" u"c")));
 }
 
 TEST(FastFilter, WordLimitsAndBookkeeping) {
