@@ -87,8 +87,13 @@ std::vector<uint8_t> PackFrame(std::span<const uint8_t> payload, bool compress, 
 void FrameReader::AddHeaderBytes(const uint8_t* data, size_t n, RC4* decoder) {
     if (haveHeader_) return;
     if (n > HeaderMissing()) n = HeaderMissing();
-    for (size_t i = 0; i < n; ++i) headerBytes_[headerFill_++] = data[i];
+    std::memcpy(headerBytes_ + headerFill_, data, n);
+    headerFill_ += n;
     if (headerFill_ < FrameFormat::PH_LEN) return;
+    TakeHeader(decoder);
+}
+
+void FrameReader::TakeHeader(RC4* decoder) {
     if (decoder) decoder->Crypt(headerBytes_, 0, FrameFormat::PH_LEN);
     header_ = uint32_t(headerBytes_[0]) | (uint32_t(headerBytes_[1]) << 8) | (uint32_t(headerBytes_[2]) << 16) |
               (uint32_t(headerBytes_[3]) << 24);
@@ -126,6 +131,34 @@ bool FrameReader::Feed(std::span<const uint8_t> bytes, RC4* decoder, std::vector
                        std::string* error) {
     size_t at = 0;
     while (at < bytes.size()) {
+        // A whole frame at hand goes straight from the input into its output array: no staging copy.
+        if (AtFrameStart() && bytes.size() - at >= FrameFormat::PH_LEN) {
+            std::memcpy(headerBytes_, bytes.data() + at, FrameFormat::PH_LEN);
+            headerFill_ = FrameFormat::PH_LEN;
+            at += FrameFormat::PH_LEN;
+            TakeHeader(decoder);
+            const size_t len = length();
+            if (len == 0) {
+                if (error) *error = "Connect is shutdown rev:0 Error Code: Success";
+                return false;
+            }
+            if (bytes.size() - at < len) continue;  // the rest arrives later: the staged path takes it
+            const uint8_t* body = bytes.data() + at;
+            at += len;
+            if (zipped()) {
+                AddPayloadBytes(body, len);
+                auto payload = Finish(decoder, error);
+                if (!payload) return false;
+                out.push_back(std::move(*payload));
+                continue;
+            }
+            haveHeader_ = false;
+            headerFill_ = 0;
+            header_ = 0;
+            std::vector<uint8_t>& payload = out.emplace_back(body, body + len);
+            if (decoder) decoder->Crypt(payload.data(), 0, len);
+            continue;
+        }
         if (InHeader()) {
             size_t n = std::min(HeaderMissing(), bytes.size() - at);
             AddHeaderBytes(bytes.data() + at, n, decoder);

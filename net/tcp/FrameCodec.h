@@ -58,6 +58,9 @@ public:
               std::string* error);
 
 private:
+    // Deciphers the four collected header bytes and starts the payload.
+    void TakeHeader(RC4* decoder);
+
     uint8_t headerBytes_[4]{};
     size_t headerFill_ = 0;
     bool haveHeader_ = false;

@@ -86,7 +86,26 @@ TEST(FrameCodecTest, ReaderRoundTripWithCipherInPieces) {
         auto f = PackFrame(p, true, &enc);
         stream.insert(stream.end(), f.begin(), f.end());
     }
-    // Pieces of 1, 3, 2, 5, ... bytes: the header is assembled before it is deciphered.
+    // Pieces of 1, 3, 2, 5, ... bytes: the header is assembled before it is deciphered. Whole frames in
+    // one buffer take the direct path; a cut inside a header or a payload hands over to the staged one.
+    const size_t cutInHeader = PackFrame(payloads[0], true, nullptr).size() + 2;
+    const size_t cutInPayload = stream.size() - 5;
+    const std::vector<std::vector<size_t>> cuttings = {
+        {}, {cutInHeader}, {cutInPayload}, {cutInHeader, cutInPayload}};
+    for (const auto& cuts : cuttings) {
+        RC4 d = dec;
+        FrameReader reader;
+        std::vector<std::vector<uint8_t>> out;
+        size_t at = 0;
+        for (size_t cut : cuts) {
+            std::string err;
+            ASSERT_TRUE(reader.Feed(std::span(stream).subspan(at, cut - at), &d, out, &err)) << err;
+            at = cut;
+        }
+        std::string err;
+        ASSERT_TRUE(reader.Feed(std::span(stream).subspan(at), &d, out, &err)) << err;
+        EXPECT_EQ(out, payloads) << cuts.size() << " cuts";
+    }
     FrameReader reader;
     std::vector<std::vector<uint8_t>> out;
     size_t at = 0, step = 1;
