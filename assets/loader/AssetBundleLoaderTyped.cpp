@@ -112,7 +112,8 @@ void AssetBundleLoader::PreloadOnStart(BundlePreload preload, std::function<void
     auto* root = AssetBundleManager::GetInst();
     auto routine = PreloadOnStartAsync(std::move(preload), std::move(onFinish));
     std::erase_if(preloadRoutines_, [](const engine::RoutineHandle& h) { return !h.IsRunning(); });
-    auto handle = root ? root->StartRoutine(std::move(routine)) : engine::RoutineScheduler::Start(this, std::move(routine));
+    auto handle = root ? root->StartRoutine(std::move(routine))
+                       : engine::RoutineScheduler::Start(this, std::move(routine));
     if (handle.IsRunning()) preloadRoutines_.push_back(handle);
 }
 

@@ -1,5 +1,6 @@
 // The resource module's start-up over the real bundle module: the bundle module comes up from a packed
-// package and the server's file list, calls the end function once it is ready, and a second start-up keeps the pool module it made.
+// package and the server's file list, calls the end function once it is ready, and a second start-up keeps
+// the pool module it made.
 
 #include <chrono>
 #include <filesystem>
