@@ -107,7 +107,17 @@ void AssetBundleFileManager::StepDownload(const std::string& file, ABFileManager
                                        : std::make_unique<HttpFileListDownloader>(downloadUrls);
         for (size_t i = 0; i < downloadUrls.size(); ++i)
             Log::Info(fmt::format("[AssetBundleFileManager]下载目录地址{0}:", i + 1) + downloadUrls[i]);
-        downloader->Download(file, false, kListTimeoutSeconds);
+        try {
+            downloader->Download(file, false, kListTimeoutSeconds);
+        } catch (const std::exception& ex) {
+            // No download address (or a downloader that cannot start) is a failed download like any other:
+            // pause and report, rather than raising from every frame while start-up waits for ever.
+            Log::Warning(timeoutLog);
+            Log::Error(ex.what());
+            nowState = ABFileManagerInitStepState::Pause;
+            Report(EmAbExceptionType::NetworkError, file);
+            return;
+        }
         nowState = ABFileManagerInitStepState::Wait;
         return;
     }

@@ -172,6 +172,27 @@ TEST_F(UpdateMachine, FailedListDownloadPausesUntilContinue) {
     EXPECT_EQ(ends_, 1);
 }
 
+TEST_F(UpdateMachine, NoDownloadAddressIsAFailedDownloadNotAnEndlessError) {
+    AssetBundleFileManager::DownloaderFactory = nullptr;  // the real per-frame downloader refuses an empty list
+    Start({});
+    engine::ScopedLogCapture cap;
+    RunFrames(5);
+    EXPECT_EQ(fm().nowStep, ABFileManagerInitStep::DownloadFileList);
+    EXPECT_EQ(fm().nowState, ABFileManagerInitStepState::Pause);
+    ASSERT_EQ(g_reports.size(), 1u);
+    EXPECT_EQ(g_reports[0].type, EmAbExceptionType::NetworkError);
+    EXPECT_EQ(g_reports[0].file, "FileList.json");
+    EXPECT_EQ(cap->Count(engine::LogLevel::Exception), 0u);
+
+    AssetBundleFileManager::DownloaderFactory = [](const std::vector<std::string>& urls) {
+        return std::make_unique<BlockingListDownloader>(urls);
+    };
+    fm().downloadUrls = {server_.BaseUrl() + "Android/"};
+    fm().Continue();
+    RunFrames(6);
+    EXPECT_EQ(ends_, 1) << "a later address lets start-up go on";
+}
+
 TEST_F(UpdateMachine, BrokenSavedListGoesBackToDownloadingIt) {
     Start({server_.BaseUrl()});
     RunFrames(2);  // dictionary built, list downloaded
