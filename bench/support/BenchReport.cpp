@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -37,11 +38,16 @@ std::map<std::string, double>& results() {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
+    // No colour: the closing compare/measure lines are read by scripts.
+    CollectingReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (auto& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
             double ns = run.real_accumulated_time * 1e9 / double(run.iterations);
-            results()[run.benchmark_name()] = ns;
+            // Repetitions are interleaved with the other benchmarks; the fastest one is the figure least
+            // disturbed by whatever else the machine was doing.
+            auto [it, fresh] = results().emplace(run.benchmark_name(), ns);
+            if (!fresh && ns < it->second) it->second = ns;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -102,8 +108,22 @@ double NanosPerIteration(const std::string& benchmark) {
 }
 
 int RunAndReport(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Ours and the baseline run in the same process one after the other, so a change of load between them
+    // would show as a ratio: by default each runs five times, interleaved at random, and the fastest counts.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitionsGiven = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::string_view(argv[i]).rfind("--benchmark_repetitions", 0) == 0) repetitionsGiven = true;
+    static char repetitions[] = "--benchmark_repetitions=5";
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!repetitionsGiven) {
+        args.insert(args.begin() + 1, interleave);
+        args.insert(args.begin() + 1, repetitions);
+    }
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
