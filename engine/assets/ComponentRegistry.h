@@ -1,0 +1,44 @@
+#pragma once
+// Component types that saved object trees can name. Each type is registered under a name with a
+// factory and a setter per named field; restoring a tree looks the type up here and feeds it the
+// saved field values.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/Component.h"
+
+namespace engine {
+
+// One saved field value: the simple kinds a template may carry.
+using FieldValue = std::variant<bool, double, std::string, glm::vec2, glm::vec3, glm::vec4>;
+
+class ComponentRegistry {
+public:
+    using Factory = std::function<std::unique_ptr<Component>()>;
+    // Returns false when the value is of a kind the field does not take.
+    using Setter = std::function<bool(Component&, const FieldValue&)>;
+
+    struct Type {
+        Factory factory;
+        std::map<std::string, Setter, std::less<>> fields;
+    };
+
+    // The registry templates are restored with by default.
+    static ComponentRegistry& Default();
+
+    // Registers (or replaces) a type; returns its entry so that fields can be added.
+    Type& Register(std::string typeName, Factory factory);
+    void AddField(std::string_view typeName, std::string fieldName, Setter setter);
+    const Type* Find(std::string_view typeName) const;
+
+private:
+    std::map<std::string, Type, std::less<>> types_;
+};
+
+}  // namespace engine

@@ -1,0 +1,155 @@
+#include "engine/assets/TemplateFormat.h"
+
+#include <stdexcept>
+
+#include <fmt/format.h>
+#include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+
+namespace engine {
+namespace {
+
+using nlohmann::json;
+
+struct BadTemplate : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void Fail(const std::string& where, const std::string& what) {
+    throw BadTemplate(where + ": " + what);
+}
+
+template <int N>
+glm::vec<N, float> VectorOf(const json& v, const std::string& where) {
+    if (!v.is_array() || v.size() != N) Fail(where, fmt::format("expected an array of {} numbers", N));
+    glm::vec<N, float> out(0.0f);
+    for (int i = 0; i < N; ++i) {
+        if (!v[i].is_number()) Fail(where, fmt::format("expected an array of {} numbers", N));
+        out[i] = v[i].get<float>();
+    }
+    return out;
+}
+
+FieldValue FieldOf(const json& v, const std::string& where) {
+    if (v.is_boolean()) return v.get<bool>();
+    if (v.is_number()) return v.get<double>();
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_array()) {
+        switch (v.size()) {
+        case 2: return VectorOf<2>(v, where);
+        case 3: return VectorOf<3>(v, where);
+        case 4: return VectorOf<4>(v, where);
+        default: break;
+        }
+    }
+    Fail(where, "a field value must be a bool, a number, a text or a vector of 2 to 4 numbers");
+}
+
+const json* Member(const json& node, const char* key, json::value_t kind, const char* kindName, const std::string& where) {
+    auto it = node.find(key);
+    if (it == node.end()) return nullptr;
+    bool ok = it->type() == kind || (kind == json::value_t::number_float && it->is_number()) ||
+              (kind == json::value_t::number_integer && it->is_number_integer());
+    if (!ok) Fail(where, fmt::format("\"{}\" must be {}", key, kindName));
+    return &*it;
+}
+
+void AddComponents(SceneObject& object, const json& list, const ComponentRegistry& registry, const std::string& where) {
+    for (size_t i = 0; i < list.size(); ++i) {
+        const json& c = list[i];
+        std::string at = fmt::format("{}/components[{}]", where, i);
+        if (!c.is_object()) Fail(at, "a component must be an object");
+        const json* type = Member(c, "type", json::value_t::string, "a text", at);
+        if (!type) Fail(at, "a component needs a \"type\"");
+        const json* fields = Member(c, "fields", json::value_t::object, "an object", at);
+        const std::string typeName = type->get<std::string>();
+        const ComponentRegistry::Type* entry = registry.Find(typeName);
+        // Check the values before making anything so that a malformed one refuses the tree.
+        std::vector<std::pair<std::string, FieldValue>> values;
+        if (fields) {
+            for (auto it = fields->begin(); it != fields->end(); ++it) values.emplace_back(it.key(), FieldOf(it.value(), at + "/" + it.key()));
+        }
+        if (!entry) {
+            Log::WarningF("template {}: unknown component type \"{}\" skipped", at, typeName);
+            continue;
+        }
+        std::unique_ptr<Component> made = entry->factory ? entry->factory() : nullptr;
+        if (!made) Fail(at, fmt::format("component type \"{}\" made no component", typeName));
+        for (const auto& [name, value] : values) {
+            auto setter = entry->fields.find(name);
+            if (setter == entry->fields.end()) {
+                Log::WarningF("template {}: component \"{}\" has no field \"{}\"; skipped", at, typeName, name);
+            } else if (!setter->second(*made, value)) {
+                Log::WarningF("template {}: field \"{}\" of component \"{}\" does not take that kind of value; skipped", at, name, typeName);
+            }
+        }
+        if (!object.AddComponent(std::move(made))) Fail(at, "the component could not be attached");
+    }
+}
+
+void Fill(SceneObject& object, const json& node, const ComponentRegistry& registry, const std::string& where) {
+    if (const json* tag = Member(node, "tag", json::value_t::string, "a text", where)) object.SetTag(tag->get<std::string>());
+    if (const json* layer = Member(node, "layer", json::value_t::number_integer, "a whole number", where)) {
+        int64_t l = layer->get<int64_t>();
+        if (l < 0 || l > 31) Fail(where, "\"layer\" must be 0..31");
+        object.SetLayer(static_cast<int>(l));
+    }
+    if (const json* active = Member(node, "active", json::value_t::boolean, "a bool", where)) object.SetActive(active->get<bool>());
+    Transform* t = object.transform();
+    if (auto it = node.find("position"); it != node.end()) t->SetLocalPosition(VectorOf<3>(*it, where + "/position"));
+    if (auto it = node.find("rotation"); it != node.end()) {
+        glm::vec4 q = VectorOf<4>(*it, where + "/rotation");
+        if (q.x == 0 && q.y == 0 && q.z == 0 && q.w == 0) Fail(where + "/rotation", "a rotation cannot be all zeros");
+        t->SetLocalRotation(glm::quat(q.w, q.x, q.y, q.z));
+    }
+    if (auto it = node.find("scale"); it != node.end()) t->SetLocalScale(VectorOf<3>(*it, where + "/scale"));
+    if (const json* comps = Member(node, "components", json::value_t::array, "an array", where)) AddComponents(object, *comps, registry, where);
+}
+
+std::string NameOf(const json& node, const std::string& where) {
+    if (!node.is_object()) Fail(where, "an object entry must be a JSON object");
+    const json* name = Member(node, "name", json::value_t::string, "a text", where);
+    if (!name) Fail(where, "an object needs a \"name\"");
+    return name->get<std::string>();
+}
+
+void Build(SceneObject& object, const json& node, const ComponentRegistry& registry, const std::string& where, int depth) {
+    if (depth > 256) Fail(where, "the tree is nested too deeply");
+    Fill(object, node, registry, where);
+    const json* children = Member(node, "children", json::value_t::array, "an array", where);
+    if (!children) return;
+    for (size_t i = 0; i < children->size(); ++i) {
+        const json& c = (*children)[i];
+        std::string at = fmt::format("{}/children[{}]", where, i);
+        SceneObject* child = SceneObject::Create(NameOf(c, at), object.transform());
+        Build(*child, c, registry, at, depth + 1);
+    }
+}
+
+}  // namespace
+
+TemplateRestoreResult RestoreTemplate(std::string_view text, const ComponentRegistry& registry) {
+    TemplateRestoreResult result;
+    json doc = json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded()) {
+        result.error = "template is not valid JSON";
+        return result;
+    }
+    SceneObject* root = nullptr;
+    try {
+        root = SceneObject::CreateTemplate(NameOf(doc, "/"));
+        Build(*root, doc, registry, "/" + root->name(), 0);
+    } catch (const std::exception& e) {
+        if (root) DestroyImmediate(root);
+        result.error = std::string("bad template: ") + e.what();
+        return result;
+    }
+    result.root = root;
+    return result;
+}
+
+}  // namespace engine

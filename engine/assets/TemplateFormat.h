@@ -1,0 +1,29 @@
+#pragma once
+// Object templates stored as JSON object trees, restored into template scene objects.
+//
+//   { "name": "Root", "tag": "Untagged", "layer": 0, "active": true,
+//     "position": [x, y, z], "rotation": [x, y, z, w], "scale": [x, y, z],
+//     "components": [ { "type": "Mover", "fields": { "speed": 2.5, "label": "a", "offset": [1, 2, 3] } } ],
+//     "children": [ { ...same shape... } ] }
+//
+// Every key but "name" may be left out. Field values are bools, numbers, texts or arrays of 2..4
+// numbers (vectors). A component type the registry does not know, or a field its type does not name,
+// is logged and skipped; anything else malformed refuses the whole tree.
+
+#include <string>
+#include <string_view>
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+struct TemplateRestoreResult {
+    SceneObject* root = nullptr;  // nullptr on error
+    std::string error;            // why, when root is nullptr
+};
+
+// Restores the tree as template objects (never woken, never found by scene look-ups).
+TemplateRestoreResult RestoreTemplate(std::string_view json, const ComponentRegistry& registry = ComponentRegistry::Default());
+
+}  // namespace engine

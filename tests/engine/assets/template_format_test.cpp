@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "engine/assets/TemplateFormat.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+
+namespace {
+
+struct Mover : engine::Component {
+    double speed = 0;
+    std::string label;
+    bool armed = false;
+    glm::vec3 offset{0.0f};
+    int awakened = 0;
+    void Awake() override { ++awakened; }
+};
+
+engine::ComponentRegistry MakeRegistry() {
+    engine::ComponentRegistry r;
+    r.Register("Mover", [] { return std::make_unique<Mover>(); });
+    r.AddField("Mover", "speed", [](engine::Component& c, const engine::FieldValue& v) {
+        auto* d = std::get_if<double>(&v);
+        if (d) static_cast<Mover&>(c).speed = *d;
+        return d != nullptr;
+    });
+    r.AddField("Mover", "label", [](engine::Component& c, const engine::FieldValue& v) {
+        auto* s = std::get_if<std::string>(&v);
+        if (s) static_cast<Mover&>(c).label = *s;
+        return s != nullptr;
+    });
+    r.AddField("Mover", "armed", [](engine::Component& c, const engine::FieldValue& v) {
+        auto* b = std::get_if<bool>(&v);
+        if (b) static_cast<Mover&>(c).armed = *b;
+        return b != nullptr;
+    });
+    r.AddField("Mover", "offset", [](engine::Component& c, const engine::FieldValue& v) {
+        auto* p = std::get_if<glm::vec3>(&v);
+        if (p) static_cast<Mover&>(c).offset = *p;
+        return p != nullptr;
+    });
+    return r;
+}
+
+TEST(TemplateFormat, RestoresTreeWithFieldsAsTemplate) {
+    auto registry = MakeRegistry();
+    const char* json = R"({"name":"Root","tag":"Enemy","layer":5,
+        "position":[1,2,3],"rotation":[0,0,0,1],"scale":[2,2,2],
+        "components":[{"type":"Mover","fields":{"speed":2.5,"label":"fast","armed":true,"offset":[4,5,6]}}],
+        "children":[{"name":"Arm","active":false,"position":[0,1,0]},{"name":"Leg","children":[{"name":"Foot"}]}]})";
+    auto r = engine::RestoreTemplate(json, registry);
+    ASSERT_NE(r.root, nullptr) << r.error;
+    engine::SceneObject* root = r.root;
+    EXPECT_TRUE(root->isTemplate());
+    EXPECT_EQ(root->name(), "Root");
+    EXPECT_EQ(root->tag(), "Enemy");
+    EXPECT_EQ(root->layer(), 5);
+    EXPECT_EQ(root->transform()->localPosition(), glm::vec3(1, 2, 3));
+    EXPECT_EQ(root->transform()->localScale(), glm::vec3(2, 2, 2));
+    auto* m = root->GetComponent<Mover>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_DOUBLE_EQ(m->speed, 2.5);
+    EXPECT_EQ(m->label, "fast");
+    EXPECT_TRUE(m->armed);
+    EXPECT_EQ(m->offset, glm::vec3(4, 5, 6));
+    EXPECT_EQ(m->awakened, 0);  // templates are never woken
+    ASSERT_EQ(root->transform()->childCount(), 2);
+    engine::SceneObject* arm = root->transform()->GetChild(0)->sceneObject();
+    EXPECT_EQ(arm->name(), "Arm");
+    EXPECT_FALSE(arm->activeSelf());
+    EXPECT_TRUE(arm->isTemplate());
+    engine::Transform* leg = root->transform()->GetChild(1);
+    ASSERT_EQ(leg->childCount(), 1);
+    EXPECT_EQ(leg->GetChild(0)->sceneObject()->name(), "Foot");
+    engine::DestroyImmediate(root);
+}
+
+TEST(TemplateFormat, UnknownComponentAndFieldAreLoggedAndSkipped) {
+    auto registry = MakeRegistry();
+    engine::ScopedLogCapture cap;
+    auto r = engine::RestoreTemplate(
+        R"({"name":"R","components":[{"type":"Ghost","fields":{"x":1}},{"type":"Mover","fields":{"speed":"no","colour":1}}]})",
+        registry);
+    ASSERT_NE(r.root, nullptr) << r.error;
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "Ghost"));
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "colour"));
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "speed"));
+    auto* m = r.root->GetComponent<Mover>();
+    ASSERT_NE(m, nullptr);
+    EXPECT_DOUBLE_EQ(m->speed, 0.0);
+    engine::DestroyImmediate(r.root);
+}
+
+TEST(TemplateFormat, MalformedTreesAreRefused) {
+    auto registry = MakeRegistry();
+    const char* cases[] = {
+        "{not json",
+        "[1,2]",
+        R"({"tag":"x"})",
+        R"({"name":"R","layer":"high"})",
+        R"({"name":"R","layer":40})",
+        R"({"name":"R","position":[1,2]})",
+        R"({"name":"R","rotation":[0,0,0,0]})",
+        R"({"name":"R","children":[{"name":"ok"},{"nom":"bad"}]})",
+        R"({"name":"R","components":[{"fields":{}}]})",
+        R"({"name":"R","components":[{"type":"Mover","fields":{"speed":{"a":1}}}]})",
+    };
+    for (const char* c : cases) {
+        auto r = engine::RestoreTemplate(c, registry);
+        EXPECT_EQ(r.root, nullptr) << c;
+        EXPECT_FALSE(r.error.empty()) << c;
+    }
+}
+
+}  // namespace
