@@ -3,6 +3,8 @@
 #include "assets/loader/AssetBundleLoader.h"
 #include "assets/resource/ResourceModule.h"
 #include "engine/assets/AssetTypes.h"
+#include "engine/assets/TemplateFormat.h"
+#include "engine/log/Log.h"
 #include "engine/core/World.h"
 #include "host/lua/LuaLoader.h"
 
@@ -45,7 +47,19 @@ engine::SceneObject* LoaderBridge::TemplateFor(engine::Prefab* prefab) {
     // Old entries of unloaded assets go first so the table does not grow with every reload.
     for (auto i = templates_.begin(); i != templates_.end();)
         i = i->second.asset ? std::next(i) : templates_.erase(i);
-    Made made{engine::Handle<engine::Object>(prefab), engine::SceneObject::CreateTemplate(prefab->name())};
+    // A template asset holds its object tree as JSON. One that cannot be restored is reported and stands
+    // for an empty object of its name, so that pools made over it keep working.
+    engine::SceneObject* root = nullptr;
+    if (!prefab->bytes().empty()) {
+        engine::TemplateRestoreResult restored = engine::RestoreTemplate(prefab->text());
+        if (restored.root) {
+            root = restored.root;
+        } else {
+            engine::Log::ErrorF("template asset \"{}\" cannot be restored: {}", prefab->name(), restored.error);
+        }
+    }
+    if (!root) root = engine::SceneObject::CreateTemplate(prefab->name());
+    Made made{engine::Handle<engine::Object>(prefab), root};
     templates_[id] = made;
     return made.root.Get();
 }

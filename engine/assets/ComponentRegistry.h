@@ -1,7 +1,8 @@
 #pragma once
 // Component types that saved object trees can name. Each type is registered under a name with a
 // factory and a setter per named field; restoring a tree looks the type up here and feeds it the
-// saved field values.
+// saved field values. Components made by a factory are attached without their static type, so a
+// registered type overrides Component::Clone to be copied by Instantiate.
 
 #include <functional>
 #include <map>

@@ -118,8 +118,14 @@ std::vector<PackedBundle> Pack(const PackOptions& o) {
             const std::string file = a.at("file").get<std::string>();
             if (!IsSafeRelative(file)) throw std::runtime_error(names[i] + ": asset file outside the source: " + file);
             const std::string bytes = ReadFile(source / file);
-            const std::string assetName = a.value("name", fs::path(file).stem().string());
-            writer.Add(assetName, a.value("kind", std::string("TextAsset")), a.value("classId", 0), bytes);
+            // "*.prefab.json" sources are object templates, named without the double extension.
+            constexpr std::string_view prefabExt = ".prefab.json";
+            const std::string fileName = fs::path(file).filename().string();
+            const bool isPrefab = fileName.size() > prefabExt.size() && fileName.ends_with(prefabExt);
+            const std::string defaultName =
+                isPrefab ? fileName.substr(0, fileName.size() - prefabExt.size()) : fs::path(file).stem().string();
+            const std::string assetName = a.value("name", defaultName);
+            writer.Add(assetName, a.value("kind", std::string(isPrefab ? "Prefab" : "TextAsset")), a.value("classId", 0), bytes);
             contentKey += assetName + "\n" + Md5Hex(bytes.data(), bytes.size()) + "\n";
         }
         std::vector<uint8_t> archive = writer.Build();

@@ -12,7 +12,10 @@
 #include "assets/resource/LoaderBridge.h"
 #include "assets/resource/ResourceConfigSource.h"
 #include "assets/resource/ResourceModule.h"
+#include "engine/assets/AssetBundle.h"
+#include "engine/assets/TemplateFormat.h"
 #include "engine/core/Player.h"
+#include "engine/core/Transform.h"
 #include "host/lua/LuaLoader.h"
 #include "engine/core/World.h"
 #include "tests/assets/loader/LoaderTestEnv.h"
@@ -28,6 +31,32 @@ namespace {
 
 struct Host : Component {};
 
+// A component the bundled template below names, with two saved fields.
+struct Banner : Component {
+    std::string text;
+    glm::vec3 offset{0.0f};
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Banner>(*this); }
+};
+
+constexpr std::string_view kKnightJson = R"({"name":"knight","tag":"Enemy","layer":4,
+    "components":[{"type":"TestBanner","fields":{"text":"Sir","offset":[1,2,3]}}],
+    "children":[{"name":"Sword","position":[0,1,0],"components":[{"type":"TestBanner","fields":{"text":"blade"}}]}]})";
+
+void RegisterBanner() {
+    auto& r = ComponentRegistry::Default();
+    r.Register("TestBanner", [] { return std::make_unique<Banner>(); });
+    r.AddField("TestBanner", "text", [](Component& c, const FieldValue& v) {
+        auto* s = std::get_if<std::string>(&v);
+        if (s) static_cast<Banner&>(c).text = *s;
+        return s != nullptr;
+    });
+    r.AddField("TestBanner", "offset", [](Component& c, const FieldValue& v) {
+        auto* p = std::get_if<glm::vec3>(&v);
+        if (p) static_cast<Banner&>(c).offset = *p;
+        return p != nullptr;
+    });
+}
+
 class RealLoader : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,6 +65,12 @@ protected:
         env->WriteBundle("prefabs/hero.ab", {loadertest::Entry("hero", "Prefab")});
         env->WriteBundle("prefabs/fx.ab", {loadertest::Entry("fx", "Prefab")});
         env->WriteBundle("lua_game_64.ab", {loadertest::Entry("main.lua", "TextAsset")});
+        {
+            AssetBundleWriter knight("prefabs/knight.ab");
+            knight.Add("knight", "Prefab", 0, kKnightJson);
+            std::filesystem::create_directories(dir.path() / "prefabs");
+            knight.WriteTo((dir.path() / "prefabs/knight.ab").string());
+        }
         env->WriteBundle("lua_config_normal.ab", {loadertest::Entry("BadWords.json", "TextAsset")});
         // The module root owns the loader, as in the client, so that its reset routine reaches it.
         ab::AssetBundleManager::DestroyForTests();
@@ -46,12 +81,14 @@ protected:
         auto manifest = std::make_unique<AssetBundleManifest>();
         manifest->AddBundle("prefabs/hero.ab", {});
         manifest->AddBundle("prefabs/fx.ab", {});
+        manifest->AddBundle("prefabs/knight.ab", {});
         manifest->AddBundle("lua_game_64.ab", {});
         manifest->AddBundle("lua_config_normal.ab", {});
         L->SetManifest(std::move(manifest));
         ab::AssetDictConfig dict;
         dict.Add(1, "hero", "prefabs/hero.ab");
         dict.Add(1, "fx", "prefabs/fx.ab");
+        dict.Add(1, "knight", "prefabs/knight.ab");
         L->SetAssetDict(dict);
         bridge = LoaderBridge::Install();
         ResourceModule::poolModule = SceneObject::Create("PoolModule")->AddComponent<YarvGame::PoolModule>();
@@ -121,6 +158,31 @@ TEST_F(RealLoader, LoadsPoolsAndReleasesLeaveNoReferrer) {
     EXPECT_FALSE(ResourceModule::GetPoolModule()->CheckPoolExist("fx"));
     EXPECT_LE(Keys("prefabs/hero.ab"), 0);
     EXPECT_LE(Keys("prefabs/fx.ab"), 0);
+}
+
+TEST_F(RealLoader, PooledInstanceOfBundledTemplateHasItsTreeAndFields) {
+    RegisterBanner();
+    SceneObjectPool* pool = nullptr;
+    ResourceModule::LoadPrefabAsyncAndCreatePool("knight", [&](SceneObjectPool* p) { pool = p; }, root);
+    ASSERT_TRUE(PumpIdle());
+    ASSERT_NE(pool, nullptr);
+    SceneObject* knight = pool->Spawn({}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(knight, nullptr);
+    EXPECT_FALSE(knight->isTemplate());
+    EXPECT_EQ(knight->tag(), "Enemy");
+    EXPECT_EQ(knight->layer(), 4);
+    auto* banner = knight->GetComponent<Banner>();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_EQ(banner->text, "Sir");
+    EXPECT_EQ(banner->offset, glm::vec3(1, 2, 3));
+    ASSERT_EQ(knight->transform()->childCount(), 1u);
+    Transform* sword = knight->transform()->GetChild(0);
+    EXPECT_EQ(sword->sceneObject()->name(), "Sword");
+    EXPECT_EQ(sword->localPosition(), glm::vec3(0, 1, 0));
+    ASSERT_NE(sword->sceneObject()->GetComponent<Banner>(), nullptr);
+    EXPECT_EQ(sword->sceneObject()->GetComponent<Banner>()->text, "blade");
+    ResourceModule::ReleaseResource("knight", false);
+    EXPECT_LE(Keys("prefabs/knight.ab"), 0);
 }
 
 TEST_F(RealLoader, ResetRoutineLeavesNothingLoaded) {
