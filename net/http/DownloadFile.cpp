@@ -25,4 +25,15 @@ std::string DownloadFile::GetFullUrl(const std::string& baseUrl) const {
 
 uint64_t NetworkNow() { return NetworkHelper::GetTickCount(); }
 
+bool RotateToNextBaseUrl(std::deque<std::string>& urls, int32_t& urlIndex) {
+    if (urlIndex + 1 >= int32_t(urls.size())) {
+        urlIndex = 0;
+        return false;
+    }
+    urls.push_back(urls.front());
+    urls.pop_front();
+    ++urlIndex;
+    return true;
+}
+
 }  // namespace YarvGame::Network

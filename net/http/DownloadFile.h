@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <ctime>
+#include <deque>
 #include <string>
 
 namespace YarvGame::Network {
@@ -35,5 +36,10 @@ public:
 
 // The network clock (NetworkHelper::GetTickCount): every pause of the downloaders is measured on it.
 uint64_t NetworkNow();
+
+// Every downloader over a list of equivalent base URLs moves to the next one the same way: the list
+// turns so that the next base URL is in front, and the position counts how many were tried. False, with
+// the position back at 0, once every base URL has had its turn.
+bool RotateToNextBaseUrl(std::deque<std::string>& urls, int32_t& urlIndex);
 
 }  // namespace YarvGame::Network

@@ -134,14 +134,8 @@ bool HttpDownloaderUpdate::StartTryNewDownload() {
 }
 
 bool HttpDownloaderUpdate::DownloadByNextUrl() {
-    if (urlIndex + 1 >= int32_t(_urls.size())) {
-        urlIndex = 0;
-        return false;
-    }
-    _urls.push_back(_urls.front());
-    _urls.pop_front();
+    if (!RotateToNextBaseUrl(_urls, urlIndex)) return false;
     TryDownload();
-    ++urlIndex;
     return true;
 }
 

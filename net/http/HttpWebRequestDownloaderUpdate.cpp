@@ -69,14 +69,8 @@ bool HttpWebRequestDownloaderUpdate::StartTryNewDownload() {
 }
 
 bool HttpWebRequestDownloaderUpdate::DownloadByNextUrl() {
-    if (urlIndex + 1 >= int32_t(urls.size())) {
-        urlIndex = 0;
-        return false;
-    }
-    urls.push_back(urls.front());
-    urls.pop_front();
+    if (!RotateToNextBaseUrl(urls, urlIndex)) return false;
     TryDownload();
-    ++urlIndex;
     return true;
 }
 

@@ -166,14 +166,8 @@ bool HttpDownloaderFileUpdate::StartTryNewDownload() {
 }
 
 bool HttpDownloaderFileUpdate::DownloadByNextUrl() {
-    if (urlIndex + 1 >= int32_t(urls.size())) {
-        urlIndex = 0;
-        return false;
-    }
-    urls.push_back(urls.front());
-    urls.pop_front();
+    if (!RotateToNextBaseUrl(urls, urlIndex)) return false;
     TryDownload();
-    ++urlIndex;
     return true;
 }
 
