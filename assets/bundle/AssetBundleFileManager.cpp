@@ -397,20 +397,39 @@ void AssetBundleFileManager::CheckLocalResIntegrality(const FileListDict* server
 
 void AssetBundleFileManager::CheckLocalResIntegrality(const std::function<bool(const std::string&, const AssetBundleFileInfo&)>& listed,
                                                       bool listEmpty) {
+    CheckRecordsIntegrality(listEmpty, [&](const auto& check) {
+        for (auto it = fileInfoDict->begin(); it != fileInfoDict->end(); ++it) {
+            const auto& r = it->second;
+            if (r.inAppAssetMark == 1 && !r.NeedDownload() && listed(it->first, r)) check(it);
+        }
+    });
+}
+
+void AssetBundleFileManager::CheckLocalResIntegrality(std::vector<size_t> positions, bool listEmpty) {
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    CheckRecordsIntegrality(listEmpty, [&](const auto& check) {
+        for (size_t k : positions)
+            if (k < fileInfoDict->size()) check(fileInfoDict->nth(k));
+    });
+}
+
+template <typename ForEachListed>
+void AssetBundleFileManager::CheckRecordsIntegrality(bool listEmpty, const ForEachListed& forEachListed) {
     Log::Info("Start:检查本地ab的完整性");
     std::lock_guard lock(dictMutex_);
     if (!AssetBundleManager::IsNeedDownloadAssetBundle || !fileInfoDict || fileInfoDict->empty() || listEmpty) return;
     try {
-        for (auto it = fileInfoDict->begin(); it != fileInfoDict->end(); ++it) {
+        forEachListed([this](FileInfoDict::iterator it) {
             auto& r = it.value();
-            if (r.inAppAssetMark != 1 || r.NeedDownload() || !listed(it->first, r)) continue;
+            if (r.inAppAssetMark != 1 || r.NeedDownload()) return;
             auto path = GetAssetBundlePath(it->first);
             std::error_code ec;
             if (!path || !fs::exists(*path, ec)) {
                 r.ResetDownloadMark();
                 Log::Error("资源:" + path.value_or(std::string()) + "在本地不存在了，重置需要下载的标识，重新下载");
             }
-        }
+        });
     } catch (const std::exception& ex) {
         Log::Error(std::string("[CheckLocalResIntegrality]检查本地资源完整性出错:") + ex.what());
     }
@@ -811,7 +830,23 @@ void AssetBundleFileManager::SaveClientVersion(const std::vector<uint8_t>& bytes
 namespace {
 using YarvGame::AssetBundleModule::AssetBundleFileInfo;
 using YarvGame::AssetBundleModule::DownloadStepCacheManager;
+using YarvGame::AssetBundleModule::NullableText;
 }  // namespace
+
+// Scripts see a record text as a string, or nil when it is null.
+template <>
+struct engine::LuaStack<NullableText> {
+    static constexpr bool kObject = false;
+    static void Push(lua_State* L, const NullableText& v) {
+        if (v) LuaStack<std::string>::Push(L, v.str());
+        else lua_pushnil(L);
+    }
+    static bool Check(lua_State* L, int i) { return lua_isnoneornil(L, i) || LuaStack<std::string>::Check(L, i); }
+    static NullableText Get(lua_State* L, int i) {
+        if (lua_isnoneornil(L, i)) return NullableText();
+        return NullableText(LuaStack<std::string>::Get(L, i));
+    }
+};
 
 YARV_LUA_PUBLISH(AssetBundleFileInfo) {
     engine::LuaClass<AssetBundleFileInfo>("YarvGame.AssetBundleModule.AssetBundleFileInfo")

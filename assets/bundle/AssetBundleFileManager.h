@@ -138,8 +138,11 @@ public:
     static inline std::function<void(size_t)> OnChunkWritten;
     void TryWriteAllText();
     void CheckLocalResIntegrality(const FileListDict* serverList);
-    // The same with the server list given as "is this record listed" (the merge keeps no list of its own).
+    // The same with the server list given as "is this record listed".
     void CheckLocalResIntegrality(const std::function<bool(const std::string&, const AssetBundleFileInfo&)>& listed, bool listEmpty);
+    // The same over the listed records at these positions of the dictionary (the merge keeps no list of its
+    // own); positions may repeat and come in any order, the records are checked in the dictionary's order.
+    void CheckLocalResIntegrality(std::vector<size_t> positions, bool listEmpty);
     bool CheckResIntegrality();
     void ResetDownloadInfo();
     bool RefreshLocalFileDictInfo(bool isABEncryption);
@@ -204,6 +207,8 @@ private:
     std::map<int32_t, std::vector<std::string>> LevelDict(int32_t level, bool needOnly, bool aabOnly);
 
     mutable std::recursive_mutex dictMutex_;
+    template <typename ForEachListed>
+    void CheckRecordsIntegrality(bool listEmpty, const ForEachListed& forEachListed);
 };
 
 }  // namespace YarvGame::AssetBundleModule

@@ -183,7 +183,7 @@ void AssetBundleFileManager::StepMerge() {
                     return;
                 }
                 staged.push_back({name, m});
-            });
+            }, /*readName=*/false);
         }
     } catch (const std::exception& ex) {
         lock.unlock();
@@ -207,8 +207,7 @@ void AssetBundleFileManager::StepMerge() {
     // A server text lands in the record's own buffer when it has one, so an unchanged record costs no new text.
     auto setText = [](NullableText& out, const TextView& in) {
         if (in.null) out.reset();
-        else if (out) out->assign(in.text);
-        else out.emplace(in.text);
+        else out.assign(in.text);
     };
     // A name listed twice: the later entry wins, as a map read of the list would have it. The server's list
     // and the dictionary usually share their order (both follow the packer's), so the record after the
@@ -216,14 +215,16 @@ void AssetBundleFileManager::StepMerge() {
     FileInfoDict& dict = *fileInfoDict;
     constexpr size_t kAhead = 8;
     size_t next = 0;
+    std::vector<size_t> toCheck;
     for (size_t k = 0; k < staged.size(); ++k) {
         Staged& st = staged[k];
+        // The server's names are read from the list text, long out of the cache by now.
+        if (k + kAhead < staged.size()) __builtin_prefetch(staged[k + kAhead].name.data());
         if (next + 2 * kAhead < dict.size()) __builtin_prefetch(&*dict.nth(next + 2 * kAhead));
         if (next + kAhead < dict.size()) {
             const auto& ahead = *dict.nth(next + kAhead);
             __builtin_prefetch(ahead.first.data());
             __builtin_prefetch(&ahead.second.downloadHash);
-            if (ahead.second.localHash) __builtin_prefetch(ahead.second.localHash->data());
         }
         if (next < dict.size() && dict.nth(next)->first == st.name) {
             st.index = next;
@@ -250,24 +251,18 @@ void AssetBundleFileManager::StepMerge() {
             r.abbLevel = 0;
             r.inAppAssetMark = 1;
         }
+        // The integrity check looks only at listed records held as downloaded and up to date; noting them
+        // here spares it a walk over the whole dictionary. A later entry of the same name may change the
+        // record again: the check tests each noted record as it is at the end.
+        if (r.inAppAssetMark == 1 && !r.NeedDownload()) toCheck.push_back(st.index);
     }
-    // Which records the server lists, by position (records are neither moved nor removed from here on).
-    std::vector<char> inServerList(fileInfoDict->size(), 0);
-    for (const auto& st : staged) inServerList[st.index] = 1;
     staged.clear();
     text.reset();
     lock.unlock();
     tempFileMgr->Init(DPath_Url());
     configUpdateEnd = true;
     nowStep = ABFileManagerInitStep::None;
-    CheckLocalResIntegrality(
-        [&](const std::string& name, const AssetBundleFileInfo&) {
-            auto it = fileInfoDict->find(name);
-            if (it == fileInfoDict->end()) return false;
-            const auto index = static_cast<size_t>(it - fileInfoDict->begin());
-            return index < inServerList.size() && inServerList[index] != 0;
-        },
-        listEmpty);
+    CheckLocalResIntegrality(std::move(toCheck), listEmpty);
     if (processEndCallBack) processEndCallBack();
 }
 

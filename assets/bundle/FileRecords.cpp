@@ -18,19 +18,20 @@ namespace od = simdjson::ondemand;
 
 [[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
 
-void Check(simdjson::error_code e, std::string_view where) {
-    if (e) Fail(std::string(where) + ": " + simdjson::error_message(e));
+[[noreturn, gnu::noinline]] void FailParse(simdjson::error_code e, std::string_view where) {
+    Fail(std::string(where) + ": " + simdjson::error_message(e));
 }
 
-// The parse reads keys and texts straight from the document where they hold no escape; the parser's own
-// unescaping (and its copy) is only for the rare text that needs it.
-
-// Whether `s` holds a backslash (a scan without early exit, which the compiler vectorises).
-bool HasBackslash(std::string_view s) {
-    unsigned char any = 0;
-    for (char c : s) any |= static_cast<unsigned char>(c == '\\');
-    return any != 0;
+inline void Check(simdjson::error_code e, std::string_view where) {
+    if (e) [[unlikely]]
+        FailParse(e, where);
 }
+
+// Member names are matched straight in the document where they hold no escape; the parser's unescaping
+// is only for the rare name that needs it.
+
+// Whether `s` holds a backslash (the C library's scan is vectorised where the compiler's is not).
+bool HasBackslash(std::string_view s) { return std::memchr(s.data(), '\\', s.size()) != nullptr; }
 
 // The text of a key: a view of the document when it holds no escape, else unescaped by the parser.
 void KeyText(od::field& field, const char* end, std::string_view& out, std::string_view where) {
@@ -43,29 +44,53 @@ void KeyText(od::field& field, const char* end, std::string_view& out, std::stri
     Check(field.unescaped_key().get(out), where);
 }
 
-// Whether the key starting at `raw` is exactly `name` (a name without escapes or quotes). The compare
-// stops at the first difference, at the latest on the key's closing quote.
-bool RawKeyIs(const char* raw, std::string_view name) {
-    for (size_t i = 0; i < name.size(); ++i)
-        if (raw[i] != name[i]) return false;
-    return raw[name.size()] == '"';
+// A member name as machine words, so that telling a key apart costs a few compares. The words are
+// taken in memory order, so they compare equal to words loaded from the document.
+struct KeyPattern {
+    const char* name = nullptr;
+    size_t size = 0;
+    uint64_t head = 0, mask = 0, tail = 0;
+};
+
+uint64_t Load8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
 }
 
-// A text value, or null. The view lives as long as the parsed document.
-bool TextValue(od::value& v, std::string_view& out, std::string_view key) {
-    const std::string_view tok = v.raw_json_token();
-    if (!tok.empty() && tok[0] == '"') {
-        // The token runs to the next one: the closing quote is its last character but for white space.
-        const size_t close = tok.back() == '"' ? tok.size() - 1 : tok.rfind('"');
-        if (close > 0 && close != std::string_view::npos && !HasBackslash(tok.substr(1, close - 1))) {
-            out = tok.substr(1, close - 1);
-            return true;
-        }
-    } else if (!tok.empty() && tok[0] == 'n') {
-        bool isNull = false;
-        Check(v.is_null().get(isNull), key);
-        if (isNull) return false;
+KeyPattern PatternOf(std::string_view name) {
+    KeyPattern k;
+    k.name = name.data();
+    k.size = name.size();
+    char head[8] = {}, mask[8] = {};
+    for (size_t i = 0; i < 8 && i < name.size(); ++i) {
+        head[i] = name[i];
+        mask[i] = static_cast<char>(0xff);
     }
+    k.head = Load8(head);
+    k.mask = Load8(mask);
+    if (name.size() >= 8) k.tail = Load8(name.data() + name.size() - 8);
+    return k;
+}
+
+// Whether the key starting at `raw` is exactly the pattern's name (a name without escapes or quotes). A key
+// of another length fails on the quote test or on the words. Reading past a short key is safe: our names are
+// shorter than the padding behind a parsed document.
+inline bool RawKeyIs(const char* raw, const KeyPattern& k) {
+    static_assert(simdjson::SIMDJSON_PADDING > 32);
+    if (raw[k.size] != '"' || (Load8(raw) & k.mask) != k.head) return false;
+    if (k.size <= 8) return true;
+    if (Load8(raw + k.size - 8) != k.tail) return false;
+    return k.size <= 16 || std::memcmp(raw + 8, k.name + 8, k.size - 16) == 0;
+}
+
+// A text value, or null. The view lives until the next parse on this thread. Only a value that is not a
+// text is asked whether it is null.
+bool TextValue(od::value& v, std::string_view& out, std::string_view key) {
+    if (!v.get_string().get(out)) [[likely]]
+        return true;
+    bool isNull = false;
+    if (!v.is_null().get(isNull) && isNull) return false;
     Check(v.get_string().get(out), key);
     return true;
 }
@@ -73,8 +98,7 @@ bool TextValue(od::value& v, std::string_view& out, std::string_view key) {
 void ReadText(od::value& v, NullableText& out, std::string_view key) {
     std::string_view s;
     if (!TextValue(v, s, key)) out.reset();
-    else if (out) out->assign(s);
-    else out.emplace(s);
+    else out.assign(s);
 }
 
 void ReadText(od::value& v, TextView& out, std::string_view key) {
@@ -84,10 +108,10 @@ void ReadText(od::value& v, TextView& out, std::string_view key) {
 
 template <typename Int>
 void ReadInt(od::value& v, Int& out, std::string_view key) {
-    const std::string_view tok = v.raw_json_token();
-    if (!tok.empty() && tok[0] == 'n') Fail(std::string(key) + ": null for a number");
     int64_t n = 0;
-    if (v.get_int64().get(n)) {
+    if (v.get_int64().get(n)) [[unlikely]] {
+        bool isNull = false;
+        if (!v.is_null().get(isNull) && isNull) Fail(std::string(key) + ": null for a number");
         // A number written with a fraction or exponent counts only when it is a whole number in range.
         double d = 0;
         Check(v.get_double().get(d), key);
@@ -108,22 +132,23 @@ using TextMember = std::conditional_t<std::is_same_v<Record, FileListEntryView>,
 template <typename Record>
 struct FieldReader {
     std::string_view name;
+    KeyPattern pattern;
     TextMember<Record> Record::*text = nullptr;
     int64_t Record::*i64 = nullptr;
     int32_t Record::*i32 = nullptr;
 };
 
 template <typename Record>
-constexpr FieldReader<Record> Field(std::string_view name, TextMember<Record> Record::*m) {
-    return {name, m, nullptr, nullptr};
+FieldReader<Record> Field(std::string_view name, TextMember<Record> Record::*m) {
+    return {name, PatternOf(name), m, nullptr, nullptr};
 }
 template <typename Record>
-constexpr FieldReader<Record> Field(std::string_view name, int64_t Record::*m) {
-    return {name, nullptr, m, nullptr};
+FieldReader<Record> Field(std::string_view name, int64_t Record::*m) {
+    return {name, PatternOf(name), nullptr, m, nullptr};
 }
 template <typename Record>
-constexpr FieldReader<Record> Field(std::string_view name, int32_t Record::*m) {
-    return {name, nullptr, nullptr, m};
+FieldReader<Record> Field(std::string_view name, int32_t Record::*m) {
+    return {name, PatternOf(name), nullptr, nullptr, m};
 }
 #define YARV_FIELD(R, f) Field<R>(#f, &R::f)
 
@@ -144,9 +169,9 @@ void ReadEntry(od::value& value, Record& record, const FieldReader<Record> (&fil
         Check(member.error(), key);
         od::field&& f = std::move(member).value_unsafe();
         const char* raw = f.key().raw();
-        size_t i = expected < N && RawKeyIs(raw, fill[expected].name) ? expected : N;
+        size_t i = expected < N && RawKeyIs(raw, fill[expected].pattern) ? expected : N;
         for (size_t j = 0; i == N && j < N; ++j)
-            if (RawKeyIs(raw, fill[j].name)) i = j;
+            if (RawKeyIs(raw, fill[j].pattern)) i = j;
         if (i == N) {
             // Only a key written with escapes can still be one of ours.
             std::string_view mname;
@@ -186,12 +211,21 @@ template <typename Record, size_t N>
 OrderedDict<Record> ParseDict(const simdjson::padded_string& padded, const FieldReader<Record> (&fill)[N]) {
     OrderedDict<Record> dict;
     dict.reserve(padded.size() / 256 + 16);  // about one entry per 256 bytes of text
+    // The index slot of a name is a random place in memory the size of the index: it is fetched when the
+    // name is read and used once the entry is read (slot = hash masked by the power-of-two slot count). A
+    // wrong guess costs only the fetch.
+    const DictIndexMemory index = lastDictIndexMemory;
+    const bool knowIndex = index.count == dict.bucket_count() && index.count != 0 &&
+                           (index.count & (index.count - 1)) == 0;
     WalkDict(padded, [&](std::string_view key, od::value& value, const char* end) {
-        // The record is filled where it stays; a name listed twice keeps the later entry.
-        auto [it, inserted] = dict.try_emplace(std::string(key));
-        Record& record = it.value();
-        if (!inserted) record = Record();
+        if (knowIndex)
+            __builtin_prefetch(reinterpret_cast<const void*>(
+                index.data + (TextHash{}(key) & (index.count - 1)) * index.entrySize));
+        Record record;
         ReadEntry(value, record, fill, end, key);
+        // A name listed twice keeps the later entry.
+        auto [it, inserted] = dict.try_emplace(std::string(key), std::move(record));
+        if (!inserted) it.value() = std::move(record);
     });
     return dict;
 }
@@ -234,6 +268,11 @@ const FieldReader<FileListEntryView> kListViewFields[] = {
     YARV_FIELD(FileListEntryView, assetsHash),   YARV_FIELD(FileListEntryView, MD5),
     YARV_FIELD(FileListEntryView, downloadLevel), YARV_FIELD(FileListEntryView, abbLevel),
 };
+const FieldReader<FileListEntryView> kListViewFieldsWithoutName[] = {
+    YARV_FIELD(FileListEntryView, size),          YARV_FIELD(FileListEntryView, assetsHash),
+    YARV_FIELD(FileListEntryView, MD5),          YARV_FIELD(FileListEntryView, downloadLevel),
+    YARV_FIELD(FileListEntryView, abbLevel),
+};
 const FieldReader<AssetBundleFileInfo> kInfoFields[] = {
     YARV_FIELD(AssetBundleFileInfo, assetBundleName), YARV_FIELD(AssetBundleFileInfo, internalName),
     YARV_FIELD(AssetBundleFileInfo, downloadLevel),    YARV_FIELD(AssetBundleFileInfo, localHash),
@@ -262,10 +301,12 @@ void ForEachFileListEntry(const simdjson::padded_string& json,
 }
 
 void ForEachFileListEntryView(const simdjson::padded_string& json,
-                              const std::function<void(std::string_view, const FileListEntryView&)>& onEntry) {
+                              const std::function<void(std::string_view, const FileListEntryView&)>& onEntry,
+                              bool readName) {
     WalkDict(json, [&](std::string_view key, od::value& value, const char* end) {
         FileListEntryView entry;
-        ReadEntry(value, entry, kListViewFields, end, key);
+        if (readName) ReadEntry(value, entry, kListViewFields, end, key);
+        else ReadEntry(value, entry, kListViewFieldsWithoutName, end, key);
         onEntry(key, entry);
     });
 }
@@ -317,7 +358,7 @@ public:
     }
     void Member(const char* key, const NullableText& value) {
         Key(key);
-        out_ += value ? nlohmann::json(*value).dump() : "null";
+        out_ += value ? nlohmann::json(value.view()).dump() : "null";
     }
     void Member(const char* key, int64_t value) {
         Key(key);

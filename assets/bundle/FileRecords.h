@@ -7,9 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <tsl/ordered_map.h>
+
+#include "assets/bundle/NullableText.h"
 
 namespace simdjson {
 struct padded_string;
@@ -17,9 +21,6 @@ struct padded_string;
 
 namespace YarvGame::AssetBundleModule {
 
-using NullableText = std::optional<std::string>;
-
-inline std::string_view TextOf(const NullableText& t) { return t ? std::string_view(*t) : std::string_view(); }
 
 // An entry of a file list ("FileList.json", "DownloadFileList.json"); the member name is the bundle name.
 struct AssetBundleMD5 {
@@ -89,8 +90,42 @@ struct TextEqual {
     bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
 };
 
+// Where the index of the dictionary built last on this thread lives. Readers that file thousands of
+// records fetch each record's index slot ahead of time; knowing the address only serves as that hint.
+struct DictIndexMemory {
+    uintptr_t data = 0;
+    size_t count = 0;
+    size_t entrySize = 0;
+};
+inline thread_local DictIndexMemory lastDictIndexMemory;
+
+// The standard allocator, noting every allocation that is not of records (that is, the index).
 template <typename T>
-using OrderedDict = tsl::ordered_map<std::string, T, TextHash, TextEqual>;
+struct DictAllocator {
+    using value_type = T;
+    DictAllocator() noexcept = default;
+    template <typename U>
+    DictAllocator(const DictAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        T* p = std::allocator<T>().allocate(n);
+        if constexpr (!IsRecordPair<T>::value)
+            lastDictIndexMemory = {reinterpret_cast<uintptr_t>(p), n, sizeof(T)};
+        return p;
+    }
+    void deallocate(T* p, size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    friend bool operator==(const DictAllocator&, const DictAllocator&) noexcept { return true; }
+
+private:
+    template <typename U>
+    struct IsRecordPair : std::false_type {};
+    template <typename V>
+    struct IsRecordPair<std::pair<std::string, V>> : std::true_type {};
+};
+
+// Records live in one vector in file order: a pointer to a record stays valid until the next insertion.
+template <typename T>
+using OrderedDict = tsl::ordered_map<std::string, T, TextHash, TextEqual, DictAllocator<std::pair<std::string, T>>,
+                                     std::vector<std::pair<std::string, T>, DictAllocator<std::pair<std::string, T>>>>;
 
 using FileListDict = OrderedDict<AssetBundleMD5>;
 using FileInfoDict = OrderedDict<AssetBundleFileInfo>;
@@ -112,10 +147,11 @@ CacheTempFileDict ParseCacheTempFileDictPadded(const simdjson::padded_string& js
 void ForEachFileListEntry(const simdjson::padded_string& json,
                           const std::function<void(std::string_view name, AssetBundleMD5& entry)>& onEntry,
                           bool readName = true);
-// The same walk with the entries' texts as views into the parsed document. The views (and `name`) stay
+// The same walk with the entries' texts as views into the parser's memory. The views (and `name`) stay
 // valid while `json` lives and until the next parse of any of these readers on the calling thread.
 void ForEachFileListEntryView(const simdjson::padded_string& json,
-                              const std::function<void(std::string_view name, const FileListEntryView& entry)>& onEntry);
+                              const std::function<void(std::string_view name, const FileListEntryView& entry)>& onEntry,
+                              bool readName = true);
 // The file's bytes ready for those parsers; none when it cannot be read.
 std::optional<simdjson::padded_string> LoadPadded(const std::string& path);
 

@@ -189,13 +189,15 @@ std::string Files::Join(std::string_view a, std::string_view b) {
 
 bool Files::IsSafeRelativePath(std::string_view name) {
     if (name.empty() || name.front() == '/') return false;
-    if (name.find('\0') != std::string_view::npos || name.find('\\') != std::string_view::npos) return false;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == "..") return false;
-        start = end + 1;
+    // One pass: server lists hand us tens of thousands of names at a start.
+    size_t segment = 0;  // where the current segment begins
+    for (size_t i = 0; i <= name.size(); ++i) {
+        const char c = i < name.size() ? name[i] : '/';
+        if (c == '\0' || c == '\\') return false;
+        if (c == '/') {
+            if (i - segment == 2 && name[segment] == '.' && name[segment + 1] == '.') return false;
+            segment = i + 1;
+        }
     }
     return true;
 }

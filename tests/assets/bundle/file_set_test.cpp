@@ -270,6 +270,7 @@ TEST_F(FileSet, ScriptsSeeRecordsAndTheFinishedLevel) {
         local M = YarvGame.AssetBundleModule
         local r = M.AssetBundleFileInfo.New()
         fresh = r:NeedDownload()
+        freshName = r.assetBundleName
         r.localHash = "a"
         r.downloadHash = "b"
         need = r:NeedDownload()
@@ -281,6 +282,7 @@ TEST_F(FileSet, ScriptsSeeRecordsAndTheFinishedLevel) {
         key = M.DownloadStepCacheManager.key
     )");
     EXPECT_FALSE(lua.GetPath("fresh").AsBool());
+    EXPECT_TRUE(lua.GetPath("freshName").IsNil());
     EXPECT_TRUE(lua.GetPath("need").AsBool());
     EXPECT_TRUE(lua.GetPath("local_").AsBool());
     EXPECT_EQ(lua.GetPath("after").AsString(), "");

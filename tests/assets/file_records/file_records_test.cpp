@@ -19,7 +19,7 @@ using namespace YarvGame::AssetBundleModule;
 
 namespace {
 
-std::string Opt(const NullableText& t) { return t ? "\"" + *t + "\"" : "null"; }
+std::string Opt(const NullableText& t) { return t ? "\"" + t.str() + "\"" : "null"; }
 
 std::string Describe(const AssetBundleFileInfo& r) {
     return Opt(r.assetBundleName) + Opt(r.internalName) + std::to_string(r.downloadLevel) + Opt(r.localHash) +
@@ -268,4 +268,50 @@ TEST_F(FileListMerge, ServerOrderDoesNotMatter) {
     EXPECT_FALSE(merged.at("b6.ab").downloadMD5.has_value());
     EXPECT_EQ(TextOf(merged.at("b9.ab").downloadHash), "stale");  // not listed: untouched
     EXPECT_FALSE(merged.count("../escape.ab"));
+}
+
+// Record texts live inside the record up to a size and on the heap beyond it; every way between the two
+// (including a text assigned from a view of itself) must keep the bytes and the null/empty distinction.
+TEST(NullableTextStorage, KeepsTextAcrossInlineAndHeap) {
+    const std::string shortText = "cf35d4b9784bc2634dac2f6d6c13cd11";  // an MD5, inline
+    const std::string longText(NullableText::kInline + 25, 'x');
+    const std::string exact(NullableText::kInline, 'e');
+    struct Case {
+        std::optional<std::string> first, second;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, shortText}, {shortText, longText}, {longText, shortText}, {longText, longText + "yz"},
+        {exact, exact + "1"},     {longText, std::nullopt}, {std::string(), shortText}, {shortText, std::string()},
+    };
+    for (const auto& c : cases) {
+        NullableText t;
+        if (c.first) t = *c.first;
+        EXPECT_EQ(t.optional(), c.first);
+        if (c.second) t = *c.second;
+        else t.reset();
+        EXPECT_EQ(t.optional(), c.second);
+        NullableText copy = t;
+        NullableText moved = std::move(copy);
+        EXPECT_EQ(moved.optional(), c.second);
+        EXPECT_FALSE(copy.has_value());  // NOLINT: a moved-from text is null
+        copy = moved;
+        EXPECT_TRUE(copy == moved);
+    }
+
+    // Null and empty differ, as in the files ("null" against "").
+    EXPECT_FALSE(NullableText() == NullableText(""));
+    EXPECT_TRUE(NullableText("") == "");
+    EXPECT_FALSE(NullableText() == "");
+    EXPECT_EQ(TextOf(NullableText()), "");
+
+    // A view of the text's own bytes, shorter or not, inline or on the heap.
+    NullableText self = longText;
+    self.assign(self.view().substr(3, 10));
+    EXPECT_EQ(self.view(), longText.substr(3, 10));
+    self = shortText;
+    self.assign(self.view().substr(1));
+    EXPECT_EQ(self.view(), shortText.substr(1));
+    NullableText big = longText + "abc";
+    big.assign(big.view().substr(2));
+    EXPECT_EQ(big.view(), (longText + "abc").substr(2));
 }
