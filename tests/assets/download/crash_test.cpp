@@ -77,15 +77,19 @@ TEST(CrashSafety, LevelDownloadKilledTenTimesLosesNothingAndFetchesNoCommittedBu
     std::set<std::string> committed;
     std::vector<std::pair<size_t, std::set<std::string>>> commitsAtLogSize;
     int killedWhileRunning = 0;
+    // On a loaded machine a run may not reach its first commit before the kill: until one does, each run
+    // is given longer, so the kills still land both before and after commits.
+    int extraMs = 0;
     for (int kill = 0; kill < 10; ++kill) {
         pid_t pid = Spawn(args);
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(gen)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(gen) + extraMs));
         killedWhileRunning += ::kill(pid, SIGKILL) == 0;
         int status = 0;
         waitpid(pid, &status, 0);
         // Let nginx log the responses the kill cut short.
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        if (committed.empty()) extraMs += 400;
         if (!fs::exists(dictPath)) continue;
         FileInfoDict written;
         ASSERT_NO_THROW(written = ParseFileInfoDict(engine::Files::ReadAllText(dictPath))) << "after kill " << kill;
