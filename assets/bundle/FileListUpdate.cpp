@@ -150,8 +150,9 @@ void AssetBundleFileManager::StepDownload(const std::string& file, ABFileManager
 void AssetBundleFileManager::StepMerge() {
     const std::string listPath = DPath_Url() + std::string(AssetBundleDefine::DownloadFileList);
     // The list is read whole before the dictionary changes, so a broken file changes nothing. Entries are
-    // kept as views into the parsed list (alive until the merge is done) with the position of their record,
-    // so a large list costs no second map and no texts beyond the ones the records keep.
+    // kept as views into the list and the parser's memory (alive until the merge is done; nothing else is
+    // parsed on this thread meanwhile) with the position of their record, so a large list costs no second
+    // map and no texts beyond the ones the records keep.
     struct Staged {
         std::string_view name;
         FileListEntryView entry;
