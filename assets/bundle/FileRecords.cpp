@@ -86,7 +86,7 @@ inline bool RawKeyIs(const char* raw, const KeyPattern& k) {
 
 // A text value, or null. The view lives until the next parse on this thread. Only a value that is not a
 // text is asked whether it is null.
-bool TextValue(od::value& v, std::string_view& out, std::string_view key) {
+[[gnu::always_inline]] inline bool TextValue(od::value& v, std::string_view& out, std::string_view key) {
     if (!v.get_string().get(out)) [[likely]]
         return true;
     bool isNull = false;
@@ -95,19 +95,19 @@ bool TextValue(od::value& v, std::string_view& out, std::string_view key) {
     return true;
 }
 
-void ReadText(od::value& v, NullableText& out, std::string_view key) {
+[[gnu::always_inline]] inline void ReadText(od::value& v, NullableText& out, std::string_view key) {
     std::string_view s;
     if (!TextValue(v, s, key)) out.reset();
     else out.assign(s);
 }
 
-void ReadText(od::value& v, TextView& out, std::string_view key) {
+[[gnu::always_inline]] inline void ReadText(od::value& v, TextView& out, std::string_view key) {
     out.null = !TextValue(v, out.text, key);
     if (out.null) out.text = {};
 }
 
 template <typename Int>
-void ReadInt(od::value& v, Int& out, std::string_view key) {
+[[gnu::always_inline]] inline void ReadInt(od::value& v, Int& out, std::string_view key) {
     int64_t n = 0;
     if (v.get_int64().get(n)) [[unlikely]] {
         bool isNull = false;
