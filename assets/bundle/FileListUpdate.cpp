@@ -233,8 +233,8 @@ void AssetBundleFileManager::StepMerge() {
             st.index = static_cast<size_t>(it - dict.begin());
         } else {
             AssetBundleFileInfo fresh;
-            fresh.assetBundleName.emplace(st.name);
-            fresh.internalName.emplace(st.name);
+            fresh.assetBundleName.assign(st.name);
+            fresh.internalName.assign(st.name);
             fresh.localHash = std::string();
             fresh.abbLevel = 0;
             fresh.inAppAssetMark = 1;

@@ -18,7 +18,6 @@ public:
     static constexpr size_t kInline = 40;
 
     NullableText() noexcept = default;
-    NullableText(std::nullopt_t) noexcept {}
     NullableText(std::string_view s) { assign(s); }
     NullableText(const std::string& s) { assign(s); }
     NullableText(const char* s) { assign(std::string_view(s)); }
@@ -45,10 +44,6 @@ public:
     NullableText& operator=(std::string_view s) { return assign(s); }
     NullableText& operator=(const std::string& s) { return assign(s); }
     NullableText& operator=(const char* s) { return assign(std::string_view(s)); }
-    NullableText& operator=(std::nullopt_t) noexcept {
-        reset();
-        return *this;
-    }
     NullableText& operator=(const std::optional<std::string>& s) {
         if (s) assign(*s);
         else reset();
@@ -75,7 +70,6 @@ public:
         size_ = static_cast<uint32_t>(s.size());
         return *this;
     }
-    NullableText& emplace(std::string_view s) { return assign(s); }
 
     void reset() noexcept {
         Free();
@@ -93,8 +87,6 @@ public:
     std::optional<std::string> optional() const {
         return has_value() ? std::optional<std::string>(str()) : std::nullopt;
     }
-    size_t size() const noexcept { return size_; }
-    bool empty() const noexcept { return size_ == 0; }
 
     // As an optional text compares: null equals only null; a text never equals null.
     friend bool operator==(const NullableText& a, const NullableText& b) noexcept {
@@ -107,7 +99,6 @@ public:
         return a == std::string_view(b);
     }
     friend bool operator==(const NullableText& a, const char* b) noexcept { return a == std::string_view(b); }
-    friend bool operator==(const NullableText& a, std::nullopt_t) noexcept { return !a.has_value(); }
 
 private:
     enum State : uint8_t { kNull, kInside, kHeap };
