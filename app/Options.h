@@ -10,16 +10,16 @@
 namespace app {
 
 struct Options {
-    std::string packageDir;      // read-only package: streaming assets and built-in resources
-    std::string dataDir;         // persistent data folder
+    std::string packageDir;         // read-only package: streaming assets and built-in resources
+    std::string dataDir;            // persistent data folder
     std::optional<int64_t> frames;  // stop after this many frames
-    double fps = 60;             // frame pacing; 0 = as fast as possible
+    double fps = 60;                // frame pacing; 0 = as fast as possible
     engine::LogLevel logLevel = engine::LogLevel::Normal;
 };
 
 struct ParseResult {
     std::optional<Options> options;
-    std::string error;   // one line, set when options is empty and help is false
+    std::string error;  // one line, set when options is empty and help is false
     bool help = false;
 };
 

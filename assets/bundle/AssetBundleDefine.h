@@ -14,7 +14,12 @@ class Object;  // any engine object; assets are engine objects
 namespace YarvGame::AssetBundleModule {
 
 // Lifetime kind of an open bundle.
-enum class LoadedABType : int32_t { NONE = 0, RESIDENT = 1, RELEASE_ROOT_ON_CHANGE_SCENE = 2, UNLOAD_BY_DEPENDENCES = 3 };
+enum class LoadedABType : int32_t {
+    NONE = 0,
+    RESIDENT = 1,
+    RELEASE_ROOT_ON_CHANGE_SCENE = 2,
+    UNLOAD_BY_DEPENDENCES = 3
+};
 
 class LoadedAB;  // an open bundle's record, kept by the loader
 

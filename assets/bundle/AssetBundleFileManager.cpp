@@ -150,9 +150,12 @@ std::optional<std::string> AssetBundleFileManager::GetABBAssetBundlePath(const s
     if (it == fileInfoDict->end()) return std::nullopt;
     const auto& r = it->second;
     std::string base;
-    if (r.abbLevel == static_cast<int32_t>(AssetBundleDefine::AABAssetPackEnum::FastFollow)) base = FastFollowPath();
-    else if (r.abbLevel == static_cast<int32_t>(AssetBundleDefine::AABAssetPackEnum::OnDemand)) base = OnDemandPath();
-    else base = SPath_Url();
+    if (r.abbLevel == static_cast<int32_t>(AssetBundleDefine::AABAssetPackEnum::FastFollow))
+        base = FastFollowPath();
+    else if (r.abbLevel == static_cast<int32_t>(AssetBundleDefine::AABAssetPackEnum::OnDemand))
+        base = OnDemandPath();
+    else
+        base = SPath_Url();
     if (AssetBundleManager::IsNeedDownloadAssetBundle && r.inAppAssetMark != 0) base = DPath_Url();
     return base + std::string(TextOf(r.internalName));
 }
@@ -199,7 +202,8 @@ bool AssetBundleFileManager::IsABEncryption() const {
     return locator && locator->Config() && !locator->Config()->DESKey.empty();
 }
 
-std::unique_ptr<engine::AssetBundleManifest> AssetBundleFileManager::GetAssetBundleManifestAtPath(const std::string& path) {
+std::unique_ptr<engine::AssetBundleManifest> AssetBundleFileManager::GetAssetBundleManifestAtPath(
+    const std::string& path) {
     if (path.empty()) {
         Log::Error("GetAssetBundleManifestAtPath :" + path + ", manifestPath is empty");
         return nullptr;
@@ -226,7 +230,7 @@ std::unique_ptr<engine::AssetBundleManifest> AssetBundleFileManager::GetAssetBun
 // ===================== lists by level =====================
 
 std::map<int32_t, std::vector<std::string>> AssetBundleFileManager::LevelDict(int32_t level, bool needOnly,
-                                                                             bool aabOnly) {
+                                                                              bool aabOnly) {
     std::lock_guard lock(dictMutex_);
     std::map<int32_t, std::vector<std::string>> result;
     if (!fileInfoDict) return result;
@@ -284,8 +288,7 @@ std::vector<std::string> AssetBundleFileManager::GetDownloadFileList(int32_t sta
     return result;
 }
 
-std::vector<std::string> AssetBundleFileManager::DataByAbName(const std::string& name, bool includeSelf,
-                                                              bool aabOnly) {
+std::vector<std::string> AssetBundleFileManager::DataByAbName(const std::string& name, bool includeSelf, bool aabOnly) {
     std::vector<std::string> result;
     auto takes = [&](const std::string& n) {
         std::lock_guard lock(dictMutex_);
@@ -312,8 +315,7 @@ std::vector<std::string> AssetBundleFileManager::GetDownloadDataByAbName(const s
     return DataByAbName(name, includeSelf, false);
 }
 
-std::vector<std::string> AssetBundleFileManager::GetDownloadAABDataByAbName(const std::string& name,
-                                                                            bool includeSelf) {
+std::vector<std::string> AssetBundleFileManager::GetDownloadAABDataByAbName(const std::string& name, bool includeSelf) {
     return DataByAbName(name, includeSelf, true);
 }
 
@@ -360,8 +362,8 @@ bool AssetBundleFileManager::TrySaveDownloadFile(const std::string& name, const 
     }
     const std::string actual = Md5Hex(bytes.data(), bytes.size());
     if (actual != TextOf(r->downloadMD5)) {
-        Log::Error("[AssetBundleFileManager]下载的文件md5错误，服务器Filelist的md5：" + std::string(TextOf(r->downloadMD5)) +
-                   "，下载的文件md5：" + actual);
+        Log::Error("[AssetBundleFileManager]下载的文件md5错误，服务器Filelist的md5：" +
+                   std::string(TextOf(r->downloadMD5)) + "，下载的文件md5：" + actual);
         return false;
     }
     SaveDownloadFile(name, bytes);
@@ -395,8 +397,8 @@ void AssetBundleFileManager::CheckLocalResIntegrality(const FileListDict* server
         !serverList || serverList->empty());
 }
 
-void AssetBundleFileManager::CheckLocalResIntegrality(const std::function<bool(const std::string&, const AssetBundleFileInfo&)>& listed,
-                                                      bool listEmpty) {
+void AssetBundleFileManager::CheckLocalResIntegrality(
+    const std::function<bool(const std::string&, const AssetBundleFileInfo&)>& listed, bool listEmpty) {
     CheckRecordsIntegrality(listEmpty, [&](const auto& check) {
         for (auto it = fileInfoDict->begin(); it != fileInfoDict->end(); ++it) {
             const auto& r = it->second;
@@ -524,7 +526,9 @@ void AssetBundleFileManager::InitFileInfoDict() {
             if (encrypted && !nameMap.empty()) {
                 auto it = nameMap.find(name);
                 if (it == nameMap.end() || !IsSafeFileName(it->second)) {
-                    Log::Error("[AssetBundleFileManager]包体里的FileList.json和ABDESNameDict.json不一致，可能是打包时出错导致。不一致的包名：" + name);
+                    Log::Error(
+                        "[AssetBundleFileManager]包体里的FileList.json和ABDESNameDict.json不一致，可能是打包时出错导致。不一致的包名：" +
+                        name);
                     continue;
                 }
                 r.internalName = it->second;
@@ -590,7 +594,9 @@ bool AssetBundleFileManager::RefreshLocalFileDictInfo(bool isABEncryption) {
                 if (n != nameMap.end() && IsSafeFileName(n->second)) {
                     r.internalName = n->second;
                 } else {
-                    Log::Error("[AssetBundleFileManager]包体里的FileList.json和ABDESNameDict.json不一致，可能是打包时出错导致。不一致的包名：" + name);
+                    Log::Error(
+                        "[AssetBundleFileManager]包体里的FileList.json和ABDESNameDict.json不一致，可能是打包时出错导致。不一致的包名：" +
+                        name);
                 }
             } else {
                 r.internalName = name;
@@ -838,8 +844,10 @@ template <>
 struct engine::LuaStack<NullableText> {
     static constexpr bool kObject = false;
     static void Push(lua_State* L, const NullableText& v) {
-        if (v) LuaStack<std::string>::Push(L, v.str());
-        else lua_pushnil(L);
+        if (v)
+            LuaStack<std::string>::Push(L, v.str());
+        else
+            lua_pushnil(L);
     }
     static bool Check(lua_State* L, int i) { return lua_isnoneornil(L, i) || LuaStack<std::string>::Check(L, i); }
     static NullableText Get(lua_State* L, int i) {

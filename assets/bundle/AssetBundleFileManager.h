@@ -121,7 +121,9 @@ public:
     std::map<int32_t, std::vector<std::string>> GetDownloadFileDict(int32_t level);
     std::map<int32_t, std::vector<std::string>> GetAllABFileDict(int32_t level);
     std::map<int32_t, std::vector<std::string>> GetDownloadAABFileDict(int32_t level);
-    std::vector<std::string> GetDownloadFileList(int32_t maxAssetBundleLevel) { return GetDownloadFileList(0, maxAssetBundleLevel); }
+    std::vector<std::string> GetDownloadFileList(int32_t maxAssetBundleLevel) {
+        return GetDownloadFileList(0, maxAssetBundleLevel);
+    }
     std::vector<std::string> GetDownloadFileList(int32_t startAssetBundleLevel, int32_t maxAssetBundleLevel);
     std::vector<std::string> GetDownloadDataByAbName(const std::string& name, bool includeSelf);
     std::vector<std::string> GetDownloadAABDataByAbName(const std::string& name, bool includeSelf);
@@ -139,7 +141,8 @@ public:
     void TryWriteAllText();
     void CheckLocalResIntegrality(const FileListDict* serverList);
     // The same with the server list given as "is this record listed".
-    void CheckLocalResIntegrality(const std::function<bool(const std::string&, const AssetBundleFileInfo&)>& listed, bool listEmpty);
+    void CheckLocalResIntegrality(const std::function<bool(const std::string&, const AssetBundleFileInfo&)>& listed,
+                                  bool listEmpty);
     // The same over the listed records at these positions of the dictionary (the merge keeps no list of its
     // own); positions may repeat and come in any order, the records are checked in the dictionary's order.
     void CheckLocalResIntegrality(std::vector<size_t> positions, bool listEmpty);

@@ -53,7 +53,8 @@ IAssetBundleUpdaterPart* AssetBundleManager::updater() { return parts().updater.
 IAssetBundleLoaderPart* AssetBundleManager::loader() { return parts().loader.get(); }
 IAssetBundleCheckPatchPart* AssetBundleManager::checkUpdatePatch() { return parts().checkUpdatePatch.get(); }
 
-void AssetBundleManager::Initialize(std::shared_ptr<IAssetBundleLocator> locator, std::function<void()> initEndCallBack) {
+void AssetBundleManager::Initialize(std::shared_ptr<IAssetBundleLocator> locator,
+                                    std::function<void()> initEndCallBack) {
     parts();
     if (!instance) {
         auto* object = engine::SceneObject::Create("AssetBundleManager");
@@ -90,13 +91,13 @@ void AssetBundleManager::Initialize(std::shared_ptr<IAssetBundleLocator> locator
                                    : "[AssetBundleFileManager]取消选择更新下载模式");
             };
             if (ShowDownloadModeChooser)
-                ShowDownloadModeChooser(*host, [choose] { choose(true); }, [choose] { choose(false); }, true);
+                ShowDownloadModeChooser(
+                    *host, [choose] { choose(true); }, [choose] { choose(false); }, true);
             else
                 Log::Error("[AssetBundleManager.Initialize]no download-mode chooser installed; the module waits");
             break;
         }
-        default:
-            break;
+        default: break;
     }
 }
 

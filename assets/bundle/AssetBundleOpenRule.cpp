@@ -21,14 +21,14 @@ int32_t XorKey() {
 }  // namespace
 
 std::shared_ptr<engine::AssetBundleCreateRequest> AssetBundleOpenRule::LoadAssetbundleAsync(const std::string& path,
-                                                                                           const std::string& bundle) {
+                                                                                            const std::string& bundle) {
     const int32_t key = XorKey();
     if (!IsPackageFile(bundle) || key == 0) return engine::AssetBundleCreateRequest::FromFile(path);
     return StreamingAssetsLoader::LoadXORBundle(path, key);
 }
 
 std::shared_ptr<engine::AssetBundle> AssetBundleOpenRule::LoadAssetbundleSync(const std::string& path,
-                                                                             const std::string& bundle) {
+                                                                              const std::string& bundle) {
     if (!IsPackageFile(bundle)) return engine::AssetBundle::LoadFromFile(path);
     const int32_t key = XorKey();
     if (key != 0) return StreamingAssetsLoader::LoadXORBundleSync(path, key);

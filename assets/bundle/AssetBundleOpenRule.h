@@ -14,7 +14,7 @@ namespace YarvGame::AssetBundleModule {
 class AssetBundleOpenRule {
 public:
     static std::shared_ptr<engine::AssetBundleCreateRequest> LoadAssetbundleAsync(const std::string& path,
-                                                                                 const std::string& bundle);
+                                                                                  const std::string& bundle);
     static std::shared_ptr<engine::AssetBundle> LoadAssetbundleSync(const std::string& path, const std::string& bundle);
 };
 

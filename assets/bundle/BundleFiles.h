@@ -8,7 +8,6 @@
 
 namespace YarvGame::AssetBundleModule::BundleFiles {
 
-
 // The file's bytes; none when it is missing or unreadable.
 std::optional<std::string> ReadText(const std::string& path);
 

@@ -59,8 +59,9 @@ void AssetBundleFileManager::CheckFileList(std::function<void()> callBack, bool 
 }
 
 void AssetBundleFileManager::NextStep(ABFileManagerInitStep step) {
-    nowStep = step == ABFileManagerInitStep::None ? static_cast<ABFileManagerInitStep>(static_cast<int32_t>(nowStep) + 1)
-                                                  : step;
+    nowStep = step == ABFileManagerInitStep::None
+                  ? static_cast<ABFileManagerInitStep>(static_cast<int32_t>(nowStep) + 1)
+                  : step;
     nowState = ABFileManagerInitStepState::Start;
 }
 
@@ -74,12 +75,12 @@ void AssetBundleFileManager::OnUpdate() {
     const ABFileManagerInitStep step = nowStep;
     try {
         switch (step) {
-            case ABFileManagerInitStep::None:
-                break;
+            case ABFileManagerInitStep::None: break;
             case ABFileManagerInitStep::Start:
                 DPath_Url();  // creates the download folder
                 InitFileInfoDict();
-                NextStep(isServerMaintenanceDuring ? ABFileManagerInitStep::End : ABFileManagerInitStep::DownloadFileList);
+                NextStep(isServerMaintenanceDuring ? ABFileManagerInitStep::End
+                                                   : ABFileManagerInitStep::DownloadFileList);
                 break;
             case ABFileManagerInitStep::DownloadFileList:
                 StepDownload(std::string(AssetBundleDefine::FileList), m_isOnlyCheckFileList
@@ -89,9 +90,7 @@ void AssetBundleFileManager::OnUpdate() {
             case ABFileManagerInitStep::DownloadManifest:
                 StepDownload(std::string(AssetBundleDefine::AssetBundleManifestFileName), ABFileManagerInitStep::End);
                 break;
-            case ABFileManagerInitStep::End:
-                StepMerge();
-                break;
+            case ABFileManagerInitStep::End: StepMerge(); break;
         }
     } catch (...) {
         std::throw_with_nested(
@@ -174,17 +173,20 @@ void AssetBundleFileManager::StepMerge() {
             text = LoadPadded(listPath);
             if (!text) throw std::runtime_error("cannot read " + listPath);
             staged.reserve(text->size() / 160 + 16);
-            ForEachFileListEntryView(*text, [&](std::string_view name, const FileListEntryView& m) {
-                maxLevel = listEmpty ? m.downloadLevel : std::max(maxLevel, m.downloadLevel);
-                graded = graded || m.downloadLevel != 0;
-                listEmpty = false;
-                // Server names become file names under the download folder.
-                if (!IsSafeFileName(name)) {
-                    Log::Error("[AssetBundleFileManager]FileList里的文件名不安全，已忽略：" + std::string(name));
-                    return;
-                }
-                staged.push_back({name, m});
-            }, /*readName=*/false);
+            ForEachFileListEntryView(
+                *text,
+                [&](std::string_view name, const FileListEntryView& m) {
+                    maxLevel = listEmpty ? m.downloadLevel : std::max(maxLevel, m.downloadLevel);
+                    graded = graded || m.downloadLevel != 0;
+                    listEmpty = false;
+                    // Server names become file names under the download folder.
+                    if (!IsSafeFileName(name)) {
+                        Log::Error("[AssetBundleFileManager]FileList里的文件名不安全，已忽略：" + std::string(name));
+                        return;
+                    }
+                    staged.push_back({name, m});
+                },
+                /*readName=*/false);
         }
     } catch (const std::exception& ex) {
         lock.unlock();
@@ -207,8 +209,10 @@ void AssetBundleFileManager::StepMerge() {
 
     // A server text lands in the record's own buffer when it has one, so an unchanged record costs no new text.
     auto setText = [](NullableText& out, const TextView& in) {
-        if (in.null) out.reset();
-        else out.assign(in.text);
+        if (in.null)
+            out.reset();
+        else
+            out.assign(in.text);
     };
     // A name listed twice: the later entry wins, as a map read of the list would have it. The server's list
     // and the dictionary usually share their order (both follow the packer's), so the record after the

@@ -97,8 +97,10 @@ inline bool RawKeyIs(const char* raw, const KeyPattern& k) {
 
 [[gnu::always_inline]] inline void ReadText(od::value& v, NullableText& out, std::string_view key) {
     std::string_view s;
-    if (!TextValue(v, s, key)) out.reset();
-    else out.assign(s);
+    if (!TextValue(v, s, key))
+        out.reset();
+    else
+        out.assign(s);
 }
 
 [[gnu::always_inline]] inline void ReadText(od::value& v, TextView& out, std::string_view key) {
@@ -181,9 +183,12 @@ void ReadEntry(od::value& value, Record& record, const FieldReader<Record> (&fil
             if (i == N) continue;  // a member no field takes
         }
         const FieldReader<Record>& fr = fill[i];
-        if (fr.text) ReadText(f.value(), record.*fr.text, fr.name);
-        else if (fr.i64) ReadInt(f.value(), record.*fr.i64, fr.name);
-        else ReadInt(f.value(), record.*fr.i32, fr.name);
+        if (fr.text)
+            ReadText(f.value(), record.*fr.text, fr.name);
+        else if (fr.i64)
+            ReadInt(f.value(), record.*fr.i64, fr.name);
+        else
+            ReadInt(f.value(), record.*fr.i32, fr.name);
         expected = i + 1;
     }
 }
@@ -215,12 +220,12 @@ OrderedDict<Record> ParseDict(const simdjson::padded_string& padded, const Field
     // name is read and used once the entry is read (slot = hash masked by the power-of-two slot count). A
     // wrong guess costs only the fetch.
     const DictIndexMemory index = lastDictIndexMemory;
-    const bool knowIndex = index.count == dict.bucket_count() && index.count != 0 &&
-                           (index.count & (index.count - 1)) == 0;
+    const bool knowIndex =
+        index.count == dict.bucket_count() && index.count != 0 && (index.count & (index.count - 1)) == 0;
     WalkDict(padded, [&](std::string_view key, od::value& value, const char* end) {
         if (knowIndex)
-            __builtin_prefetch(reinterpret_cast<const void*>(
-                index.data + (TextHash{}(key) & (index.count - 1)) * index.entrySize));
+            __builtin_prefetch(
+                reinterpret_cast<const void*>(index.data + (TextHash{}(key) & (index.count - 1)) * index.entrySize));
         Record record;
         ReadEntry(value, record, fill, end, key);
         // A name listed twice keeps the later entry.
@@ -247,42 +252,44 @@ std::string AssetBundleMD5::GenerateSrcAssetsMD5(const std::vector<std::string>&
     return Md5Hex(joined);
 }
 
-FileListDict ParseFileList(std::string_view json) {
-    return ParseFileListPadded(simdjson::padded_string(json));
-}
+FileListDict ParseFileList(std::string_view json) { return ParseFileListPadded(simdjson::padded_string(json)); }
 
 namespace {
 const FieldReader<AssetBundleMD5> kListFields[] = {
-    YARV_FIELD(AssetBundleMD5, name),         YARV_FIELD(AssetBundleMD5, size),
-    YARV_FIELD(AssetBundleMD5, assetsHash),   YARV_FIELD(AssetBundleMD5, MD5),
-    YARV_FIELD(AssetBundleMD5, downloadLevel), YARV_FIELD(AssetBundleMD5, abbLevel),
+    YARV_FIELD(AssetBundleMD5, name), YARV_FIELD(AssetBundleMD5, size),          YARV_FIELD(AssetBundleMD5, assetsHash),
+    YARV_FIELD(AssetBundleMD5, MD5),  YARV_FIELD(AssetBundleMD5, downloadLevel), YARV_FIELD(AssetBundleMD5, abbLevel),
 };
 // The merge takes everything but the entry's own copy of its name (the member name is the bundle name).
 const FieldReader<AssetBundleMD5> kListFieldsWithoutName[] = {
-    YARV_FIELD(AssetBundleMD5, size),          YARV_FIELD(AssetBundleMD5, assetsHash),
-    YARV_FIELD(AssetBundleMD5, MD5),          YARV_FIELD(AssetBundleMD5, downloadLevel),
-    YARV_FIELD(AssetBundleMD5, abbLevel),
+    YARV_FIELD(AssetBundleMD5, size),          YARV_FIELD(AssetBundleMD5, assetsHash), YARV_FIELD(AssetBundleMD5, MD5),
+    YARV_FIELD(AssetBundleMD5, downloadLevel), YARV_FIELD(AssetBundleMD5, abbLevel),
 };
 const FieldReader<FileListEntryView> kListViewFields[] = {
-    YARV_FIELD(FileListEntryView, name),         YARV_FIELD(FileListEntryView, size),
-    YARV_FIELD(FileListEntryView, assetsHash),   YARV_FIELD(FileListEntryView, MD5),
+    YARV_FIELD(FileListEntryView, name),          YARV_FIELD(FileListEntryView, size),
+    YARV_FIELD(FileListEntryView, assetsHash),    YARV_FIELD(FileListEntryView, MD5),
     YARV_FIELD(FileListEntryView, downloadLevel), YARV_FIELD(FileListEntryView, abbLevel),
 };
 const FieldReader<FileListEntryView> kListViewFieldsWithoutName[] = {
-    YARV_FIELD(FileListEntryView, size),          YARV_FIELD(FileListEntryView, assetsHash),
-    YARV_FIELD(FileListEntryView, MD5),          YARV_FIELD(FileListEntryView, downloadLevel),
+    YARV_FIELD(FileListEntryView, size),     YARV_FIELD(FileListEntryView, assetsHash),
+    YARV_FIELD(FileListEntryView, MD5),      YARV_FIELD(FileListEntryView, downloadLevel),
     YARV_FIELD(FileListEntryView, abbLevel),
 };
 const FieldReader<AssetBundleFileInfo> kInfoFields[] = {
-    YARV_FIELD(AssetBundleFileInfo, assetBundleName), YARV_FIELD(AssetBundleFileInfo, internalName),
-    YARV_FIELD(AssetBundleFileInfo, downloadLevel),    YARV_FIELD(AssetBundleFileInfo, localHash),
-    YARV_FIELD(AssetBundleFileInfo, downloadMD5),     YARV_FIELD(AssetBundleFileInfo, downloadHash),
-    YARV_FIELD(AssetBundleFileInfo, size),             YARV_FIELD(AssetBundleFileInfo, abbLevel),
+    YARV_FIELD(AssetBundleFileInfo, assetBundleName),
+    YARV_FIELD(AssetBundleFileInfo, internalName),
+    YARV_FIELD(AssetBundleFileInfo, downloadLevel),
+    YARV_FIELD(AssetBundleFileInfo, localHash),
+    YARV_FIELD(AssetBundleFileInfo, downloadMD5),
+    YARV_FIELD(AssetBundleFileInfo, downloadHash),
+    YARV_FIELD(AssetBundleFileInfo, size),
+    YARV_FIELD(AssetBundleFileInfo, abbLevel),
     YARV_FIELD(AssetBundleFileInfo, inAppAssetMark),
 };
 const FieldReader<CacheTempFile> kTempFields[] = {
-    YARV_FIELD(CacheTempFile, md5), YARV_FIELD(CacheTempFile, assetBundleName),
-    YARV_FIELD(CacheTempFile, size), YARV_FIELD(CacheTempFile, downloadSize),
+    YARV_FIELD(CacheTempFile, md5),
+    YARV_FIELD(CacheTempFile, assetBundleName),
+    YARV_FIELD(CacheTempFile, size),
+    YARV_FIELD(CacheTempFile, downloadSize),
 };
 }  // namespace
 
@@ -294,8 +301,10 @@ void ForEachFileListEntry(const simdjson::padded_string& json,
                           const std::function<void(std::string_view, AssetBundleMD5&)>& onEntry, bool readName) {
     WalkDict(json, [&](std::string_view key, od::value& value, const char* end) {
         AssetBundleMD5 entry;
-        if (readName) ReadEntry(value, entry, kListFields, end, key);
-        else ReadEntry(value, entry, kListFieldsWithoutName, end, key);
+        if (readName)
+            ReadEntry(value, entry, kListFields, end, key);
+        else
+            ReadEntry(value, entry, kListFieldsWithoutName, end, key);
         onEntry(key, entry);
     });
 }
@@ -305,15 +314,15 @@ void ForEachFileListEntryView(const simdjson::padded_string& json,
                               bool readName) {
     WalkDict(json, [&](std::string_view key, od::value& value, const char* end) {
         FileListEntryView entry;
-        if (readName) ReadEntry(value, entry, kListViewFields, end, key);
-        else ReadEntry(value, entry, kListViewFieldsWithoutName, end, key);
+        if (readName)
+            ReadEntry(value, entry, kListViewFields, end, key);
+        else
+            ReadEntry(value, entry, kListViewFieldsWithoutName, end, key);
         onEntry(key, entry);
     });
 }
 
-FileInfoDict ParseFileInfoDict(std::string_view json) {
-    return ParseFileInfoDictPadded(simdjson::padded_string(json));
-}
+FileInfoDict ParseFileInfoDict(std::string_view json) { return ParseFileInfoDictPadded(simdjson::padded_string(json)); }
 
 FileInfoDict ParseFileInfoDictPadded(const simdjson::padded_string& json) {
     return ParseDict<AssetBundleFileInfo>(json, kInfoFields);

@@ -22,7 +22,6 @@ struct padded_string;
 
 namespace YarvGame::AssetBundleModule {
 
-
 // An entry of a file list ("FileList.json", "DownloadFileList.json"); the member name is the bundle name.
 struct AssetBundleMD5 {
     NullableText name;
@@ -66,9 +65,7 @@ struct AssetBundleFileInfo {
     int32_t abbLevel = 0;
     int32_t inAppAssetMark = 0;
 
-    bool NeedDownload() const {
-        return !TextOf(downloadHash).empty() && TextOf(localHash) != TextOf(downloadHash);
-    }
+    bool NeedDownload() const { return !TextOf(downloadHash).empty() && TextOf(localHash) != TextOf(downloadHash); }
     bool HasAbResToLocally() const { return !TextOf(localHash).empty(); }
     void ResetDownloadMark() { localHash = std::string(); }
 };
@@ -109,8 +106,7 @@ struct DictAllocator {
     DictAllocator(const DictAllocator<U>&) noexcept {}
     T* allocate(size_t n) {
         T* p = std::allocator<T>().allocate(n);
-        if constexpr (!IsRecordPair<T>::value)
-            lastDictIndexMemory = {reinterpret_cast<uintptr_t>(p), n, sizeof(T)};
+        if constexpr (!IsRecordPair<T>::value) lastDictIndexMemory = {reinterpret_cast<uintptr_t>(p), n, sizeof(T)};
         return p;
     }
     void deallocate(T* p, size_t n) noexcept { std::allocator<T>().deallocate(p, n); }

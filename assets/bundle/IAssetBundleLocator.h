@@ -77,7 +77,7 @@ namespace YarvGame {
 class ZQAssetBundleLocator : public AssetBundleModule::IAssetBundleLocator {
 public:
     static inline AssetBundleModule::ExceptionReceiverFactory GameReceiverFactory;  // `DownLoadExceptionReceiver`
-    static inline std::function<bool()> UsingDelayRemoveTime;       // delayed removal enabled for the device
+    static inline std::function<bool()> UsingDelayRemoveTime;  // delayed removal enabled for the device
     static inline std::function<bool()> CacheAllAssetsForResidentQuery;
 
     ZQAssetBundleLocator() = default;

@@ -29,8 +29,10 @@ public:
 
     NullableText& operator=(const NullableText& o) {
         if (this != &o) {
-            if (o.has_value()) assign(o.view());
-            else reset();
+            if (o.has_value())
+                assign(o.view());
+            else
+                reset();
         }
         return *this;
     }
@@ -45,8 +47,10 @@ public:
     NullableText& operator=(const std::string& s) { return assign(s); }
     NullableText& operator=(const char* s) { return assign(std::string_view(s)); }
     NullableText& operator=(const std::optional<std::string>& s) {
-        if (s) assign(*s);
-        else reset();
+        if (s)
+            assign(*s);
+        else
+            reset();
         return *this;
     }
 
@@ -95,9 +99,7 @@ public:
     friend bool operator==(const NullableText& a, std::string_view b) noexcept {
         return a.has_value() && a.view() == b;
     }
-    friend bool operator==(const NullableText& a, const std::string& b) noexcept {
-        return a == std::string_view(b);
-    }
+    friend bool operator==(const NullableText& a, const std::string& b) noexcept { return a == std::string_view(b); }
     friend bool operator==(const NullableText& a, const char* b) noexcept { return a == std::string_view(b); }
 
 private:

@@ -19,7 +19,8 @@ std::optional<std::vector<uint8_t>> StreamingAssetsLoader::WebRequestLoadSync(co
     auto request = engine::WebRequest::Get(url);
     request->SendAndWait(kReadTimeoutSeconds);
     if (request->hasError()) {
-        engine::Log::Error(fmt::format("[StreamingAssetsLoader] WebRequest加载文件失败：{0}\n{1}", request->error(), url));
+        engine::Log::Error(
+            fmt::format("[StreamingAssetsLoader] WebRequest加载文件失败：{0}\n{1}", request->error(), url));
         request->Dispose();
         return std::nullopt;
     }
@@ -36,7 +37,7 @@ std::optional<std::string> StreamingAssetsLoader::LoadString(const std::string& 
 }
 
 std::shared_ptr<engine::AssetBundleCreateRequest> StreamingAssetsLoader::LoadXORBundle(const std::string& path,
-                                                                                      int32_t key) {
+                                                                                       int32_t key) {
     auto bytes = WebRequestLoadSync(path);
     // An unreadable package file still ends the open (with no bundle), so no load waits for ever.
     if (!bytes) return engine::AssetBundleCreateRequest::Completed(nullptr);

@@ -25,7 +25,9 @@ int64_t RecordSize(const std::string& name) {
 AssetBundleDownload::AssetBundleDownload(const std::string& sAssetBundleName,
                                          AssetBundleDefine::DownloadCallBack kCallBack,
                                          AssetBundleDefine::AssetBundleLoadCallBack kLoadCallBack, int32_t speed)
-    : name(sAssetBundleName), downloadSpeed(speed), m_kCallBack(std::move(kCallBack)),
+    : name(sAssetBundleName),
+      downloadSpeed(speed),
+      m_kCallBack(std::move(kCallBack)),
       m_kLoadCallBack(std::move(kLoadCallBack)) {
     isError = false;
     // A name from the server list becomes a path only when it stays inside the download folder.
@@ -58,7 +60,8 @@ void AssetBundleDownload::NewTransfer(float timeout) {
     const std::string n = name;
     m_download->SetCallbacks(
         [n, transfer] {
-            fm().TrySaveTempFileData(n, static_cast<int64_t>(transfer->Progress() * static_cast<double>(RecordSize(n))));
+            fm().TrySaveTempFileData(n,
+                                     static_cast<int64_t>(transfer->Progress() * static_cast<double>(RecordSize(n))));
         },
         [n](int64_t bytes) { fm().TrySaveTempFileData(n, bytes); });
     currentTimeout = timeout;

@@ -35,7 +35,8 @@ public:
     // Commits run on the main thread, so there is never a save thread to wait for.
     std::thread* GetWriteThread() { return nullptr; }
 
-    void AddCallBack(AssetBundleDefine::DownloadCallBack kCallBack, AssetBundleDefine::AssetBundleLoadCallBack kLoadCallBack);
+    void AddCallBack(AssetBundleDefine::DownloadCallBack kCallBack,
+                     AssetBundleDefine::AssetBundleLoadCallBack kLoadCallBack);
     void AddDownloadCallBack(AssetBundleDefine::DownloadCallBack kCallBack) { m_kCallBack += kCallBack; }
     void AddLoadCallBack(AssetBundleDefine::AssetBundleLoadCallBack kLoadCallBack) { m_kLoadCallBack += kLoadCallBack; }
 

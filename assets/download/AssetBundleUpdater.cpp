@@ -30,7 +30,9 @@ std::vector<std::string> LevelList(std::map<int32_t, std::vector<std::string>> d
 }
 }  // namespace
 
-AssetBundleUpdater* AssetBundleUpdater::Get() { return dynamic_cast<AssetBundleUpdater*>(AssetBundleManager::updater()); }
+AssetBundleUpdater* AssetBundleUpdater::Get() {
+    return dynamic_cast<AssetBundleUpdater*>(AssetBundleManager::updater());
+}
 
 void AssetBundleUpdater::Initialize() {
     specialDownloadingList.clear();
@@ -46,8 +48,9 @@ void AssetBundleUpdater::Initialize() {
         }
     }
     downloadSpeed = DefaultDownloadSpeed;
-    Log::Info(fmt::format("[AssetBundleUpdater:Initialize]frontDownloadNum={0},backgroundDownloadNum={1},downloadSpeed={2}",
-                          frontDownloadNum, backgroundDownloadNum, downloadSpeed));
+    Log::Info(
+        fmt::format("[AssetBundleUpdater:Initialize]frontDownloadNum={0},backgroundDownloadNum={1},downloadSpeed={2}",
+                    frontDownloadNum, backgroundDownloadNum, downloadSpeed));
 }
 
 void AssetBundleUpdater::AddGroup(std::unique_ptr<DownloadGroup> group) {
@@ -144,12 +147,15 @@ void AssetBundleUpdater::Stop() {
 }
 
 bool AssetBundleUpdater::IsSpecialDownloaded(const std::string& abName) const {
-    return std::find(specialDownloadingList.begin(), specialDownloadingList.end(), abName) != specialDownloadingList.end();
+    return std::find(specialDownloadingList.begin(), specialDownloadingList.end(), abName) !=
+           specialDownloadingList.end();
 }
 
 void AssetBundleUpdater::Retry() {
-    if (mainGroup) mainGroup->Retry();
-    else if (!downloadGroupLists.empty()) downloadGroupLists.front()->Retry();
+    if (mainGroup)
+        mainGroup->Retry();
+    else if (!downloadGroupLists.empty())
+        downloadGroupLists.front()->Retry();
 }
 
 void AssetBundleUpdater::SetDownloadSetting(int32_t front, int32_t background, int32_t speed) {
@@ -162,8 +168,9 @@ void AssetBundleUpdater::SetDownloadSetting(int32_t front, int32_t background, i
     }
     if (frontDownloadNum <= 0) frontDownloadNum = 1;
     if (backgroundDownloadNum <= 0) backgroundDownloadNum = 1;
-    Log::Info(fmt::format("<color=#FF0000>[资源下载]设置下载数据:FrontDownloadNum={0},BackGroundDownloadNum={1},downloadSpeed={2}</color>",
-                          frontDownloadNum, backgroundDownloadNum, speed));
+    Log::Info(fmt::format(
+        "<color=#FF0000>[资源下载]设置下载数据:FrontDownloadNum={0},BackGroundDownloadNum={1},downloadSpeed={2}</color>",
+        frontDownloadNum, backgroundDownloadNum, speed));
 }
 
 int32_t AssetBundleUpdater::FrontDownloadNum() {

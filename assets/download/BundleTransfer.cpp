@@ -28,8 +28,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<IBundleTransfer> MakeThreadedTransfer(const std::vector<std::string>& urls, bool resume,
-                                                      int64_t size, int32_t downloadSpeed) {
+std::unique_ptr<IBundleTransfer> MakeThreadedTransfer(const std::vector<std::string>& urls, bool resume, int64_t size,
+                                                      int32_t downloadSpeed) {
     return std::make_unique<ThreadedTransfer>(urls, resume, size, downloadSpeed);
 }
 

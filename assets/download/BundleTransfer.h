@@ -30,7 +30,7 @@ public:
 using BundleTransferFactory = std::function<std::unique_ptr<IBundleTransfer>(
     const std::vector<std::string>& urls, bool resume, int64_t size, int32_t downloadSpeed)>;
 
-std::unique_ptr<IBundleTransfer> MakeThreadedTransfer(const std::vector<std::string>& urls, bool resume,
-                                                      int64_t size, int32_t downloadSpeed);
+std::unique_ptr<IBundleTransfer> MakeThreadedTransfer(const std::vector<std::string>& urls, bool resume, int64_t size,
+                                                      int32_t downloadSpeed);
 
 }  // namespace YarvGame::AssetBundleModule

@@ -106,9 +106,10 @@ DownloadProgress DownloadGroup::OnUpdate(int32_t downloadNumAtSameTime, int32_t 
     }
     deltaTime += engine::Time::unscaledDeltaTime();
     progress.nowSize = downloadSize + downloadingSize;
-    progress.progress = progress.totalSize > 0
-                            ? static_cast<float>(static_cast<double>(progress.nowSize) / static_cast<double>(progress.totalSize))
-                            : 0.f;
+    progress.progress =
+        progress.totalSize > 0
+            ? static_cast<float>(static_cast<double>(progress.nowSize) / static_cast<double>(progress.totalSize))
+            : 0.f;
     if (deltaTime > updateTime) {
         progress.downloadSpeed = std::max(0.f, static_cast<float>(progress.nowSize - lastSize) / deltaTime);
         lastSize = progress.nowSize;
@@ -158,9 +159,9 @@ void DownloadGroup::TryWriteAllText() {
 void DownloadGroup::DownLoadAssetBundle(const std::string& name, int32_t downloadSpeed) {
     if (downloadDict.count(name)) return;
     try {
-        downloadDict.emplace(name, std::make_unique<AssetBundleDownload>(name, AssetBundleDefine::DownloadCallBack{},
-                                                                         AssetBundleDefine::AssetBundleLoadCallBack{},
-                                                                         downloadSpeed));
+        downloadDict.emplace(
+            name, std::make_unique<AssetBundleDownload>(name, AssetBundleDefine::DownloadCallBack{},
+                                                        AssetBundleDefine::AssetBundleLoadCallBack{}, downloadSpeed));
     } catch (const std::exception& ex) {
         Log::Error(std::string("[DownloadGroup]") + ex.what());
         updateError = true;

@@ -20,7 +20,8 @@ namespace {
 class Md5 {
 public:
     Md5() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 init failed");
+        if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_md5(), nullptr) != 1)
+            throw std::runtime_error("MD5 init failed");
     }
     void Update(const void* data, size_t size) {
         if (size && EVP_DigestUpdate(ctx_.get(), data, size) != 1) throw std::runtime_error("MD5 update failed");
@@ -28,7 +29,8 @@ public:
     std::string Final() {
         uint8_t digest[16];
         unsigned int len = 0;
-        if (EVP_DigestFinal_ex(ctx_.get(), digest, &len) != 1 || len != 16) throw std::runtime_error("MD5 final failed");
+        if (EVP_DigestFinal_ex(ctx_.get(), digest, &len) != 1 || len != 16)
+            throw std::runtime_error("MD5 final failed");
         return MD5Job::_Md5Sum(digest);
     }
 
@@ -133,8 +135,7 @@ std::string MD5Job::GenerateFileMD5Cached(const std::string& path) {
 std::vector<std::string> MD5Job::RunMD5Job(const std::vector<std::string>& files) {
     std::vector<std::string> MD5s(files.size());
     auto handle = engine::JobSystem::Instance().ScheduleParallelFor(
-        static_cast<int32_t>(files.size()), 4,
-        [&](int32_t i) { MD5s[size_t(i)] = GenerateFileMD5(files[size_t(i)]); });
+        static_cast<int32_t>(files.size()), 4, [&](int32_t i) { MD5s[size_t(i)] = GenerateFileMD5(files[size_t(i)]); });
     handle.Complete();
     return MD5s;
 }

@@ -41,7 +41,8 @@ void RemoveDownloading(const std::string& name) {
 bool DownloadByGroup(const std::vector<std::string>& files, AssetBundleDefine::AssetsUpdateEndCallBack end,
                      AssetBundleDefine::AssetsUpdateCallBack progress) {
     auto& s = ExceptionReceiverServices::Current();
-    if (s.DownloadAssetBundleByGroup) return s.DownloadAssetBundleByGroup(files, true, std::move(end), std::move(progress));
+    if (s.DownloadAssetBundleByGroup)
+        return s.DownloadAssetBundleByGroup(files, true, std::move(end), std::move(progress));
     auto* updater = AssetBundleUpdater::Get();
     if (!updater) {
         engine::Log::Error("[AssetBundleExceptionReceiver] no updater to download the missing bundles");
@@ -90,12 +91,13 @@ void AssetBundleExceptionReceiver::LoadExceptionCallBack(EmAbExceptionType type,
             OnAssetsUpdateEnd(groupId);
             LoadCallBack(EmAbExceptionType::DownloadFinish, abName, id);
         }));
-    auto progress = AssetBundleDefine::AssetsUpdateCallBack(std::function<void(int32_t, float, float, int64_t, int64_t)>(
-        [this, alive](int32_t groupId, float p, float speed, int64_t now, int64_t total) {
-            auto live = alive.lock();
-            if (!live || !*live) return;
-            UpdateCallBack(groupId, p, speed, now, total);
-        }));
+    auto progress =
+        AssetBundleDefine::AssetsUpdateCallBack(std::function<void(int32_t, float, float, int64_t, int64_t)>(
+            [this, alive](int32_t groupId, float p, float speed, int64_t now, int64_t total) {
+                auto live = alive.lock();
+                if (!live || !*live) return;
+                UpdateCallBack(groupId, p, speed, now, total);
+            }));
     // Added before the group is queued: a group that ends at once must find its substitution.
     subsGroupDic[id] = std::move(group);
     DownloadByGroup(files, std::move(end), std::move(progress));
@@ -203,16 +205,16 @@ void DownLoadExceptionReceiver::DownloadCallBack(EmAbExceptionType, const std::s
         engine::Log::Error("[DownLoadExceptionReceiver] no start-up message box to ask for a retry of " + abName);
         return;
     }
-    YarvGame::StartUpMessageBox::messageOkCallBack(
-        YarvGame::StartUpMessageBox::NetworkError, YarvGame::StartUpMessageBox::DOWNLOAD_AB_COMMON_FAIL, [special] {
-            if (special) {
-                YarvGame::AssetBundleModule::ContinueFileList();
-            } else {
-                YarvGame::AssetBundleModule::RetryDownloads();
-                DownloadErrorEntityManager::Instance().Print();
-                DownloadErrorEntityManager::Instance().Clear();
-            }
-        });
+    YarvGame::StartUpMessageBox::messageOkCallBack(YarvGame::StartUpMessageBox::NetworkError,
+                                                   YarvGame::StartUpMessageBox::DOWNLOAD_AB_COMMON_FAIL, [special] {
+                                                       if (special) {
+                                                           YarvGame::AssetBundleModule::ContinueFileList();
+                                                       } else {
+                                                           YarvGame::AssetBundleModule::RetryDownloads();
+                                                           DownloadErrorEntityManager::Instance().Print();
+                                                           DownloadErrorEntityManager::Instance().Clear();
+                                                       }
+                                                   });
 }
 
 void DownLoadExceptionReceiver::InstallFactories() {

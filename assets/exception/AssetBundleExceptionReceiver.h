@@ -26,7 +26,8 @@ struct ExceptionReceiverServices {
     std::function<bool(const std::string& abName)> IsMainGroupDownloading;
     std::function<void(const std::string& abName)> RemoveDownloadingByAbName;
     std::function<bool(const std::vector<std::string>& files, bool frontDownload,
-                       AssetBundleDefine::AssetsUpdateEndCallBack end, AssetBundleDefine::AssetsUpdateCallBack progress)>
+                       AssetBundleDefine::AssetsUpdateEndCallBack end,
+                       AssetBundleDefine::AssetsUpdateCallBack progress)>
         DownloadAssetBundleByGroup;
     std::function<void()> Retry;             // the updater's Retry
     std::function<void()> ContinueFileList;  // the file manager's Continue
@@ -97,7 +98,7 @@ namespace YarvGame {
 // The start-up module's message box, which a later part of the client provides. Until it is installed the
 // box cannot be shown: the failure is logged and nothing is retried (no silent endless loop).
 struct StartUpMessageBox {
-    static constexpr int32_t NetworkError = 3;            // message type
+    static constexpr int32_t NetworkError = 3;  // message type
     static constexpr int32_t DOWNLOAD_AB_COMMON_FAIL = 10501;
     // `StartUpModule.messageOkCallBack`: shows the box; onOk runs when the user confirms.
     static inline std::function<void(int32_t messageType, int32_t code, std::function<void()> onOk)> messageOkCallBack;

@@ -33,9 +33,7 @@ AssetBundleLoader::~AssetBundleLoader() {
     Reset();
 }
 
-AssetBundleLoader* AssetBundleLoader::Get() {
-    return dynamic_cast<AssetBundleLoader*>(AssetBundleManager::loader());
-}
+AssetBundleLoader* AssetBundleLoader::Get() { return dynamic_cast<AssetBundleLoader*>(AssetBundleManager::loader()); }
 
 std::optional<std::string> AssetBundleLoader::ResolvePath(const std::string& bundle, bool async) const {
     if (BundlePath) return BundlePath(bundle, async);
@@ -98,13 +96,15 @@ void AssetBundleLoader::SetManifest(std::unique_ptr<engine::AssetBundleManifest>
 
 void AssetBundleLoader::ConfigVariantName(const std::string& value) {
     _configVariant = value;
-    if (!value.empty() && std::find(ActiveVariantsList.begin(), ActiveVariantsList.end(), value) == ActiveVariantsList.end())
+    if (!value.empty() &&
+        std::find(ActiveVariantsList.begin(), ActiveVariantsList.end(), value) == ActiveVariantsList.end())
         ActiveVariantsList.push_back(value);
 }
 
 void AssetBundleLoader::LanguageVariantName(const std::string& value) {
     _languageVariant = value;
-    if (!value.empty() && std::find(ActiveVariantsList.begin(), ActiveVariantsList.end(), value) == ActiveVariantsList.end())
+    if (!value.empty() &&
+        std::find(ActiveVariantsList.begin(), ActiveVariantsList.end(), value) == ActiveVariantsList.end())
         ActiveVariantsList.push_back(value);
 }
 
@@ -200,27 +200,27 @@ void AssetBundleLoader::LoadAssetBundleAsync(const std::string& bundleIn, const 
         }
     }
     std::string key = referenceKey.empty() ? RootReference : referenceKey;
-    auto done = MakeChain<AssetBundleDefine::AssetBundleLoadCallBack>([this, bundle, asset, assetCallback, assetType, unloadMode,
-                                                       unloadNextTime](LoadedAB* record) {
-        if (!record) {  // the bundle could not be opened: the waiting load ends without an asset
-            assetCallback(nullptr);
-            return;
-        }
-        if (unloadNextTime) record->UnloadNextTime = true;
-        if (!unloadMode) record->UnloadMode = false;
-        if (!assetCallback) return;
-        if (asset.empty()) {
-            assetCallback(nullptr);
-            return;
-        }
-        std::string loadKey = bundle + "." + Lower(asset);
-        if (auto it = m_AssetLoadList.find(loadKey); it != m_AssetLoadList.end()) {
-            it.value()->AddCallBack(assetCallback);
-            return;
-        }
-        auto load = record->GetAssetAsync(asset, assetCallback, assetType);
-        if (load) m_AssetLoadList.emplace(loadKey, std::move(load));
-    });
+    auto done = MakeChain<AssetBundleDefine::AssetBundleLoadCallBack>(
+        [this, bundle, asset, assetCallback, assetType, unloadMode, unloadNextTime](LoadedAB* record) {
+            if (!record) {  // the bundle could not be opened: the waiting load ends without an asset
+                assetCallback(nullptr);
+                return;
+            }
+            if (unloadNextTime) record->UnloadNextTime = true;
+            if (!unloadMode) record->UnloadMode = false;
+            if (!assetCallback) return;
+            if (asset.empty()) {
+                assetCallback(nullptr);
+                return;
+            }
+            std::string loadKey = bundle + "." + Lower(asset);
+            if (auto it = m_AssetLoadList.find(loadKey); it != m_AssetLoadList.end()) {
+                it.value()->AddCallBack(assetCallback);
+                return;
+            }
+            auto load = record->GetAssetAsync(asset, assetCallback, assetType);
+            if (load) m_AssetLoadList.emplace(loadKey, std::move(load));
+        });
     _LoadOneBundle(bundle, key, type, std::move(done));
     LoadDependencies(bundle, key);
 }
@@ -301,8 +301,8 @@ engine::Object* AssetBundleLoader::LoadAssetBundleSync(const std::string& bundle
                                                        const std::string& key) {
     std::string bundle = RemapVariantName(bundleIn);
     if (auto* record = GetLoadedAssetBundle(bundle, key)) return record->GetAsset(asset, std::nullopt);
-    Locator::LoadResError("[LoadAssetBundleSync]must preload before use this method,abName[" + bundle +
-                          "],assetName[" + asset + "]");
+    Locator::LoadResError("[LoadAssetBundleSync]must preload before use this method,abName[" + bundle + "],assetName[" +
+                          asset + "]");
     return nullptr;
 }
 

@@ -75,7 +75,8 @@ std::pair<engine::Object*, AssetBundleLoader::AssetUnloadOp> AssetBundleLoader::
     return {asset, AssetUnloadOp{Lower(bundle), Lower(name), this}};
 }
 
-std::optional<std::string> AssetBundleLoader::LoadStringFromConfigFile(const std::string& file, const std::string& ext) {
+std::optional<std::string> AssetBundleLoader::LoadStringFromConfigFile(const std::string& file,
+                                                                       const std::string& ext) {
     auto [asset, op] = GetTextAsset(file, ext, "");
     auto* text = dynamic_cast<engine::TextAsset*>(asset);
     if (!text) return std::nullopt;
@@ -98,7 +99,8 @@ std::optional<std::string> AssetBundleLoader::LoadConfigString(const std::string
     return LoadStringFromConfigFile(JoinConfig(file), ext);
 }
 
-std::optional<std::vector<uint8_t>> AssetBundleLoader::LoadConfigBytes(const std::string& file, const std::string& ext) {
+std::optional<std::vector<uint8_t>> AssetBundleLoader::LoadConfigBytes(const std::string& file,
+                                                                       const std::string& ext) {
     return LoadConfigFile(JoinConfig(file), ext, "");
 }
 
@@ -106,7 +108,8 @@ std::optional<std::vector<uint8_t>> AssetBundleLoader::LoadLua(const std::string
     return LoadConfigFile(file, ".lua", isLua64 ? "_64" : "");
 }
 
-std::optional<AssetDictConfig> AssetBundleLoader::LoadStringFromConfig(const std::string& path, const std::string& ext) {
+std::optional<AssetDictConfig> AssetBundleLoader::LoadStringFromConfig(const std::string& path,
+                                                                       const std::string& ext) {
     auto text = LoadStringFromConfigFile(JoinConfig(path), ext);
     if (!text) return std::nullopt;
     try {

@@ -31,10 +31,9 @@ void AssetBundleLoader::LoadPrefabAsync(const std::string& fileIn, std::function
         if (callback) callback(nullptr);
         return;
     }
-    LoadAssetBundleAsync(*bundle, file, LoadedABType::UNLOAD_BY_DEPENDENCES,
-                         Cb([callback](engine::Object* asset) {
-                             if (callback) callback(dynamic_cast<engine::Prefab*>(asset));
-                         }),
+    LoadAssetBundleAsync(*bundle, file, LoadedABType::UNLOAD_BY_DEPENDENCES, Cb([callback](engine::Object* asset) {
+        if (callback) callback(dynamic_cast<engine::Prefab*>(asset));
+    }),
                          referenceKey);
 }
 
@@ -58,13 +57,12 @@ void AssetBundleLoader::LoadSprite(const std::string& nameIn, std::function<void
         return;
     }
     std::string bundle = *found;
-    LoadAssetBundleAsync(
-        bundle, name, LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE,
-        Cb([callback, bundle, name](engine::Object* asset) {
-            if (!asset) Locator::LoadResError("[LoadSprite] sprite load error:" + bundle + "," + name);
-            if (callback) callback(dynamic_cast<engine::Sprite*>(asset));
-        }),
-        "", engine::AssetKind::Sprite, unloadMode, unloadNextTime);
+    LoadAssetBundleAsync(bundle, name, LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE,
+                         Cb([callback, bundle, name](engine::Object* asset) {
+                             if (!asset) Locator::LoadResError("[LoadSprite] sprite load error:" + bundle + "," + name);
+                             if (callback) callback(dynamic_cast<engine::Sprite*>(asset));
+                         }),
+                         "", engine::AssetKind::Sprite, unloadMode, unloadNextTime);
 }
 
 engine::AudioClip* AssetBundleLoader::LoadSE(const std::string& file) {
@@ -94,8 +92,7 @@ engine::AudioMixer* AssetBundleLoader::LoadMixer(const std::string& file) {
 void AssetBundleLoader::LoadSceneAsync(const std::string& scene, std::function<void()> callback) {
     // The asset callback only tells that the bundle is open; a bundle that could not be opened says nothing.
     std::string bundle = Lower(scene) + kExt;
-    LoadAssetBundleAsync(bundle, "", LoadedABType::UNLOAD_BY_DEPENDENCES,
-                         Cb([this, bundle, callback](engine::Object*) {
+    LoadAssetBundleAsync(bundle, "", LoadedABType::UNLOAD_BY_DEPENDENCES, Cb([this, bundle, callback](engine::Object*) {
                              if (!callback) return;
                              if (FindLoaded(RemapVariantName(bundle))) {
                                  callback();
@@ -112,8 +109,8 @@ void AssetBundleLoader::PreloadOnStart(BundlePreload preload, std::function<void
     auto* root = AssetBundleManager::GetInst();
     auto routine = PreloadOnStartAsync(std::move(preload), std::move(onFinish));
     std::erase_if(preloadRoutines_, [](const engine::RoutineHandle& h) { return !h.IsRunning(); });
-    auto handle = root ? root->StartRoutine(std::move(routine))
-                       : engine::RoutineScheduler::Start(this, std::move(routine));
+    auto handle =
+        root ? root->StartRoutine(std::move(routine)) : engine::RoutineScheduler::Start(this, std::move(routine));
     if (handle.IsRunning()) preloadRoutines_.push_back(handle);
 }
 
@@ -121,8 +118,7 @@ engine::Routine AssetBundleLoader::PreloadOnStartAsync(BundlePreload preload, st
     // The caller may run this on any host; once the loader is gone the routine ends without touching it.
     std::weak_ptr<bool> alive = alive_;
     preloadFailures_ = 0;
-    engine::Log::Info(std::string("[PreloadLua] isLuaBundle: ") +
-                      (AssetBundleManager::isLuaBundle ? "True" : "False"));
+    engine::Log::Info(std::string("[PreloadLua] isLuaBundle: ") + (AssetBundleManager::isLuaBundle ? "True" : "False"));
     co_await PreloadBundles(preload.Lua, preload.MatchLuaPreload);
     if (alive.expired()) co_return;
     co_await PreloadBundles(preload.Configs, preload.MatchConfigPreload);

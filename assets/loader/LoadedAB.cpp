@@ -23,8 +23,8 @@ bool CacheAllUsedAssets() {
 
 // ---------------------------------------------------------------- LoadedAB
 
-LoadedAB::LoadedAB(AssetBundleLoader& loader, std::shared_ptr<engine::AssetBundle> bundle,
-                   const std::string& referrer, LoadedABType type)
+LoadedAB::LoadedAB(AssetBundleLoader& loader, std::shared_ptr<engine::AssetBundle> bundle, const std::string& referrer,
+                   LoadedABType type)
     : name(bundle ? bundle->name() : std::string()), Type(type), m_kBundle(std::move(bundle)), loader_(loader) {
     AddDependenciesBy(referrer);
     if (type == LoadedABType::RELEASE_ROOT_ON_CHANGE_SCENE && referrer != AssetBundleLoader::RootReference)
@@ -241,8 +241,8 @@ bool LoadedAB::IsStreamedSceneBundle() const {
 
 // ---------------------------------------------------------------- AssetBundleLoad
 
-AssetBundleLoad::AssetBundleLoad(AssetBundleLoader& loader, std::string bundle, std::string referrer,
-                                 LoadedABType type, AssetBundleDefine::AssetBundleLoadCallBack callback)
+AssetBundleLoad::AssetBundleLoad(AssetBundleLoader& loader, std::string bundle, std::string referrer, LoadedABType type,
+                                 AssetBundleDefine::AssetBundleLoadCallBack callback)
     : name(std::move(bundle)),
       m_sDependenciesBy(std::move(referrer)),
       m_kCallBack(std::move(callback)),
@@ -253,7 +253,8 @@ AssetBundleLoad::AssetBundleLoad(AssetBundleLoader& loader, std::string bundle, 
                        : engine::AssetBundleCreateRequest::Completed(nullptr);
     if (!m_Operation) m_Operation = engine::AssetBundleCreateRequest::Completed(nullptr);
     if (const auto* manifest = loader.AssetBundleManifestObject()) {
-        for (const auto& dep : manifest->GetDirectDependencies(name)) Dependeccies.push_back(loader.RemapVariantName(dep));
+        for (const auto& dep : manifest->GetDirectDependencies(name))
+            Dependeccies.push_back(loader.RemapVariantName(dep));
     } else {
         engine::Log::Error("[AssetBundleLoad]no AssetBundleManifestObject,name:" + name);
     }
@@ -271,7 +272,8 @@ AssetBundleDefine::AssetBundleLoadCallBack AssetBundleLoad::OnFinish(std::shared
     } else {
         record = std::make_shared<LoadedAB>(loader_, Bundle, m_sDependenciesBy, m_eType);
         auto* locator = Locator::Inst();
-        if (m_eType == LoadedABType::RESIDENT && locator && locator->CacheAllAssetsForResident()) record->CacheAllAssets();
+        if (m_eType == LoadedABType::RESIDENT && locator && locator->CacheAllAssetsForResident())
+            record->CacheAllAssets();
     }
     return m_kCallBack;
 }

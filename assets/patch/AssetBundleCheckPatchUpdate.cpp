@@ -85,8 +85,8 @@ void AssetBundleCheckPatchUpdate::OnUpdate() {
         StepOnce();
     } catch (const std::exception& ex) {
         StopStep();
-        throw engine::Exception("[AssetBundleCheckPatchUpdate]在" + std::string(ToString(state)) + "出现错误: " +
-                                engine::DescribeException(ex));
+        throw engine::Exception("[AssetBundleCheckPatchUpdate]在" + std::string(ToString(state)) +
+                                "出现错误: " + engine::DescribeException(ex));
     }
 }
 
@@ -111,7 +111,8 @@ void AssetBundleCheckPatchUpdate::StepOnce() {
                 OnDownloadSuccess(false, DownloadErrorCode::Exception);
                 return;
             }
-            downloader = DownloaderFactory ? DownloaderFactory(folders) : std::make_unique<HttpFileListDownloader>(folders);
+            downloader =
+                DownloaderFactory ? DownloaderFactory(folders) : std::make_unique<HttpFileListDownloader>(folders);
             downloader->Download(std::string(AssetBundleFileManager::kClientVersion), false, 10);
             nowState = DownloadFileStep::Downloading;
             return;
@@ -143,15 +144,15 @@ void AssetBundleCheckPatchUpdate::StepOnce() {
         }
         case DownloadFileStep::End: {
             const std::string local = AssetBundleFileManager::GetClientVersion();
-            Log::Warning("[AssetBundleCheckPatchUpdate]比较补丁版本号,远程版本号:" + clientVersionStr + ",本地版本号:" + local);
+            Log::Warning("[AssetBundleCheckPatchUpdate]比较补丁版本号,远程版本号:" + clientVersionStr +
+                         ",本地版本号:" + local);
             const bool hasPatch = !clientVersionStr.empty() && clientVersionStr != local;
             StopStep();
             OnDownloadSuccess(hasPatch, DownloadErrorCode::Success);
             return;
         }
         case DownloadFileStep::None:
-        case DownloadFileStep::Stop:
-            return;
+        case DownloadFileStep::Stop: return;
     }
 }
 

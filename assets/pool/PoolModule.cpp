@@ -128,7 +128,8 @@ void PoolModule::Trim(float idleTime) {
     for (auto& [name, pool] : m_kPools) {
         const float idle = now - pool->LastUseTime;
         if (pool->GetActiveCount() == 0 && idle > idleTime && pool->CheckIsMaxCapcity()) {
-            engine::Log::Warning(fmt::format("[PoolModule]缓存池{0}超过了{1}秒没有使用，删除超过最大容量的", name, idle));
+            engine::Log::Warning(
+                fmt::format("[PoolModule]缓存池{0}超过了{1}秒没有使用，删除超过最大容量的", name, idle));
             pool->RecycleSceneObject(GCImmediately);
         }
     }

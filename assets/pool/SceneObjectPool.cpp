@@ -15,15 +15,18 @@ namespace YarvGame {
 using engine::Handle;
 using engine::SceneObject;
 
-SceneObjectPool::SceneObjectPool(std::string name, SceneObject* prefab, int32_t initialCount,
-                                 bool setActiveRecursively, SceneObject* parent, bool isCreateFromAB,
-                                 int32_t maxCapacity)
-    : Prefab(prefab), IsCreateFromAB(isCreateFromAB), maxCapcity(maxCapacity), m_sName(std::move(name)),
+SceneObjectPool::SceneObjectPool(std::string name, SceneObject* prefab, int32_t initialCount, bool setActiveRecursively,
+                                 SceneObject* parent, bool isCreateFromAB, int32_t maxCapacity)
+    : Prefab(prefab),
+      IsCreateFromAB(isCreateFromAB),
+      maxCapcity(maxCapacity),
+      m_sName(std::move(name)),
       m_bSetActiveRecursively(setActiveRecursively) {
     if (!parent || parent->IsDestroyed())
         throw std::invalid_argument("SceneObjectPool " + m_sName + ": a pool needs a parent");
     if (initialCount < 0)
-        throw std::invalid_argument(fmt::format("SceneObjectPool {}: negative initial count {}", m_sName, initialCount));
+        throw std::invalid_argument(
+            fmt::format("SceneObjectPool {}: negative initial count {}", m_sName, initialCount));
     m_kParent = parent->transform();
     for (int32_t i = 0; i < initialCount; ++i) {
         SceneObject* made = engine::Instantiate(Prefab.Get(), m_kParent.Get(), false);
@@ -154,7 +157,8 @@ void SceneObjectPool::RecycleSceneObject(bool immediately) {
         if (it != m_kAllObjects.end()) m_kAllObjects.erase(it);
         Kill(obj, immediately);
     }
-    engine::Log::Info(fmt::format("[SceneObjectPool]回收多余{0},池内当前未使用的数量:{1}", excess, GetAvailableCount()));
+    engine::Log::Info(
+        fmt::format("[SceneObjectPool]回收多余{0},池内当前未使用的数量:{1}", excess, GetAvailableCount()));
 }
 
 void SceneObjectPool::ForEach(const Excute& fn, bool activeOnly) const {

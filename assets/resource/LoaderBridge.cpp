@@ -45,8 +45,7 @@ engine::SceneObject* LoaderBridge::TemplateFor(engine::Prefab* prefab) {
     auto it = templates_.find(id);
     if (it != templates_.end() && it->second.asset == prefab && it->second.root) return it->second.root.Get();
     // Old entries of unloaded assets go first so the table does not grow with every reload.
-    for (auto i = templates_.begin(); i != templates_.end();)
-        i = i->second.asset ? std::next(i) : templates_.erase(i);
+    for (auto i = templates_.begin(); i != templates_.end();) i = i->second.asset ? std::next(i) : templates_.erase(i);
     // A template asset holds its object tree as JSON. One that cannot be restored is reported and stands
     // for an empty object of its name, so that pools made over it keep working.
     engine::SceneObject* root = nullptr;

@@ -201,8 +201,8 @@ int32_t ResourceModule::LoadPrefabAsyncAndCreatePool(const std::string& name, Po
         if (action) action(pool);
     });
     if (loader_)
-        loader_->LoadPrefabAsync(name, [id, name](engine::Object* obj) { DoCallBack(id, name, obj, true); },
-                                 kEmptyKey);
+        loader_->LoadPrefabAsync(
+            name, [id, name](engine::Object* obj) { DoCallBack(id, name, obj, true); }, kEmptyKey);
     else
         DoCallBack(id, name, nullptr, true);
     return id;
@@ -261,8 +261,8 @@ void ResourceModule::LoadVideoClipAsync(const std::string& assetName, ObjectCall
 
 void ResourceModule::Print() {
     for (const auto& [name, entry] : m_kPreloadDict)
-        Log::Info(fmt::format("[m_kPreloadDict]{} count:{} times:{} cache:{} isPool:{}", name, entry.count,
-                              entry.times, entry.cache, entry.isPool));
+        Log::Info(fmt::format("[m_kPreloadDict]{} count:{} times:{} cache:{} isPool:{}", name, entry.count, entry.times,
+                              entry.cache, entry.isPool));
 }
 
 // ---- configuration, files and cache ----

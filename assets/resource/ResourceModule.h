@@ -30,7 +30,6 @@ class IAssetBundleLocator;
 
 namespace YarvGame {
 
-
 enum class ResourceMessageType : int32_t { None = 1, Unknown = 2, NetworkError = 3 };
 
 using ResourceMessageOkCallBack = std::function<void(ResourceMessageType, std::function<void()>)>;
@@ -88,7 +87,9 @@ public:
 
     // ---- configuration, files and cache ----
     static std::string LoadStringFromConfigFile(const std::string& fileName, const std::string& ext);
-    static std::string LoadConfig(const std::string& configName) { return LoadStringFromConfigFile(configName, ".json"); }
+    static std::string LoadConfig(const std::string& configName) {
+        return LoadStringFromConfigFile(configName, ".json");
+    }
     static std::string LoadMultiVersionConfig(const std::string& configName) { return LoadConfig(configName); }
     static std::string LoadMultiLngConfig(const std::string& configName) { return LoadConfig(configName); }
     static std::optional<std::vector<uint8_t>> LoadMultiVersionConfigBytes(const std::string& configName) {

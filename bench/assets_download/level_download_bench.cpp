@@ -118,8 +118,9 @@ void BM_LevelDownload(benchmark::State& state) {
 void BM_CurlParallelPlusMd5sum(benchmark::State& state) {
     auto& f = fixture();
     const fs::path out = f.dir / "curl";
-    const std::string cmd = "curl -s --no-progress-meter --parallel --parallel-max 10 --create-dirs -K '" + (f.dir / "curl.cfg").string() +
-                            "' > /dev/null 2>&1 && md5sum '" + out.string() + "'/*.ab > /dev/null";
+    const std::string cmd = "curl -s --no-progress-meter --parallel --parallel-max 10 --create-dirs -K '" +
+                            (f.dir / "curl.cfg").string() + "' > /dev/null 2>&1 && md5sum '" + out.string() +
+                            "'/*.ab > /dev/null";
     for (auto _ : state) {
         state.PauseTiming();
         std::error_code ec;

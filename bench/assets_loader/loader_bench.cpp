@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kBundles = 500;
-constexpr int kCommon = 10;     // shared dependencies, part of the 500
+constexpr int kCommon = 10;  // shared dependencies, part of the 500
 constexpr int kAssetsPerBundle = 4;
 
 class BenchLocator : public ab::AbsAssetBundleLocator {
@@ -189,8 +189,8 @@ void Setup() {
                           "BM_BareArchiveReads500/real_time", "<= 2x");
     benchsupport::Compare("per-asset synchronous load", "BM_LoadAssetSyncPerAsset/real_time",
                           "BM_BareArchiveReadPerAsset/real_time", "<= 2x");
-    benchsupport::Measure("frames to finish the 500-bundle preload", [] { return double(env().lastFrames); },
-                          "frames", "informational");
+    benchsupport::Measure(
+        "frames to finish the 500-bundle preload", [] { return double(env().lastFrames); }, "frames", "informational");
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ BENCHMARK(OursParse2Table)->Unit(benchmark::kMillisecond);
 BENCHMARK(BaselineNlohmannParse)->Unit(benchmark::kMillisecond);
 
 void Setup() {
-    benchsupport::Measure("parse2table_input_size", [] { return Table().size() / 1e6; }, "MB", "~10");
+    benchsupport::Measure(
+        "parse2table_input_size", [] { return Table().size() / 1e6; }, "MB", "~10");
     benchsupport::Compare("parse2table_10mb", "OursParse2Table", "BaselineNlohmannParse", "0.2");
 }
 

@@ -144,7 +144,8 @@ int main(int argc, char** argv) {
         [] {
             TheHost();
             std::vector<engine::LuaValue> args{engine::LuaValue(1)};
-            return AllocationsPerCall([&] { benchmark::DoNotOptimize(LuaFramework::Util::CallMethod("Game", "Trivial", args)); });
+            return AllocationsPerCall(
+                [&] { benchmark::DoNotOptimize(LuaFramework::Util::CallMethod("Game", "Trivial", args)); });
         },
         "allocations", "0");
     benchsupport::Measure(

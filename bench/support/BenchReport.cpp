@@ -92,13 +92,11 @@ namespace benchsupport {
 
 uint64_t AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
 
-void Compare(const std::string& name, const std::string& ours, const std::string& baseline,
-             const std::string& goal) {
+void Compare(const std::string& name, const std::string& ours, const std::string& baseline, const std::string& goal) {
     comparisons().push_back({name, ours, baseline, goal});
 }
 
-void Measure(const std::string& name, std::function<double()> value, const std::string& unit,
-             const std::string& goal) {
+void Measure(const std::string& name, std::function<double()> value, const std::string& unit, const std::string& goal) {
     measures().push_back({name, std::move(value), unit, goal});
 }
 

@@ -14,8 +14,7 @@ void Compare(const std::string& name, const std::string& oursBenchmark, const st
              const std::string& goal);
 
 // `value` is called after all benchmarks have run.
-void Measure(const std::string& name, std::function<double()> value, const std::string& unit,
-             const std::string& goal);
+void Measure(const std::string& name, std::function<double()> value, const std::string& unit, const std::string& goal);
 
 // Per-iteration real time in nanoseconds of a benchmark that has run (by its full name), or -1.
 double NanosPerIteration(const std::string& benchmark);
@@ -27,8 +26,8 @@ uint64_t AllocationCount();
 
 }  // namespace benchsupport
 
-#define YARV_BENCH_MAIN(setup)                          \
-    int main(int argc, char** argv) {                   \
-        setup();                                        \
+#define YARV_BENCH_MAIN(setup)                           \
+    int main(int argc, char** argv) {                    \
+        setup();                                         \
         return ::benchsupport::RunAndReport(argc, argv); \
     }

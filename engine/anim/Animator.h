@@ -12,10 +12,10 @@
 namespace engine {
 
 struct AnimatorStateInfo {
-    std::string name;        // the state's name; empty when the layer has no state
-    int shortNameHash = 0;   // StringToHash of the name
+    std::string name;          // the state's name; empty when the layer has no state
+    int shortNameHash = 0;     // StringToHash of the name
     float normalizedTime = 0;  // whole loops plus the fraction of the current one
-    float length = 0;        // seconds of one loop
+    float length = 0;          // seconds of one loop
     bool loop = false;
     bool IsName(std::string_view stateName) const { return !name.empty() && name == stateName; }
 };

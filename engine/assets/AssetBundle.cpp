@@ -217,14 +217,16 @@ int AssetBundle::OpenCount() { return g_openCount.load(); }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::FromFile(std::string path) {
     auto request = std::make_shared<AssetBundleCreateRequest>();
-    OpenWorkers::Instance().Post([request, path = std::move(path)] { request->Finish(AssetBundle::LoadFromFile(path)); });
+    OpenWorkers::Instance().Post(
+        [request, path = std::move(path)] { request->Finish(AssetBundle::LoadFromFile(path)); });
     return request;
 }
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::FromMemory(std::vector<uint8_t> bytes) {
     auto request = std::make_shared<AssetBundleCreateRequest>();
     auto shared = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
-    OpenWorkers::Instance().Post([request, shared] { request->Finish(AssetBundle::LoadFromMemory(std::move(*shared))); });
+    OpenWorkers::Instance().Post(
+        [request, shared] { request->Finish(AssetBundle::LoadFromMemory(std::move(*shared))); });
     return request;
 }
 

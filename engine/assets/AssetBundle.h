@@ -20,8 +20,8 @@ struct zip;
 namespace engine {
 
 struct BundleAssetEntry {
-    std::string name;   // asset name inside the bundle
-    std::string kind;   // asset kind ("Prefab", "Sprite", "TextAsset", ...)
+    std::string name;  // asset name inside the bundle
+    std::string kind;  // asset kind ("Prefab", "Sprite", "TextAsset", ...)
     int32_t classId = 0;
     std::string entry;  // archive entry holding the asset's bytes
 };

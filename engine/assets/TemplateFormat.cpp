@@ -19,9 +19,7 @@ struct BadTemplate : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-[[noreturn]] void Fail(const std::string& where, const std::string& what) {
-    throw BadTemplate(where + ": " + what);
-}
+[[noreturn]] void Fail(const std::string& where, const std::string& what) { throw BadTemplate(where + ": " + what); }
 
 template <int N>
 glm::vec<N, float> VectorOf(const json& v, const std::string& where) {
@@ -40,16 +38,17 @@ FieldValue FieldOf(const json& v, const std::string& where) {
     if (v.is_string()) return v.get<std::string>();
     if (v.is_array()) {
         switch (v.size()) {
-        case 2: return VectorOf<2>(v, where);
-        case 3: return VectorOf<3>(v, where);
-        case 4: return VectorOf<4>(v, where);
-        default: break;
+            case 2: return VectorOf<2>(v, where);
+            case 3: return VectorOf<3>(v, where);
+            case 4: return VectorOf<4>(v, where);
+            default: break;
         }
     }
     Fail(where, "a field value must be a bool, a number, a text or a vector of 2 to 4 numbers");
 }
 
-const json* Member(const json& node, const char* key, json::value_t kind, const char* kindName, const std::string& where) {
+const json* Member(const json& node, const char* key, json::value_t kind, const char* kindName,
+                   const std::string& where) {
     auto it = node.find(key);
     if (it == node.end()) return nullptr;
     bool ok = it->type() == kind || (kind == json::value_t::number_float && it->is_number()) ||
@@ -71,7 +70,8 @@ void AddComponents(SceneObject& object, const json& list, const ComponentRegistr
         // Check the values before making anything so that a malformed one refuses the tree.
         std::vector<std::pair<std::string, FieldValue>> values;
         if (fields) {
-            for (auto it = fields->begin(); it != fields->end(); ++it) values.emplace_back(it.key(), FieldOf(it.value(), at + "/" + it.key()));
+            for (auto it = fields->begin(); it != fields->end(); ++it)
+                values.emplace_back(it.key(), FieldOf(it.value(), at + "/" + it.key()));
         }
         if (!entry) {
             Log::WarningF("template {}: unknown component type \"{}\" skipped", at, typeName);
@@ -84,7 +84,8 @@ void AddComponents(SceneObject& object, const json& list, const ComponentRegistr
             if (setter == entry->fields.end()) {
                 Log::WarningF("template {}: component \"{}\" has no field \"{}\"; skipped", at, typeName, name);
             } else if (!setter->second(*made, value)) {
-                Log::WarningF("template {}: field \"{}\" of component \"{}\" does not take that kind of value; skipped", at, name, typeName);
+                Log::WarningF("template {}: field \"{}\" of component \"{}\" does not take that kind of value; skipped",
+                              at, name, typeName);
             }
         }
         if (!object.AddComponent(std::move(made))) Fail(at, "the component could not be attached");
@@ -92,13 +93,15 @@ void AddComponents(SceneObject& object, const json& list, const ComponentRegistr
 }
 
 void Fill(SceneObject& object, const json& node, const ComponentRegistry& registry, const std::string& where) {
-    if (const json* tag = Member(node, "tag", json::value_t::string, "a text", where)) object.SetTag(tag->get<std::string>());
+    if (const json* tag = Member(node, "tag", json::value_t::string, "a text", where))
+        object.SetTag(tag->get<std::string>());
     if (const json* layer = Member(node, "layer", json::value_t::number_integer, "a whole number", where)) {
         int64_t l = layer->get<int64_t>();
         if (l < 0 || l > 31) Fail(where, "\"layer\" must be 0..31");
         object.SetLayer(static_cast<int>(l));
     }
-    if (const json* active = Member(node, "active", json::value_t::boolean, "a bool", where)) object.SetActive(active->get<bool>());
+    if (const json* active = Member(node, "active", json::value_t::boolean, "a bool", where))
+        object.SetActive(active->get<bool>());
     Transform* t = object.transform();
     if (auto it = node.find("position"); it != node.end()) t->SetLocalPosition(VectorOf<3>(*it, where + "/position"));
     if (auto it = node.find("rotation"); it != node.end()) {
@@ -107,7 +110,8 @@ void Fill(SceneObject& object, const json& node, const ComponentRegistry& regist
         t->SetLocalRotation(glm::quat(q.w, q.x, q.y, q.z));
     }
     if (auto it = node.find("scale"); it != node.end()) t->SetLocalScale(VectorOf<3>(*it, where + "/scale"));
-    if (const json* comps = Member(node, "components", json::value_t::array, "an array", where)) AddComponents(object, *comps, registry, where);
+    if (const json* comps = Member(node, "components", json::value_t::array, "an array", where))
+        AddComponents(object, *comps, registry, where);
 }
 
 std::string NameOf(const json& node, const std::string& where) {
@@ -117,7 +121,8 @@ std::string NameOf(const json& node, const std::string& where) {
     return name->get<std::string>();
 }
 
-void Build(SceneObject& object, const json& node, const ComponentRegistry& registry, const std::string& where, int depth) {
+void Build(SceneObject& object, const json& node, const ComponentRegistry& registry, const std::string& where,
+           int depth) {
     if (depth > 256) Fail(where, "the tree is nested too deeply");
     Fill(object, node, registry, where);
     const json* children = Member(node, "children", json::value_t::array, "an array", where);

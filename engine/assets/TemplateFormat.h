@@ -24,6 +24,7 @@ struct TemplateRestoreResult {
 };
 
 // Restores the tree as template objects (never woken, never found by scene look-ups).
-TemplateRestoreResult RestoreTemplate(std::string_view json, const ComponentRegistry& registry = ComponentRegistry::Default());
+TemplateRestoreResult RestoreTemplate(std::string_view json,
+                                      const ComponentRegistry& registry = ComponentRegistry::Default());
 
 }  // namespace engine

@@ -43,8 +43,7 @@ ParseStatus parseInteger(std::string_view text, int64_t minValue, int64_t maxVal
     }
     if (overflow) return ParseStatus::Overflow;
     if (negative) {
-        if (magnitude > static_cast<uint64_t>(maxValue) + 1 ||
-            -static_cast<__int128>(magnitude) < minValue) {
+        if (magnitude > static_cast<uint64_t>(maxValue) + 1 || -static_cast<__int128>(magnitude) < minValue) {
             return ParseStatus::Overflow;
         }
         out = static_cast<int64_t>(-static_cast<__int128>(magnitude));
@@ -58,15 +57,12 @@ ParseStatus parseInteger(std::string_view text, int64_t minValue, int64_t maxVal
 int64_t parseOrThrow(std::string_view text, int64_t minValue, int64_t maxValue) {
     int64_t v = 0;
     switch (parseInteger(text, minValue, maxValue, v)) {
-        case ParseStatus::Ok:
-            return v;
+        case ParseStatus::Ok: return v;
         case ParseStatus::Format:
             throw FormatException("Input string was not in a correct format: '" + std::string(text) + "'");
-        case ParseStatus::Overflow:
-            break;
+        case ParseStatus::Overflow: break;
     }
-    throw OverflowException("Value was either too large or too small for the target type: '" + std::string(text) +
-                            "'");
+    throw OverflowException("Value was either too large or too small for the target type: '" + std::string(text) + "'");
 }
 
 }  // namespace

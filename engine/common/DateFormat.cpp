@@ -82,9 +82,8 @@ DateTime DateTime::FromParts(int year, int month, int day, int hour, int minute,
     t.minute = minute;
     t.second = second;
     t.millisecond = millisecond;
-    t.dayOfWeek = static_cast<int>(((daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) % 7) +
-                                    7 + 4) %
-                                   7);
+    t.dayOfWeek = static_cast<int>(
+        ((daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) % 7) + 7 + 4) % 7);
     return t;
 }
 
@@ -137,20 +136,14 @@ std::string FormatDate(const DateTime& t, std::string_view p) {
                     out += kDayNames[t.dayOfWeek];
                 }
                 break;
-            case 'H':
-                out += padded(t.hour, run >= 2 ? 2 : 1);
-                break;
+            case 'H': out += padded(t.hour, run >= 2 ? 2 : 1); break;
             case 'h': {
                 int h12 = t.hour % 12 == 0 ? 12 : t.hour % 12;
                 out += padded(h12, run >= 2 ? 2 : 1);
                 break;
             }
-            case 'm':
-                out += padded(t.minute, run >= 2 ? 2 : 1);
-                break;
-            case 's':
-                out += padded(t.second, run >= 2 ? 2 : 1);
-                break;
+            case 'm': out += padded(t.minute, run >= 2 ? 2 : 1); break;
+            case 's': out += padded(t.second, run >= 2 ? 2 : 1); break;
             case 'f':
             case 'F': {
                 if (run > 7) throw FormatException("too many fraction digits in date pattern");
@@ -162,9 +155,7 @@ std::string FormatDate(const DateTime& t, std::string_view p) {
                 out += frac;
                 break;
             }
-            case 't':
-                out += run == 1 ? (t.hour < 12 ? "A" : "P") : (t.hour < 12 ? "AM" : "PM");
-                break;
+            case 't': out += run == 1 ? (t.hour < 12 ? "A" : "P") : (t.hour < 12 ? "AM" : "PM"); break;
             case 'z': {
                 int off = t.utcOffsetMinutes;
                 char sign = off < 0 ? '-' : '+';
@@ -190,12 +181,8 @@ std::string FormatDate(const DateTime& t, std::string_view p) {
                 if (i + 1 < n) out += p[i + 1];
                 i += 2;
                 continue;
-            case '%':
-                i += 1;
-                continue;
-            default:
-                out.append(run, c);
-                break;
+            case '%': i += 1; continue;
+            default: out.append(run, c); break;
         }
         i += run;
     }

@@ -17,8 +17,8 @@ struct DateTime {
     int minute = 0;
     int second = 0;
     int millisecond = 0;
-    int dayOfWeek = 4;           // 0 = Sunday; 1970-01-01 was a Thursday
-    int utcOffsetMinutes = 0;    // of the clock this date was read on
+    int dayOfWeek = 4;         // 0 = Sunday; 1970-01-01 was a Thursday
+    int utcOffsetMinutes = 0;  // of the clock this date was read on
 
     // The date of a Unix time in milliseconds, shifted by an offset from UTC.
     static DateTime FromUnixMilliseconds(int64_t unixMs, int utcOffsetMinutes = 0);

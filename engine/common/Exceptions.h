@@ -13,12 +13,12 @@ public:
     virtual const char* TypeName() const noexcept { return "Exception"; }
 };
 
-#define YARV_DECLARE_EXCEPTION(Name, Base, DefaultMessage)                                 \
-    class Name : public Base {                                                            \
-    public:                                                                               \
-        Name() : Base(DefaultMessage) {}                                                  \
-        explicit Name(const std::string& message) : Base(message) {}                      \
-        const char* TypeName() const noexcept override { return #Name; }                  \
+#define YARV_DECLARE_EXCEPTION(Name, Base, DefaultMessage)               \
+    class Name : public Base {                                           \
+    public:                                                              \
+        Name() : Base(DefaultMessage) {}                                 \
+        explicit Name(const std::string& message) : Base(message) {}     \
+        const char* TypeName() const noexcept override { return #Name; } \
     };
 
 YARV_DECLARE_EXCEPTION(ArgumentException, Exception, "Value does not fall within the expected range.")
@@ -29,7 +29,8 @@ YARV_DECLARE_EXCEPTION(DuplicateKeyException, ArgumentException, "An item with t
 YARV_DECLARE_EXCEPTION(FormatException, Exception, "Input string was not in a correct format.")
 YARV_DECLARE_EXCEPTION(OverflowException, Exception, "Value was either too large or too small for the target type.")
 YARV_DECLARE_EXCEPTION(InvalidCastException, Exception, "Specified cast is not valid.")
-YARV_DECLARE_EXCEPTION(InvalidOperationException, Exception, "Operation is not valid due to the current state of the object.")
+YARV_DECLARE_EXCEPTION(InvalidOperationException, Exception,
+                       "Operation is not valid due to the current state of the object.")
 YARV_DECLARE_EXCEPTION(NotSupportedException, Exception, "Specified method is not supported.")
 YARV_DECLARE_EXCEPTION(IOException, Exception, "I/O error occurred.")
 YARV_DECLARE_EXCEPTION(FileNotFoundException, IOException, "Unable to find the specified file.")

@@ -320,13 +320,9 @@ std::string custom(const FormatArg& a, std::string_view code) {
                 continue;
             }
             switch (c) {
-                case '\\':
-                    ++i;
-                    break;
+                case '\\': ++i; break;
                 case '\'':
-                case '"':
-                    quote = c;
-                    break;
+                case '"': quote = c; break;
                 case '0':
                 case '#':
                     if (seenPoint) {
@@ -350,11 +346,8 @@ std::string custom(const FormatArg& a, std::string_view code) {
                         seenPoint = true;
                     }
                     break;
-                case '%':
-                    ++percent;
-                    break;
-                default:
-                    break;
+                case '%': ++percent; break;
+                default: break;
             }
         }
         if (quote) badFormat("unterminated quote in '" + std::string(section) + "'");
@@ -379,7 +372,8 @@ std::string custom(const FormatArg& a, std::string_view code) {
         for (int k = 0; k < fracPlaces; ++k) {
             int idx = number.exp + k;  // digit index for 10^-(k+1)
             char digit = '0';
-            if (idx >= 0 && static_cast<size_t>(idx) < number.digits.size()) digit = number.digits[static_cast<size_t>(idx)];
+            if (idx >= 0 && static_cast<size_t>(idx) < number.digits.size())
+                digit = number.digits[static_cast<size_t>(idx)];
             fracDigits += digit;
         }
     }
@@ -408,9 +402,7 @@ std::string custom(const FormatArg& a, std::string_view code) {
                 if (i + 1 < section.size()) out += section[++i];
                 break;
             case '\'':
-            case '"':
-                quote = c;
-                break;
+            case '"': quote = c; break;
             case '0':
             case '#':
                 if (!pointDone && !fracDone && !intDone) {
@@ -422,8 +414,7 @@ std::string custom(const FormatArg& a, std::string_view code) {
                     fracDone = true;
                 }
                 break;
-            case ',':
-                break;
+            case ',': break;
             case '.':
                 if (!pointDone) {
                     if (!intDone) {
@@ -436,12 +427,8 @@ std::string custom(const FormatArg& a, std::string_view code) {
                     out += c;
                 }
                 break;
-            case '%':
-                out += '%';
-                break;
-            default:
-                out += c;
-                break;
+            case '%': out += '%'; break;
+            default: out += c; break;
         }
     }
     return out;
@@ -462,14 +449,10 @@ std::string ToText(float v) {
 std::string FormatValue(const FormatArg& a, std::string_view code) {
     using K = FormatArg::Kind;
     switch (a.kind()) {
-        case K::Null:
-            return {};
-        case K::Bool:
-            return ToText(a.AsBool());
-        case K::Text:
-            return std::string(a.AsText());
-        default:
-            break;
+        case K::Null: return {};
+        case K::Bool: return ToText(a.AsBool());
+        case K::Text: return std::string(a.AsText());
+        default: break;
     }
     if (code.empty()) {
         if (isInteger(a)) return withSign(isNegativeInteger(a), std::to_string(magnitude(a)));
@@ -504,22 +487,16 @@ std::string FormatValue(const FormatArg& a, std::string_view code) {
             if (!isInteger(a)) badFormat(fmt::format("'{}' needs an integer", code));
             return hex(a, precision, letter == 'X');
         case 'F':
-        case 'f':
-            return fixed(a, precision < 0 ? 2 : precision, false);
+        case 'f': return fixed(a, precision < 0 ? 2 : precision, false);
         case 'N':
-        case 'n':
-            return fixed(a, precision < 0 ? 2 : precision, true);
+        case 'n': return fixed(a, precision < 0 ? 2 : precision, true);
         case 'E':
-        case 'e':
-            return exponential(a, precision < 0 ? 6 : precision, letter);
+        case 'e': return exponential(a, precision < 0 ? 6 : precision, letter);
         case 'G':
-        case 'g':
-            return generalCode(a, precision, letter == 'G' ? 'E' : 'e');
+        case 'g': return generalCode(a, precision, letter == 'G' ? 'E' : 'e');
         case 'R':
-        case 'r':
-            return generalCode(a, 0, 'E');
-        default:
-            badFormat("unknown specifier '" + std::string(code) + "'");
+        case 'r': return generalCode(a, 0, 'E');
+        default: badFormat("unknown specifier '" + std::string(code) + "'");
     }
 }
 

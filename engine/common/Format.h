@@ -28,11 +28,15 @@ public:
     FormatArg(float v) : kind_(Kind::Float) { u_.f = v; }
     FormatArg(double v) : kind_(Kind::Double) { u_.d = v; }
     template <std::signed_integral T>
-        requires(!std::same_as<T, char> && !std::same_as<T, bool>)
-    FormatArg(T v) : kind_(Kind::Signed), bits_(sizeof(T) * 8) { u_.i = v; }
+    requires(!std::same_as<T, char> && !std::same_as<T, bool>) FormatArg(T v)
+        : kind_(Kind::Signed), bits_(sizeof(T) * 8) {
+        u_.i = v;
+    }
     template <std::unsigned_integral T>
-        requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-    FormatArg(T v) : kind_(Kind::Unsigned), bits_(sizeof(T) * 8) { u_.u = v; }
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) FormatArg(T v)
+        : kind_(Kind::Unsigned), bits_(sizeof(T) * 8) {
+        u_.u = v;
+    }
     FormatArg(const char* s) : kind_(s ? Kind::Text : Kind::Null), view_(s ? std::string_view(s) : std::string_view()) {
         hasView_ = true;
     }
@@ -40,9 +44,9 @@ public:
     FormatArg(const std::string& s) : kind_(Kind::Text), view_(s), hasView_(true) {}
     // Any other type that fmt knows how to print is printed once, up front.
     template <typename T>
-        requires(!std::is_arithmetic_v<T> && !std::is_convertible_v<const T&, std::string_view> &&
-                 fmt::is_formattable<T>::value)
-    FormatArg(const T& v) : kind_(Kind::Text), text_(fmt::format("{}", v)) {}
+    requires(!std::is_arithmetic_v<T> && !std::is_convertible_v<const T&, std::string_view> &&
+             fmt::is_formattable<T>::value) FormatArg(const T& v)
+        : kind_(Kind::Text), text_(fmt::format("{}", v)) {}
 
     Kind kind() const { return kind_; }
     bool AsBool() const { return u_.b; }

@@ -6,8 +6,8 @@
 
 namespace engine {
 
-Component::Component(const Component& other) : Object(), cloneFn_(other.cloneFn_), hooks_(other.hooks_),
-                                                enabled_(other.enabled_) {}
+Component::Component(const Component& other)
+    : Object(), cloneFn_(other.cloneFn_), hooks_(other.hooks_), enabled_(other.enabled_) {}
 
 Component::~Component() = default;
 

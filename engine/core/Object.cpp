@@ -7,7 +7,6 @@
 #include <typeinfo>
 #include <vector>
 
-
 namespace engine {
 namespace {
 

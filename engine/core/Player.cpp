@@ -98,8 +98,8 @@ int64_t Player::Run(const RunOptions& options) {
     using clock = std::chrono::steady_clock;
     auto& s = state();
     const bool paced = options.fps > 0;
-    const auto period = std::chrono::duration_cast<clock::duration>(
-        std::chrono::duration<double>(paced ? 1.0 / options.fps : 0.0));
+    const auto period =
+        std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(paced ? 1.0 / options.fps : 0.0));
     int64_t frames = 0;
     s.playing = true;
     auto last = clock::now();
@@ -107,8 +107,8 @@ int64_t Player::Run(const RunOptions& options) {
     bool first = true;
     while (!g_quit.load() && (!options.frames || frames < *options.frames)) {
         auto now = clock::now();
-        float delta = first ? (paced ? float(1.0 / options.fps) : 0.0f)
-                            : std::chrono::duration<float>(now - last).count();
+        float delta =
+            first ? (paced ? float(1.0 / options.fps) : 0.0f) : std::chrono::duration<float>(now - last).count();
         first = false;
         last = now;
         Step(std::max(delta, 0.0f));

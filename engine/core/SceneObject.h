@@ -131,8 +131,7 @@ private:
         if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
             hooks |= Component::kFixedUpdate;
         if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= Component::kUpdate;
-        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
-            hooks |= Component::kLateUpdate;
+        if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) hooks |= Component::kLateUpdate;
         return hooks;
     }
 

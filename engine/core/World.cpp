@@ -25,8 +25,7 @@ std::vector<ResetEntry>& resets() {
 
 void logHookFailure(Component& c, const char* hook, const char* what) {
     SceneObject* o = c.sceneObject();
-    Log::Exception(fmt::format("{} of {} on '{}' threw: {}", hook, c.TypeName(), o ? o->name() : std::string(),
-                               what));
+    Log::Exception(fmt::format("{} of {} on '{}' threw: {}", hook, c.TypeName(), o ? o->name() : std::string(), what));
 }
 
 // Every object of the subtree, parents before children, inactive ones included.

@@ -103,7 +103,9 @@ private:
     void ReleaseObject(SceneObject& object);
     void FreeGraveyard();
     void CompactLists();
-    std::vector<Transform*>& RootsOf(const SceneObject& object) { return object.isTemplate_ ? templateRoots_ : sceneRoots_; }
+    std::vector<Transform*>& RootsOf(const SceneObject& object) {
+        return object.isTemplate_ ? templateRoots_ : sceneRoots_;
+    }
     template <typename F>
     void Guard(Component& c, const char* hook, F&& call);
     void ResetState();
@@ -143,8 +145,8 @@ inline SceneObject* Instantiate(const SceneObject* original, Transform* parent =
 }
 // Copies the component's whole object and returns the matching component of the copy.
 template <typename T>
-    requires std::is_base_of_v<Component, T>
-T* Instantiate(const T* original, Transform* parent = nullptr, bool worldPositionStays = false) {
+requires std::is_base_of_v<Component, T> T* Instantiate(const T* original, Transform* parent = nullptr,
+                                                        bool worldPositionStays = false) {
     if (!original || !original->sceneObject()) return nullptr;
     const SceneObject& from = *original->sceneObject();
     SceneObject* copy = InstantiateObject(from, parent, worldPositionStays);

@@ -101,8 +101,7 @@ void Files::AtomicWrite(const std::string& path, std::string_view data) {
     if (!DirectoryExists(folder)) {
         throw DirectoryNotFoundException("Could not find a part of the path '" + path + "'.");
     }
-    const std::string temp =
-        path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+    const std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
     Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0) throw IOException("Cannot create '" + temp + "': " + errnoText(errno));
     auto fail = [&](const std::string& what) {

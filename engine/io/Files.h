@@ -11,8 +11,8 @@ namespace engine {
 
 class Files {
 public:
-    static bool Exists(const std::string& path);           // a file or a folder
-    static bool FileExists(const std::string& path);       // a regular file
+    static bool Exists(const std::string& path);      // a file or a folder
+    static bool FileExists(const std::string& path);  // a regular file
     static bool DirectoryExists(const std::string& path);
 
     // FileNotFoundException when missing, IOException when unreadable.

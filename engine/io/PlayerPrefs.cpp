@@ -208,8 +208,9 @@ void PlayerPrefs::Open(const std::string& filePath) {
         try {
             values = parse(Files::ReadAllBytes(filePath));
         } catch (const std::exception& e) {
-            Log::ErrorF("PlayerPrefs: '{}' cannot be read ({}); it is kept as '{}.corrupt' and the preferences start empty",
-                        filePath, e.what(), filePath);
+            Log::ErrorF(
+                "PlayerPrefs: '{}' cannot be read ({}); it is kept as '{}.corrupt' and the preferences start empty",
+                filePath, e.what(), filePath);
             std::error_code rec;
             fs::rename(filePath, filePath + ".corrupt", rec);
             values.clear();

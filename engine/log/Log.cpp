@@ -121,9 +121,8 @@ bool CaptureSink::Contains(std::string_view fragment) const {
 
 bool CaptureSink::Contains(LogLevel level, std::string_view fragment) const {
     std::lock_guard lock(mutex_);
-    return std::any_of(lines_.begin(), lines_.end(), [&](const Line& l) {
-        return l.level == level && l.text.find(fragment) != std::string::npos;
-    });
+    return std::any_of(lines_.begin(), lines_.end(),
+                       [&](const Line& l) { return l.level == level && l.text.find(fragment) != std::string::npos; });
 }
 
 size_t CaptureSink::Count(LogLevel level) const {

@@ -12,7 +12,6 @@
 
 namespace engine {
 
-
 class Collider : public Component {
 public:
     bool isTrigger = false;

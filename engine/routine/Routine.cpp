@@ -44,8 +44,7 @@ State& state() {
 
 bool valid(uint32_t index, uint32_t generation) {
     auto& s = state();
-    return index != 0 && index < s.entries.size() && s.entries[index].live &&
-           s.entries[index].generation == generation;
+    return index != 0 && index < s.entries.size() && s.entries[index].live && s.entries[index].generation == generation;
 }
 
 void finish(uint32_t index) {

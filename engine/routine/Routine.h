@@ -149,7 +149,7 @@ private:
 // copies, so a lambda that captures a shared_ptr, a string or a function is released twice. A
 // predicate with such captures must be named first (auto ready = [...]{...}; co_await WaitUntil(ready)).
 // The same goes for any lambda with such captures written inside a co_await expression.
-#define YARV_ROUTINE_PREDICATE_CHECK(P)                                                                  \
+#define YARV_ROUTINE_PREDICATE_CHECK(P)                                                               \
     static_assert(std::is_lvalue_reference_v<P> || std::is_trivially_destructible_v<std::decay_t<P>>, \
                   "name a predicate whose captures have destructors before awaiting it (compiler bug)")
 #else
@@ -210,9 +210,7 @@ inline ChildRoutineAwaiter operator co_await(Routine&& routine) { return ChildRo
 // The operation must outlive the wait; await a shared_ptr to have the routine keep it alive.
 inline WaitAsyncAwaiter operator co_await(const IAsyncOperation& operation) { return WaitAsyncAwaiter(&operation); }
 template <typename T>
-WaitAsyncAwaiter operator co_await(std::shared_ptr<T> operation)
-    requires std::is_base_of_v<IAsyncOperation, T>
-{
+WaitAsyncAwaiter operator co_await(std::shared_ptr<T> operation) requires std::is_base_of_v<IAsyncOperation, T> {
     return WaitAsyncAwaiter(std::shared_ptr<const IAsyncOperation>(std::move(operation)));
 }
 

@@ -136,8 +136,8 @@ void FillMethods(lua_State* L, int table, const LuaClassInfo* c) {
     for (auto& [name, m] : c->allMethods) {
         lua_pushlstring(L, name.data(), name.size());
         // A single overload gets its own C function; several share the overload search.
-        lua_CFunction fn = m.overloads.size() == 1 && m.overloads.front()->direct ? m.overloads.front()->direct
-                                                                                  : lua_detail::Dispatch;
+        lua_CFunction fn =
+            m.overloads.size() == 1 && m.overloads.front()->direct ? m.overloads.front()->direct : lua_detail::Dispatch;
         lua_pushlightuserdata(L, const_cast<LuaClassInfo::Method*>(&m));
         lua_pushcclosure(L, fn, 1);
         lua_rawset(L, table);
@@ -186,7 +186,8 @@ int InstanceNewIndex(lua_State* L) {
             return 0;
         }
         LuaObjectBox* box = LuaClassRegistry::ToBox(L, 1);
-        if (!box || !box->Alive()) throw LuaArgumentError("cannot set " + c->name + "." + key + " of a destroyed object");
+        if (!box || !box->Alive())
+            throw LuaArgumentError("cannot set " + c->name + "." + key + " of a destroyed object");
         p->set(L, box->cls->CastTo(box->ptr, p->owner), 3);
         return 0;
     });

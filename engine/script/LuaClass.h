@@ -108,7 +108,7 @@ struct LuaOverload {
 struct LuaProperty {
     bool isStatic = false;
     const LuaClassInfo* owner = nullptr;
-    std::function<int(lua_State* L, void* self)> get;         // pushes one value
+    std::function<int(lua_State* L, void* self)> get;              // pushes one value
     std::function<void(lua_State* L, void* self, int index)> set;  // null when read-only
 };
 
@@ -141,8 +141,8 @@ struct LuaClassInfo {
 struct LuaObjectBox {
     void* ptr = nullptr;
     const LuaClassInfo* cls = nullptr;
-    std::shared_ptr<void> owned;       // set when the scripts own the object
-    std::weak_ptr<const void> life;    // tracked objects: expires with the object
+    std::shared_ptr<void> owned;     // set when the scripts own the object
+    std::weak_ptr<const void> life;  // tracked objects: expires with the object
     bool tracked = false;
     // Tracked by a small token instead (a world handle): alive while tokenAlive(token) says so.
     bool (*tokenAlive)(const void* token) = nullptr;
@@ -179,8 +179,7 @@ public:
     static void AddPending(void (*fn)());
 
     // Handle push and inspection.
-    static void PushObject(lua_State* L, void* ptr, const LuaClassInfo* cls, std::shared_ptr<void> owned,
-                           LuaLife life);
+    static void PushObject(lua_State* L, void* ptr, const LuaClassInfo* cls, std::shared_ptr<void> owned, LuaLife life);
     static LuaObjectBox* ToBox(lua_State* L, int index);  // nullptr when not a handle
 };
 
@@ -247,8 +246,7 @@ LuaLife LifeOf(T* p) {
         if constexpr (std::is_convertible_v<Tok, std::weak_ptr<const void>>) {
             life.weak = token;
         } else {
-            static_assert(std::is_trivially_copyable_v<Tok> && sizeof(Tok) <= sizeof(life.token) &&
-                              alignof(Tok) <= 8,
+            static_assert(std::is_trivially_copyable_v<Tok> && sizeof(Tok) <= sizeof(life.token) && alignof(Tok) <= 8,
                           "ScriptLifeToken must give a weak_ptr or a small trivially copyable token");
             std::memcpy(life.token, &token, sizeof(Tok));
             life.tokenAlive = [](const void* t) -> bool {
@@ -308,8 +306,8 @@ void PushShared(lua_State* L, std::shared_ptr<T> p) {
     LuaLife life;
     life.weak = p;
     life.tracked = true;
-    LuaClassRegistry::PushObject(L, raw, cls, std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_cv_t<T>>(p)),
-                                 std::move(life));
+    LuaClassRegistry::PushObject(
+        L, raw, cls, std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_cv_t<T>>(p)), std::move(life));
 }
 
 // A live handle at `index` whose class is T or derives from it.
@@ -352,12 +350,8 @@ template <class T, class Enable = void>
 struct LuaStack {
     static_assert(std::is_class_v<T>, "no Lua conversion for this type");
     static constexpr bool kObject = true;
-    static void Push(lua_State* L, const T& v) {
-        lua_detail::PushShared(L, std::make_shared<T>(v));
-    }
-    static void Push(lua_State* L, T&& v) {
-        lua_detail::PushShared(L, std::make_shared<T>(std::move(v)));
-    }
+    static void Push(lua_State* L, const T& v) { lua_detail::PushShared(L, std::make_shared<T>(v)); }
+    static void Push(lua_State* L, T&& v) { lua_detail::PushShared(L, std::make_shared<T>(std::move(v))); }
     static bool Check(lua_State* L, int i) { return lua_detail::IsLiveObject<T>(L, i); }
 };
 
@@ -440,7 +434,8 @@ struct LuaStack<const char*> {
         }
     }
     static bool Check(lua_State* L, int i) {
-        return lua_type(L, i) == LUA_TSTRING || lua_isnoneornil(L, i) || (gLuaLenientArgs && lua_type(L, i) == LUA_TNUMBER);
+        return lua_type(L, i) == LUA_TSTRING || lua_isnoneornil(L, i) ||
+               (gLuaLenientArgs && lua_type(L, i) == LUA_TNUMBER);
     }
     static const char* Get(lua_State* L, int i) { return lua_tostring(L, i); }
 };
@@ -733,8 +728,8 @@ using Bare = std::remove_cvref_t<P>;
 
 // Out arguments: non-const lvalue references of value types (objects by reference are handles).
 template <class P>
-constexpr bool kIsOut = std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> &&
-                        !LuaStack<Bare<P>>::kObject;
+constexpr bool kIsOut =
+    std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>> && !LuaStack<Bare<P>>::kObject;
 
 // Object parameters (T& / const T& / T by value of a handle class) are read as pointers.
 template <class P>
@@ -1017,9 +1012,7 @@ int Callable<Fn, R, std::tuple<P...>>::Direct(lua_State* L) {
     auto* method = static_cast<const LuaClassInfo::Method*>(lua_touserdata(L, lua_upvalueindex(1)));
     const LuaOverload* o = method->overloads.front();
     const Fn& fn = *static_cast<const Fn*>(o->target.get());
-    int n = LuaGuarded(L, [&]() -> int {
-        return InvokeDirect<R, P...>(L, 1, fn, std::index_sequence_for<P...>{});
-    });
+    int n = LuaGuarded(L, [&]() -> int { return InvokeDirect<R, P...>(L, 1, fn, std::index_sequence_for<P...>{}); });
     return n >= 0 ? n : Dispatch(L);
 }
 
@@ -1235,7 +1228,8 @@ public:
         LuaClassRegistry::Add(&info_);
     }
     LuaEnum& Value(const std::string& name, E value) {
-        info_.constants.emplace_back(name, LuaValue(static_cast<double>(static_cast<std::underlying_type_t<E>>(value))));
+        info_.constants.emplace_back(name,
+                                     LuaValue(static_cast<double>(static_cast<std::underlying_type_t<E>>(value))));
         return *this;
     }
 
@@ -1301,12 +1295,12 @@ T* LuaToObject(const LuaValue& v) {
 #define YARV_LUA_PUBLISH_CAT(a, b) YARV_LUA_PUBLISH_CAT2(a, b)
 
 // Defines the publication of a class; the body runs once, before the first state publishes.
-#define YARV_LUA_PUBLISH(Tag)                                                                          \
-    static void YARV_LUA_PUBLISH_CAT(YarvLuaPublish_, Tag)();                                          \
-    namespace {                                                                                        \
-    const bool YARV_LUA_PUBLISH_CAT(yarvLuaPublished_, Tag) =                                          \
-        (::engine::LuaClassRegistry::AddPending(&YARV_LUA_PUBLISH_CAT(YarvLuaPublish_, Tag)), true);   \
-    }                                                                                                  \
+#define YARV_LUA_PUBLISH(Tag)                                                                        \
+    static void YARV_LUA_PUBLISH_CAT(YarvLuaPublish_, Tag)();                                        \
+    namespace {                                                                                      \
+    const bool YARV_LUA_PUBLISH_CAT(yarvLuaPublished_, Tag) =                                        \
+        (::engine::LuaClassRegistry::AddPending(&YARV_LUA_PUBLISH_CAT(YarvLuaPublish_, Tag)), true); \
+    }                                                                                                \
     static void YARV_LUA_PUBLISH_CAT(YarvLuaPublish_, Tag)()
 
 #define YARV_LUA_PUBLISH_ENUM(Tag) YARV_LUA_PUBLISH(Tag)

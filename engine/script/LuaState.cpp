@@ -163,7 +163,6 @@ std::string NormalizeModuleName(std::string_view name) {
     return n;
 }
 
-
 // ---- LuaRef ----
 
 LuaRef LuaRef::At(lua_State* L, int index) {
@@ -196,9 +195,7 @@ LuaRef& LuaRef::operator=(const LuaRef& other) {
     return *this;
 }
 
-LuaRef::LuaRef(LuaRef&& other) noexcept : life_(std::move(other.life_)), ref_(other.ref_) {
-    other.ref_ = LUA_NOREF;
-}
+LuaRef::LuaRef(LuaRef&& other) noexcept : life_(std::move(other.life_)), ref_(other.ref_) { other.ref_ = LUA_NOREF; }
 
 LuaRef& LuaRef::operator=(LuaRef&& other) noexcept {
     if (this == &other) return *this;
@@ -672,9 +669,7 @@ bool LuaState::PCallAt(lua_State* L, int fnIndex, int nargs, int nresults, std::
     return true;
 }
 
-bool LuaState::PCall(int nargs, int nresults, std::string* error) {
-    return PCall(L(), nargs, nresults, error);
-}
+bool LuaState::PCall(int nargs, int nresults, std::string* error) { return PCall(L(), nargs, nresults, error); }
 
 void LuaState::DoString(std::string_view code, std::string_view chunkName) {
     if (!IsOpen()) throw LuaException("the Lua state is closed");

@@ -120,8 +120,7 @@ public:
 
     // Calls with the arguments. Returns every result, or nullopt when the reference is empty or the
     // call raised; the error (message and traceback) goes to `error` when given, else nowhere.
-    std::optional<std::vector<LuaValue>> Call(const std::vector<LuaValue>& args,
-                                              std::string* error = nullptr) const;
+    std::optional<std::vector<LuaValue>> Call(const std::vector<LuaValue>& args, std::string* error = nullptr) const;
     // As Call, but a raised error is logged as an exception.
     std::optional<std::vector<LuaValue>> CallLogged(const std::vector<LuaValue>& args) const;
 };

@@ -9,8 +9,7 @@ namespace engine {
 namespace {
 
 int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -49,8 +48,7 @@ SystemClockSource::SystemClockSource() : startNs_(steadyNs()) {}
 double SystemClockSource::RealtimeSinceStartup() const { return double(steadyNs() - startNs_) / 1e9; }
 
 int64_t SystemClockSource::UtcMilliseconds() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 

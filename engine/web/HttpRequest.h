@@ -23,9 +23,9 @@ public:
 
     struct Response {
         int64_t status = 0;
-        std::string statusLine;    // "HTTP/1.1 206 Partial Content"
+        std::string statusLine;      // "HTTP/1.1 206 Partial Content"
         int64_t contentLength = -1;  // of this response's body; -1 when not announced
-        std::string contentRange;  // the Content-Range header's value, empty when absent
+        std::string contentRange;    // the Content-Range header's value, empty when absent
     };
 
     // Called once the head of the final response is in; false refuses the body (Failed, with the

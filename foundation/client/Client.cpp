@@ -58,7 +58,8 @@ std::optional<std::string> StringValue(const ConfigMap& map, const std::string& 
     if (it == map.end()) return std::nullopt;
     if (it->is_null()) return std::nullopt;
     if (!it->is_string())
-        throw engine::InvalidCastException("Unable to cast value of \"" + key + "\" (" + it->type_name() + ") to string");
+        throw engine::InvalidCastException("Unable to cast value of \"" + key + "\" (" + it->type_name() +
+                                           ") to string");
     return it->get<std::string>();
 }
 
@@ -169,18 +170,28 @@ YARV_LUA_PUBLISH(Client) {
         .Static("GetDebugConfigIntValue", &Client::GetDebugConfigIntValue)
         .Static("GetDebugConfigStringValue", &Client::GetDebugConfigStringValue)
         .Static("IsShowGMUI", [] { return Client::IsShowGMUI(); })
-        .StaticProperty("ReviewUI", [] { return Client::ReviewUI; }, [](const std::string& v) { Client::ReviewUI = v; })
-        .StaticProperty("groupSuffix", [] { return Client::groupSuffix; }, [](int v) { Client::groupSuffix = v; })
-        .StaticProperty("ChannelToLocateGroup", [] { return Client::ChannelToLocateGroup; },
-                        [](int v) { Client::ChannelToLocateGroup = v; })
-        .StaticProperty("Zone", [] { return Client::Zone; }, [](int v) { Client::Zone = v; })
-        .StaticProperty("ZoneName", [] { return Client::ZoneName; }, [](const std::string& v) { Client::ZoneName = v; })
-        .StaticProperty("LocatedGroupName", [] { return Client::LocatedGroupName; },
-                        [](const std::string& v) { Client::LocatedGroupName = v; })
-        .StaticProperty("LoadingGroupID", [] { return Client::LoadingGroupID; }, [](int v) { Client::LoadingGroupID = v; })
-        .StaticProperty("FileServerUrls", [] { return Client::FileServerUrls; }, [](const Urls& v) { Client::FileServerUrls = v; })
-        .StaticProperty("LoginUrls", [] { return Client::LoginUrls; }, [](const Urls& v) { Client::LoginUrls = v; })
-        .StaticProperty("GameUrls", [] { return Client::GameUrls; }, [](const Urls& v) { Client::GameUrls = v; });
+        .StaticProperty(
+            "ReviewUI", [] { return Client::ReviewUI; }, [](const std::string& v) { Client::ReviewUI = v; })
+        .StaticProperty(
+            "groupSuffix", [] { return Client::groupSuffix; }, [](int v) { Client::groupSuffix = v; })
+        .StaticProperty(
+            "ChannelToLocateGroup", [] { return Client::ChannelToLocateGroup; },
+            [](int v) { Client::ChannelToLocateGroup = v; })
+        .StaticProperty(
+            "Zone", [] { return Client::Zone; }, [](int v) { Client::Zone = v; })
+        .StaticProperty(
+            "ZoneName", [] { return Client::ZoneName; }, [](const std::string& v) { Client::ZoneName = v; })
+        .StaticProperty(
+            "LocatedGroupName", [] { return Client::LocatedGroupName; },
+            [](const std::string& v) { Client::LocatedGroupName = v; })
+        .StaticProperty(
+            "LoadingGroupID", [] { return Client::LoadingGroupID; }, [](int v) { Client::LoadingGroupID = v; })
+        .StaticProperty(
+            "FileServerUrls", [] { return Client::FileServerUrls; }, [](const Urls& v) { Client::FileServerUrls = v; })
+        .StaticProperty(
+            "LoginUrls", [] { return Client::LoginUrls; }, [](const Urls& v) { Client::LoginUrls = v; })
+        .StaticProperty(
+            "GameUrls", [] { return Client::GameUrls; }, [](const Urls& v) { Client::GameUrls = v; });
     engine::LuaClass<YarvGame::AndroidNativeCode>("YarvGame.AndroidNativeCode")
         .Static("GetVersionCode", &YarvGame::AndroidNativeCode::GetVersionCode);
 }

@@ -64,9 +64,8 @@ YARV_LUA_PUBLISH(ConfigurableEnum) {
         .Method("get_Item", [](const ConfigurableEnum& e, int id) { return e[id]; })
         .Method("get_Item", [](const ConfigurableEnum& e, const std::string& name) { return e[name]; })
         .Method("Find", [](const ConfigurableEnum& e, int id) { return const_cast<EnumPair*>(e.Find(id)); })
-        .Method("Find", [](const ConfigurableEnum& e, const std::string& name) {
-            return const_cast<EnumPair*>(e.Find(name));
-        })
+        .Method("Find",
+                [](const ConfigurableEnum& e, const std::string& name) { return const_cast<EnumPair*>(e.Find(name)); })
         .Method("Add", &ConfigurableEnum::Add)
         .Property("Map", [](const ConfigurableEnum& e) { return e.Map(); })
         .Field("MaxId", &ConfigurableEnum::MaxId)

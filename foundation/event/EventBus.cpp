@@ -10,7 +10,8 @@
 
 bool EventBus::Handler::operator==(const Handler& other) const {
     if (bound_ || other.bound_) {
-        return bound_ && other.bound_ && target_ == other.target_ && std::memcmp(method_, other.method_, sizeof(method_)) == 0;
+        return bound_ && other.bound_ && target_ == other.target_ &&
+               std::memcmp(method_, other.method_, sizeof(method_)) == 0;
     }
     return fn_ == other.fn_;
 }

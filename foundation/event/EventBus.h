@@ -22,7 +22,7 @@ public:
         Handler() = default;
         Handler(std::nullptr_t) {}
         template <class F, class = std::enable_if_t<std::is_invocable_v<F&, const std::any&> &&
-                                                  !std::is_same_v<std::decay_t<F>, Handler>>>
+                                                    !std::is_same_v<std::decay_t<F>, Handler>>>
         Handler(F f) : fn_(std::make_shared<std::function<void(const std::any&)>>(std::move(f))) {}
 
         template <class T>

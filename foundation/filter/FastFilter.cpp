@@ -130,8 +130,7 @@ int FastFilter::MatchAt(const char16_t* text, size_t length, size_t i) const {
         const uint16_t bit = static_cast<uint16_t>(1u << k);
         if ((fast[c] & bit) == 0) return 0;
         if (k == 1 && !MayStartPair(text[i], c)) return 0;
-        if ((ends[c] & bit) != 0 && (starts & bit) != 0 && MayBeWord(h) &&
-            words_.Contains(text + i, k + 1, h))
+        if ((ends[c] & bit) != 0 && (starts & bit) != 0 && MayBeWord(h) && words_.Contains(text + i, k + 1, h))
             return static_cast<int>(k + 1);
     }
     return 0;

@@ -32,24 +32,19 @@ void CellValue::Own() noexcept {
 
 CellValue CellValue::FromJson(const JsonNode& node) {
     switch (node.type()) {
-        case nlohmann::json::value_t::boolean:
-            return CellValue(node.get<bool>());
-        case nlohmann::json::value_t::number_integer:
-            return CellValue(node.get<int64_t>());
+        case nlohmann::json::value_t::boolean: return CellValue(node.get<bool>());
+        case nlohmann::json::value_t::number_integer: return CellValue(node.get<int64_t>());
         case nlohmann::json::value_t::number_unsigned: {
             uint64_t u = node.get<uint64_t>();
-            if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return CellValue(static_cast<int64_t>(u));
+            if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+                return CellValue(static_cast<int64_t>(u));
             return CellValue(static_cast<double>(u));
         }
-        case nlohmann::json::value_t::number_float:
-            return CellValue(node.get<double>());
-        case nlohmann::json::value_t::string:
-            return CellValue(std::string_view(node.get_ref<const std::string&>()));
+        case nlohmann::json::value_t::number_float: return CellValue(node.get<double>());
+        case nlohmann::json::value_t::string: return CellValue(std::string_view(node.get_ref<const std::string&>()));
         case nlohmann::json::value_t::array:
-        case nlohmann::json::value_t::object:
-            return FromNode(std::make_shared<const JsonNode>(node));
-        default:
-            return CellValue();
+        case nlohmann::json::value_t::object: return FromNode(std::make_shared<const JsonNode>(node));
+        default: return CellValue();
     }
 }
 
@@ -111,82 +106,58 @@ const JsonNode* CellValue::Node() const {
     auto it = b->trees.find(u_.off);
     if (it == b->trees.end()) {
         std::string_view json = b->Entry(u_.off);
-        it = b->trees.emplace(u_.off, std::make_shared<const JsonNode>(JsonNode::parse(json.begin(), json.end()))).first;
+        it =
+            b->trees.emplace(u_.off, std::make_shared<const JsonNode>(JsonNode::parse(json.begin(), json.end()))).first;
     }
     return it->second.get();
 }
 
 const char* CellValue::TypeName() const {
     switch (kind()) {
-        case Kind::Null:
-            return "null";
-        case Kind::Int64:
-            return "Int64";
-        case Kind::Double:
-            return "Double";
-        case Kind::Text:
-            return "String";
-        case Kind::Bool:
-            return "Boolean";
-        case Kind::Array:
-            return "JsonArray";
-        case Kind::Object:
-            return "JsonObject";
+        case Kind::Null: return "null";
+        case Kind::Int64: return "Int64";
+        case Kind::Double: return "Double";
+        case Kind::Text: return "String";
+        case Kind::Bool: return "Boolean";
+        case Kind::Array: return "JsonArray";
+        case Kind::Object: return "JsonObject";
     }
     return "?";
 }
 
 std::string CellValue::ToText() const {
     switch (kind()) {
-        case Kind::Null:
-            return {};
-        case Kind::Int64:
-            return std::to_string(u_.i);
-        case Kind::Double:
-            return engine::ToText(u_.d);
-        case Kind::Text:
-            return std::string(*Text());
-        case Kind::Bool:
-            return engine::ToText(u_.b);
+        case Kind::Null: return {};
+        case Kind::Int64: return std::to_string(u_.i);
+        case Kind::Double: return engine::ToText(u_.d);
+        case Kind::Text: return std::string(*Text());
+        case Kind::Bool: return engine::ToText(u_.b);
         case Kind::Array:
-        case Kind::Object:
-            return Node()->dump(2);
+        case Kind::Object: return Node()->dump(2);
     }
     return {};
 }
 
 JsonNode CellValue::ToJson() const {
     switch (kind()) {
-        case Kind::Null:
-            return nullptr;
-        case Kind::Int64:
-            return u_.i;
-        case Kind::Double:
-            return u_.d;
-        case Kind::Text:
-            return std::string(*Text());
-        case Kind::Bool:
-            return u_.b;
-        default:
-            return *Node();
+        case Kind::Null: return nullptr;
+        case Kind::Int64: return u_.i;
+        case Kind::Double: return u_.d;
+        case Kind::Text: return std::string(*Text());
+        case Kind::Bool: return u_.b;
+        default: return *Node();
     }
 }
 
 bool CellValue::operator==(const CellValue& other) const {
     if (kind() != other.kind()) return false;
     switch (kind()) {
-        case Kind::Null:
-            return true;
-        case Kind::Int64:
-            return u_.i == other.u_.i;
-        case Kind::Double:
-            return u_.d == other.u_.d;
-        case Kind::Bool:
-            return u_.b == other.u_.b;
-        case Kind::Text:
-            return *Text() == *other.Text();
-        default:
-            return *Node() == *other.Node();
+        case Kind::Null: return true;
+        case Kind::Int64: return u_.i == other.u_.i;
+        case Kind::Double: return u_.d == other.u_.d;
+        case Kind::Bool: return u_.b == other.u_.b;
+        case Kind::Text: return *Text() == *other.Text();
+        default: return *Node() == *other.Node();
     }
 }
 

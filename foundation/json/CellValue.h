@@ -35,7 +35,10 @@ public:
     CellValue(int64_t v) noexcept : tag_(static_cast<uintptr_t>(Kind::Int64)) { u_.i = v; }
     CellValue(int v) noexcept : CellValue(static_cast<int64_t>(v)) {}
     CellValue(double v) noexcept : tag_(static_cast<uintptr_t>(Kind::Double)) { u_.d = v; }
-    CellValue(bool v) noexcept : tag_(static_cast<uintptr_t>(Kind::Bool)) { u_.i = 0; u_.b = v; }
+    CellValue(bool v) noexcept : tag_(static_cast<uintptr_t>(Kind::Bool)) {
+        u_.i = 0;
+        u_.b = v;
+    }
     CellValue(std::string_view v);
     CellValue(const std::string& v) : CellValue(std::string_view(v)) {}
     CellValue(const char* v) : CellValue(std::string_view(v)) {}
@@ -119,9 +122,7 @@ public:
 
     size_t size() const { return starts_.empty() ? 0 : starts_.size() - 1; }
     bool empty() const { return size() == 0; }
-    RowView operator[](size_t p) const {
-        return RowView(cells_.data() + starts_[p], starts_[p + 1] - starts_[p]);
-    }
+    RowView operator[](size_t p) const { return RowView(cells_.data() + starts_[p], starts_[p + 1] - starts_[p]); }
     // ArgumentOutOfRangeException past the end.
     RowView at(size_t p) const;
 

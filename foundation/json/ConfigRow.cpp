@@ -24,20 +24,17 @@ void logCast(const CellValue& cell, const char* target) {
 
 }  // namespace
 
-void ConfigRowEnumerator::Reset() { throw engine::NotSupportedException("Restarting a row sequence is not supported."); }
+void ConfigRowEnumerator::Reset() {
+    throw engine::NotSupportedException("Restarting a row sequence is not supported.");
+}
 
 int CellToInt32(const CellValue& cell) {
     switch (cell.kind()) {
-        case CellValue::Kind::Null:
-            return 0;
-        case CellValue::Kind::Int64:
-            return engine::ToInt32(*cell.Int64());
-        case CellValue::Kind::Double:
-            return engine::ToInt32(*cell.Double());
-        case CellValue::Kind::Text:
-            return engine::ToInt32(*cell.Text());
-        case CellValue::Kind::Bool:
-            return *cell.Bool() ? 1 : 0;
+        case CellValue::Kind::Null: return 0;
+        case CellValue::Kind::Int64: return engine::ToInt32(*cell.Int64());
+        case CellValue::Kind::Double: return engine::ToInt32(*cell.Double());
+        case CellValue::Kind::Text: return engine::ToInt32(*cell.Text());
+        case CellValue::Kind::Bool: return *cell.Bool() ? 1 : 0;
         default:
             throw engine::InvalidCastException(std::string("Unable to convert a ") + cell.TypeName() + " to Int32.");
     }

@@ -56,7 +56,8 @@ public:
         } else if constexpr (std::is_same_v<T, JsonObject>) {
             return GetNodePtr(key, false);
         } else {
-            static_assert(std::is_same_v<T, CellValue>, "Get<T> reads int64_t, std::string, JsonArray, JsonObject or CellValue");
+            static_assert(std::is_same_v<T, CellValue>,
+                          "Get<T> reads int64_t, std::string, JsonArray, JsonObject or CellValue");
             return Item(key);
         }
     }

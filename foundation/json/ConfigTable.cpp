@@ -131,19 +131,18 @@ void ConfigTable::CheckRowReadable(const TitleIndex& index, RowView row) const {
     const size_t problemAt = index.problemAt;
     if (shortAt == SIZE_MAX && problemAt == SIZE_MAX) return;
     // Titles are read before their cell, keys are added after it.
-    const bool titleFirst = problemAt < shortAt || (problemAt == shortAt && index.problem == TitleIndex::Problem::NotText);
+    const bool titleFirst =
+        problemAt < shortAt || (problemAt == shortAt && index.problem == TitleIndex::Problem::NotText);
     if (!titleFirst) outOfRange();
     switch (index.problem) {
         case TitleIndex::Problem::NotText:
             throw engine::InvalidCastException("Unable to cast object of type '" + index.problemText +
                                                "' to type 'String'.");
-        case TitleIndex::Problem::Null:
-            throw engine::ArgumentNullException("Value cannot be null. (Parameter 'key')");
+        case TitleIndex::Problem::Null: throw engine::ArgumentNullException("Value cannot be null. (Parameter 'key')");
         case TitleIndex::Problem::Duplicate:
             throw engine::DuplicateKeyException("An item with the same key has already been added. Key: " +
                                                 index.problemText);
-        case TitleIndex::Problem::None:
-            break;
+        case TitleIndex::Problem::None: break;
     }
 }
 

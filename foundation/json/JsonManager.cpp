@@ -32,20 +32,14 @@ bool blank(std::string_view data) {
 const char* typeName(simdjson::dom::element_type t) {
     using T = simdjson::dom::element_type;
     switch (t) {
-        case T::ARRAY:
-            return "array";
-        case T::OBJECT:
-            return "object";
+        case T::ARRAY: return "array";
+        case T::OBJECT: return "object";
         case T::INT64:
         case T::UINT64:
-        case T::DOUBLE:
-            return "number";
-        case T::STRING:
-            return "string";
-        case T::BOOL:
-            return "boolean";
-        case T::NULL_VALUE:
-            return "null";
+        case T::DOUBLE: return "number";
+        case T::STRING: return "string";
+        case T::BOOL: return "boolean";
+        case T::NULL_VALUE: return "null";
     }
     return "value";
 }
@@ -58,19 +52,14 @@ public:
     CellValue Cell(simdjson::dom::element e) {
         using T = simdjson::dom::element_type;
         switch (e.type()) {
-            case T::INT64:
-                return CellValue(int64_t(e));
+            case T::INT64: return CellValue(int64_t(e));
             case T::UINT64:
                 // Beyond the signed range a JSON integer can only be held approximately.
                 return CellValue(static_cast<double>(uint64_t(e)));
-            case T::DOUBLE:
-                return CellValue(double(e));
-            case T::STRING:
-                return Text(std::string_view(e));
-            case T::BOOL:
-                return CellValue(bool(e));
-            case T::NULL_VALUE:
-                return CellValue();
+            case T::DOUBLE: return CellValue(double(e));
+            case T::STRING: return Text(std::string_view(e));
+            case T::BOOL: return CellValue(bool(e));
+            case T::NULL_VALUE: return CellValue();
             case T::ARRAY:
             case T::OBJECT: {
                 // Kept as compact JSON text; the tree is built when the cell is first read.
@@ -182,8 +171,8 @@ Rows JsonManager::ParseRows(std::string_view data) {
     size_t p = 0;
     for (simdjson::dom::element rowElement : doc) {
         if (!rowElement.is_array()) {
-            throw JsonException(engine::Format("Row {0} of the table is a JSON {1}, not an array", p,
-                                               typeName(rowElement.type())));
+            throw JsonException(
+                engine::Format("Row {0} of the table is a JSON {1}, not an array", p, typeName(rowElement.type())));
         }
         simdjson::dom::array cells(rowElement);
         // The title row's width is a good guess for every row; every cell takes two bytes or more of

@@ -141,17 +141,17 @@ private:
 #define YARV_JSON_RECORD_TO(v1) nlohmann_json_j[#v1] = nlohmann_json_t.v1;
 #define YARV_JSON_RECORD_FROM(v1) ::YarvGame::Json::detail::ReadMember(nlohmann_json_j, #v1, nlohmann_json_t.v1);
 
-#define YARV_JSON_RECORD(Type, ...)                                                                              \
-    template <typename BasicJsonType,                                                                            \
-              std::enable_if_t<::nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0>                \
-    void to_json(BasicJsonType& nlohmann_json_j, const Type& nlohmann_json_t) {                                  \
-        nlohmann_json_j = BasicJsonType::object();                                                               \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(YARV_JSON_RECORD_TO, __VA_ARGS__))                              \
-    }                                                                                                            \
-    template <typename BasicJsonType,                                                                            \
-              std::enable_if_t<::nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0>                \
-    void from_json(const BasicJsonType& nlohmann_json_j, Type& nlohmann_json_t) {                                \
-        if (!nlohmann_json_j.is_object())                                                                        \
-            ::YarvGame::Json::detail::ThrowNotAnObject(#Type, nlohmann_json_j.type_name());                     \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(YARV_JSON_RECORD_FROM, __VA_ARGS__))                            \
+#define YARV_JSON_RECORD(Type, ...)                                                               \
+    template <typename BasicJsonType,                                                             \
+              std::enable_if_t<::nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0> \
+    void to_json(BasicJsonType& nlohmann_json_j, const Type& nlohmann_json_t) {                   \
+        nlohmann_json_j = BasicJsonType::object();                                                \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(YARV_JSON_RECORD_TO, __VA_ARGS__))               \
+    }                                                                                             \
+    template <typename BasicJsonType,                                                             \
+              std::enable_if_t<::nlohmann::detail::is_basic_json<BasicJsonType>::value, int> = 0> \
+    void from_json(const BasicJsonType& nlohmann_json_j, Type& nlohmann_json_t) {                 \
+        if (!nlohmann_json_j.is_object())                                                         \
+            ::YarvGame::Json::detail::ThrowNotAnObject(#Type, nlohmann_json_j.type_name());       \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(YARV_JSON_RECORD_FROM, __VA_ARGS__))             \
     }

@@ -68,7 +68,8 @@ void LanguageModule::ResetInstance() { Slot().reset(); }
 void LanguageModule::Init1(std::shared_ptr<const LanguageConfigGroup> group) {
     Log::Info("[LanguageModule]加载项目全部语言类型配置");
     _languageConfigGroup = std::move(group);
-    if (!_languageConfigGroup) throw engine::ArgumentNullException("[LanguageModule]Init1 needs a language config group");
+    if (!_languageConfigGroup)
+        throw engine::ArgumentNullException("[LanguageModule]Init1 needs a language config group");
 
     Log::Info("[LanguageModule]语言类型列表：");
     for (const LanguageConfig& c : _languageConfigGroup->languageConfigs)
@@ -92,7 +93,8 @@ void LanguageModule::Init1(std::shared_ptr<const LanguageConfigGroup> group) {
         // Failing here would leave a language saved but no voice list; an empty list refuses every
         // chosen variant instead and the defaults below are reported.
         supportVoList_.clear();
-        Log::Error(std::string("[LanguageModule]") + kAllowedLanguageFile + " has no voVariants; no voice variant can be chosen");
+        Log::Error(std::string("[LanguageModule]") + kAllowedLanguageFile +
+                   " has no voVariants; no voice variant can be chosen");
     }
     for (const ConfigRef& c : supportList_) {
         if (std::find(supportVoList_.begin(), supportVoList_.end(), c->DefaultVoVariant) == supportVoList_.end())
@@ -388,33 +390,38 @@ YARV_LUA_PUBLISH(LanguageModule) {
         .Method("SetSavedVo", &LanguageModule::SetSavedVo)
         .Method("IsSupport", &LanguageModule::IsSupport)
         .Method("FindVariant", &LanguageModule::FindVariant)
-        .Method("GetUnusedVariant", [](const LanguageModule& m, const std::string& name) {
-            const auto set = m.GetUnusedVariant(name);
-            return std::vector<std::string>(set.begin(), set.end());
-        })
+        .Method("GetUnusedVariant",
+                [](const LanguageModule& m, const std::string& name) {
+                    const auto set = m.GetUnusedVariant(name);
+                    return std::vector<std::string>(set.begin(), set.end());
+                })
         .Method("LoadLanguageType", &LanguageModule::LoadLanguageType)
         .Method("LoadVoVariant", &LanguageModule::LoadVoVariant)
         .Method("SaveLanguageType", &LanguageModule::SaveLanguageType)
         .Property("Variant", [](const LanguageModule& m) { return m.Variant(); })
         .Property("VoVariant", [](const LanguageModule& m) { return m.VoVariant(); })
         .Property("LanguageName", [](const LanguageModule& m) { return m.LanguageName(); })
-        .Property("SupportList", [](const LanguageModule& m) {
-            std::vector<LanguageConfig*> out;
-            for (const auto& c : m.SupportList()) out.push_back(const_cast<LanguageConfig*>(c.get()));
-            return out;
-        })
+        .Property("SupportList",
+                  [](const LanguageModule& m) {
+                      std::vector<LanguageConfig*> out;
+                      for (const auto& c : m.SupportList()) out.push_back(const_cast<LanguageConfig*>(c.get()));
+                      return out;
+                  })
         .Property("SupportVoList", [](const LanguageModule& m) { return m.SupportVoList(); })
-        .Property("FinalStringDict", [](const LanguageModule& m) { return m.FinalStringDict; },
-                  [](LanguageModule& m, const std::unordered_map<std::string, std::string>& v) { m.FinalStringDict = v; })
+        .Property(
+            "FinalStringDict", [](const LanguageModule& m) { return m.FinalStringDict; },
+            [](LanguageModule& m, const std::unordered_map<std::string, std::string>& v) { m.FinalStringDict = v; })
         .Method("GetBundleString", &LanguageModule::GetBundleString)
         .Method("GetLanguageText", &LanguageModule::GetLanguageText)
-        .Method("GetLanguageTextWithParam", [](const LanguageModule& m, const std::string& str, const Values& args) {
-            const auto a = ToFormatArgs(args);
-            return m.GetLanguageTextWithParam(str, a);
-        })
+        .Method("GetLanguageTextWithParam",
+                [](const LanguageModule& m, const std::string& str, const Values& args) {
+                    const auto a = ToFormatArgs(args);
+                    return m.GetLanguageTextWithParam(str, a);
+                })
         .Method("GetConfigString", &LanguageModule::GetConfigString)
-        .Method("GetConfigStringWithParam", [](const LanguageModule& m, const std::string& key, int id, const Values& args) {
-            const auto a = ToFormatArgs(args);
-            return m.GetConfigStringWithParam(key, id, a);
-        });
+        .Method("GetConfigStringWithParam",
+                [](const LanguageModule& m, const std::string& key, int id, const Values& args) {
+                    const auto a = ToFormatArgs(args);
+                    return m.GetConfigStringWithParam(key, id, a);
+                });
 }

@@ -101,7 +101,9 @@ void LanguageText::Start() {
 
 YARV_LUA_PUBLISH_ENUM(TextType) {
     using YarvGame::Language::TextType;
-    engine::LuaEnum<TextType>("YarvGame.Language.TextType").Value("INTERFACE", TextType::INTERFACE).Value("HINT", TextType::HINT);
+    engine::LuaEnum<TextType>("YarvGame.Language.TextType")
+        .Value("INTERFACE", TextType::INTERFACE)
+        .Value("HINT", TextType::HINT);
 }
 
 YARV_LUA_PUBLISH(LanguageService) {
@@ -111,17 +113,19 @@ YARV_LUA_PUBLISH(LanguageService) {
         .StaticProperty("Instance", [] { return &LanguageService::Instance(); })
         .Static("Clear", &LanguageService::Clear)
         // Published in this order: a number as the first argument picks the typed lookup.
-        .Method("GetLanguageText", [](const LanguageService& s, int type, int id) {
-            return s.GetLanguageText(static_cast<TextType>(type), id);
-        })
-        .Method("GetLanguageText", [](const LanguageService& s, const std::string& str) { return s.GetLanguageText(str); })
-        .Method("GetLanguageTextWithParam", [](const LanguageService& s, int type, int id, const Values& args) {
-            const auto a = ToFormatArgs(args);
-            return s.GetLanguageTextWithParam(static_cast<TextType>(type), id, a);
-        })
-        .Method("GetLanguageTextWithParam", [](const LanguageService& s, const std::string& str, const Values& args) {
-            const auto a = ToFormatArgs(args);
-            return s.GetLanguageTextWithParam(str, a);
-        })
+        .Method("GetLanguageText", [](const LanguageService& s, int type,
+                                      int id) { return s.GetLanguageText(static_cast<TextType>(type), id); })
+        .Method("GetLanguageText",
+                [](const LanguageService& s, const std::string& str) { return s.GetLanguageText(str); })
+        .Method("GetLanguageTextWithParam",
+                [](const LanguageService& s, int type, int id, const Values& args) {
+                    const auto a = ToFormatArgs(args);
+                    return s.GetLanguageTextWithParam(static_cast<TextType>(type), id, a);
+                })
+        .Method("GetLanguageTextWithParam",
+                [](const LanguageService& s, const std::string& str, const Values& args) {
+                    const auto a = ToFormatArgs(args);
+                    return s.GetLanguageTextWithParam(str, a);
+                })
         .Static("GetStringType", [](int type) { return LanguageService::GetStringType(static_cast<TextType>(type)); });
 }

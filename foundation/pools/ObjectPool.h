@@ -118,7 +118,8 @@ public:
     static void Release(Ptr& list) { pool().Release(list); }
 
     static ObjectPool<List>& pool() {
-        static ObjectPool<List> s_Pool(nullptr, [](List& l) { l.clear(); }, true);
+        static ObjectPool<List> s_Pool(
+            nullptr, [](List& l) { l.clear(); }, true);
         return s_Pool;
     }
 };

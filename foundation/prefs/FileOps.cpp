@@ -51,7 +51,8 @@ void DeleteDirectory(const std::string& dirPath) {
     if (!folders.empty() || !files.empty()) {
         for (const auto& f : folders) DeleteDirectory(f.string());
         for (const auto& f : files) {
-            if (!fs::remove(f, ec) && ec) throw engine::IOException("Cannot delete '" + f.string() + "': " + ec.message());
+            if (!fs::remove(f, ec) && ec)
+                throw engine::IOException("Cannot delete '" + f.string() + "': " + ec.message());
         }
     }
     fs::remove_all(dirPath, ec);

@@ -29,7 +29,8 @@ void AnimatorHelper::OnDisable() {
 void AnimatorHelper::OnDestroy() { StopAllRoutines(); }
 
 void AnimatorHelper::SetAnimatorInfo(int layerIndex) {
-    if (engine::Animator* a = Require(animator_, "SetAnimatorInfo")) animator_info = a->GetCurrentAnimatorStateInfo(layerIndex);
+    if (engine::Animator* a = Require(animator_, "SetAnimatorInfo"))
+        animator_info = a->GetCurrentAnimatorStateInfo(layerIndex);
 }
 
 bool AnimatorHelper::IsAnimatorName(int layerIndex, const std::string& name) const {

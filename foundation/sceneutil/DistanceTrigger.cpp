@@ -112,8 +112,9 @@ void DistanceTrigger::Update() {
 
 YARV_LUA_PUBLISH(DistanceTrigger) {
     engine::LuaClass<DistanceTrigger>("DistanceTrigger")
-        .Property("Target", [](DistanceTrigger& d) { return d.Target; },
-                  [](DistanceTrigger& d, engine::Transform* t) { d.Target = t; })
+        .Property(
+            "Target", [](DistanceTrigger& d) { return d.Target; },
+            [](DistanceTrigger& d, engine::Transform* t) { d.Target = t; })
         .Method("AddUnit", &DistanceTrigger::AddUnit)
         .Method("RemoveUnit", &DistanceTrigger::RemoveUnit)
         .Method("Clear", &DistanceTrigger::Clear);

@@ -43,6 +43,4 @@ void Miscr::SetChildrensLayer(engine::SceneObject* gameObject, const std::string
     SetLayer(*gameObject, index);
 }
 
-void RotateConstraints::LateUpdate() {
-    transform()->SetRotation(MathExt::LookAt(initialAngle, glm::vec3(0.0f)));
-}
+void RotateConstraints::LateUpdate() { transform()->SetRotation(MathExt::LookAt(initialAngle, glm::vec3(0.0f))); }

@@ -32,8 +32,8 @@ const EnumHelper::EnumValues* EnumHelper::GetCache(const Type* t) {
         values->_values.reserve(t->enumEntries.size());
         for (size_t i = 0; i < t->enumEntries.size(); ++i) {
             const auto& e = t->enumEntries[i];
-            values->_values.push_back(EnumValue{static_cast<int>(i), t->boxEnum ? t->boxEnum(e.value) : std::any(e.value),
-                                                e.name, e.value});
+            values->_values.push_back(
+                EnumValue{static_cast<int>(i), t->boxEnum ? t->boxEnum(e.value) : std::any(e.value), e.name, e.value});
         }
         for (const auto& v : values->_values) values->_infoLUT.emplace(v.value, &v);
     } catch (const std::exception& ex) {

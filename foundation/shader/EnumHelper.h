@@ -23,7 +23,7 @@ public:
     class EnumValues {
     public:
         std::vector<EnumValue> _values;
-        std::unordered_map<int64_t, const EnumValue*> _infoLUT;  // first entry of each value
+        std::unordered_map<int64_t, const EnumValue*> _infoLUT;   // first entry of each value
         std::unordered_map<std::string, int64_t> _name2ValueLUT;  // made empty, not filled
 
         EnumValues() = default;
@@ -34,7 +34,9 @@ public:
     // nullptr for a type that is not an enumeration.
     static const EnumValues* GetCache(const Type* t);
     static std::any ToObject(const Type* enumType, int64_t value);
-    static std::any ToObject(const Type* enumType, int value) { return ToObject(enumType, static_cast<int64_t>(value)); }
+    static std::any ToObject(const Type* enumType, int value) {
+        return ToObject(enumType, static_cast<int64_t>(value));
+    }
     static void Reset();
 };
 

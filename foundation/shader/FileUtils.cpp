@@ -35,8 +35,10 @@ void List(const std::string& folder, std::vector<std::string>& files, std::vecto
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         std::string name = it->path().filename().string();
-        if (it->is_directory(typeError)) dirs.push_back(name);
-        else if (it->is_regular_file(typeError)) files.push_back(name);
+        if (it->is_directory(typeError))
+            dirs.push_back(name);
+        else if (it->is_regular_file(typeError))
+            files.push_back(name);
     }
     std::sort(files.begin(), files.end());
     std::sort(dirs.begin(), dirs.end());

@@ -35,7 +35,9 @@ public:
     class FileScanner : public BaseTreeWalker {
     public:
         FileScanner(Filter fileFilter, Filter directoryFilter, bool recursive)
-            : m_fileFilter(std::move(fileFilter)), m_directoryFilter(std::move(directoryFilter)), m_recursive(recursive) {}
+            : m_fileFilter(std::move(fileFilter)),
+              m_directoryFilter(std::move(directoryFilter)),
+              m_recursive(recursive) {}
         bool IsRecursive() override { return m_recursive; }
         TreeWalkerCmd DoFile(const std::string& path) override;
         TreeWalkerCmd DoDirectory(const std::string& path) override;

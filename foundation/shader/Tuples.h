@@ -50,24 +50,15 @@ class TupleFamily : public ISTuple {
 public:
     TupleFamily() = default;
     explicit TupleFamily(T... items) : items_(std::move(items)...) {
-        if constexpr (N == 8) static_assert(std::is_base_of_v<ISTuple, At<7>>, "Rest must be a tuple of these families");
+        if constexpr (N == 8)
+            static_assert(std::is_base_of_v<ISTuple, At<7>>, "Rest must be a tuple of these families");
     }
-    TupleFamily(const std::pair<At<0>, At<N - 1>>& pair)
-        requires(N == 2)
-        : items_(pair.first, pair.second) {}
-    operator std::pair<At<0>, At<N - 1>>() const
-        requires(N == 2)
-    {
-        return {std::get<0>(items_), std::get<1>(items_)};
-    }
+    TupleFamily(const std::pair<At<0>, At<N - 1>>& pair) requires(N == 2) : items_(pair.first, pair.second) {}
+    operator std::pair<At<0>, At<N - 1>>() const requires(N == 2) { return {std::get<0>(items_), std::get<1>(items_)}; }
 
-#define YARV_TUPLE_ITEM(n)                                                  \
-    const auto& Item##n() const requires(N >= n && !(N == 8 && n == 8)) {   \
-        return std::get<n - 1>(items_);                                     \
-    }                                                                       \
-    auto& Item##n() requires(Mutable && N >= n && !(N == 8 && n == 8)) {    \
-        return std::get<n - 1>(items_);                                     \
-    }
+#define YARV_TUPLE_ITEM(n)                                                                                  \
+    const auto& Item##n() const requires(N >= n && !(N == 8 && n == 8)) { return std::get<n - 1>(items_); } \
+    auto& Item##n() requires(Mutable && N >= n && !(N == 8 && n == 8)) { return std::get<n - 1>(items_); }
     YARV_TUPLE_ITEM(1)
     YARV_TUPLE_ITEM(2)
     YARV_TUPLE_ITEM(3)
@@ -77,20 +68,14 @@ public:
     YARV_TUPLE_ITEM(7)
 #undef YARV_TUPLE_ITEM
 
-    const auto& Rest() const
-        requires(N == 8)
-    {
-        return std::get<7>(items_);
-    }
-    auto& Rest()
-        requires(Mutable && N == 8)
-    {
-        return std::get<7>(items_);
-    }
+    const auto& Rest() const requires(N == 8) { return std::get<7>(items_); }
+    auto& Rest() requires(Mutable&& N == 8) { return std::get<7>(items_); }
 
     int Size() const override {
-        if constexpr (N == 8) return 7 + std::get<7>(items_).Size();
-        else return static_cast<int>(N);
+        if constexpr (N == 8)
+            return 7 + std::get<7>(items_).Size();
+        else
+            return static_cast<int>(N);
     }
 
     std::string& ToString(std::string& builder) const override {
@@ -109,7 +94,6 @@ public:
         ToString(b);
         return b;
     }
-
 
 private:
     template <size_t... I>
@@ -140,8 +124,10 @@ class STuple<> {
 public:
     template <typename... T>
     static auto Create(T... items) {
-        if constexpr (sizeof...(T) == 8) return Wrap(std::make_index_sequence<7>{}, std::forward_as_tuple(items...));
-        else return STuple<T...>(std::move(items)...);
+        if constexpr (sizeof...(T) == 8)
+            return Wrap(std::make_index_sequence<7>{}, std::forward_as_tuple(items...));
+        else
+            return STuple<T...>(std::move(items)...);
     }
     template <typename K, typename V>
     static std::pair<K, V> Pair(K key, V value) {
@@ -162,8 +148,10 @@ class SArray<> {
 public:
     template <typename... T>
     static auto Create(T... items) {
-        if constexpr (sizeof...(T) == 8) return Wrap(std::make_index_sequence<7>{}, std::forward_as_tuple(items...));
-        else return SArray<T...>(std::move(items)...);
+        if constexpr (sizeof...(T) == 8)
+            return Wrap(std::make_index_sequence<7>{}, std::forward_as_tuple(items...));
+        else
+            return SArray<T...>(std::move(items)...);
     }
     template <typename K, typename V>
     static std::pair<K, V> Pair(K key, V value) {

@@ -100,9 +100,7 @@ public:
         }
     }
 
-    TypeBuilder& EnumValue(std::string name, T value)
-        requires std::is_enum_v<T>
-    {
+    TypeBuilder& EnumValue(std::string name, T value) requires std::is_enum_v<T> {
         type_->enumEntries.push_back({std::move(name), static_cast<int64_t>(value)});
         return *this;
     }
@@ -141,8 +139,7 @@ public:
         return *this;
     }
     template <typename M>
-        requires std::is_member_object_pointer_v<M>
-    TypeBuilder& Field(std::string name, M member) {
+    requires std::is_member_object_pointer_v<M> TypeBuilder& Field(std::string name, M member) {
         using V = std::remove_reference_t<decltype(std::declval<T&>().*member)>;
         MemberInfo m;
         m.name = std::move(name);

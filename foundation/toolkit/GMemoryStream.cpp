@@ -91,8 +91,8 @@ MemoryStream* GMemoryStream::Read(IReadStream* stream) {
         shared.SetLength(length);
         int read = 0;
         while (read < length) {
-            int n = stream->Read(shared.Bytes().data() + read,
-                                 static_cast<int>(std::min<int64_t>(length - read, 1 << 30)));
+            int n =
+                stream->Read(shared.Bytes().data() + read, static_cast<int>(std::min<int64_t>(length - read, 1 << 30)));
             if (n <= 0) break;
             read += n;
         }

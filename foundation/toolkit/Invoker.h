@@ -22,8 +22,8 @@ struct Action {
     Action() = default;
     Action(std::nullptr_t) {}
     template <typename F>
-        requires std::is_invocable_v<F&, Args...> && (!std::is_same_v<std::decay_t<F>, Action>)
-    Action(F f) : function(std::move(f)) {}
+    requires std::is_invocable_v<F&, Args...> &&(!std::is_same_v<std::decay_t<F>, Action>)Action(F f)
+        : function(std::move(f)) {}
 
     // Bound to an object owned through shared pointers.
     template <typename T, typename F>

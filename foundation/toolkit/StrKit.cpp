@@ -1,6 +1,5 @@
 #include "foundation/toolkit/StrKit.h"
 
-
 #include "engine/log/Log.h"
 
 namespace YarvGame::Toolkit {

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // The invariant case tables, independent of the process's locale.
 locale_t InvariantLocale() {
     static locale_t loc = [] {
@@ -85,7 +84,8 @@ StringJoiner StringJoiner::ToLower() const {
         bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < Builder.size() && Builder[i + 1] >= 0xDC00 &&
                     Builder[i + 1] <= 0xDFFF;
         if (pair) c = 0x10000 + ((c - 0xD800) << 10) + (Builder[i + 1] - 0xDC00);
-        if (!(c >= 0xD800 && c <= 0xDFFF)) c = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), InvariantLocale()));
+        if (!(c >= 0xD800 && c <= 0xDFFF))
+            c = static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), InvariantLocale()));
         if (c >= 0x10000) {
             out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
             out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));

@@ -27,17 +27,16 @@ public:
     StringJoiner& operator+(const std::string& utf8) { return *this + std::string_view(utf8); }
     // Any other value by its text form.
     template <typename T>
-        requires(!std::is_convertible_v<const T&, std::string_view> &&
-                 !std::is_convertible_v<const T&, std::u16string_view> && fmt::is_formattable<T>::value)
-    StringJoiner& operator+(const T& value) {
+    requires(!std::is_convertible_v<const T&, std::string_view> &&
+             !std::is_convertible_v<const T&, std::u16string_view> && fmt::is_formattable<T>::value) StringJoiner&
+    operator+(const T& value) {
         return *this + std::string_view(fmt::format("{}", value));
     }
 
     StringJoiner& Replace(char16_t oldChar, char16_t newChar);
     StringJoiner& Replace(char16_t oldChar, char16_t newChar, size_t startIndex, size_t count);
     StringJoiner& Replace(std::u16string_view oldValue, std::u16string_view newValue);
-    StringJoiner& Replace(std::u16string_view oldValue, std::u16string_view newValue, size_t startIndex,
-                          size_t count);
+    StringJoiner& Replace(std::u16string_view oldValue, std::u16string_view newValue, size_t startIndex, size_t count);
 
     // A new joiner with the text in invariant lower case (all of Unicode, not only ASCII).
     StringJoiner ToLower() const;

@@ -17,12 +17,9 @@ glm::vec2 TightVector::Vec2() const {
 
 glm::vec3 TightVector::Vec3() const {
     switch (_t) {
-        case DataType::V1:
-            return {_d[0], _d[0], _d[0]};
-        case DataType::V2:
-            return {_d[0], _d[1], 0.0f};
-        default:
-            return {_d[0], _d[1], _d[2]};
+        case DataType::V1: return {_d[0], _d[0], _d[0]};
+        case DataType::V2: return {_d[0], _d[1], 0.0f};
+        default: return {_d[0], _d[1], _d[2]};
     }
 }
 
@@ -30,33 +27,23 @@ glm::vec3 TightVector::Rot() const {
     switch (_t) {
         case DataType::P3Ry:
         case DataType::P3RyS1:
-        case DataType::P3RyS3:
-            return {0.0f, _d[3], 0.0f};
+        case DataType::P3RyS3: return {0.0f, _d[3], 0.0f};
         case DataType::P3R3:
         case DataType::P3R3S1:
-        case DataType::P3R3S3:
-            return {_d[3], _d[4], _d[5]};
-        default:
-            return {0.0f, 0.0f, 0.0f};
+        case DataType::P3R3S3: return {_d[3], _d[4], _d[5]};
+        default: return {0.0f, 0.0f, 0.0f};
     }
 }
 
 glm::vec3 TightVector::Scale() const {
     switch (_t) {
-        case DataType::P3RyS1:
-            return glm::vec3(_d[4]);
-        case DataType::P3RyS3:
-            return {_d[4], _d[5], _d[6]};
-        case DataType::P3R3S1:
-            return glm::vec3(_d[6]);
-        case DataType::P3R3S3:
-            return {_d[6], _d[7], _d[8]};
-        case DataType::P3S1:
-            return glm::vec3(_d[3]);
-        case DataType::P3S3:
-            return {_d[3], _d[4], _d[5]};
-        default:
-            return {0.0f, 0.0f, 0.0f};
+        case DataType::P3RyS1: return glm::vec3(_d[4]);
+        case DataType::P3RyS3: return {_d[4], _d[5], _d[6]};
+        case DataType::P3R3S1: return glm::vec3(_d[6]);
+        case DataType::P3R3S3: return {_d[6], _d[7], _d[8]};
+        case DataType::P3S1: return glm::vec3(_d[3]);
+        case DataType::P3S3: return {_d[3], _d[4], _d[5]};
+        default: return {0.0f, 0.0f, 0.0f};
     }
 }
 

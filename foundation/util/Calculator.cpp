@@ -13,8 +13,8 @@ bool IsValueChar(char c) { return c == '.' || (c >= '0' && c <= '9') || (c >= 'a
 }  // namespace
 
 const std::unordered_map<char, int>& Calculator::priorities() {
-    static const std::unordered_map<char, int> table{
-        {'#', -1}, {'+', 0}, {'-', 0}, {'*', 1}, {'/', 1}, {'%', 1}, {'^', 2}};
+    static const std::unordered_map<char, int> table{{'#', -1}, {'+', 0}, {'-', 0}, {'*', 1},
+                                                     {'/', 1},  {'%', 1}, {'^', 2}};
     return table;
 }
 
@@ -75,20 +75,13 @@ std::deque<Calculator::PostfixItem> Calculator::PreOrderToPostOrder(std::string_
 
 double Calculator::Compute(double left, double right, char op) {
     switch (op) {
-        case '+':
-            return left + right;
-        case '-':
-            return left - right;
-        case '*':
-            return left * right;
-        case '/':
-            return left / right;
-        case '%':
-            return std::fmod(left, right);
-        case '^':
-            return std::pow(left, right);
-        default:
-            return 0.0;
+        case '+': return left + right;
+        case '-': return left - right;
+        case '*': return left * right;
+        case '/': return left / right;
+        case '%': return std::fmod(left, right);
+        case '^': return std::pow(left, right);
+        default: return 0.0;
     }
 }
 

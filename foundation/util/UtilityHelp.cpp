@@ -20,9 +20,7 @@ using engine::Log;
 namespace {
 
 // "{0:00}": at least two digits, the sign in front.
-std::string Two(int64_t v) {
-    return fmt::format("{}{:02}", v < 0 ? "-" : "", v < 0 ? -v : v);
-}
+std::string Two(int64_t v) { return fmt::format("{}{:02}", v < 0 ? "-" : "", v < 0 ? -v : v); }
 
 std::vector<std::string> Split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -140,16 +138,12 @@ int64_t UtilityHelp::GetPeriodSeconds(const std::string& text) {
         std::string number = text.substr(0, text.size() - 1);
         switch (last) {
             case 'D':
-            case 'd':
-                return int64_t{engine::ParseInt32(number)} * 86400;
+            case 'd': return int64_t{engine::ParseInt32(number)} * 86400;
             case 'H':
-            case 'h':
-                return int64_t{engine::ParseInt32(number)} * 3600;
+            case 'h': return int64_t{engine::ParseInt32(number)} * 3600;
             case 'M':
-            case 'm':
-                return int64_t{engine::ParseInt32(number)} * 60;
-            default:
-                return engine::ParseInt32(text);
+            case 'm': return int64_t{engine::ParseInt32(number)} * 60;
+            default: return engine::ParseInt32(text);
         }
     } catch (const std::exception& e) {
         Log::Error(std::string("GetPeriodSeconds:") + e.what());
@@ -169,7 +163,8 @@ engine::SceneObject* UtilityHelp::FindObjectInChildren(const engine::Transform* 
     return t ? t->sceneObject() : nullptr;
 }
 
-void UtilityHelp::ForeachChildDo(engine::SceneObject* object, const std::function<void(engine::SceneObject*)>& handler) {
+void UtilityHelp::ForeachChildDo(engine::SceneObject* object,
+                                 const std::function<void(engine::SceneObject*)>& handler) {
     if (!object) {
         Log::Error("ForeachChildDo");
         return;
@@ -238,7 +233,8 @@ std::string UtilityHelp::ReadAllBytes(const std::string& path) {
         std::u32string points;
         for (size_t i = 0; i < units.size(); ++i) {
             char32_t c = units[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                units[i + 1] <= 0xDFFF) {
                 points += 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
             } else if (c >= 0xD800 && c <= 0xDFFF) {
                 points += U'\uFFFD';
@@ -253,17 +249,23 @@ std::string UtilityHelp::ReadAllBytes(const std::string& path) {
         for (size_t i = skip; i + 3 < raw.size(); i += 4) {
             uint32_t b[4];
             for (int k = 0; k < 4; ++k) b[k] = static_cast<uint8_t>(raw[i + k]);
-            char32_t c = big ? (b[0] << 24 | b[1] << 16 | b[2] << 8 | b[3]) : (b[3] << 24 | b[2] << 16 | b[1] << 8 | b[0]);
+            char32_t c =
+                big ? (b[0] << 24 | b[1] << 16 | b[2] << 8 | b[3]) : (b[3] << 24 | b[2] << 16 | b[1] << 8 | b[0]);
             points += (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? U'\uFFFD' : c;
         }
         if ((raw.size() - skip) % 4) points += U'\uFFFD';
         return utf8::utf32to8(points);
     };
-    if (starts("\xEF\xBB\xBF")) raw.erase(0, 3);
-    else if (starts(std::string_view("\xFF\xFE\x00\x00", 4))) return fromUnits32(4, false);
-    else if (starts(std::string_view("\x00\x00\xFE\xFF", 4))) return fromUnits32(4, true);
-    else if (starts("\xFF\xFE")) return fromUnits16(2, false);
-    else if (starts("\xFE\xFF")) return fromUnits16(2, true);
+    if (starts("\xEF\xBB\xBF"))
+        raw.erase(0, 3);
+    else if (starts(std::string_view("\xFF\xFE\x00\x00", 4)))
+        return fromUnits32(4, false);
+    else if (starts(std::string_view("\x00\x00\xFE\xFF", 4)))
+        return fromUnits32(4, true);
+    else if (starts("\xFF\xFE"))
+        return fromUnits16(2, false);
+    else if (starts("\xFE\xFF"))
+        return fromUnits16(2, true);
     std::string valid;
     utf8::replace_invalid(raw.begin(), raw.end(), std::back_inserter(valid));
     return valid;

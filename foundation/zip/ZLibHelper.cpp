@@ -86,10 +86,11 @@ std::string ZLibHelper::Decompress(std::string_view content) {
 // Byte arrays travel to and from the scripts as Lua strings.
 YARV_LUA_PUBLISH(ZLibHelper) {
     engine::LuaClass<ZLibHelper>("ZLibHelper")
-        .Static("Compress", [](const std::string& bytes) -> std::optional<std::string> {
-            auto packed = ZLibHelper::Compress(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-            if (!packed) return std::nullopt;
-            return std::string(packed->begin(), packed->end());
-        })
+        .Static("Compress",
+                [](const std::string& bytes) -> std::optional<std::string> {
+                    auto packed = ZLibHelper::Compress(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+                    if (!packed) return std::nullopt;
+                    return std::string(packed->begin(), packed->end());
+                })
         .Static("Decompress", [](const std::string& bytes) { return ZLibHelper::Decompress(std::string_view(bytes)); });
 }

@@ -40,8 +40,8 @@ std::string Base64Encode(const uint8_t* data, size_t size) {
 std::vector<uint8_t> Base64Decode(const std::string& text) {
     if (text.size() % 4 != 0) throw engine::FormatException("The input is not a valid Base-64 string.");
     std::vector<uint8_t> out(text.size() / 4 * 3);
-    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                  static_cast<int>(text.size()));
+    const int n =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0) throw engine::FormatException("The input is not a valid Base-64 string.");
     size_t pad = 0;
     if (!text.empty() && text.back() == '=') ++pad;
@@ -136,8 +136,7 @@ void AddEntry(zip_t* za, const std::string& name, const std::vector<uint8_t>& by
 
 void RequireFile(const std::string& path) {
     std::error_code ec;
-    if (!fs::is_regular_file(path, ec))
-        throw engine::FileNotFoundException("指定要压缩的文件: " + path + " 不存在!");
+    if (!fs::is_regular_file(path, ec)) throw engine::FileNotFoundException("指定要压缩的文件: " + path + " 不存在!");
 }
 
 void UnZipArchive(zip_t* za, const std::string& directory, bool overWrite) {

@@ -13,18 +13,42 @@ void Fire(const Native& native, const engine::LuaFunction& lua, const engine::Lu
 
 }  // namespace
 
-void ColliderEventListener::OnTriggerEnter2D(engine::Collider2D* other) { Fire(onTriggerEnter2D, onTriggerEnter2DLua, _self, other); }
-void ColliderEventListener::OnTriggerEnter(engine::Collider* other) { Fire(onTriggerEnter, onTriggerEnterLua, _self, other); }
-void ColliderEventListener::OnTriggerExit2D(engine::Collider2D* other) { Fire(onTriggerExit2D, onTriggerExit2DLua, _self, other); }
-void ColliderEventListener::OnTriggerExit(engine::Collider* other) { Fire(onTriggerExit, onTriggerExitLua, _self, other); }
-void ColliderEventListener::OnTriggerStay2D(engine::Collider2D* other) { Fire(onTriggerStay2D, onTriggerStay2DLua, _self, other); }
-void ColliderEventListener::OnTriggerStay(engine::Collider* other) { Fire(onTriggerStay, onTriggerStayLua, _self, other); }
-void ColliderEventListener::OnCollisionEnter2D(const engine::Collision2D& c) { Fire(onCollisionEnter2D, onCollisionEnter2DLua, _self, c); }
-void ColliderEventListener::OnCollisionEnter(const engine::Collision& c) { Fire(onCollisionEnter, onCollisionEnterLua, _self, c); }
-void ColliderEventListener::OnCollisionExit2D(const engine::Collision2D& c) { Fire(onCollisionExit2D, onCollisionExit2DLua, _self, c); }
-void ColliderEventListener::OnCollisionExit(const engine::Collision& c) { Fire(onCollisionExit, onCollisionExitLua, _self, c); }
-void ColliderEventListener::OnCollisionStay2D(const engine::Collision2D& c) { Fire(onCollisionStay2D, onCollisionStay2DLua, _self, c); }
-void ColliderEventListener::OnCollisionStay(const engine::Collision& c) { Fire(onCollisionStay, oonCollisionStayLua, _self, c); }
+void ColliderEventListener::OnTriggerEnter2D(engine::Collider2D* other) {
+    Fire(onTriggerEnter2D, onTriggerEnter2DLua, _self, other);
+}
+void ColliderEventListener::OnTriggerEnter(engine::Collider* other) {
+    Fire(onTriggerEnter, onTriggerEnterLua, _self, other);
+}
+void ColliderEventListener::OnTriggerExit2D(engine::Collider2D* other) {
+    Fire(onTriggerExit2D, onTriggerExit2DLua, _self, other);
+}
+void ColliderEventListener::OnTriggerExit(engine::Collider* other) {
+    Fire(onTriggerExit, onTriggerExitLua, _self, other);
+}
+void ColliderEventListener::OnTriggerStay2D(engine::Collider2D* other) {
+    Fire(onTriggerStay2D, onTriggerStay2DLua, _self, other);
+}
+void ColliderEventListener::OnTriggerStay(engine::Collider* other) {
+    Fire(onTriggerStay, onTriggerStayLua, _self, other);
+}
+void ColliderEventListener::OnCollisionEnter2D(const engine::Collision2D& c) {
+    Fire(onCollisionEnter2D, onCollisionEnter2DLua, _self, c);
+}
+void ColliderEventListener::OnCollisionEnter(const engine::Collision& c) {
+    Fire(onCollisionEnter, onCollisionEnterLua, _self, c);
+}
+void ColliderEventListener::OnCollisionExit2D(const engine::Collision2D& c) {
+    Fire(onCollisionExit2D, onCollisionExit2DLua, _self, c);
+}
+void ColliderEventListener::OnCollisionExit(const engine::Collision& c) {
+    Fire(onCollisionExit, onCollisionExitLua, _self, c);
+}
+void ColliderEventListener::OnCollisionStay2D(const engine::Collision2D& c) {
+    Fire(onCollisionStay2D, onCollisionStay2DLua, _self, c);
+}
+void ColliderEventListener::OnCollisionStay(const engine::Collision& c) {
+    Fire(onCollisionStay, oonCollisionStayLua, _self, c);
+}
 
 // ---- what the scripts see ----
 

@@ -12,7 +12,8 @@ class Listener {
 public:
     Listener() = default;
     Listener(std::nullptr_t) {}
-    template <class F, class = std::enable_if_t<std::is_invocable_v<F&, A...> && !std::is_same_v<std::decay_t<F>, Listener>>>
+    template <class F,
+              class = std::enable_if_t<std::is_invocable_v<F&, A...> && !std::is_same_v<std::decay_t<F>, Listener>>>
     Listener(F f) : fn_(std::make_shared<std::function<void(A...)>>(std::move(f))) {}
     explicit Listener(engine::LuaFunction fn) : lua_(std::move(fn)) {}
 

@@ -17,12 +17,24 @@ void RemoveLast(std::vector<L>& list, const L& callback) {
 
 }  // namespace
 
-void YarvBehaviour::AddEnableListener(OnSceneObjectEnable callback) { onSceneObjectEnable.push_back(std::move(callback)); }
-void YarvBehaviour::AddDisableListener(OnSceneObjectDisable callback) { onSceneObjectDisable.push_back(std::move(callback)); }
-void YarvBehaviour::AddDestroyListener(OnSceneObjectDestroy callback) { onSceneObjectDestroy.push_back(std::move(callback)); }
-void YarvBehaviour::RemoveEnableListener(const OnSceneObjectEnable& callback) { RemoveLast(onSceneObjectEnable, callback); }
-void YarvBehaviour::RemoveDisableListener(const OnSceneObjectDisable& callback) { RemoveLast(onSceneObjectDisable, callback); }
-void YarvBehaviour::RemoveDestroyListener(const OnSceneObjectDestroy& callback) { RemoveLast(onSceneObjectDestroy, callback); }
+void YarvBehaviour::AddEnableListener(OnSceneObjectEnable callback) {
+    onSceneObjectEnable.push_back(std::move(callback));
+}
+void YarvBehaviour::AddDisableListener(OnSceneObjectDisable callback) {
+    onSceneObjectDisable.push_back(std::move(callback));
+}
+void YarvBehaviour::AddDestroyListener(OnSceneObjectDestroy callback) {
+    onSceneObjectDestroy.push_back(std::move(callback));
+}
+void YarvBehaviour::RemoveEnableListener(const OnSceneObjectEnable& callback) {
+    RemoveLast(onSceneObjectEnable, callback);
+}
+void YarvBehaviour::RemoveDisableListener(const OnSceneObjectDisable& callback) {
+    RemoveLast(onSceneObjectDisable, callback);
+}
+void YarvBehaviour::RemoveDestroyListener(const OnSceneObjectDestroy& callback) {
+    RemoveLast(onSceneObjectDestroy, callback);
+}
 
 void YarvBehaviour::Raise(std::vector<Listener<engine::SceneObject*>>& list, const engine::LuaFunction& lua) {
     engine::SceneObject* object = sceneObject();

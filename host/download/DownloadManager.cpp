@@ -50,8 +50,9 @@ struct Attempt {
 }  // namespace
 
 void DownloadManager::Provide() {
-    StartUpCommand::Provide("DownloadManager",
-                            [](AppFacade& facade, const std::string& name) { facade.AddManager<DownloadManager>(name); });
+    StartUpCommand::Provide("DownloadManager", [](AppFacade& facade, const std::string& name) {
+        facade.AddManager<DownloadManager>(name);
+    });
 }
 
 int32_t DownloadManager::Register(TextCallback callback) {
@@ -108,8 +109,10 @@ engine::Routine DownloadManager::DownloadRoutine(std::string url, std::string fi
             std::optional<std::string> text;
             if (replay && decompress) {
                 std::string inflated = ZLibHelper::Decompress(bytes);
-                if (inflated.empty()) Log::Error("domain=" + url + ",file=" + file + "解压失败");
-                else text = std::move(inflated);
+                if (inflated.empty())
+                    Log::Error("domain=" + url + ",file=" + file + "解压失败");
+                else
+                    text = std::move(inflated);
             } else {
                 text = std::string(bytes.begin(), bytes.end());
             }
@@ -140,8 +143,8 @@ engine::Routine DownloadManager::DownloadRoutine(std::string url, std::string fi
     }
 }
 
-void DownloadManager::StartDownloadABByLevel(int32_t assetBundleLevel, bool frontDownload, EndCallback updateEndCallBack,
-                                             ProgressCallback updateCallBack) {
+void DownloadManager::StartDownloadABByLevel(int32_t assetBundleLevel, bool frontDownload,
+                                             EndCallback updateEndCallBack, ProgressCallback updateCallBack) {
     if (auto* u = Updater())
         u->UpdateAssetBundleByLevel(assetBundleLevel, frontDownload, ForwardEnd(std::move(updateEndCallBack)),
                                     ForwardProgress(std::move(updateCallBack)));
@@ -187,7 +190,9 @@ void DownloadManager::SetDownloadSetting(int32_t front, int32_t background, int3
     if (auto* u = Updater()) u->SetDownloadSetting(front, background, speed);
 }
 
-void DownloadManager::OpenOrCloseBreakpoint(bool isOpen) { AssetBundleManager::fileManager().OpenOrCloseBreakpoint(isOpen); }
+void DownloadManager::OpenOrCloseBreakpoint(bool isOpen) {
+    AssetBundleManager::fileManager().OpenOrCloseBreakpoint(isOpen);
+}
 
 bool DownloadManager::IsDownloadingAbByLevel(int32_t level) {
     auto* u = Updater();
@@ -209,12 +214,11 @@ YARV_LUA_PUBLISH(LuaFramework_DownloadManager) {
     engine::LuaClass<DownloadManager>("LuaFramework.DownloadManager")
         .Method("HttpDownload", [](DownloadManager& m, const std::string& url, const std::string& file, TextCb cb,
                                    const std::string& hint) { return m.HttpDownload(url, file, std::move(cb), hint); })
-        .Method("HttpDownload", [](DownloadManager& m, const std::string& url, const std::string& file, TextCb cb) {
-            return m.HttpDownload(url, file, std::move(cb));
-        })
+        .Method("HttpDownload", [](DownloadManager& m, const std::string& url, const std::string& file,
+                                   TextCb cb) { return m.HttpDownload(url, file, std::move(cb)); })
         .Method("HttpDownloadReplayFile",
-                [](DownloadManager& m, const std::string& url, const std::string& file, TextCb cb, const std::string& hint,
-                   std::optional<bool> isForbidHint, std::optional<bool> isDecompress) {
+                [](DownloadManager& m, const std::string& url, const std::string& file, TextCb cb,
+                   const std::string& hint, std::optional<bool> isForbidHint, std::optional<bool> isDecompress) {
                     return m.HttpDownloadReplayFile(url, file, std::move(cb), hint, isForbidHint.value_or(true),
                                                     isDecompress.value_or(false));
                 })
@@ -233,9 +237,11 @@ YARV_LUA_PUBLISH(LuaFramework_DownloadManager) {
                     DownloadManager::StartDownloadABByLevel(start, max, front, std::move(end), std::move(progress));
                 })
         .Static("GetDownloadABSize", [](int32_t level) { return DownloadManager::GetDownloadABSize(level); })
-        .Static("GetDownloadABSize", [](int32_t start, int32_t max) { return DownloadManager::GetDownloadABSize(start, max); })
+        .Static("GetDownloadABSize",
+                [](int32_t start, int32_t max) { return DownloadManager::GetDownloadABSize(start, max); })
         .Static("GetAssetBundleSizeByLevel", &DownloadManager::GetAssetBundleSizeByLevel)
-        .Static("CheckIsNeedUpdateResByLevel", [](int32_t level) { return DownloadManager::CheckIsNeedUpdateResByLevel(level); })
+        .Static("CheckIsNeedUpdateResByLevel",
+                [](int32_t level) { return DownloadManager::CheckIsNeedUpdateResByLevel(level); })
         .Static("CheckIsNeedUpdateResByLevel",
                 [](int32_t start, int32_t max) { return DownloadManager::CheckIsNeedUpdateResByLevel(start, max); })
         .Static("CheckIsNeedUpdateResByMaxLevel", &DownloadManager::CheckIsNeedUpdateResByMaxLevel)

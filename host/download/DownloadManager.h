@@ -36,7 +36,8 @@ public:
     // Fills the facade's "DownloadManager" slot.
     static void Provide();
 
-    int32_t HttpDownload(const std::string& url, const std::string& file, TextCallback callback, const std::string& hint);
+    int32_t HttpDownload(const std::string& url, const std::string& file, TextCallback callback,
+                         const std::string& hint);
     int32_t HttpDownload(const std::string& url, const std::string& file, TextCallback callback);
     int32_t HttpDownloadReplayFile(const std::string& url, const std::string& file, TextCallback callback,
                                    const std::string& hint, bool isForbidHint = true, bool isDecompress = false);
@@ -51,7 +52,9 @@ public:
     static float GetDownloadABSize(int32_t assetBundleLevel);
     static float GetDownloadABSize(int32_t startAssetBundleLevel, int32_t maxAssetBundleLevel);
     static float GetAssetBundleSizeByLevel(int32_t assetBundleLevel);
-    static bool CheckIsNeedUpdateResByLevel(int32_t assetBundleLevel) { return GetDownloadABSize(assetBundleLevel) > 0; }
+    static bool CheckIsNeedUpdateResByLevel(int32_t assetBundleLevel) {
+        return GetDownloadABSize(assetBundleLevel) > 0;
+    }
     static bool CheckIsNeedUpdateResByLevel(int32_t start, int32_t max) { return GetDownloadABSize(start, max) > 0; }
     static bool CheckIsNeedUpdateResByMaxLevel(int32_t maxLevel) { return GetDownloadABSize(maxLevel) > 0; }
     static bool CheckIsNeedDownloadAssetBundle();

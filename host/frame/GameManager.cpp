@@ -69,9 +69,10 @@ void GameManager::ResetStatics() {
 
 bool GameManager::SetExecuteFrameTime(float seconds) {
     if (!(seconds > 0.0f) || !std::isfinite(seconds)) {
-        engine::Log::ErrorF("[GameManager] ExecuteFrameTime {} refused: a step must be a positive number of seconds; "
-                            "it stays {}",
-                            seconds, executeFrameTime_);
+        engine::Log::ErrorF(
+            "[GameManager] ExecuteFrameTime {} refused: a step must be a positive number of seconds; "
+            "it stays {}",
+            seconds, executeFrameTime_);
         return false;
     }
     executeFrameTime_ = seconds;
@@ -148,9 +149,11 @@ void GameManager::RunSteps(float& elapsed, uint64_t& counter, StepCall&& step, c
 
 void GameManager::Update() {
     UnscaledElsp += engine::Time::unscaledDeltaTime();
-    RunSteps(UnscaledElsp, CurUnscaledFrame, [](GameModule& m, uint64_t f) { m.OnUnscaledFixedUpdate(f); }, "unscaled");
+    RunSteps(
+        UnscaledElsp, CurUnscaledFrame, [](GameModule& m, uint64_t f) { m.OnUnscaledFixedUpdate(f); }, "unscaled");
     ScaledElsp += engine::Time::deltaTime();
-    RunSteps(ScaledElsp, CurScaledFrame, [](GameModule& m, uint64_t f) { m.OnScaledFixedUpdate(f); }, "scaled");
+    RunSteps(
+        ScaledElsp, CurScaledFrame, [](GameModule& m, uint64_t f) { m.OnScaledFixedUpdate(f); }, "scaled");
     ForEachModule([](GameModule& m) { m.OnUpdate(); });
 
     const FrameServices& services = FrameServices::Get();

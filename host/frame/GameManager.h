@@ -24,10 +24,9 @@ class GameManager : public Manager {
 public:
     // The modules in the order every call reaches them.
     static constexpr std::array<const char*, 10> kModuleOrder = {
-        "MessageManagerHelper", "CameraModule",       "UIManager",
-        "TimelineModule",       "ScalableScriptTimer", "NormalScriptTimer",
-        "BubbleOrderModule",    "EnvironmentVolumeManager", "LightSettingVolumeManager",
-        "ZqProfiler"};
+        "MessageManagerHelper",      "CameraModule",      "UIManager",         "TimelineModule",
+        "ScalableScriptTimer",       "NormalScriptTimer", "BubbleOrderModule", "EnvironmentVolumeManager",
+        "LightSettingVolumeManager", "ZqProfiler"};
 
     // Gives the module of a slot; called once, when the game manager is created.
     using ModuleProvider = std::function<std::shared_ptr<GameModule>()>;

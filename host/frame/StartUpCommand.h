@@ -14,7 +14,7 @@
 class StartUpCommand : public ControllerCommand {
 public:
     static constexpr std::array<const char*, 12> kManagerOrder = {
-        "LuaManager", "SceneScheduler", "PanelManager", "TimeManager", "GameManager", "UserInput",
+        "LuaManager", "SceneScheduler", "PanelManager", "TimeManager",   "GameManager",     "UserInput",
         "AudioMgr",   "GMEManager",     "TMLManager",   "BubbleManager", "DownloadManager", "ABExtensionManager"};
 
     // Registers one manager under its name (normally `facade.AddManager<T>(name)`).

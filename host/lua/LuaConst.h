@@ -7,12 +7,12 @@ namespace LuaFramework {
 
 class LuaConst {
 public:
-    static std::string luaDir();       // application data folder + "/LuaFramework/Script"
+    static std::string luaDir();           // application data folder + "/LuaFramework/Script"
     static std::string presentationDir();  // application data folder + "/LuaFramework/Presentation"
-    static std::string bindingDir();     // the binding layer's own script folder
+    static std::string bindingDir();       // the binding layer's own script folder
     static inline const std::string osDir = "Android";
-    static std::string luaResDir();    // "{persistent data}/{osDir}/Lua"
-    static std::string zbsDir();       // luaResDir() + "/mobdebug/"
+    static std::string luaResDir();  // "{persistent data}/{osDir}/Lua"
+    static std::string zbsDir();     // luaResDir() + "/mobdebug/"
     static inline bool openLuaSocket = true;
     static inline bool openLuaDebugger = false;
 };

@@ -252,10 +252,8 @@ YARV_LUA_PUBLISH(LuaFramework_LuaManager) {
         .Method("DoFile", &LuaManager::DoFile)
         .Method("Require", &LuaManager::Require)
         .Method("DoString", &LuaManager::DoString)
-        .Method("CallFunction",
-                [](LuaManager& m, const std::string& name, std::vector<engine::LuaValue> args) {
-                    return m.CallFunction(name, args);
-                })
+        .Method("CallFunction", [](LuaManager& m, const std::string& name,
+                                   std::vector<engine::LuaValue> args) { return m.CallFunction(name, args); })
         .Method("LuaGC", &LuaManager::LuaGC)
         .Method("AttachProfiler", &LuaManager::AttachProfiler)
         .Method("DetachProfiler", &LuaManager::DetachProfiler)
@@ -268,8 +266,8 @@ YARV_LUA_PUBLISH(LuaFramework_Util) {
     engine::LuaClass<Util>("LuaFramework.Util")
         .StaticProperty("DataPath", &Util::DataPath)
         .Static("CallMethod",
-                [](const std::string& module, const std::string& func, std::vector<engine::LuaValue> args)
-                    -> std::optional<std::vector<engine::LuaValue>> {
+                [](const std::string& module, const std::string& func,
+                   std::vector<engine::LuaValue> args) -> std::optional<std::vector<engine::LuaValue>> {
                     auto results = Util::CallMethod(module, func, args);
                     if (!results) return std::nullopt;
                     return std::move(*results).ToVector();
@@ -278,9 +276,8 @@ YARV_LUA_PUBLISH(LuaFramework_Util) {
 
 YARV_LUA_PUBLISH(engine_LuaState) {
     engine::LuaClass<engine::LuaState>("LuaFramework.LuaState")
-        .Method("DoString", [](engine::LuaState& s, const std::string& code) {
-            s.DoString(code, "=LuaState.DoString");
-        })
+        .Method("DoString",
+                [](engine::LuaState& s, const std::string& code) { s.DoString(code, "=LuaState.DoString"); })
         .Method("Collect", &engine::LuaState::Collect)
         .Method("AddSearchPath", &engine::LuaState::AddSearchPath);
 }

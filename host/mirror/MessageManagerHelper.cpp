@@ -9,12 +9,14 @@ using YarvGame::Network::ProtobufSerializer;
 
 PacketHandlerScriptCallNtf::PacketHandlerScriptCallNtf() : PacketHandler(Packet::SCRIPTCALL_NTF) {}
 void PacketHandlerScriptCallNtf::OnMessage(std::span<const uint8_t> content) {
-    if (auto m = ProtobufSerializer::Deserialize<Packet::ScriptCallNtf>(content)) Player::Self().OnRemoteScriptCall(m->buff());
+    if (auto m = ProtobufSerializer::Deserialize<Packet::ScriptCallNtf>(content))
+        Player::Self().OnRemoteScriptCall(m->buff());
 }
 
 PacketHandlerPlayerBaseInfoSync::PacketHandlerPlayerBaseInfoSync() : PacketHandler(Packet::PLAYER_BASEINFO_SYNC) {}
 void PacketHandlerPlayerBaseInfoSync::OnMessage(std::span<const uint8_t> content) {
-    if (auto m = ProtobufSerializer::Deserialize<Packet::PlayerBaseInfoSync>(content)) Player::Self().OnBaseInfoSync(*m);
+    if (auto m = ProtobufSerializer::Deserialize<Packet::PlayerBaseInfoSync>(content))
+        Player::Self().OnBaseInfoSync(*m);
 }
 
 PacketHandlerPlayerValuesSync::PacketHandlerPlayerValuesSync() : PacketHandler(Packet::PLAYER_VALUES_SYNC) {}
@@ -57,8 +59,8 @@ std::shared_ptr<MessageManagerHelper> MessageManagerHelper::Instance() {
 void MessageManagerHelper::ResetInstance() { slot().reset(); }
 
 bool MessageManagerHelper::ProvideToGameManager() {
-    return LuaFramework::GameManager::ProvideModule("MessageManagerHelper",
-                                                    [] { return std::static_pointer_cast<LuaFramework::GameModule>(Instance()); });
+    return LuaFramework::GameManager::ProvideModule(
+        "MessageManagerHelper", [] { return std::static_pointer_cast<LuaFramework::GameModule>(Instance()); });
 }
 
 void MessageManagerHelper::OnStart() {

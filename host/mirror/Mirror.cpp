@@ -105,9 +105,7 @@ void Player::ResetMirror() {
     guildSlot().reset();
 }
 
-Player::Player() : _lua_player(std::make_unique<LuaPlayer>(this)), _player_values(this), _player_vars(this) {
-    Init();
-}
+Player::Player() : _lua_player(std::make_unique<LuaPlayer>(this)), _player_values(this), _player_vars(this) { Init(); }
 
 void Player::Init() {
     _player_values.Clear();
@@ -132,8 +130,8 @@ void Player::OnBaseInfoSync(const Packet::PlayerBaseInfoSync& m) {
     NickName = m.nickname();
     AutoGraph = m.autograph();
     CreateTime = m.createtime();
-    engine::Log::InfoF("【玩家】基础信息同步，角色ID = {0}, 职业 = {1}, 昵称 = {2}, 创建时间 = {3}", Id, Role,
-                       NickName, CreateTime);
+    engine::Log::InfoF("【玩家】基础信息同步，角色ID = {0}, 职业 = {1}, 昵称 = {2}, 创建时间 = {3}", Id, Role, NickName,
+                       CreateTime);
     auto& login = MirrorServices::Get().startUpOnPlayerLogin;
     if (login) login(m);
 }

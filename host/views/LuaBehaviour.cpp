@@ -98,40 +98,27 @@ void LuaBehaviour::InjectFields(const LuaTable& table, const LuaBehaviour& from,
     for (const LuaFieldPair& pair : from.Fields) {
         switch (pair.T) {
             case LuaFieldType::SceneObject:
-            case LuaFieldType::Asset:
-                table.Set(pair.K, engine::LuaObject(pair.V.Get()));
-                break;
-            case LuaFieldType::String:
-                table.Set(pair.K, LuaValue(pair.V1));
-                break;
-            case LuaFieldType::Number:
-                table.Set(pair.K, LuaValue(static_cast<double>(pair.V2)));
-                break;
-            case LuaFieldType::Boolean:
-                table.Set(pair.K, LuaValue(pair.V2 != 0.0f));
-                break;
+            case LuaFieldType::Asset: table.Set(pair.K, engine::LuaObject(pair.V.Get())); break;
+            case LuaFieldType::String: table.Set(pair.K, LuaValue(pair.V1)); break;
+            case LuaFieldType::Number: table.Set(pair.K, LuaValue(static_cast<double>(pair.V2))); break;
+            case LuaFieldType::Boolean: table.Set(pair.K, LuaValue(pair.V2 != 0.0f)); break;
             case LuaFieldType::Component: {
                 table.Set(pair.K, engine::LuaObject(pair.V.Get()));
                 auto* nested = dynamic_cast<LuaBehaviour*>(pair.V.Get());
                 if (InjectAllLuaBehaviours && nested && !nested->AutoInject) InjectFields(table, *nested, seen);
                 break;
             }
-            default:
-                break;  // 4-7: nothing is written
+            default: break;  // 4-7: nothing is written
         }
     }
 }
 
 std::vector<LuaValue> LuaBehaviour::Args(const BoundArgs& bound, SceneObject* go) {
     switch (bound.form) {
-        case ArgForm::Go:
-            return {engine::LuaObject(go)};
-        case ArgForm::GoData:
-            return {engine::LuaObject(go), bound.data};
-        case ArgForm::SelfGo:
-            return {LuaValue(bound.self), engine::LuaObject(go)};
-        case ArgForm::SelfGoData:
-            return {LuaValue(bound.self), engine::LuaObject(go), bound.data};
+        case ArgForm::Go: return {engine::LuaObject(go)};
+        case ArgForm::GoData: return {engine::LuaObject(go), bound.data};
+        case ArgForm::SelfGo: return {LuaValue(bound.self), engine::LuaObject(go)};
+        case ArgForm::SelfGoData: return {LuaValue(bound.self), engine::LuaObject(go), bound.data};
     }
     return {};
 }
@@ -169,7 +156,8 @@ bool LuaBehaviour::IsBound(const std::map<int32_t, LuaFunction>& map, int32_t id
 
 // ---- clicks ----
 
-void LuaBehaviour::BindClick(SceneObject* go, const LuaFunction& func, BoundArgs args, bool useInterval, float interval) {
+void LuaBehaviour::BindClick(SceneObject* go, const LuaFunction& func, BoundArgs args, bool useInterval,
+                             float interval) {
     if (!go || !func.IsValid()) return;
     RemoveClick(go);
     std::shared_ptr<DelayLuaFun> handler = DelayLuaFun::Get();
@@ -335,8 +323,8 @@ void LuaBehaviour::AddLongClickRepeat(SceneObject* go, float delay, float interv
 
 void LuaBehaviour::AddLongClickSelf(SceneObject* go, float delay, const LuaFunction& longFn, const LuaFunction& shortFn,
                                     const LuaTable& self, const LuaValue& data) {
-    BindLong(go, delay, false, 0.0f, kLong | kShort, longFn, shortFn, {}, {}, BoundArgs{ArgForm::SelfGoData, self, data},
-             false);
+    BindLong(go, delay, false, 0.0f, kLong | kShort, longFn, shortFn, {}, {},
+             BoundArgs{ArgForm::SelfGoData, self, data}, false);
 }
 
 // ---- sliders and text input ----
@@ -483,7 +471,9 @@ void LuaBehaviour::OnSortingLayerChanged(const std::string& layerName, int order
 
 void LuaBehaviour::OnClick() { Util::CallMethod(LuaTableName(), "OnClick"); }
 
-void LuaBehaviour::OnClickEvent(SceneObject* go) { Util::CallMethod(LuaTableName(), "OnClick", {engine::LuaObject(go)}); }
+void LuaBehaviour::OnClickEvent(SceneObject* go) {
+    Util::CallMethod(LuaTableName(), "OnClick", {engine::LuaObject(go)});
+}
 
 void LuaBehaviour::Awake() {
     if (AutoInject) Inject(self());
@@ -537,49 +527,44 @@ YARV_LUA_PUBLISH(LuaFramework_LuaFieldPair) {
 }
 
 YARV_LUA_PUBLISH(LuaFramework_LuaBehaviour) {
-    using LuaFramework::LuaBehaviour;
     using engine::LuaFunction;
     using engine::LuaTable;
     using engine::LuaValue;
     using engine::SceneObject;
+    using LuaFramework::LuaBehaviour;
     using B = LuaBehaviour;
     // Overloads are tried in this order; those with a script table before the data come first so that
     // (go, func, self) is not taken for (go, func, self, data) with the data missing.
     engine::LuaClass<LuaBehaviour>("LuaFramework.LuaBehaviour")
         .Method("Inject", &B::Inject)
         .Method("AddClick", [](B& b, SceneObject* go, LuaFunction f) { b.AddClick(go, f); })
-        .Method("AddClick", [](B& b, SceneObject* go, LuaFunction f, bool use, float interval) {
-            b.AddClick(go, f, use, interval);
-        })
+        .Method("AddClick", [](B& b, SceneObject* go, LuaFunction f, bool use,
+                               float interval) { b.AddClick(go, f, use, interval); })
         .Method("AddClick", [](B& b, SceneObject* go, LuaFunction f, LuaTable self) { b.AddClickSelf(go, f, self); })
-        .Method("AddClick", [](B& b, SceneObject* go, LuaFunction f, LuaTable self, LuaValue data) {
-            b.AddClick(go, f, self, data);
-        })
-        .Method("AddClick", [](B& b, SceneObject* go, LuaFunction f, LuaTable self, bool use, float interval) {
-            b.AddClickSelf(go, f, self, use, interval);
-        })
+        .Method("AddClick", [](B& b, SceneObject* go, LuaFunction f, LuaTable self,
+                               LuaValue data) { b.AddClick(go, f, self, data); })
+        .Method("AddClick", [](B& b, SceneObject* go, LuaFunction f, LuaTable self, bool use,
+                               float interval) { b.AddClickSelf(go, f, self, use, interval); })
         .Method("AddClick", [](B& b, SceneObject* go, LuaFunction f, LuaTable self, LuaValue data, bool use,
                                float interval) { b.AddClick(go, f, self, data, use, interval); })
         .Method("AddLongClick", [](B& b, SceneObject* go, float delay, LuaFunction l) { b.AddLongClick(go, delay, l); })
-        .Method("AddLongClick", [](B& b, SceneObject* go, float delay, float interval, LuaFunction l) {
-            b.AddLongClickRepeat(go, delay, interval, l);
-        })
+        .Method("AddLongClick", [](B& b, SceneObject* go, float delay, float interval,
+                                   LuaFunction l) { b.AddLongClickRepeat(go, delay, interval, l); })
         .Method("AddLongClick", [](B& b, SceneObject* go, float delay, LuaFunction l, LuaFunction s, LuaFunction up,
                                    LuaValue data) { b.AddLongClick(go, delay, l, s, up, data); })
         .Method("AddLongClick", [](B& b, SceneObject* go, float delay, LuaFunction l, LuaFunction s, LuaTable self,
                                    LuaValue data) { b.AddLongClickSelf(go, delay, l, s, self, data); })
-        .Method("AddLongClick", [](B& b, SceneObject* go, float delay, LuaFunction l, LuaFunction s, LuaFunction down,
-                                   LuaFunction up, bool enableDelay) {
-            b.AddLongClick(go, delay, l, s, down, up, enableDelay);
-        })
+        .Method("AddLongClick",
+                [](B& b, SceneObject* go, float delay, LuaFunction l, LuaFunction s, LuaFunction down, LuaFunction up,
+                   bool enableDelay) { b.AddLongClick(go, delay, l, s, down, up, enableDelay); })
         .Method("AddLongClick", [](B& b, SceneObject* go, float delay, LuaFunction l, LuaFunction s, LuaFunction down,
                                    LuaFunction up, LuaValue data) { b.AddLongClick(go, delay, l, s, down, up, data); })
-        .Method("AddLongClick", [](B& b, SceneObject* go, float delay, float interval, LuaFunction l, LuaFunction s,
-                                   LuaFunction up, LuaValue data) {
-            b.AddLongClickRepeat(go, delay, interval, l, s, up, data);
-        })
+        .Method("AddLongClick",
+                [](B& b, SceneObject* go, float delay, float interval, LuaFunction l, LuaFunction s, LuaFunction up,
+                   LuaValue data) { b.AddLongClickRepeat(go, delay, interval, l, s, up, data); })
         .Method("AddValueChange", [](B& b, SceneObject* go, LuaFunction f) { b.AddValueChange(go, f); })
-        .Method("AddValueChange", [](B& b, SceneObject* go, LuaFunction f, LuaTable self) { b.AddValueChange(go, f, self); })
+        .Method("AddValueChange",
+                [](B& b, SceneObject* go, LuaFunction f, LuaTable self) { b.AddValueChange(go, f, self); })
         .Method("AddEndEdit", &B::AddEndEdit)
         .Method("RemoveEndEdit", &B::RemoveEndEdit)
         .Method("RemoveClick", &B::RemoveClick)
@@ -591,13 +576,16 @@ YARV_LUA_PUBLISH(LuaFramework_LuaBehaviour) {
         .Field("onLuaBehavDestroy", &B::onLuaBehavDestroy)
         .Field("AutoInject", &B::AutoInject)
         .Field("InjectAllLuaBehaviours", &B::InjectAllLuaBehaviours)
-        .Property("Fields", [](B& b) { return b.Fields; },
-                  [](B& b, std::vector<LuaFramework::LuaFieldPair> fields) { b.Fields = std::move(fields); })
-        .StaticProperty("Interval", [] { return B::Interval; }, [](float v) { B::Interval = v; })
-        .StaticProperty("onPanelSortingLayerChanged", [] { return LuaValue(); },
-                        [](B::SortingLayerListener listener) {
-                            auto& list = B::onPanelSortingLayerChanged();
-                            list.clear();
-                            if (listener) list.push_back(listener);
-                        });
+        .Property(
+            "Fields", [](B& b) { return b.Fields; },
+            [](B& b, std::vector<LuaFramework::LuaFieldPair> fields) { b.Fields = std::move(fields); })
+        .StaticProperty(
+            "Interval", [] { return B::Interval; }, [](float v) { B::Interval = v; })
+        .StaticProperty(
+            "onPanelSortingLayerChanged", [] { return LuaValue(); },
+            [](B::SortingLayerListener listener) {
+                auto& list = B::onPanelSortingLayerChanged();
+                list.clear();
+                if (listener) list.push_back(listener);
+            });
 }

@@ -68,7 +68,8 @@ public:
     // Long presses; see the overload table of the views' documentation.
     void AddLongClick(engine::SceneObject* go, float delay, const engine::LuaFunction& longFn);
     void AddLongClick(engine::SceneObject* go, float delay, const engine::LuaFunction& longFn,
-                      const engine::LuaFunction& shortFn, const engine::LuaFunction& upFn, const engine::LuaValue& data);
+                      const engine::LuaFunction& shortFn, const engine::LuaFunction& upFn,
+                      const engine::LuaValue& data);
     void AddLongClick(engine::SceneObject* go, float delay, const engine::LuaFunction& longFn,
                       const engine::LuaFunction& shortFn, const engine::LuaFunction& downFn,
                       const engine::LuaFunction& upFn, const engine::LuaValue& data);
@@ -80,7 +81,8 @@ public:
                             const engine::LuaFunction& shortFn, const engine::LuaFunction& upFn,
                             const engine::LuaValue& data);
     void AddLongClickSelf(engine::SceneObject* go, float delay, const engine::LuaFunction& longFn,
-                          const engine::LuaFunction& shortFn, const engine::LuaTable& self, const engine::LuaValue& data);
+                          const engine::LuaFunction& shortFn, const engine::LuaTable& self,
+                          const engine::LuaValue& data);
 
     void AddValueChange(engine::SceneObject* go, const engine::LuaFunction& func);
     void AddValueChange(engine::SceneObject* go, const engine::LuaFunction& func, const engine::LuaTable& self);
@@ -124,8 +126,7 @@ private:
                    float interval);
     void BindLong(engine::SceneObject* go, float delay, bool repeat, float interval, uint8_t events,
                   const engine::LuaFunction& longFn, const engine::LuaFunction& shortFn,
-                  const engine::LuaFunction& downFn, const engine::LuaFunction& upFn, BoundArgs args,
-                  bool enableDelay);
+                  const engine::LuaFunction& downFn, const engine::LuaFunction& upFn, BoundArgs args, bool enableDelay);
     void InjectFields(const engine::LuaTable& table, const LuaBehaviour& from, std::set<const LuaBehaviour*>& seen);
     bool IsBound(int32_t id, const DelayLuaFun* handler) const;
     bool IsBound(const std::map<int32_t, engine::LuaFunction>& map, int32_t id, const engine::LuaFunction& fn) const;

@@ -7,10 +7,18 @@
 
 namespace LuaFramework {
 
-enum class LuaFieldType { SceneObject = 0, String = 1, Number = 2, Boolean = 3, LuaTable = 7, Component = 8, Asset = 9 };
+enum class LuaFieldType {
+    SceneObject = 0,
+    String = 1,
+    Number = 2,
+    Boolean = 3,
+    LuaTable = 7,
+    Component = 8,
+    Asset = 9
+};
 
 struct LuaFieldPair {
-    std::string K;                  // key in the script table
+    std::string K;                     // key in the script table
     engine::Handle<engine::Object> V;  // scene object, component or asset
     std::string V1;
     float V2 = 0.0f;

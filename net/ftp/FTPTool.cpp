@@ -132,10 +132,10 @@ void FTPTool::Configure(const FTPToolSettings& settings) {
     auto& s = GetState();
     std::lock_guard lock(s.mutex);
     s.settings = settings;
-    s.credential = settings.userName.empty()
-                       ? nullptr
-                       : std::make_shared<const NetworkCredential>(
-                             NetworkCredential{settings.userName, settings.password});
+    s.credential =
+        settings.userName.empty()
+            ? nullptr
+            : std::make_shared<const NetworkCredential>(NetworkCredential{settings.userName, settings.password});
 }
 
 void FTPTool::Reset() {
@@ -175,8 +175,8 @@ void FTPTool::UploadStr(const std::string& host, const std::string& path, int po
     UploadAsync(host, path, port, Utf8Bytes(content), autoCreateDir);
 }
 
-void FTPTool::UploadStrSync(const std::string& host, const std::string& path, int port,
-                            const std::string& content, bool autoCreateDir) {
+void FTPTool::UploadStrSync(const std::string& host, const std::string& path, int port, const std::string& content,
+                            bool autoCreateDir) {
     Upload(host, path, port, Utf8Bytes(content), autoCreateDir);
 }
 
@@ -185,8 +185,8 @@ void FTPTool::Upload(const std::string& host, const std::string& path, const std
     Upload(host, path, kDefaultPort, bytes, autoCreateDir);
 }
 
-void FTPTool::Upload(const std::string& host, const std::string& path, int port,
-                     const std::vector<uint8_t>& bytes, bool autoCreateDir) {
+void FTPTool::Upload(const std::string& host, const std::string& path, int port, const std::vector<uint8_t>& bytes,
+                     bool autoCreateDir) {
     std::shared_ptr<SftpClient> client;
     try {
         client = _Create(host, port);
@@ -212,8 +212,8 @@ void FTPTool::UploadAsync(const std::string& host, const std::string& path, cons
     UploadAsync(host, path, kDefaultPort, bytes, autoCreateDir);
 }
 
-void FTPTool::UploadAsync(const std::string& host, const std::string& path, int port,
-                          const std::vector<uint8_t>& bytes, bool autoCreateDir) {
+void FTPTool::UploadAsync(const std::string& host, const std::string& path, int port, const std::vector<uint8_t>& bytes,
+                          bool autoCreateDir) {
     std::shared_ptr<SftpClient> client;
     try {
         client = _Create(host, port);
@@ -291,8 +291,7 @@ std::optional<std::vector<uint8_t>> FTPTool::Download(const std::string& host, c
     return Download(host, kDefaultPort, filePath);
 }
 
-std::optional<std::vector<uint8_t>> FTPTool::Download(const std::string& host, int port,
-                                                      const std::string& filePath) {
+std::optional<std::vector<uint8_t>> FTPTool::Download(const std::string& host, int port, const std::string& filePath) {
     std::shared_ptr<SftpClient> client;
     std::optional<std::vector<uint8_t>> result;
     try {
@@ -397,19 +396,22 @@ YARV_LUA_PUBLISH(FTPTool) {
             })
         .Static("SetUsrPwd", &FTPTool::SetUsrPwd)
         .Static("UploadStr", [](const std::string& host, const std::string& path, const std::string& content,
-                               bool autoCreateDir) { FTPTool::UploadStr(host, path, content, autoCreateDir); })
+                                bool autoCreateDir) { FTPTool::UploadStr(host, path, content, autoCreateDir); })
         .Static("UploadStr", [](const std::string& host, const std::string& path, int port, const std::string& content,
-                               bool autoCreateDir) { FTPTool::UploadStr(host, path, port, content, autoCreateDir); })
+                                bool autoCreateDir) { FTPTool::UploadStr(host, path, port, content, autoCreateDir); })
         .Static("UploadStrSync", &FTPTool::UploadStrSync)
-        .Static("UploadAsync", [bytesOf](const std::string& host, const std::string& path, const std::string& bytes,
-                                         bool autoCreateDir) { FTPTool::UploadAsync(host, path, bytesOf(bytes), autoCreateDir); })
         .Static("UploadAsync",
-                [bytesOf](const std::string& host, const std::string& path, int port, const std::string& bytes,
-                          bool autoCreateDir) { FTPTool::UploadAsync(host, path, port, bytesOf(bytes), autoCreateDir); })
+                [bytesOf](const std::string& host, const std::string& path, const std::string& bytes,
+                          bool autoCreateDir) { FTPTool::UploadAsync(host, path, bytesOf(bytes), autoCreateDir); })
+        .Static(
+            "UploadAsync",
+            [bytesOf](const std::string& host, const std::string& path, int port, const std::string& bytes,
+                      bool autoCreateDir) { FTPTool::UploadAsync(host, path, port, bytesOf(bytes), autoCreateDir); })
         .Static("Upload", [bytesOf](const std::string& host, const std::string& path, const std::string& bytes,
                                     bool autoCreateDir) { FTPTool::Upload(host, path, bytesOf(bytes), autoCreateDir); })
-        .Static("Upload", [bytesOf](const std::string& host, const std::string& path, int port, const std::string& bytes,
-                                    bool autoCreateDir) { FTPTool::Upload(host, path, port, bytesOf(bytes), autoCreateDir); })
+        .Static("Upload",
+                [bytesOf](const std::string& host, const std::string& path, int port, const std::string& bytes,
+                          bool autoCreateDir) { FTPTool::Upload(host, path, port, bytesOf(bytes), autoCreateDir); })
         .Static("Download", [](const std::string& url) { FTPTool::Download(url); })
         .Static("Download", [](const std::string& host, const std::string& filePath) -> std::optional<std::string> {
             auto bytes = FTPTool::Download(host, filePath);

@@ -48,8 +48,8 @@ public:
                           bool autoCreateDir);
     static void UploadStr(const std::string& host, const std::string& path, int port, const std::string& content,
                           bool autoCreateDir);
-    static void UploadStrSync(const std::string& host, const std::string& path, int port,
-                              const std::string& content, bool autoCreateDir);
+    static void UploadStrSync(const std::string& host, const std::string& path, int port, const std::string& content,
+                              bool autoCreateDir);
 
     static void UploadAsync(const std::string& host, const std::string& path, const std::vector<uint8_t>& bytes,
                             bool autoCreateDir);
@@ -58,15 +58,14 @@ public:
 
     static void Upload(const std::string& host, const std::string& path, const std::vector<uint8_t>& bytes,
                        bool autoCreateDir);
-    static void Upload(const std::string& host, const std::string& path, int port,
-                       const std::vector<uint8_t>& bytes, bool autoCreateDir);
+    static void Upload(const std::string& host, const std::string& path, int port, const std::vector<uint8_t>& bytes,
+                       bool autoCreateDir);
 
     // Fetches the URL (http, https, ftp, ftps) with Credentials; logs the outcome and the size, never
     // the body. A URL that cannot be parsed or has another scheme raises std::invalid_argument.
     static void Download(const std::string& url);
     static std::optional<std::vector<uint8_t>> Download(const std::string& host, const std::string& filePath);
-    static std::optional<std::vector<uint8_t>> Download(const std::string& host, int port,
-                                                        const std::string& filePath);
+    static std::optional<std::vector<uint8_t>> Download(const std::string& host, int port, const std::string& filePath);
 
     static void _MakeDirs(SftpClient& client, const std::string& filePath);
     static std::shared_ptr<SftpClient> _Create(const std::string& host, int port = kDefaultPort);

@@ -122,9 +122,7 @@ std::string SftpClient::Resolve(const std::string& path) const {
 }
 
 std::string SftpClient::UrlFor(const std::string& resolvedPath, bool directory) const {
-    std::string path = !resolvedPath.empty() && resolvedPath[0] == '/'
-                           ? resolvedPath
-                           : "/~/" + resolvedPath;
+    std::string path = !resolvedPath.empty() && resolvedPath[0] == '/' ? resolvedPath : "/~/" + resolvedPath;
     if (directory && path.back() != '/') path += '/';
 
     CURLU* url = curl_url();
@@ -175,8 +173,8 @@ void SftpClient::Perform(const std::string& what, const std::string& resolvedPat
     CURLcode rc = curl_easy_perform(static_cast<CURL*>(curl_));
     if (rc == CURLE_OK) return;
     std::string detail = errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(rc);
-    throw SftpException(fmt::format("SFTP {} failed on {}:{} for \"{}\": {}", what, host_, port_,
-                                    resolvedPath, detail));
+    throw SftpException(
+        fmt::format("SFTP {} failed on {}:{} for \"{}\": {}", what, host_, port_, resolvedPath, detail));
 }
 
 void SftpClient::RequireConnected() const {
@@ -189,8 +187,7 @@ void SftpClient::Connect() {
     }
     if (hostKey_.Empty()) {
         throw SftpException(fmt::format(
-            "no known-hosts file or host key fingerprint is configured; refusing to connect to {}:{}", host_,
-            port_));
+            "no known-hosts file or host key fingerprint is configured; refusing to connect to {}:{}", host_, port_));
     }
     if (port_ <= 0 || port_ > 65535) throw SftpException(fmt::format("invalid SFTP port {}", port_));
     Prepare("", true);

@@ -52,8 +52,7 @@ struct SftpUploadResult {
 
 class SftpClient {
 public:
-    SftpClient(std::string host, int port, std::shared_ptr<const NetworkCredential> credential,
-               HostKeyCheck hostKey);
+    SftpClient(std::string host, int port, std::shared_ptr<const NetworkCredential> credential, HostKeyCheck hostKey);
     ~SftpClient();
     SftpClient(const SftpClient&) = delete;
     SftpClient& operator=(const SftpClient&) = delete;
@@ -87,8 +86,7 @@ public:
     // Runs the upload on the calling thread, which is this client's worker, then calls `callback`.
     // The client must be owned by `self` so that the result can carry it.
     static void BeginUploadFile(const std::shared_ptr<SftpClient>& self, std::vector<uint8_t> bytes,
-                                const std::string& path,
-                                const std::function<void(const SftpUploadResult&)>& callback);
+                                const std::string& path, const std::function<void(const SftpUploadResult&)>& callback);
 
     // The path as the server sees it relative to the client: joined to the working directory.
     std::string Resolve(const std::string& path) const;

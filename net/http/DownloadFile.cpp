@@ -8,8 +8,8 @@
 namespace YarvGame::Network {
 
 std::string DownloadFile::TimeStamp(const std::tm& t) {
-    return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                       t.tm_min, t.tm_sec);
+    return fmt::format("{:04}{:02}{:02}{:02}{:02}{:02}", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min,
+                       t.tm_sec);
 }
 
 std::string DownloadFile::GetFullUrl(const std::string& baseUrl) const {

@@ -151,9 +151,7 @@ void HttpDownloaderUpdate::ReleaseRequest() {
 bool HttpDownloaderUpdate::Update() {
     if (!started_) return true;
     switch (nowState) {
-        case DownloaderState::Cancel:
-            error = "Download Cancel";
-            return true;
+        case DownloaderState::Cancel: error = "Download Cancel"; return true;
         case DownloaderState::Wait: {
             if (NetworkNow() < _last_time + waitTimeout) return false;
             uwr = engine::WebRequest::Get(downloadFileUrl);

@@ -1,10 +1,10 @@
 #pragma once
 // Per-frame HTTP downloads of small files over a list of equivalent base URLs, body kept in memory.
-// HttpDownloader.Download is a routine the caller runs and waits for; HttpDownloaderUpdate is driven by hand: Download(), then Update() once per frame until it returns true;
-// an empty `error` then means `bytes` holds the body. Each base URL gets up to five attempts after the
-// pauses of the retry table; an attempt whose progress has not grown for `TimeOut` seconds of scaled
-// frame time is abandoned. The queue of base URLs is rotated on failures and keeps its order between
-// downloads, so the next download starts with the base URL that worked last. Main thread only.
+// HttpDownloader.Download is a routine the caller runs and waits for; HttpDownloaderUpdate is driven by hand:
+// Download(), then Update() once per frame until it returns true; an empty `error` then means `bytes` holds the body.
+// Each base URL gets up to five attempts after the pauses of the retry table; an attempt whose progress has not grown
+// for `TimeOut` seconds of scaled frame time is abandoned. The queue of base URLs is rotated on failures and keeps its
+// order between downloads, so the next download starts with the base URL that worked last. Main thread only.
 
 #include <cstdint>
 #include <deque>
@@ -38,7 +38,7 @@ public:
     std::vector<uint8_t> bytes;  // body of the last successful response
     std::string error;           // empty while running and after success
     bool isDone = false;
-    float progress = 0;          // highest progress seen in the current attempt
+    float progress = 0;  // highest progress seen in the current attempt
     int64_t responseCode = 0;
 
     // The base URLs in their current order (head first).

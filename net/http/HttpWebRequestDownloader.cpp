@@ -25,8 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int64_t steadyNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -36,7 +35,7 @@ std::string replaceBackslashes(std::string path) {
 }
 
 bool fileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
@@ -76,8 +75,7 @@ int32_t HttpWebRequestDownloader::IntervalForSpeed(int32_t speed) {
     return int32_t(std::clamp<int64_t>(ms, 1, INT32_MAX));
 }
 
-HttpWebRequestDownloader::HttpWebRequestDownloader(const std::string& filePath, const std::string& url,
-                                                   int32_t speed)
+HttpWebRequestDownloader::HttpWebRequestDownloader(const std::string& filePath, const std::string& url, int32_t speed)
     : m_DownloadUrl(url), downloadSpeed(speed) {
     Init(filePath);
     if (downloadSpeed != 0) m_InternalTime = IntervalForSpeed(downloadSpeed);
@@ -107,8 +105,7 @@ void HttpWebRequestDownloader::Init(const std::string& filePath) {
     m_TemplateFilePath = m_SaveFilePath + m_TempalteFileSuffix;
 }
 
-bool HttpWebRequestDownloader::CheckBreakpointResume(bool isCanUsedCache, int64_t orginalSize,
-                                                     int64_t& donwloadSize) {
+bool HttpWebRequestDownloader::CheckBreakpointResume(bool isCanUsedCache, int64_t orginalSize, int64_t& donwloadSize) {
     donwloadSize = 0;
     std::lock_guard<std::mutex> lock(fileMutex_);
     bool exists = fileExists(m_TemplateFilePath);
@@ -116,7 +113,8 @@ bool HttpWebRequestDownloader::CheckBreakpointResume(bool isCanUsedCache, int64_
     fs::create_directories(fs::path(m_TemplateFilePath).parent_path(), ec);
     auto createEmpty = [this] {
         fd_ = ::open(m_TemplateFilePath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd_ < 0) Log::Error("[HttpWebRequestDownloader] cannot create " + m_TemplateFilePath + ": " + std::strerror(errno));
+        if (fd_ < 0)
+            Log::Error("[HttpWebRequestDownloader] cannot create " + m_TemplateFilePath + ": " + std::strerror(errno));
     };
     if (!isCanUsedCache) {
         if (exists) ::unlink(m_TemplateFilePath.c_str());
@@ -346,7 +344,8 @@ bool HttpWebRequestDownloader::Complete() {
     }
     DisposeFileStream();
     fs::rename(m_TemplateFilePath, m_SaveFilePath, ec);
-    if (ec) throw std::runtime_error("cannot move " + m_TemplateFilePath + " to " + m_SaveFilePath + ": " + ec.message());
+    if (ec)
+        throw std::runtime_error("cannot move " + m_TemplateFilePath + " to " + m_SaveFilePath + ": " + ec.message());
     return true;
 }
 
@@ -380,8 +379,8 @@ float HttpWebRequestDownloader::progress() const {
     if (done <= 0 || total <= 0) return 0.f;
     double q = double(done) / double(total);
     if (q > 1) {
-        Log::Error(fmt::format("下载的长度比总长度还要大{0}m_DownloadFileLength={1},m_TotalFileLength={2}", m_DownloadUrl,
-                               done, total));
+        Log::Error(fmt::format("下载的长度比总长度还要大{0}m_DownloadFileLength={1},m_TotalFileLength={2}",
+                               m_DownloadUrl, done, total));
         return 1.f;
     }
     return float(q);
@@ -432,7 +431,6 @@ void MultiThreadDownloadMgr::Clear() { downloadDict().clear(); }
 }  // namespace YarvGame::Network
 
 // ---------------------------------------------------------------- script publication
-
 
 namespace {
 using YarvGame::Network::HttpWebRequestDownloader;

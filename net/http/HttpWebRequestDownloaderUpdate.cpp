@@ -58,8 +58,8 @@ bool HttpWebRequestDownloaderUpdate::StartTryNewDownload() {
     progress = 0;
     uint64_t pause = trydownloadTime[size_t(trydownloadTimes)];
     if (trydownloadTimes > 0)
-        Log::Warning(fmt::format("开始重试:trydownloadTimes={0},waitTimeout={1},{2}", trydownloadTimes, pause,
-                                 downloadFileUrl));
+        Log::Warning(
+            fmt::format("开始重试:trydownloadTimes={0},waitTimeout={1},{2}", trydownloadTimes, pause, downloadFileUrl));
     waitTimeout = pause * 1000;
     ++trydownloadTimes;
     lastTime = NetworkNow();
@@ -89,15 +89,14 @@ void HttpWebRequestDownloaderUpdate::RunDownloadExceptionCallback() {
 bool HttpWebRequestDownloaderUpdate::Update() {
     if (!started_) return true;
     switch (nowState) {
-        case DownloaderState::Cancel:
-            error = "Download Cancel";
-            return true;
+        case DownloaderState::Cancel: error = "Download Cancel"; return true;
         case DownloaderState::Wait: {
             if (NetworkNow() < lastTime + waitTimeout) return false;
             if (waitNumByThread < maxWaitNum && MultiThreadDownloadMgr::IsExistDownload(downloadFileName)) {
                 waitTimeout += 1000;
                 ++waitNumByThread;
-                Log::Warning("[HttpWebRequestDownloaderUpdate]:" + downloadFileUrl + ",由于下载线程还未结束，需要等待...");
+                Log::Warning("[HttpWebRequestDownloaderUpdate]:" + downloadFileUrl +
+                             ",由于下载线程还未结束，需要等待...");
                 return false;
             }
             MultiThreadDownloadMgr::ForceDispose(downloadFileName);
@@ -125,8 +124,9 @@ bool HttpWebRequestDownloaderUpdate::Update() {
             if (downloadTimeOut > timeOut) {
                 isTimeOut = true;
                 RunDownloadExceptionCallback();
-                Log::Warning(fmt::format("[HttpWebRequestDownloaderUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
-                                         downloadFileUrl, trydownloadTimes, timeOut));
+                Log::Warning(
+                    fmt::format("[HttpWebRequestDownloaderUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
+                                downloadFileUrl, trydownloadTimes, timeOut));
                 bool result;
                 if (StartTryNewDownload()) {
                     result = false;

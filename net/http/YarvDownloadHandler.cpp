@@ -78,7 +78,7 @@ void YarvDownloadHandler::ReceiveContentLengthHeader(uint64_t contentLength) {
 }
 
 void YarvDownloadHandler::CompleteContent() {
-    struct stat st{};
+    struct stat st {};
     if (::stat(m_TemplateFilePath.c_str(), &st) != 0) {
         Log::Error(m_TemplateFilePath + "临时文件丢失，下载失败");
         return;
@@ -90,7 +90,9 @@ void YarvDownloadHandler::CompleteContent() {
     Dispose();
     m_IsDone = true;
     fs::rename(m_TemplateFilePath, m_SaveFilePath, ec);
-    if (ec) Log::Error("[YarvDownloadHandler] cannot move " + m_TemplateFilePath + " to " + m_SaveFilePath + ": " + ec.message());
+    if (ec)
+        Log::Error("[YarvDownloadHandler] cannot move " + m_TemplateFilePath + " to " + m_SaveFilePath + ": " +
+                   ec.message());
 }
 
 float YarvDownloadHandler::progress() const {
@@ -157,7 +159,8 @@ bool HttpDownloaderFileUpdate::StartTryNewDownload() {
     progress = 0;
     isTimeOut = false;
     uint64_t pause = trydownloadTime[size_t(trydownloadTimes)];
-    Log::Warning(fmt::format("开始重试:trydownloadTimes={0},waitTimeout={1},{2}", trydownloadTimes, pause, downloadFileUrl));
+    Log::Warning(
+        fmt::format("开始重试:trydownloadTimes={0},waitTimeout={1},{2}", trydownloadTimes, pause, downloadFileUrl));
     waitTimeout = pause * 1000;
     ++trydownloadTimes;
     lastTime = NetworkNow();
@@ -203,9 +206,7 @@ void HttpDownloaderFileUpdate::EndAttempt() {
 bool HttpDownloaderFileUpdate::Update() {
     if (!started_) return true;
     switch (nowState) {
-        case DownloaderState::Cancel:
-            error = "Download Cancel";
-            return true;
+        case DownloaderState::Cancel: error = "Download Cancel"; return true;
         case DownloaderState::Wait: {
             if (NetworkNow() < lastTime + waitTimeout) return false;
             uwr = engine::WebRequest::Get(downloadFileUrl);
@@ -227,8 +228,9 @@ bool HttpDownloaderFileUpdate::Update() {
             bool result;
             if (downloadTimeOut > timeOut) {
                 isTimeOut = true;
-                Log::Warning(fmt::format("[HttpDownloaderFileUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
-                                         downloadFileUrl, trydownloadTimes, timeOut));
+                Log::Warning(
+                    fmt::format("[HttpDownloaderFileUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
+                                downloadFileUrl, trydownloadTimes, timeOut));
                 EndAttempt();
                 if (StartTryNewDownload()) {
                     result = false;

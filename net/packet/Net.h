@@ -88,7 +88,10 @@ public:
     TcpClient* client() { return _client.get(); }
     uint16_t seq() const { return _seq; }
     uint16_t ack() const { return _ack; }
-    void SetSeqForTest(uint16_t seq, uint16_t ack) { _seq = seq; _ack = ack; }
+    void SetSeqForTest(uint16_t seq, uint16_t ack) {
+        _seq = seq;
+        _ack = ack;
+    }
     const std::deque<PacketData>& SendQueue() const { return _snd_queue; }
     // The shuffle of Open(urls) draws from this engine.
     void SeedShuffle(uint32_t seed) { rng_.seed(seed); }

@@ -54,8 +54,7 @@ public:
 
     // Everything in one go, for callers that hold bytes rather than a socket: appends every completed
     // payload to `out`. Returns false on a malformed stream (error set); a zero-length header is malformed.
-    bool Feed(std::span<const uint8_t> bytes, RC4* decoder, std::vector<std::vector<uint8_t>>& out,
-              std::string* error);
+    bool Feed(std::span<const uint8_t> bytes, RC4* decoder, std::vector<std::vector<uint8_t>>& out, std::string* error);
 
 private:
     // Deciphers the four collected header bytes and starts the payload.

@@ -26,9 +26,7 @@ std::string LocalTimeText() {
                        tm.tm_hour, tm.tm_min, tm.tm_sec, frac * 10);
 }
 
-uint16_t ReadU16(std::span<const uint8_t> d, size_t at) {
-    return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
-}
+uint16_t ReadU16(std::span<const uint8_t> d, size_t at) { return static_cast<uint16_t>(d[at] | (d[at + 1] << 8)); }
 
 void Dump(std::span<const uint8_t> data, bool sending) {
     if (data.size() < 6) {
@@ -63,10 +61,17 @@ bool NetworkHelper::GetDumpBodies() { return g_dumpBodies; }
 bool NetworkHelper::IsSensitiveMessage(uint16_t id) {
     // Account login, token login, role list across zones and the game-server handshake.
     switch (id) {
-        case 3: case 4: case 5: case 6: case 23: case 24: case 27: case 28: case 29: case 30:
-            return true;
-        default:
-            return false;
+        case 3:
+        case 4:
+        case 5:
+        case 6:
+        case 23:
+        case 24:
+        case 27:
+        case 28:
+        case 29:
+        case 30: return true;
+        default: return false;
     }
 }
 

@@ -199,8 +199,7 @@ void ConnectHandle::Shared::ReceiveLoop(std::shared_ptr<Connection> c) {
             if (!c->shut) sendOk = FlushLocked(*c, &sendErr);
         }
         if (!sendOk) {
-            Log::ErrorF("Network Send Error while sending data from server. Error Code: {}",
-                        SocketErrorName(sendErr));
+            Log::ErrorF("Network Send Error while sending data from server. Error Code: {}", SocketErrorName(sendErr));
             closeAndEnd();
             return false;
         }
@@ -263,8 +262,7 @@ void ConnectHandle::Shared::ReceiveLoop(std::shared_ptr<Connection> c) {
                 ssize_t r = ::recv(c->fd, chunk.data(), reader.PayloadMissing(), MSG_DONTWAIT);
                 if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
                 if (r < 0)
-                    throw ReceiveError("Error while receive data from server. Error Code: " +
-                                       SocketErrorName(errno));
+                    throw ReceiveError("Error while receive data from server. Error Code: " + SocketErrorName(errno));
                 if (r == 0) throw shutdownError();
                 reader.AddPayloadBytes(chunk.data(), static_cast<size_t>(r));
             }

@@ -26,8 +26,8 @@ void LongPressEventTrigger::OnPointerDown(const engine::PointerEventData&) {
 
 void LongPressEventTrigger::OnPointerUp(const engine::PointerEventData& data) {
     m_Delay = TimeDelay;
-    bool shortPress = isPointDown && lastInvokeTime == 0.0f && !data.dragging &&
-                      TimeDelay - engine::Time::deltaTime() > 0.0f;
+    bool shortPress =
+        isPointDown && lastInvokeTime == 0.0f && !data.dragging && TimeDelay - engine::Time::deltaTime() > 0.0f;
     // The press ends even when a listener raises.
     struct EndPress {
         LongPressEventTrigger& t;

@@ -11,8 +11,8 @@ TEST(Options, GoodCommandLines) {
     testsupport::TempDir tmp;
     std::string pkg = tmp.path().string();
     std::string data = (tmp.path() / "data").string();
-    auto r = app::ParseOptions({"--package", pkg, "--data", data, "--frames", "600", "--fps", "0", "--log-level",
-                                "warning"});
+    auto r = app::ParseOptions(
+        {"--package", pkg, "--data", data, "--frames", "600", "--fps", "0", "--log-level", "warning"});
     ASSERT_TRUE(r.options) << r.error;
     EXPECT_EQ(r.options->packageDir, pkg);
     EXPECT_EQ(r.options->dataDir, data);

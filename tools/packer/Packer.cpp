@@ -95,9 +95,8 @@ std::vector<PackedBundle> Pack(const PackOptions& o) {
     nlohmann::ordered_json nameDict = nlohmann::ordered_json::object();
     std::vector<PackedBundle> packed;
     const auto addListEntry = [&](const PackedBundle& p) {
-        fileList[p.name] = {{"name", p.name},        {"size", p.size},
-                            {"assetsHash", p.assetsHash}, {"MD5", p.md5},
-                            {"downloadLevel", p.level},   {"abbLevel", p.abbLevel}};
+        fileList[p.name] = {{"name", p.name}, {"size", p.size},           {"assetsHash", p.assetsHash},
+                            {"MD5", p.md5},   {"downloadLevel", p.level}, {"abbLevel", p.abbLevel}};
         if (!o.nameKey.empty()) nameDict[p.name] = p.fileName;
     };
 
@@ -125,7 +124,8 @@ std::vector<PackedBundle> Pack(const PackOptions& o) {
             const std::string defaultName =
                 isPrefab ? fileName.substr(0, fileName.size() - prefabExt.size()) : fs::path(file).stem().string();
             const std::string assetName = a.value("name", defaultName);
-            writer.Add(assetName, a.value("kind", std::string(isPrefab ? "Prefab" : "TextAsset")), a.value("classId", 0), bytes);
+            writer.Add(assetName, a.value("kind", std::string(isPrefab ? "Prefab" : "TextAsset")),
+                       a.value("classId", 0), bytes);
             contentKey += assetName + "\n" + Md5Hex(bytes.data(), bytes.size()) + "\n";
         }
         std::vector<uint8_t> archive = writer.Build();

@@ -18,12 +18,12 @@
 namespace tools {
 
 struct PackOptions {
-    std::string source;           // folder holding pack.json
-    std::string out;              // output root; files go to out/<platform>/
+    std::string source;              // folder holding pack.json
+    std::string out;                 // output root; files go to out/<platform>/
     std::string layout = "package";  // "package" or "server"
     std::string platform = "Android";
-    int32_t xorKey = 0;           // package layout: scramble bundle files with the key's low 8 bits
-    std::string nameKey;          // package layout: store bundles under derived internal names + ABDESNameDict.json
+    int32_t xorKey = 0;   // package layout: scramble bundle files with the key's low 8 bits
+    std::string nameKey;  // package layout: store bundles under derived internal names + ABDESNameDict.json
     std::optional<std::string> clientVersion;  // overrides pack.json's; "" leaves the version file out
 };
 

@@ -21,18 +21,25 @@ int main(int argc, char** argv) {
         std::string a = argv[i];
         if (i + 1 >= argc) return Usage();
         std::string v = argv[++i];
-        if (a == "--source") o.source = v;
-        else if (a == "--out") o.out = v;
-        else if (a == "--layout") o.layout = v;
-        else if (a == "--platform") o.platform = v;
+        if (a == "--source")
+            o.source = v;
+        else if (a == "--out")
+            o.out = v;
+        else if (a == "--layout")
+            o.layout = v;
+        else if (a == "--platform")
+            o.platform = v;
         else if (a == "--xor-key") {
             char* end = nullptr;
             long k = std::strtol(v.c_str(), &end, 10);
             if (!end || *end) return Usage();
             o.xorKey = static_cast<int32_t>(k);
-        } else if (a == "--name-key") o.nameKey = v;
-        else if (a == "--client-version") o.clientVersion = v;
-        else return Usage();
+        } else if (a == "--name-key")
+            o.nameKey = v;
+        else if (a == "--client-version")
+            o.clientVersion = v;
+        else
+            return Usage();
     }
     if (o.source.empty() || o.out.empty() || (o.layout != "package" && o.layout != "server")) return Usage();
     try {

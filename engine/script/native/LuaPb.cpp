@@ -265,7 +265,8 @@ void PushValue(lua_State* L, const gp::Message& msg, const FD* f, int index, int
             lua_pushnumber(L, rep ? r->GetRepeatedUInt32(msg, f, index) : r->GetUInt32(msg, f));
             break;
         case FD::CPPTYPE_UINT64:
-            lua_pushnumber(L, static_cast<lua_Number>(rep ? r->GetRepeatedUInt64(msg, f, index) : r->GetUInt64(msg, f)));
+            lua_pushnumber(L,
+                           static_cast<lua_Number>(rep ? r->GetRepeatedUInt64(msg, f, index) : r->GetUInt64(msg, f)));
             break;
         case FD::CPPTYPE_DOUBLE:
             lua_pushnumber(L, rep ? r->GetRepeatedDouble(msg, f, index) : r->GetDouble(msg, f));
@@ -273,9 +274,7 @@ void PushValue(lua_State* L, const gp::Message& msg, const FD* f, int index, int
         case FD::CPPTYPE_FLOAT:
             lua_pushnumber(L, rep ? r->GetRepeatedFloat(msg, f, index) : r->GetFloat(msg, f));
             break;
-        case FD::CPPTYPE_BOOL:
-            lua_pushboolean(L, rep ? r->GetRepeatedBool(msg, f, index) : r->GetBool(msg, f));
-            break;
+        case FD::CPPTYPE_BOOL: lua_pushboolean(L, rep ? r->GetRepeatedBool(msg, f, index) : r->GetBool(msg, f)); break;
         case FD::CPPTYPE_STRING: {
             std::string scratch;
             const std::string& s =
@@ -460,12 +459,16 @@ int OpenModule(lua_State* L, std::initializer_list<Entry> entries) {
 }  // namespace
 
 int luaopen_pb(lua_State* L) {
-    return OpenModule(L, {{"load", Load}, {"encode", Encode}, {"decode", Decode}, {"type", Type}, {"enum", Enum},
-                          {"clear", Clear}});
+    return OpenModule(
+        L, {{"load", Load}, {"encode", Encode}, {"decode", Decode}, {"type", Type}, {"enum", Enum}, {"clear", Clear}});
 }
 
 int luaopen_protobuf_c(lua_State* L) {
-    return OpenModule(L, {{"register", Load}, {"encode", Encode}, {"decode", Decode}, {"check", Type}, {"enum", Enum},
+    return OpenModule(L, {{"register", Load},
+                          {"encode", Encode},
+                          {"decode", Decode},
+                          {"check", Type},
+                          {"enum", Enum},
                           {"clear", Clear}});
 }
 

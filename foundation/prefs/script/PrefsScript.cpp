@@ -16,7 +16,8 @@ YARV_LUA_PUBLISH(YarvGame_Resource_YarvPlayerPrefs) {
     // Optional arguments: a missing boolean reads as false, which is the default of every
     // `ignoreClear`; the defaults that are not false get overloads of their own, tried first.
     engine::LuaClass<YarvPlayerPrefs>("YarvGame.Resource.YarvPlayerPrefs")
-        .Static("SetInt", [](const std::string& k, int v, bool ignoreClear) { YarvPlayerPrefs::SetInt(k, v, ignoreClear); })
+        .Static("SetInt",
+                [](const std::string& k, int v, bool ignoreClear) { YarvPlayerPrefs::SetInt(k, v, ignoreClear); })
         .Static("SetFloat",
                 [](const std::string& k, float v, bool ignoreClear) { YarvPlayerPrefs::SetFloat(k, v, ignoreClear); })
         .Static("SetString", [](const std::string& k, const std::string& v,
@@ -26,10 +27,12 @@ YARV_LUA_PUBLISH(YarvGame_Resource_YarvPlayerPrefs) {
         .Static("GetFloat", [](const std::string& k) { return YarvPlayerPrefs::GetFloat(k); })
         .Static("GetFloat", [](const std::string& k, float d) { return YarvPlayerPrefs::GetFloat(k, d); })
         .Static("GetString", [](const std::string& k) { return YarvPlayerPrefs::GetString(k); })
-        .Static("GetString", [](const std::string& k, const std::string& d) { return YarvPlayerPrefs::GetString(k, d); })
+        .Static("GetString",
+                [](const std::string& k, const std::string& d) { return YarvPlayerPrefs::GetString(k, d); })
         .Static("HasKey", [](const std::string& k) { return YarvPlayerPrefs::HasKey(k); })
         .Static("DeleteKey", [](const std::string& k) { YarvPlayerPrefs::DeleteKey(k); })
-        .Static("DeleteKey", [](const std::string& k, bool removeFromDic) { YarvPlayerPrefs::DeleteKey(k, removeFromDic); })
+        .Static("DeleteKey",
+                [](const std::string& k, bool removeFromDic) { YarvPlayerPrefs::DeleteKey(k, removeFromDic); })
         .Static("DeleteAll", [] { YarvPlayerPrefs::DeleteAll(); })
         .Static("Save", [] { YarvPlayerPrefs::Save(); })
         .Static("ClearAll", [] { YarvPlayerPrefs::ClearAll(); })

@@ -149,8 +149,8 @@ TEST(BundleConfig, SetXorPadsTheKeyToWholeBlocks) {
     // 2026: an 8-digit minute count stays as it is; 2200: 9 digits are padded to 16.
     const int64_t y2026 = 1767225600000;
     const int64_t y2200 = 7258118400000;
-    for (Case c : {Case{y2026, std::to_string(y2026 / 60000)},
-                   Case{y2200, std::to_string(y2200 / 60000) + "0000000"}}) {
+    for (Case c :
+         {Case{y2026, std::to_string(y2026 / 60000)}, Case{y2200, std::to_string(y2200 / 60000) + "0000000"}}) {
         clock->SetUtcMilliseconds(c.utcMs);
         AssetBundleConfig cfg;
         cfg.SetXOR(true);
@@ -166,7 +166,8 @@ TEST(BundleLocator, GameLocatorAnswers) {
     YarvGame::ZQAssetBundleLocator locator;
     int made = 0;
     struct Receiver : IAssetBundleException {
-        void LoadExceptionCallBack(EmAbExceptionType, const std::string&, AssetBundleDefine::AssetSubstitutionCallBack) override {}
+        void LoadExceptionCallBack(EmAbExceptionType, const std::string&,
+                                   AssetBundleDefine::AssetSubstitutionCallBack) override {}
         void DownLoadExceptionCallBack(EmAbExceptionType, const std::string&) override {}
     };
     YarvGame::ZQAssetBundleLocator::GameReceiverFactory = [&] {
@@ -193,10 +194,14 @@ TEST(BundleLocator, GameLocatorAnswers) {
 
 TEST(BundleUtility, PlatformFolderNames) {
     using P = RuntimePlatform;
-    const std::vector<std::pair<P, std::optional<std::string>>> cases = {
-        {P::OSXPlayer, "OSX"},      {P::WindowsPlayer, "Windows"}, {P::IPhonePlayer, "iOS"},
-        {P::Android, "Android"},    {P::WebGLPlayer, "WebGL"},     {P::OSXEditor, std::nullopt},
-        {P::WindowsEditor, std::nullopt}, {P::LinuxPlayer, std::nullopt}};
+    const std::vector<std::pair<P, std::optional<std::string>>> cases = {{P::OSXPlayer, "OSX"},
+                                                                         {P::WindowsPlayer, "Windows"},
+                                                                         {P::IPhonePlayer, "iOS"},
+                                                                         {P::Android, "Android"},
+                                                                         {P::WebGLPlayer, "WebGL"},
+                                                                         {P::OSXEditor, std::nullopt},
+                                                                         {P::WindowsEditor, std::nullopt},
+                                                                         {P::LinuxPlayer, std::nullopt}};
     for (const auto& [p, name] : cases) EXPECT_EQ(Utility::GetPlatformForAssetBundles(p), name);
     EXPECT_EQ(Utility::GetPlatformName(), "Android");
     EXPECT_EQ(Utility::EncryptBuff({0x00, 0xff, 0x10}, 256 + 0x0f), (std::vector<uint8_t>{0x0f, 0xf0, 0x1f}));

@@ -45,7 +45,7 @@ class FileSet : public BundleEnv {};
 
 TEST(FileSetVersion, ValidityTable) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"1.2", false}, {"1.2.3", true}, {"1.x.3", false}, {"1.2.x", true}, {"1.-1.0", false},
+        {"1.2", false}, {"1.2.3", true},   {"1.x.3", false},  {"1.2.x", true}, {"1.-1.0", false},
         {"", false},    {"1.2.3.4", true}, {"0.1.0.1", true}, {"1..3", false}, {"99999999999.1.1", false}};
     for (const auto& [text, valid] : cases) EXPECT_EQ(AssetBundleFileManager::IsVersionValid(text), valid) << text;
 }
@@ -92,7 +92,8 @@ TEST_F(FileSet, BuildsTheDictionaryFromThePackageAndRebuildsABrokenOne) {
     auto& k = *fm().fileInfoDict;
     ASSERT_TRUE(k.count("ui/login.ab"));
     EXPECT_NE(TextOf(k["ui/login.ab"].internalName), "ui/login.ab");
-    EXPECT_TRUE(fs::exists(bundletest::Fixture("pkg_keyed") + "/Android/" + std::string(TextOf(k["ui/login.ab"].internalName))));
+    EXPECT_TRUE(fs::exists(bundletest::Fixture("pkg_keyed") + "/Android/" +
+                           std::string(TextOf(k["ui/login.ab"].internalName))));
     EXPECT_NO_THROW(ParseFileInfoDict(engine::Files::ReadAllText(DownloadFolder() + "LocalFileDict.json")));
 }
 
@@ -144,10 +145,15 @@ TEST_F(FileSet, NeedDownloadAndLevelLists) {
 
 TEST_F(FileSet, BundleNamesFollowTheExtensionAndActiveVariants) {
     AssetBundleManager::SetPartFactories({nullptr, [] { return std::make_unique<VariantLoader>(); }, nullptr});
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"a.ab", true},          {"a.mp4", true},  {"Android", true},        {"a.hd", true},
-        {"ahd", false},          {"", false},      {"FileList.json", false}, {"client_version", false},
-        {"AssetBundleManifest.json", false}};
+    const std::vector<std::pair<std::string, bool>> cases = {{"a.ab", true},
+                                                             {"a.mp4", true},
+                                                             {"Android", true},
+                                                             {"a.hd", true},
+                                                             {"ahd", false},
+                                                             {"", false},
+                                                             {"FileList.json", false},
+                                                             {"client_version", false},
+                                                             {"AssetBundleManifest.json", false}};
     for (const auto& [name, isBundle] : cases)
         EXPECT_EQ(AssetBundleFileManager::CheckIsAssetBundle(name), isBundle) << name;
 }
@@ -292,10 +298,14 @@ TEST_F(FileSet, ScriptsSeeRecordsAndTheFinishedLevel) {
 
 TEST(FileSetJson, NumbersMustBeWholeAndInRange) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {R"({"a.ab": {"size": 12}})", true},           {R"({"a.ab": {"size": 1.0e3}})", true},
-        {R"({"a.ab": {"size": 1.5}})", false},         {R"({"a.ab": {"size": 6.6e49}})", false},
-        {R"({"a.ab": {"downloadLevel": 4294967296}})", false}, {R"({"a.ab": {"size": "12"}})", false},
-        {R"({"a.ab": {"size": 99999999999999999999}})", false}, {R"({"a.ab": null, "b.ab": {}})", true},
+        {R"({"a.ab": {"size": 12}})", true},
+        {R"({"a.ab": {"size": 1.0e3}})", true},
+        {R"({"a.ab": {"size": 1.5}})", false},
+        {R"({"a.ab": {"size": 6.6e49}})", false},
+        {R"({"a.ab": {"downloadLevel": 4294967296}})", false},
+        {R"({"a.ab": {"size": "12"}})", false},
+        {R"({"a.ab": {"size": 99999999999999999999}})", false},
+        {R"({"a.ab": null, "b.ab": {}})", true},
     };
     for (const auto& [text, ok] : cases) {
         if (ok) {
@@ -325,14 +335,15 @@ struct SpecialUpdater : IAssetBundleUpdaterPart {
 }  // namespace
 
 TEST_F(FileSet, DownloadsNeededBeforeABundleLoads) {
-    AssetBundleManager::SetPartFactories({[] { return std::make_unique<SpecialUpdater>(); },
-                                          [] {
-                                              auto l = std::make_unique<ManifestLoader>();
-                                              l->manifest.AddBundle("top.ab", {"tex.ab", "done.ab", "queued.ab", "pack.ab"});
-                                              l->manifest.AddBundle("tex.ab", {});
-                                              return l;
-                                          },
-                                          nullptr});
+    AssetBundleManager::SetPartFactories(
+        {[] { return std::make_unique<SpecialUpdater>(); },
+         [] {
+             auto l = std::make_unique<ManifestLoader>();
+             l->manifest.AddBundle("top.ab", {"tex.ab", "done.ab", "queued.ab", "pack.ab"});
+             l->manifest.AddBundle("tex.ab", {});
+             return l;
+         },
+         nullptr});
     fm().fileInfoDict = std::make_unique<FileInfoDict>();
     auto& d = *fm().fileInfoDict;
     d["top.ab"] = Record(1, "", "x");
@@ -341,7 +352,8 @@ TEST_F(FileSet, DownloadsNeededBeforeABundleLoads) {
     d["queued.ab"] = Record(1, "", "x");
     d["pack.ab"] = Record(1, "", "x");
     d["pack.ab"].abbLevel = 2;
-    EXPECT_EQ(fm().GetDownloadDataByAbName("top.ab", true), (std::vector<std::string>{"top.ab", "tex.ab.hd", "pack.ab"}));
+    EXPECT_EQ(fm().GetDownloadDataByAbName("top.ab", true),
+              (std::vector<std::string>{"top.ab", "tex.ab.hd", "pack.ab"}));
     EXPECT_EQ(fm().GetDownloadDataByAbName("top.ab", false), (std::vector<std::string>{"tex.ab.hd", "pack.ab"}));
     EXPECT_EQ(fm().GetDownloadAABDataByAbName("top.ab", true), (std::vector<std::string>{"top.ab", "tex.ab.hd"}));
     auto aab = fm().GetDownloadAABFileDict(1);
@@ -368,7 +380,8 @@ TEST_F(FileSet, PathsFollowTheCopyInUse) {
     engine::ScopedLogCapture cap;
     EXPECT_FALSE(fm().GetAssetBundlePath("nothing.ab"));
     EXPECT_EQ(fm().GetAssetBundleInfo("nothing.ab"), nullptr);
-    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "[AssetBundleFileManager]LocalFileDict里没有这个ab包信息：nothing.ab"));
+    EXPECT_TRUE(
+        cap->Contains(engine::LogLevel::Error, "[AssetBundleFileManager]LocalFileDict里没有这个ab包信息：nothing.ab"));
     EXPECT_EQ(fm().GetDownloadLevel("nothing.ab"), 0);
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "fileInfoDict中不存在nothing.ab资源"));
 

@@ -58,7 +58,8 @@ struct Report {
 std::vector<Report> g_reports;
 
 struct RecordingReceiver : IAssetBundleException {
-    void LoadExceptionCallBack(EmAbExceptionType, const std::string&, AssetBundleDefine::AssetSubstitutionCallBack) override {}
+    void LoadExceptionCallBack(EmAbExceptionType, const std::string&,
+                               AssetBundleDefine::AssetSubstitutionCallBack) override {}
     void DownLoadExceptionCallBack(EmAbExceptionType t, const std::string& f) override { g_reports.push_back({t, f}); }
 };
 
@@ -195,7 +196,7 @@ TEST_F(UpdateMachine, NoDownloadAddressIsAFailedDownloadNotAnEndlessError) {
 
 TEST_F(UpdateMachine, BrokenSavedListGoesBackToDownloadingIt) {
     Start({server_.BaseUrl()});
-    RunFrames(2);  // dictionary built, list downloaded
+    RunFrames(2);                               // dictionary built, list downloaded
     fm().nowStep = ABFileManagerInitStep::End;  // skip the manifest; break the saved list
     fm().nowState = ABFileManagerInitStepState::Start;
     engine::Files::AtomicWrite(DownloadFolder() + "DownloadFileList.json", "{\"a.ab\": {\"size\": tru");
@@ -215,12 +216,11 @@ TEST_F(UpdateMachine, BrokenSavedListGoesBackToDownloadingIt) {
 TEST_F(UpdateMachine, UnsafeServerNamesTouchNothingOutsideTheDownloadRoot) {
     testsupport::TempDir outside;
     engine::Files::AtomicWrite(outside.str() + "/victim", "keep");
-    const std::string list = std::string("{") +
-        "\"../x\": {\"size\": 1, \"assetsHash\": \"h\", \"MD5\": \"m\"}," +
-        "\"/etc/passwd\": {\"size\": 1, \"assetsHash\": \"h\", \"MD5\": \"m\"}," +
-        "\"a/../../victim\": {\"size\": 1, \"assetsHash\": \"h\", \"MD5\": \"m\"}," +
-        "\"bad\\u0001name.ab\": {\"size\": 1, \"assetsHash\": \"h\", \"MD5\": \"m\"}," +
-        "\"ok.ab\": {\"size\": 1, \"assetsHash\": \"h\", \"MD5\": \"m\"}}";
+    const std::string list = std::string("{") + "\"../x\": {\"size\": 1, \"assetsHash\": \"h\", \"MD5\": \"m\"}," +
+                             "\"/etc/passwd\": {\"size\": 1, \"assetsHash\": \"h\", \"MD5\": \"m\"}," +
+                             "\"a/../../victim\": {\"size\": 1, \"assetsHash\": \"h\", \"MD5\": \"m\"}," +
+                             "\"bad\\u0001name.ab\": {\"size\": 1, \"assetsHash\": \"h\", \"MD5\": \"m\"}," +
+                             "\"ok.ab\": {\"size\": 1, \"assetsHash\": \"h\", \"MD5\": \"m\"}}";
     server_.WriteFile("Android/FileList.json", list);
     Start({server_.BaseUrl()});
     engine::ScopedLogCapture cap;

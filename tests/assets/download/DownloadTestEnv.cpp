@@ -14,7 +14,8 @@ using namespace YarvGame::AssetBundleModule;
 
 namespace {
 struct RecordingReceiver : IAssetBundleException {
-    void LoadExceptionCallBack(EmAbExceptionType, const std::string&, AssetBundleDefine::AssetSubstitutionCallBack) override {}
+    void LoadExceptionCallBack(EmAbExceptionType, const std::string&,
+                               AssetBundleDefine::AssetSubstitutionCallBack) override {}
     void DownLoadExceptionCallBack(EmAbExceptionType t, const std::string& n) override {
         DownloadEnv::reports.push_back({t, n});
     }
@@ -86,7 +87,8 @@ void DownloadEnv::AddRecord(const std::string& name, int32_t level, int64_t size
 AssetBundleFileInfo DownloadEnv::Record(const std::string& name) { return fm().fileInfoDict->at(name); }
 
 void DownloadEnv::UseFakeTransfers() {
-    AssetBundleDownload::TransferFactory = [this](const std::vector<std::string>&, bool resume, int64_t size, int32_t speed) {
+    AssetBundleDownload::TransferFactory = [this](const std::vector<std::string>&, bool resume, int64_t size,
+                                                  int32_t speed) {
         auto t = std::make_unique<FakeTransfer>();
         t->resume = resume;
         t->size = size;

@@ -64,7 +64,9 @@ public:
     YarvGame::AssetBundleModule::AssetBundleFileManager& fm() {
         return YarvGame::AssetBundleModule::AssetBundleManager::fileManager();
     }
-    YarvGame::AssetBundleModule::AssetBundleUpdater& updater() { return *YarvGame::AssetBundleModule::AssetBundleUpdater::Get(); }
+    YarvGame::AssetBundleModule::AssetBundleUpdater& updater() {
+        return *YarvGame::AssetBundleModule::AssetBundleUpdater::Get();
+    }
     // Replaces transfers by fakes kept in `fakes` (newest last per name).
     void UseFakeTransfers();
     FakeTransfer& LastFake(const std::string& name) { return *fakes[name].back(); }

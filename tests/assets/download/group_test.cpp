@@ -46,9 +46,7 @@ protected:
         f.done = true;
     }
     std::string DictPath() { return DownloadFolder() + "LocalFileDict.json"; }
-    FileInfoDict WrittenDict() {
-        return ParseFileInfoDict(engine::Files::ReadAllText(DictPath()));
-    }
+    FileInfoDict WrittenDict() { return ParseFileInfoDict(engine::Files::ReadAllText(DictPath())); }
     bool Committed(const AssetBundleFileInfo& r) { return !TextOf(r.localHash).empty() && !r.NeedDownload(); }
 
     testsupport::ScopedManualClock clock_;
@@ -103,7 +101,8 @@ TEST_F(Groups, SettingsOutOfRangeAreLoggedAndKept) {
         engine::ScopedLogCapture cap;
         updater().SetDownloadSetting(0, 0, -5);
         EXPECT_TRUE(cap->Contains(LogLevel::Error, "SetDownloadSetting,downloadSpeed=-5<0"));
-        EXPECT_TRUE(cap->Contains("[资源下载]设置下载数据:FrontDownloadNum=10,BackGroundDownloadNum=2,downloadSpeed=-5"));
+        EXPECT_TRUE(
+            cap->Contains("[资源下载]设置下载数据:FrontDownloadNum=10,BackGroundDownloadNum=2,downloadSpeed=-5"));
     }
     EXPECT_EQ(updater().frontDownloadNum, 10);
     EXPECT_EQ(updater().backgroundDownloadNum, 2);
@@ -203,8 +202,10 @@ TEST_F(Groups, FailedTransfersRetryWithTwentyThirtyFortySeconds) {
 TEST_F(Groups, ALevelQueuedTwiceRunsOnceAndCallsBothCallers) {
     AddRecord("a.ab", 1, 100, "aaaa");
     std::vector<std::string> calls;
-    updater().UpdateAssetBundleByLevel(1, true, End([&](int id) { calls.push_back("first " + std::to_string(id)); }), {});
-    updater().UpdateAssetBundleByLevel(1, true, End([&](int id) { calls.push_back("second " + std::to_string(id)); }), {});
+    updater().UpdateAssetBundleByLevel(1, true, End([&](int id) { calls.push_back("first " + std::to_string(id)); }),
+                                       {});
+    updater().UpdateAssetBundleByLevel(1, true, End([&](int id) { calls.push_back("second " + std::to_string(id)); }),
+                                       {});
     EXPECT_EQ(updater().downloadGroupLists.size(), 1u);
     Frame();
     Finish("a.ab", "aaaa");
@@ -276,8 +277,8 @@ TEST_F(Groups, ResumedBytesCountAtOnceButNotAsSpeed) {
     fm().TrySaveTempFileData("a.ab", 500);
     DownloadProgress last;
     updater().UpdateAssetBundleByLevel(1, true, {}, Prog([&](int, float p, float s, int64_t n, int64_t t) {
-        last = {p, s, n, t};
-    }));
+                                           last = {p, s, n, t};
+                                       }));
     Frame();
     EXPECT_TRUE(LastFake("a.ab").resume);
     EXPECT_EQ(LastFake("a.ab").size, 1000);

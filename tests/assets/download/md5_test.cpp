@@ -12,7 +12,8 @@ using namespace YarvGame::AssetBundleModule;
 
 TEST(MD5JobTest, TextsAreThirtyTwoLowerCaseDigitsWithLeadingZeros) {
     EXPECT_EQ(MD5Job::Md5Sum(std::string_view("")), "d41d8cd98f00b204e9800998ecf8427e");
-    EXPECT_EQ(MD5Job::Md5Sum(std::string_view("中文")), MD5Job::Md5Sum(std::vector<uint8_t>{0xe4, 0xb8, 0xad, 0xe6, 0x96, 0x87}));
+    EXPECT_EQ(MD5Job::Md5Sum(std::string_view("中文")),
+              MD5Job::Md5Sum(std::vector<uint8_t>{0xe4, 0xb8, 0xad, 0xe6, 0x96, 0x87}));
     // "363" hashes to a digest whose first byte is 0x00.
     EXPECT_EQ(MD5Job::Md5Sum(std::string_view("363")), "00411460f7c92d2124a67ea0f4cb5f85");
     uint8_t digest[16] = {0x0a, 0, 1};

@@ -78,24 +78,52 @@ TEST_F(PatchCheck, AnswersAsATable) {
         const char* log;
     };
     const std::vector<Case> cases = {
-        {"equal version", [](PatchCheck& t) { t.next.body = "1.2.3"; }, {false, 2}, LogLevel::Warning,
+        {"equal version",
+         [](PatchCheck& t) { t.next.body = "1.2.3"; },
+         {false, 2},
+         LogLevel::Warning,
          "[AssetBundleCheckPatchUpdate]比较补丁版本号,远程版本号:1.2.3,本地版本号:1.2.3"},
-        {"trailing line break differs", [](PatchCheck& t) { t.next.body = "1.2.3\n"; }, {true, 2}, LogLevel::Warning,
+        {"trailing line break differs",
+         [](PatchCheck& t) { t.next.body = "1.2.3\n"; },
+         {true, 2},
+         LogLevel::Warning,
          "比较补丁版本号"},
-        {"newer version", [](PatchCheck& t) { t.next.body = "1.2.4"; }, {true, 2}, LogLevel::Normal,
+        {"newer version",
+         [](PatchCheck& t) { t.next.body = "1.2.4"; },
+         {true, 2},
+         LogLevel::Normal,
          "[AssetBundleCheckPatchUpdate]下载client_version完成"},
-        {"not numeric either", [](PatchCheck& t) { t.next.body = "1.10.0"; }, {true, 2}, LogLevel::Warning, "比较补丁版本号"},
+        {"not numeric either",
+         [](PatchCheck& t) { t.next.body = "1.10.0"; },
+         {true, 2},
+         LogLevel::Warning,
+         "比较补丁版本号"},
         {"empty text", [](PatchCheck& t) { t.next.body = ""; }, {false, 2}, LogLevel::Warning, "比较补丁版本号"},
-        {"download error", [](PatchCheck& t) { t.next.error = "HttpDownloader timeout"; }, {false, 1}, LogLevel::Warning,
+        {"download error",
+         [](PatchCheck& t) { t.next.error = "HttpDownloader timeout"; },
+         {false, 1},
+         LogLevel::Warning,
          "[AssetBundleCheckPatchUpdate]下载client_version失败HttpDownloader timeout"},
-        {"error while polling", [](PatchCheck& t) { t.next.throws = true; }, {false, 1}, LogLevel::Warning,
+        {"error while polling",
+         [](PatchCheck& t) { t.next.throws = true; },
+         {false, 1},
+         LogLevel::Warning,
          "[AssetBundleCheckPatchUpdate]下载client_version超时"},
-        {"no server folder", [](PatchCheck& t) { t.SetDownloadPath({}); }, {false, 1}, LogLevel::Error,
+        {"no server folder",
+         [](PatchCheck& t) { t.SetDownloadPath({}); },
+         {false, 1},
+         LogLevel::Error,
          "检查补丁更新逻辑，没有找到对应的下载地址"},
-        {"list not merged", [](PatchCheck& t) { t.fm().configUpdateEnd = false; }, {false, 0}, LogLevel::Error,
+        {"list not merged",
+         [](PatchCheck& t) { t.fm().configUpdateEnd = false; },
+         {false, 0},
+         LogLevel::Error,
          "AssetBundleFileManager配置还未下载完成，不能检查补丁更新"},
-        {"downloading disabled", [](PatchCheck&) { AssetBundleManager::IsNeedDownloadAssetBundle = false; }, {false, 2},
-         LogLevel::Normal, ""},
+        {"downloading disabled",
+         [](PatchCheck&) { AssetBundleManager::IsNeedDownloadAssetBundle = false; },
+         {false, 2},
+         LogLevel::Normal,
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,14 +153,17 @@ TEST_F(PatchCheck, ASecondCheckReplacesARunningOneAndStopsItsDownload) {
     next.framesUntilDone = 100;
     next.body = "2.0.0";
     std::vector<std::string> calls;
-    check().CheckIsExistPatchUpdate([&](bool p, int c) { calls.push_back("first " + std::to_string(p) + std::to_string(c)); });
+    check().CheckIsExistPatchUpdate(
+        [&](bool p, int c) { calls.push_back("first " + std::to_string(p) + std::to_string(c)); });
     Frames(2);
     ASSERT_EQ(check().nowState, Step::Downloading);
     next.framesUntilDone = 2;
     {
         engine::ScopedLogCapture cap;
-        check().CheckIsExistPatchUpdate([&](bool p, int c) { calls.push_back("second " + std::to_string(p) + std::to_string(c)); });
-        EXPECT_TRUE(cap->Contains("[AssetBundleCheckPatchUpdate]检查补丁更新，存在正在下载的client_version文件，强制停止下载"));
+        check().CheckIsExistPatchUpdate(
+            [&](bool p, int c) { calls.push_back("second " + std::to_string(p) + std::to_string(c)); });
+        EXPECT_TRUE(
+            cap->Contains("[AssetBundleCheckPatchUpdate]检查补丁更新，存在正在下载的client_version文件，强制停止下载"));
     }
     EXPECT_EQ(stops, 1) << "the abandoned download is stopped";
     EXPECT_EQ(calls, std::vector<std::string>{"first 00"});

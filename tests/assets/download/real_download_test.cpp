@@ -44,14 +44,16 @@ TEST_F(RealDownloads, ALevelComesFromTheServerWithMd5CheckedAndCommitted) {
     AddRecord("pack/bad.ab", 1, 5000, "0123456789abcdef0123456789abcdef");
     SetDownloadPath({server_.BaseUrl()});
     std::vector<int> ended;
-    updater().UpdateAssetBundleByLevel(1, true, {std::function<void(int32_t)>([&](int32_t id) { ended.push_back(id); })}, {});
+    updater().UpdateAssetBundleByLevel(1, true,
+                                       {std::function<void(int32_t)>([&](int32_t id) { ended.push_back(id); })}, {});
     ASSERT_TRUE(RunUntil([&] { return !reports.empty(); }, 3000));
     EXPECT_EQ(reports.at(0).name, "pack/bad.ab");
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_TRUE(Record("pack/bad.ab").NeedDownload());
     EXPECT_FALSE(fs::exists(DownloadFolder() + "pack/bad.ab"));
     // The list is mended; the retry fetches the file anew and the level ends.
-    fm().fileInfoDict->find("pack/bad.ab").value().downloadMD5 = testsupport::Md5OfFile(server_.root() / "Android/pack/bad.ab");
+    fm().fileInfoDict->find("pack/bad.ab").value().downloadMD5 =
+        testsupport::Md5OfFile(server_.root() / "Android/pack/bad.ab");
     updater().Retry();
     ASSERT_TRUE(RunUntil([&] { return !ended.empty(); }, 3000));
     EXPECT_EQ(reports.size(), 1u);

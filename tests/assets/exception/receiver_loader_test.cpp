@@ -53,10 +53,9 @@ TEST(ReceiverLoaderTest, MissingBundleIsDownloadedThenTheLoadResumes) {
     env.locator->receiver = &receiver;
 
     engine::Object* got = nullptr;
-    env.loader->LoadAssetBundleAsync("m.ab", "x", ab::LoadedABType::UNLOAD_BY_DEPENDENCES,
-                                     ab::MakeChain<ab::AssetBundleDefine::AssetLoadCallBack>(
-                                         [&got](engine::Object* o) { got = o; }),
-                                     "panel");
+    env.loader->LoadAssetBundleAsync(
+        "m.ab", "x", ab::LoadedABType::UNLOAD_BY_DEPENDENCES,
+        ab::MakeChain<ab::AssetBundleDefine::AssetLoadCallBack>([&got](engine::Object* o) { got = o; }), "panel");
     EXPECT_FALSE(env.loader->IsLoadingAB());
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0], std::vector<std::string>{"m.ab"});

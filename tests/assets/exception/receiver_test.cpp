@@ -45,7 +45,8 @@ protected:
         DownLoadExceptionReceiver::CallScript = [this](const std::string& func,
                                                        const std::vector<engine::LuaValue>& args) {
             ScriptCall call{func, {}};
-            for (const auto& a : args) call.args.push_back(a.kind() == engine::LuaValue::Kind::String ? a.AsString() : Num(a.AsNumber()));
+            for (const auto& a : args)
+                call.args.push_back(a.kind() == engine::LuaValue::Kind::String ? a.AsString() : Num(a.AsNumber()));
             calls.push_back(call);
         };
         YarvGame::StartUpMessageBox::messageOkCallBack = [this](int32_t type, int32_t code, std::function<void()> ok) {
@@ -86,13 +87,13 @@ TEST_F(ReceiverTest, MissingBundleWithTwoMissingDependenciesQueuesOneGroupAndRes
     int resumed = 0;
     bool resumedWithoutCallback = false;
     engine::ScopedLogCapture cap;
-    receiver.LoadExceptionCallBack(EmAbExceptionType::LoadNoRes, "m.ab",
-                                   ab::AssetBundleDefine::AssetSubstitutionCallBack(
-                                       std::function<void(ab::AssetBundleDefine::AssetLoadCallBack)>(
-                                           [&](ab::AssetBundleDefine::AssetLoadCallBack cb) {
-                                               ++resumed;
-                                               resumedWithoutCallback = !cb;
-                                           })));
+    receiver.LoadExceptionCallBack(
+        EmAbExceptionType::LoadNoRes, "m.ab",
+        ab::AssetBundleDefine::AssetSubstitutionCallBack(std::function<void(ab::AssetBundleDefine::AssetLoadCallBack)>(
+            [&](ab::AssetBundleDefine::AssetLoadCallBack cb) {
+                ++resumed;
+                resumedWithoutCallback = !cb;
+            })));
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0], missing);
     EXPECT_TRUE(fronts[0]);
@@ -131,7 +132,9 @@ TEST_F(ReceiverTest, DownloadErrorsRetrySilentlyUntilFiveThenAsk) {
         size_t expectBoxes;
     };
     DownLoadExceptionReceiver receiver;
-    auto fail = [&](const std::string& name) { receiver.DownLoadExceptionCallBack(EmAbExceptionType::DownloadError, name); };
+    auto fail = [&](const std::string& name) {
+        receiver.DownLoadExceptionCallBack(EmAbExceptionType::DownloadError, name);
+    };
 
     for (int i = 0; i < 4; ++i) fail("x.ab");
     EXPECT_EQ(retries, 4);

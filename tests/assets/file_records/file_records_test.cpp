@@ -37,8 +37,14 @@ std::string Describe(const AssetBundleMD5& m) {
 // Names and texts that need escapes, null and empty texts and extreme numbers come back as written.
 TEST(FileRecordsJson, DictionariesRoundTrip) {
     FileInfoDict dict;
-    const std::vector<std::string> names = {"plain/a.ab", "quote\"d.ab", "back\\slash.ab", "中文/资源.ab",
-                                            "tab\tand\nnewline.ab", "", "\x01" "ctl.ab"};
+    const std::vector<std::string> names = {"plain/a.ab",
+                                            "quote\"d.ab",
+                                            "back\\slash.ab",
+                                            "中文/资源.ab",
+                                            "tab\tand\nnewline.ab",
+                                            "",
+                                            "\x01"
+                                            "ctl.ab"};
     int i = 0;
     for (const auto& n : names) {
         AssetBundleFileInfo r;
@@ -94,8 +100,8 @@ TEST(FileRecordsJson, ListsAsOtherWritersWriteThem) {
              "assetsHash":"h"  , "name" :null, "z": true, "downloadLevel": 2 , "abbLevel": -3 } })",
          "a.ab", "null7\"h\"\"m\"2-3"},
         // Keys and texts written with escapes.
-        {R"({"\u0061.ab": {"\u0073ize": 5, "MD\u0035": "x\"y", "assetsHash": "\u4e2d\\", "name": "\/n"}})",
-         "a.ab", "\"/n\"5\"中\\\"\"x\"y\"00"},
+        {R"({"\u0061.ab": {"\u0073ize": 5, "MD\u0035": "x\"y", "assetsHash": "\u4e2d\\", "name": "\/n"}})", "a.ab",
+         "\"/n\"5\"中\\\"\"x\"y\"00"},
         // A name listed twice: the later entry wins whole.
         {R"({"a.ab": {"size": 1, "MD5": "old"}, "b.ab": {}, "a.ab": {"size": 2}})", "a.ab", "null2\"\"\"\"00"},
         // Whole numbers written with a fraction or exponent.
@@ -280,15 +286,17 @@ TEST(NullableTextStorage, KeepsTextAcrossInlineAndHeap) {
         std::optional<std::string> first, second;
     };
     const std::vector<Case> cases = {
-        {std::nullopt, shortText}, {shortText, longText}, {longText, shortText}, {longText, longText + "yz"},
-        {exact, exact + "1"},     {longText, std::nullopt}, {std::string(), shortText}, {shortText, std::string()},
+        {std::nullopt, shortText}, {shortText, longText},    {longText, shortText},      {longText, longText + "yz"},
+        {exact, exact + "1"},      {longText, std::nullopt}, {std::string(), shortText}, {shortText, std::string()},
     };
     for (const auto& c : cases) {
         NullableText t;
         if (c.first) t = *c.first;
         EXPECT_EQ(t.optional(), c.first);
-        if (c.second) t = *c.second;
-        else t.reset();
+        if (c.second)
+            t = *c.second;
+        else
+            t.reset();
         EXPECT_EQ(t.optional(), c.second);
         NullableText copy = t;
         NullableText moved = std::move(copy);

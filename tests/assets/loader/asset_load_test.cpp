@@ -16,9 +16,13 @@ TEST(AssetClassIdTest, IdsByKindWithBaseFallback) {
         int32_t id;
     };
     const Case cases[] = {
-        {AssetKind::Prefab, 1},          {AssetKind::Sprite, 213},         {AssetKind::CustomRenderTexture, 86},
-        {AssetKind::Texture, 27},        {AssetKind::AnimatorOverrideController, 221},
-        {AssetKind::AvatarMask, 319},    {AssetKind::Object, 0},
+        {AssetKind::Prefab, 1},
+        {AssetKind::Sprite, 213},
+        {AssetKind::CustomRenderTexture, 86},
+        {AssetKind::Texture, 27},
+        {AssetKind::AnimatorOverrideController, 221},
+        {AssetKind::AvatarMask, 319},
+        {AssetKind::Object, 0},
     };
     EXPECT_EQ(ab::AssetClassId::Types().size(), 24u);
     for (const auto& c : cases) EXPECT_EQ(ab::AssetClassId::Type2Id(c.kind), c.id) << engine::KindName(c.kind);
@@ -51,7 +55,8 @@ class AssetLoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         env = std::make_unique<LoaderEnv>(dir.path());
-        env->WriteBundle("ui/icons.ab", {Entry("Icon_A", "Sprite"), Entry("icon_b", "Sprite"), Entry("bg", "Texture2D")});
+        env->WriteBundle("ui/icons.ab",
+                         {Entry("Icon_A", "Sprite"), Entry("icon_b", "Sprite"), Entry("bg", "Texture2D")});
         env->WriteBundle("lua_a_64.ab", {Entry("b.lua", "TextAsset")});
         env->WriteBundle("lua_a.ab", {Entry("b.lua", "TextAsset")});
         env->WriteBundle("lua_config_sub_dir.ab", {Entry("t.json", "TextAsset")});

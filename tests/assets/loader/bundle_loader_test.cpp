@@ -35,8 +35,8 @@ protected:
         return record ? record->Referrers().GetCount(key) : -1;
     }
     bool Open(const std::string& bundle) { return L().FindLoaded(bundle) != nullptr; }
-    void Request(const std::string& bundle, const std::string& key, LoadedABType type = LoadedABType::UNLOAD_BY_DEPENDENCES,
-                 bool unloadNextTime = false) {
+    void Request(const std::string& bundle, const std::string& key,
+                 LoadedABType type = LoadedABType::UNLOAD_BY_DEPENDENCES, bool unloadNextTime = false) {
         L().LoadAssetBundleAsync(bundle, "", type, {}, key, std::nullopt, true, unloadNextTime);
     }
 
@@ -247,8 +247,8 @@ TEST_F(BundleLoaderTest, UnopenableBundleCompletesWaitersAndDependents) {
     L().SetManifest(std::move(manifest));
     engine::ScopedLogCapture cap;
     int nulls = 0, assets = 0;
-    auto count = ab::MakeChain<ab::AssetBundleDefine::AssetLoadCallBack>(
-        [&](engine::Object* o) { ++(o ? assets : nulls); });
+    auto count =
+        ab::MakeChain<ab::AssetBundleDefine::AssetLoadCallBack>([&](engine::Object* o) { ++(o ? assets : nulls); });
     L().LoadAssetBundleAsync("missing.ab", "y", LoadedABType::UNLOAD_BY_DEPENDENCES, count, "k");
     L().LoadAssetBundleAsync("top.ab", "x", LoadedABType::UNLOAD_BY_DEPENDENCES, count, "k");
     ASSERT_TRUE(env->PumpIdle());

@@ -19,8 +19,8 @@ class PreloadTest : public ::testing::Test {
 protected:
     void SetUp() override {
         env = std::make_unique<LoaderEnv>(Packed());
-        auto manifest = ab::AssetBundleFileManager::GetAssetBundleManifestAtPath(
-            (Packed() / "AssetBundleManifest.json").string());
+        auto manifest =
+            ab::AssetBundleFileManager::GetAssetBundleManifestAtPath((Packed() / "AssetBundleManifest.json").string());
         ASSERT_TRUE(manifest);
         env->loader->SetManifest(std::move(manifest));
     }
@@ -97,7 +97,13 @@ TEST_F(PreloadTest, ScenePrefabAndMusicLoadsCallBackWithTheirKinds) {
     ASSERT_TRUE(env->PumpUntil([&L] { return L.FindLoaded("ui/login.ab") != nullptr; }));
     engine::Prefab* prefab = nullptr;
     bool prefabCalled = false;
-    L.LoadPrefabAsync("PANEL", [&](engine::Prefab* p) { prefabCalled = true; prefab = p; }, "panelKey");
+    L.LoadPrefabAsync(
+        "PANEL",
+        [&](engine::Prefab* p) {
+            prefabCalled = true;
+            prefab = p;
+        },
+        "panelKey");
     ASSERT_TRUE(env->PumpIdle());
     EXPECT_TRUE(prefabCalled);
     EXPECT_NE(prefab, nullptr);
@@ -120,14 +126,14 @@ TEST_F(PreloadTest, ALoaderDestroyedUnderItsPreloadEndsTheRoutine) {
     ab::AssetBundleManager::instance = rootObject->AddComponent<ab::AssetBundleManager>();
     int callerHost = 0;
     struct Case {
-        bool onRoot;          // PreloadOnStart (root's component) or the caller's own host
-        bool loadsAnswered;   // the loads finished but the routine has not resumed yet
+        bool onRoot;         // PreloadOnStart (root's component) or the caller's own host
+        bool loadsAnswered;  // the loads finished but the routine has not resumed yet
     };
     for (const Case c : {Case{true, true}, Case{true, false}, Case{false, true}, Case{false, false}}) {
         SCOPED_TRACE(std::string(c.onRoot ? "root" : "caller") + (c.loadsAnswered ? ", answered" : ", pending"));
         env->loader = std::make_unique<ab::AssetBundleLoader>();
-        env->loader->SetManifest(ab::AssetBundleFileManager::GetAssetBundleManifestAtPath(
-            (Packed() / "AssetBundleManifest.json").string()));
+        env->loader->SetManifest(
+            ab::AssetBundleFileManager::GetAssetBundleManifestAtPath((Packed() / "AssetBundleManifest.json").string()));
         bool finished = false;
         auto onFinish = [&finished] { finished = true; };
         ASSERT_EQ(engine::RoutineScheduler::RunningCount(), 0u);

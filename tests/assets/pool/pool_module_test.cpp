@@ -122,7 +122,7 @@ TEST_F(PoolModuleTest, AutomaticTrimmingSkipsPoolsInUseSmallOrRecentlyRequested)
     EXPECT_EQ(idle->GetAllCount(), 12);
     Frame(4);  // t=8: a pass, but nothing has been idle 10 s yet
     EXPECT_EQ(idle->GetAllCount(), 12);
-    Frame(4);  // t=12: no pass (interval)
+    Frame(4);                                                     // t=12: no pass (interval)
     module->CreatePool("recent", nullptr, 0, false, parent, 10);  // refreshes its idle time
     ScopedLogCapture cap;
     Frame(2);  // t=14: a pass

@@ -43,8 +43,10 @@ public:
     }
     void ReleaseResource(const std::string& name, const std::string& key, bool) override {
         int& n = refs[{name, key.empty() ? kRoot : key}];
-        if (n == 0) ++overReleases;
-        else --n;
+        if (n == 0)
+            ++overReleases;
+        else
+            --n;
     }
     void LoadVideoClipAsync(const std::string& name, std::function<void(engine::Object*)> done) override {
         done(templates.count(name) ? templates[name].Get() : nullptr);

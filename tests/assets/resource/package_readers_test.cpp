@@ -152,7 +152,8 @@ TEST(ClearCache, DeletesTheDownloadFolderAndRefusesWithoutADataFolder) {
     engine::Platform::Set(info);
     engine::ScopedLogCapture cap;
     EXPECT_FALSE(YarvGame::ResourceModule::ClearCache());
-    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "Clear Cache Error:no persistent data folder is set,Continue!"));
+    EXPECT_TRUE(
+        cap->Contains(engine::LogLevel::Warning, "Clear Cache Error:no persistent data folder is set,Continue!"));
     engine::Platform::Set(saved);
 }
 

@@ -54,12 +54,14 @@ TEST_F(PrefabPoolTest, TwoCreatesBeforeTheLoadShareOnePool) {
 
 TEST_F(PrefabPoolTest, LoadArrivingAfterTheLastClearRegistersNothing) {
     int calls = 0;
-    YarvPrefabPool::CreateAsync("bubble", 1, 5, [&](SceneObjectPool*) { ++calls; }, nullptr);
+    YarvPrefabPool::CreateAsync(
+        "bubble", 1, 5, [&](SceneObjectPool*) { ++calls; }, nullptr);
     EXPECT_TRUE(YarvPrefabPool::Clear("bubble"));
     EXPECT_TRUE(YarvPrefabPool::HasCount("bubble"));
     EXPECT_EQ(YarvPrefabPool::GetCount("bubble"), 0);
     // A new user comes before the old load arrives: the old load still counts as dropped.
-    YarvPrefabPool::CreateAsync("bubble", 1, 5, [&](SceneObjectPool*) { calls += 10; }, nullptr);
+    YarvPrefabPool::CreateAsync(
+        "bubble", 1, 5, [&](SceneObjectPool*) { calls += 10; }, nullptr);
     loader->DeliverOne();
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(YarvPrefabPool::Exist("bubble"));
@@ -94,7 +96,8 @@ TEST_F(PrefabPoolTest, ReleaseWithoutReferenceIsLoggedAndIgnored) {
     EXPECT_EQ(YarvPrefabPool::GetCount("bubble"), 0);
     // A later create still registers and calls back.
     SceneObjectPool* got = nullptr;
-    YarvPrefabPool::CreateAsync("bubble", 1, 5, [&](SceneObjectPool* p) { got = p; }, nullptr);
+    YarvPrefabPool::CreateAsync(
+        "bubble", 1, 5, [&](SceneObjectPool* p) { got = p; }, nullptr);
     EXPECT_EQ(YarvPrefabPool::GetCount("bubble"), 1);
     loader->DeliverAll();
     EXPECT_NE(got, nullptr);
@@ -103,7 +106,8 @@ TEST_F(PrefabPoolTest, ReleaseWithoutReferenceIsLoggedAndIgnored) {
 
 TEST_F(PrefabPoolTest, RefusedCallsLoadNothing) {
     bool called = false;
-    YarvPrefabPool::CreateAsync("", 1, 5, [&](SceneObjectPool*) { called = true; }, nullptr);
+    YarvPrefabPool::CreateAsync(
+        "", 1, 5, [&](SceneObjectPool*) { called = true; }, nullptr);
     EXPECT_FALSE(called);
     EXPECT_EQ(loader->asyncLoads, 0);
     ScopedLogCapture cap;

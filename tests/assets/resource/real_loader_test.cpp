@@ -138,11 +138,13 @@ protected:
 
 TEST_F(RealLoader, LoadsPoolsAndReleasesLeaveNoReferrer) {
     Object* got = nullptr;
-    ResourceModule::LoadPrefabAsync("hero", [&](Object* o) { got = o; }, false);
+    ResourceModule::LoadPrefabAsync(
+        "hero", [&](Object* o) { got = o; }, false);
     int closed = ResourceModule::LoadPrefabAsync("hero", nullptr, false);
     ResourceModule::CloseCallBack(closed);
     SceneObjectPool* pool = nullptr;
-    ResourceModule::LoadPrefabAsyncAndCreatePool("fx", [&](SceneObjectPool* p) { pool = p; }, root);
+    ResourceModule::LoadPrefabAsyncAndCreatePool(
+        "fx", [&](SceneObjectPool* p) { pool = p; }, root);
     ASSERT_TRUE(PumpIdle());
     ASSERT_NE(got, nullptr);
     ASSERT_NE(pool, nullptr);
@@ -163,7 +165,8 @@ TEST_F(RealLoader, LoadsPoolsAndReleasesLeaveNoReferrer) {
 TEST_F(RealLoader, PooledInstanceOfBundledTemplateHasItsTreeAndFields) {
     RegisterBanner();
     SceneObjectPool* pool = nullptr;
-    ResourceModule::LoadPrefabAsyncAndCreatePool("knight", [&](SceneObjectPool* p) { pool = p; }, root);
+    ResourceModule::LoadPrefabAsyncAndCreatePool(
+        "knight", [&](SceneObjectPool* p) { pool = p; }, root);
     ASSERT_TRUE(PumpIdle());
     ASSERT_NE(pool, nullptr);
     SceneObject* knight = pool->Spawn({}, glm::quat(1, 0, 0, 0));

@@ -62,7 +62,8 @@ TEST_F(ResourceModuleTest, EachLoadMatchedByOneReleaseLeavesEveryCountAtZero) {
 
 TEST_F(ResourceModuleTest, UnknownTemplateCallsBackWithNullBeforeTheIdIsReturned) {
     Object* seen = reinterpret_cast<Object*>(1);
-    int id = ResourceModule::LoadPrefabAsync("missing", [&](Object* obj) { seen = obj; }, false);
+    int id = ResourceModule::LoadPrefabAsync(
+        "missing", [&](Object* obj) { seen = obj; }, false);
     EXPECT_EQ(seen, nullptr);
     EXPECT_EQ(id, 1);
     EXPECT_EQ(ResourceModule::PendingCallBackCount(), 0u);
@@ -75,7 +76,8 @@ TEST_F(ResourceModuleTest, PoolFromALoadedTemplateHoldsThePoolKeyUntilTheLastRel
     ResourceModule::LoadPrefabAsync("fx", nullptr, false);
     SceneObjectPool* got = nullptr;
     bool called = false;
-    ResourceModule::LoadPrefabAsyncAndCreatePool("fx", [&](SceneObjectPool* p) { got = p, called = true; }, root);
+    ResourceModule::LoadPrefabAsyncAndCreatePool(
+        "fx", [&](SceneObjectPool* p) { got = p, called = true; }, root);
     const auto& entry = ResourceModule::PreloadDict().at("fx");
     EXPECT_EQ(entry.count, 2);
     EXPECT_TRUE(entry.isPool);
@@ -133,7 +135,8 @@ TEST_F(ResourceModuleTest, ResetForgetsIdsCountsAndPoolsAndLoadsInFlightGiveBack
     loader->AddTemplate("hero");
     loader->AddTemplate("fx");
     bool called = false;
-    ResourceModule::LoadPrefabAsync("hero", [&](Object*) { called = true; }, false);
+    ResourceModule::LoadPrefabAsync(
+        "hero", [&](Object*) { called = true; }, false);
     ResourceModule::LoadPrefabAsyncAndCreatePool("fx", nullptr, root);
     loader->DeliverOne();  // hero arrives
     loader->open.insert("fx");
@@ -171,8 +174,8 @@ TEST_F(ResourceModuleTest, ConfigurationReads) {
         const char* name;
         const char* path;
     };
-    for (const Case& c : {Case{"client/AudioConfig", "client/v/AudioConfig"}, Case{"a/b/c", "a/v/b"},
-                          Case{"NoFolder", ""}})
+    for (const Case& c :
+         {Case{"client/AudioConfig", "client/v/AudioConfig"}, Case{"a/b/c", "a/v/b"}, Case{"NoFolder", ""}})
         EXPECT_EQ(ResourceModule::GetDefaultConfigPath(c.name), c.path) << c.name;
 
     bool finished = false;
@@ -198,7 +201,8 @@ TEST_F(ResourceModuleTest, WhiteListKeepsFirstOccurrences) {
 TEST_F(ResourceModuleTest, InitalizeStopsAtTheFirstMissingHostFunction) {
     ScopedLogCapture cap;
     ResourceModule::Initalize([](auto, auto) {}, nullptr, nullptr, nullptr, nullptr);
-    EXPECT_TRUE(cap->Contains(LogLevel::Error, "[AssetBundleManager]错误，初始化的时候没有传入MessageOkCancelCallBack方法"));
+    EXPECT_TRUE(
+        cap->Contains(LogLevel::Error, "[AssetBundleManager]错误，初始化的时候没有传入MessageOkCancelCallBack方法"));
     EXPECT_TRUE(ResourceModule::messageOkCallBack) << "functions stored before the return stay";
     EXPECT_FALSE(ResourceModule::messageOkCancelCallBack);
     ResourceModule::messageOkCallBack = nullptr;

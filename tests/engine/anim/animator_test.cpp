@@ -33,12 +33,14 @@ TEST_F(AnimatorTest, LayersStartInTheirFirstStateAndAdvanceWithTheClock) {
     EXPECT_EQ(base.shortNameHash, engine::Animator::StringToHash("Idle"));
     EXPECT_FLOAT_EQ(base.normalizedTime, 0.25f);
     engine::Player::Step(1.5f);
-    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(1).normalizedTime, 1.0f) << "a clip that does not loop stops at its end";
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(1).normalizedTime, 1.0f)
+        << "a clip that does not loop stops at its end";
     EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.0f);
 
     animator->SetEnabled(false);
     engine::Player::Step(1.0f);
-    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.0f) << "a disabled animator stands still";
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 1.0f)
+        << "a disabled animator stands still";
 }
 
 TEST_F(AnimatorTest, PlayPicksTheStateOnItsLayerFromTheGivenTime) {

@@ -51,9 +51,7 @@ TEST(BundleContainer, OpensTheSameFromFileMemoryAndAsynchronously) {
     EXPECT_FLOAT_EQ(fromMemory->progress(), 1.0f);
 }
 
-TEST(BundleContainer, PackingIsReproducible) {
-    EXPECT_EQ(SampleBundle(), SampleBundle());
-}
+TEST(BundleContainer, PackingIsReproducible) { EXPECT_EQ(SampleBundle(), SampleBundle()); }
 
 TEST(BundleContainer, UnloadClosesAndIsCounted) {
     const int before = AssetBundle::OpenCount();
@@ -65,9 +63,7 @@ TEST(BundleContainer, UnloadClosesAndIsCounted) {
     EXPECT_FALSE(b->isLoaded());
     EXPECT_FALSE(b->ReadAssetText("panel"));
     EXPECT_EQ(AssetBundle::OpenCount(), before);
-    {
-        auto dropped = AssetBundle::LoadFromMemory(SampleBundle());
-    }
+    { auto dropped = AssetBundle::LoadFromMemory(SampleBundle()); }
     EXPECT_EQ(AssetBundle::OpenCount(), before);
 }
 
@@ -106,9 +102,10 @@ TEST(BundleManifest, RoundTripAndDependencies) {
 }
 
 TEST(BundleManifest, RejectsTextThatIsNotAManifest) {
-    for (const char* text : {"", "{", "[]", R"({"bundles":[]})", R"({"format":"yarv-bundle-manifest"})", R"({"format":["a"],"bundles":[]})",
-                             R"({"format":"yarv-bundle-manifest","bundles":[{"dependencies":[]}]})",
-                             R"({"format":"yarv-bundle-manifest","bundles":[{"name":"a","dependencies":[1]}]})"}) {
+    for (const char* text :
+         {"", "{", "[]", R"({"bundles":[]})", R"({"format":"yarv-bundle-manifest"})",
+          R"({"format":["a"],"bundles":[]})", R"({"format":"yarv-bundle-manifest","bundles":[{"dependencies":[]}]})",
+          R"({"format":"yarv-bundle-manifest","bundles":[{"name":"a","dependencies":[1]}]})"}) {
         EXPECT_THROW(AssetBundleManifest::FromJson(text), std::runtime_error) << text;
     }
 }

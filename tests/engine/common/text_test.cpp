@@ -33,7 +33,8 @@ TEST(DateFormat, PatternsOverAKnownInstant) {
 }
 
 TEST(DateFormat, CalendarRoundTripsAcrossLeapDaysAndBeforeTheEpoch) {
-    for (int64_t ms : {int64_t{0}, int64_t{951782400000} /* 2000-02-29 */, int64_t{-86400001}, int64_t{4102444799999}}) {
+    for (int64_t ms :
+         {int64_t{0}, int64_t{951782400000} /* 2000-02-29 */, int64_t{-86400001}, int64_t{4102444799999}}) {
         engine::DateTime t = engine::DateTime::FromUnixMilliseconds(ms);
         EXPECT_EQ(engine::DateTime::FromParts(t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond)
                       .ToUnixMilliseconds(),

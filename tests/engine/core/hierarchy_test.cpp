@@ -18,8 +18,8 @@ class Hierarchy : public coretest::WorldTest {};
 
 ::testing::AssertionResult Near(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
     if (glm::all(glm::epsilonEqual(a, b, eps))) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", "
-                                         << b.y << ", " << b.z << ")";
+    return ::testing::AssertionFailure() << "(" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x << ", " << b.y
+                                         << ", " << b.z << ")";
 }
 
 TEST_F(Hierarchy, FindByNameAndPath) {
@@ -40,9 +40,9 @@ TEST_F(Hierarchy, FindByNameAndPath) {
         SceneObject* expected;
     };
     const Case cases[] = {
-        {"A", a},          {"A/B/C", abc},    {"/A/B/C", abc}, {"X/B/C", xbc}, {"B/C", abc},
-        {"/B/C", nullptr}, {"C", abc},        {"/C", c},       {"D", nullptr}, {"A/D", nullptr},
-        {"T", nullptr},    {"A/B/", nullptr}, {"A//C", nullptr}, {"", nullptr}, {"Q", nullptr},
+        {"A", a},          {"A/B/C", abc},    {"/A/B/C", abc},   {"X/B/C", xbc}, {"B/C", abc},
+        {"/B/C", nullptr}, {"C", abc},        {"/C", c},         {"D", nullptr}, {"A/D", nullptr},
+        {"T", nullptr},    {"A/B/", nullptr}, {"A//C", nullptr}, {"", nullptr},  {"Q", nullptr},
     };
     for (const Case& k : cases) EXPECT_EQ(SceneObject::Find(k.query), k.expected) << k.query;
 

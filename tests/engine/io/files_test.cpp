@@ -62,9 +62,8 @@ TEST(Files, SafeRelativeNamesAndJoin) {
     const struct {
         const char* name;
         bool safe;
-    } cases[] = {{"a.txt", true},     {"gm/Config", true}, {"..a", true},       {"a/..b/c", true},
-                 {"", false},         {"/etc/passwd", false}, {"..", false},    {"a/../../b", false},
-                 {"a/..", false},     {"a\\b", false}};
+    } cases[] = {{"a.txt", true},        {"gm/Config", true}, {"..a", true},        {"a/..b/c", true}, {"", false},
+                 {"/etc/passwd", false}, {"..", false},       {"a/../../b", false}, {"a/..", false},   {"a\\b", false}};
     for (const auto& c : cases) EXPECT_EQ(Files::IsSafeRelativePath(c.name), c.safe) << c.name;
     EXPECT_FALSE(Files::IsSafeRelativePath(std::string("a\0b", 3)));
     EXPECT_EQ(Files::Join("/x/", "/y"), "/x/y");

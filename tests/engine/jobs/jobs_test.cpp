@@ -15,7 +15,8 @@ TEST(JobSystemTest, EveryIndexRunsOnceForAnyBatchSize) {
             auto h = pool.ScheduleParallelFor(length, batch, [&](int32_t i) { hits[static_cast<size_t>(i)]++; });
             h.Complete();
             EXPECT_TRUE(h.IsCompleted());
-            for (int32_t i = 0; i < length; ++i) ASSERT_EQ(hits[static_cast<size_t>(i)].load(), 1) << length << "/" << batch;
+            for (int32_t i = 0; i < length; ++i)
+                ASSERT_EQ(hits[static_cast<size_t>(i)].load(), 1) << length << "/" << batch;
         }
     }
 }

@@ -158,8 +158,8 @@ TEST_F(Routines, AwaitingNestedAndOtherRoutines) {
     Strings e = TakeEvents();
     e.erase(std::remove_if(e.begin(), e.end(), [](auto& s) { return s == "Update" || s == "LateUpdate"; }), e.end());
     // A waiter resumes in the pass where its target ended if it comes later in start order, else on the next.
-    EXPECT_EQ(e, (Strings{"child:done@2", "child:gone", "after child@3", "other:done@5", "other:gone",
-                          "after other@5"}));
+    EXPECT_EQ(e,
+              (Strings{"child:done@2", "child:gone", "after child@3", "other:done@5", "other:gone", "after other@5"}));
 }
 
 struct Operation : IAsyncOperation {

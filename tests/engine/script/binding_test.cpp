@@ -107,7 +107,11 @@ YARV_LUA_PUBLISH(Widget) {
 }
 
 YARV_LUA_PUBLISH(Button) {
-    engine::LuaClass<Button>("Test.Button").Base<Widget>().Constructor<>().Method("Click", &Button::Click).Field("clicks", &Button::clicks);
+    engine::LuaClass<Button>("Test.Button")
+        .Base<Widget>()
+        .Constructor<>()
+        .Method("Click", &Button::Click)
+        .Field("clicks", &Button::clicks);
 }
 
 YARV_LUA_PUBLISH(Gadget) {
@@ -123,7 +127,9 @@ YARV_LUA_PUBLISH(Closer) {
     engine::LuaClass<Closer>("Test.Closer").Static("CloseNow", [] { gOwnedState.reset(); });
 }
 
-YARV_LUA_PUBLISH_ENUM(Shape) { engine::LuaEnum<Shape>("Test.Shape").Value("Round", Shape::Round).Value("Square", Shape::Square); }
+YARV_LUA_PUBLISH_ENUM(Shape) {
+    engine::LuaEnum<Shape>("Test.Shape").Value("Round", Shape::Round).Value("Square", Shape::Square);
+}
 
 namespace {
 
@@ -169,7 +175,8 @@ TEST_F(BindingTest, LuaErrorsInsideConversionsKeepTheirMessage) {
         ok, err = pcall(function() return Test.Widget.Find('first'):Length(bad) end)
     )");
     EXPECT_FALSE(lua.GetPath("ok").AsBool());
-    EXPECT_NE(lua.GetPath("err").AsString().find("bad vector field"), std::string::npos) << lua.GetPath("err").AsString();
+    EXPECT_NE(lua.GetPath("err").AsString().find("bad vector field"), std::string::npos)
+        << lua.GetPath("err").AsString();
     // The state is sound afterwards.
     EXPECT_EQ(Eval("Test.Widget.Find('first'):Add(1, 1)").AsNumber(), 2);
 }

@@ -160,8 +160,8 @@ TEST(LuaPathTest, TwoPartPathsReadAsTheJoinedPath) {
     )");
     lua_State* L = lua.L();
     const std::pair<const char*, const char*> cases[] = {
-        {"A", "B.C"}, {"A.B", "C"}, {"A", "N"}, {"A.N", "x"}, {"A", "Missing"}, {"A", "Lazy.X"},
-        {"Nobody", "x"}, {"", "A"}, {"A", ""}, {"A.B.C", "D.E"}, {"Strict", "Lazy.X"}, {"Strict", "Boom"},
+        {"A", "B.C"},    {"A.B", "C"}, {"A", "N"}, {"A.N", "x"},     {"A", "Missing"},     {"A", "Lazy.X"},
+        {"Nobody", "x"}, {"", "A"},    {"A", ""},  {"A.B.C", "D.E"}, {"Strict", "Lazy.X"}, {"Strict", "Boom"},
     };
     for (auto [first, rest] : cases) {
         int base = lua_gettop(L);

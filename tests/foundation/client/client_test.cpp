@@ -63,11 +63,11 @@ TEST_F(ClientTest, ChannelNumberComposition) {
     const std::vector<Case> cases = {
         {R"({"sdktype":3,"sdkid":42})", 7, 0, 2, 3007000, 3007200, 3},
         {R"({"sdktype":2})", 15, 3, 0, 2015003, 2015003, 2},
-        {R"({"sdktype":"3"})", 0, 0, 0, 3000000, 3000000, 3},   // a text holding a number
-        {R"({"sdktype":3.5})", 0, 1, 0, 1, 1, 0},                // a real reads as 0
-        {R"({"sdktype":2.0})", 0, 0, 0, 0, 0, 0},                // even a whole one
+        {R"({"sdktype":"3"})", 0, 0, 0, 3000000, 3000000, 3},  // a text holding a number
+        {R"({"sdktype":3.5})", 0, 1, 0, 1, 1, 0},              // a real reads as 0
+        {R"({"sdktype":2.0})", 0, 0, 0, 0, 0, 0},              // even a whole one
         {R"({"sdktype":true})", 0, 0, 0, 0, 0, 0},
-        {R"({})", 1000, 5, 0, 1000005, 1000005, 0},              // parts run into each other unchecked
+        {R"({})", 1000, 5, 0, 1000005, 1000005, 0},  // parts run into each other unchecked
     };
     for (const Case& c : cases) {
         Client::Reset();
@@ -105,8 +105,8 @@ TEST_F(ClientTest, DeveloperToolInterfaceRule) {
         bool shown;
     };
     const std::vector<Case> cases = {
-        {true, "{}", true, true},                       // the marker is enough in a developer build
-        {true, "{}", false, false},                     // and ignored in a release build
+        {true, "{}", true, true},    // the marker is enough in a developer build
+        {true, "{}", false, false},  // and ignored in a release build
         {true, R"({"gm_view_flag":1})", false, true},
         {false, R"({"gm_view_flag":2})", true, false},
         {false, R"({"gm_view_flag":1})", true, true},

@@ -38,7 +38,9 @@ public:
 // Installs a fresh FakeConfigSource for its lifetime.
 class ScopedConfigSource {
 public:
-    ScopedConfigSource() : source_(std::make_shared<FakeConfigSource>()) { YarvGame::Config::ConfigSource::Set(source_); }
+    ScopedConfigSource() : source_(std::make_shared<FakeConfigSource>()) {
+        YarvGame::Config::ConfigSource::Set(source_);
+    }
     ~ScopedConfigSource() { YarvGame::Config::ConfigSource::Set(nullptr); }
     ScopedConfigSource(const ScopedConfigSource&) = delete;
     ScopedConfigSource& operator=(const ScopedConfigSource&) = delete;

@@ -64,7 +64,9 @@ TEST(ConfigFacade, LoadTakesModelNodeNamesFromTheHolder) {
     engine::SceneObject* holderObject = engine::SceneObject::Create("ConfigHolder");
     auto* holder = holderObject->AddComponent<AssetHolder>();
     holder->Asset.push_back(engine::Handle<engine::Object>(&nodes));
-    ConfigFacade::loadPrefabSync = [&](const std::string& name) { return name == "ConfigHolder" ? holderObject : nullptr; };
+    ConfigFacade::loadPrefabSync = [&](const std::string& name) {
+        return name == "ConfigHolder" ? holderObject : nullptr;
+    };
     ConfigFacade::Load();
     EXPECT_EQ(ConfigFacade::ModelNodeName(), &nodes);
     EXPECT_EQ(ConfigFacade::GetAsset<ConfigurableEnum>(0), &nodes);

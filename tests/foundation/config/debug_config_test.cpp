@@ -7,8 +7,8 @@
 #include "foundation/config/DebugConfig.h"
 #include "foundation/config/DeveloperSwitches.h"
 
-using YarvGame::DebugConfig;
 using engine::LogLevel;
+using YarvGame::DebugConfig;
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "foundation/config/GlobalVarsConfig.h"
 #include "tests/support/TempDir.h"
 
-using YarvGame::GlobalVarsConfig;
 using engine::LogLevel;
+using YarvGame::GlobalVarsConfig;
 using Review = GlobalVarsConfig::Review;
 
 namespace {
@@ -21,7 +21,7 @@ TEST(Review, ChannelRuleModes) {
         bool can;
     };
     const std::vector<Case> cases = {
-        {0, {201}, 2015003, true},     // 2015003 / 10000 -> 201
+        {0, {201}, 2015003, true},  // 2015003 / 10000 -> 201
         {0, {201}, 2025003, false},
         {0, {2015003}, 2015003, false},
         {1, {2015003}, 2015003, true},

@@ -159,7 +159,8 @@ TEST_F(EventBusTest, EmittingAnUnknownNameLeavesEmptyEntries) {
 
 TEST_F(EventBusTest, ScriptsHearTheEventFirst) {
     StartScripts("local M = {} function M.emit(name, arg) seen = name .. ':' .. tostring(arg) end return M");
-    EventBus::On("lvl", [this](const std::any& a) { log.push_back("native " + std::to_string(std::any_cast<int>(a))); });
+    EventBus::On("lvl",
+                 [this](const std::any& a) { log.push_back("native " + std::to_string(std::any_cast<int>(a))); });
     EventBus::Emit("lvl", 5);
     EXPECT_EQ(LuaFramework::LuaManager::Find()->Lua()->GetPath("seen").AsString(), "lvl:5");
     EXPECT_EQ(log, (std::vector<std::string>{"native 5"}));

@@ -26,24 +26,33 @@ struct Case {
 
 TEST(FastFilter, MatchesAndMasks) {
     const std::vector<Case> cases = {
-        {{"ab", "abc"}, "abcd", true, "##cd"},        // the shortest word at a start wins
-        {{"abx", "bcd"}, "abcd", true, "a###"},       // a failed start does not hide the next one
-        {{"abcx", "cde"}, "abcde", true, "ab###"},    // nor one two places on
+        {{"ab", "abc"}, "abcd", true, "##cd"},      // the shortest word at a start wins
+        {{"abx", "bcd"}, "abcd", true, "a###"},     // a failed start does not hide the next one
+        {{"abcx", "cde"}, "abcde", true, "ab###"},  // nor one two places on
         {{"bad"}, "no such word", false, "no such word"},
         {{"bad"}, "bad bad", true, "### ###"},
-        {{"bad"}, "Bad", false, "Bad"},               // case-sensitive
-        {{"aa"}, "aaa", true, "##a"},                 // the scan goes on after a masked stretch
-        {{"x"}, "axbx", true, "a#b#"},                // one-character words
-        {{"坏人"}, "你是坏人吗", true, "你是##吗"},     // one mask unit per 16-bit character
+        {{"bad"}, "Bad", false, "Bad"},              // case-sensitive
+        {{"aa"}, "aaa", true, "##a"},                // the scan goes on after a masked stretch
+        {{"x"}, "axbx", true, "a#b#"},               // one-character words
+        {{"坏人"}, "你是坏人吗", true, "你是##吗"},  // one mask unit per 16-bit character
         {{"😀"}, "a😀b", true, "a##b"},                // a surrogate pair is two units
         {{"abcdefghijklmnop"}, "xxabcdefghijklmnopyy", true, "xx################yy"},
         {{"abcdefghijklmnop"}, "abcdefghijklmno", false, "abcdefghijklmno"},
         {{}, "anything", false, "anything"},
-        {{"bad"}, "\xff" "bad", true, "\xEF\xBF\xBD###"},  // a bad byte reads as U+FFFD
-        {{"bad"}, "\xff" "ok", false, "\xff" "ok"},          // and nothing matched: the text as given
+        {{"bad"},
+         "\xff"
+         "bad",
+         true,
+         "\xEF\xBF\xBD###"},  // a bad byte reads as U+FFFD
+        {{"bad"},
+         "\xff"
+         "ok",
+         false,
+         "\xff"
+         "ok"},  // and nothing matched: the text as given
         {{"a"}, "", false, ""},
-        {{"bc", "b"}, "ab", true, "a#"},              // a one-unit word in the last place
-        {{"ab"}, "xa", false, "xa"},                  // a pair start cut off by the end of the line
+        {{"bc", "b"}, "ab", true, "a#"},  // a one-unit word in the last place
+        {{"ab"}, "xa", false, "xa"},      // a pair start cut off by the end of the line
     };
     for (const Case& c : cases) {
         FastFilter f = With(c.words);
@@ -54,7 +63,8 @@ TEST(FastFilter, MatchesAndMasks) {
 
 TEST(FastFilter, LoneSurrogateMaskEncodesLikeTheCommonConverter) {
     FastFilter f = With({"b"});
-    EXPECT_EQ(f.Replace(std::string("abc"), u'\xD800'), engine::ToUtf8(std::u16string(u"a\xD800" u"c")));
+    EXPECT_EQ(f.Replace(std::string("abc"), u'\xD800'), engine::ToUtf8(std::u16string(u"a\xD800"
+                                                                                      u"c")));
 }
 
 TEST(FastFilter, WordLimitsAndBookkeeping) {

@@ -6,8 +6,8 @@
 #include "foundation/filter/WordFilter.h"
 #include "tests/foundation/config/FakeConfigSource.h"
 
-using YarvGame::WordFilter;
 using engine::LogLevel;
+using YarvGame::WordFilter;
 
 namespace {
 
@@ -40,8 +40,8 @@ TEST_F(WordFilterTest, RangesAreInclusiveAndAstralCharactersAreTwoUnits) {
     source->tables["normal/CodeRanges"] = R"([["id","from","to"],[1,"41","5a"],[2,"D800","DFFF"]])";
     WordFilter& wf = WordFilter::Instance();
     EXPECT_FALSE(wf.HasNontext("AZ"));
-    EXPECT_TRUE(wf.HasNontext("@"));  // just below 41
-    EXPECT_TRUE(wf.HasNontext("["));  // just above 5A
+    EXPECT_TRUE(wf.HasNontext("@"));   // just below 41
+    EXPECT_TRUE(wf.HasNontext("["));   // just above 5A
     EXPECT_FALSE(wf.HasNontext("😀"));  // both surrogate units lie in D800-DFFF
 }
 
@@ -57,17 +57,16 @@ TEST_F(WordFilterTest, ReleaseReloadsBothTables) {
 }
 
 TEST_F(WordFilterTest, FailedLoadKeepsEarlierWordsAndRetries) {
-    source->tables["normal/BadWords"] =
-        R"([["id","string"],[1,"abc"],[2,"abcdefghijklmnopq"],[3,"zzz"]])";
+    source->tables["normal/BadWords"] = R"([["id","string"],[1,"abc"],[2,"abcdefghijklmnopq"],[3,"zzz"]])";
     engine::ScopedLogCapture cap;
     WordFilter& wf = WordFilter::Instance();
     EXPECT_FALSE(wf.Initialize());
     EXPECT_TRUE(cap->Contains(LogLevel::Error, "参数最大16个字符"));
     EXPECT_FALSE(wf.initialized());
-    EXPECT_TRUE(wf.HasFilterWord("xabc"));   // added before the bad row
-    EXPECT_FALSE(wf.HasFilterWord("zzz"));   // after it
+    EXPECT_TRUE(wf.HasFilterWord("xabc"));  // added before the bad row
+    EXPECT_FALSE(wf.HasFilterWord("zzz"));  // after it
     source->tables["normal/BadWords"] = R"([["id","string"],[1,"zzz"]])";
-    EXPECT_TRUE(wf.Initialize());            // the next call loads again from scratch
+    EXPECT_TRUE(wf.Initialize());  // the next call loads again from scratch
     EXPECT_TRUE(wf.HasFilterWord("zzz"));
     EXPECT_FALSE(wf.HasFilterWord("abc"));
 }

@@ -18,9 +18,7 @@ namespace {
 void expectCellMatches(const CellValue& cell, const nlohmann::ordered_json& want, const std::string& where) {
     using V = nlohmann::json::value_t;
     switch (want.type()) {
-        case V::null:
-            EXPECT_TRUE(cell.IsNull()) << where;
-            break;
+        case V::null: EXPECT_TRUE(cell.IsNull()) << where; break;
         case V::boolean:
             ASSERT_NE(cell.Bool(), nullptr) << where;
             EXPECT_EQ(*cell.Bool(), want.get<bool>()) << where;
@@ -52,8 +50,7 @@ void expectCellMatches(const CellValue& cell, const nlohmann::ordered_json& want
             ASSERT_NE(cell.Node(), nullptr) << where;
             EXPECT_EQ(*cell.Node(), want) << where;
             break;
-        default:
-            FAIL() << where;
+        default: FAIL() << where;
     }
 }
 
@@ -120,7 +117,8 @@ TEST(TableReader, ManyShortTextsOutgrowTheFirstGuessAndStayReadable) {
     // Empty texts take more room as entries than in the document.
     std::string doc = R"([["id","t"])";
     const int n = 20000;
-    for (int i = 0; i < n; ++i) doc += ",[" + std::to_string(i) + (i % 3 == 0 ? ",\"" + std::to_string(i) + "\"]" : ",\"\"]");
+    for (int i = 0; i < n; ++i)
+        doc += ",[" + std::to_string(i) + (i % 3 == 0 ? ",\"" + std::to_string(i) + "\"]" : ",\"\"]");
     doc += "]";
     auto t = JsonManager::Parse2Table(doc);
     ASSERT_NE(t, nullptr);

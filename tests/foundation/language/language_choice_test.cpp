@@ -146,10 +146,11 @@ TEST_F(LanguageTest, SupportQueriesAndVariants) {
 }
 
 TEST_F(LanguageTest, GroupReadFromItsJsonForm) {
-    const auto group = std::make_shared<LanguageConfigGroup>(YarvGame::Json::JsonManager::Deserialize<LanguageConfigGroup>(
-        R"({"finalString":"FinalString","configStrings":[{"Type":"COMMON","Name":"StringCommon"}],)"
-        R"("languageConfigs":[{"Language":10,"Display":"English","VariantName":"en","DefaultVoVariant":"vo_en",)"
-        R"("BundleStringList":["Hi"]},{"Language":6,"VariantName":"cn"}]})"));
+    const auto group =
+        std::make_shared<LanguageConfigGroup>(YarvGame::Json::JsonManager::Deserialize<LanguageConfigGroup>(
+            R"({"finalString":"FinalString","configStrings":[{"Type":"COMMON","Name":"StringCommon"}],)"
+            R"("languageConfigs":[{"Language":10,"Display":"English","VariantName":"en","DefaultVoVariant":"vo_en",)"
+            R"("BundleStringList":["Hi"]},{"Language":6,"VariantName":"cn"}]})"));
     ASSERT_EQ(group->languageConfigs.size(), 2u);
     EXPECT_EQ(group->languageConfigs[1].LanguageName(), "Chinese");
     Module().Init1(group);

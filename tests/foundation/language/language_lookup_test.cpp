@@ -47,11 +47,13 @@ TEST_F(LanguageTables, ArgumentsAndFormatFailures) {
     const engine::FormatArg two[] = {engine::FormatArg(1), engine::FormatArg(2.5)};
     EXPECT_EQ(Module().GetConfigStringWithParam("COMMON", 8, two), "1 and 2.5");
     engine::ScopedLogCapture cap;
-    EXPECT_EQ(Module().GetLanguageTextWithParam("{0} missing", {}), "<color=red>GetLanguageTextWithParam Error:{0} missing</color>");
+    EXPECT_EQ(Module().GetLanguageTextWithParam("{0} missing", {}),
+              "<color=red>GetLanguageTextWithParam Error:{0} missing</color>");
     EXPECT_EQ(cap->Count(LogLevel::Warning), 1u);
     EXPECT_TRUE(cap->Contains(LogLevel::Warning, "GetLanguageTextWithParam Error:{0} missing, ["));
     cap->Clear();
-    EXPECT_EQ(Module().GetLanguageTextWithParam("bad {", one), "<color=red>GetLanguageTextWithParam Error:bad {</color>");
+    EXPECT_EQ(Module().GetLanguageTextWithParam("bad {", one),
+              "<color=red>GetLanguageTextWithParam Error:bad {</color>");
     EXPECT_EQ(cap->Count(LogLevel::Warning), 1u);
 }
 
@@ -134,12 +136,13 @@ TEST_F(LanguageTables, ServiceTypesAndTheDeprecationReport) {
     EXPECT_TRUE(chunks.empty());
     engine::ScopedLogCapture cap;
     EXPECT_EQ(service.GetLanguageText(static_cast<TextType>(2), 7), "七");
-    EXPECT_TRUE(cap->Contains(LogLevel::Error,
-                              "TextType.2is deprecated，ID：7, please use TextType.INTERFACE or TextType.HINT instead ."));
+    EXPECT_TRUE(cap->Contains(
+        LogLevel::Error, "TextType.2is deprecated，ID：7, please use TextType.INTERFACE or TextType.HINT instead ."));
     const engine::FormatArg one[] = {engine::FormatArg("x")};
     EXPECT_EQ(service.GetLanguageTextWithParam(static_cast<TextType>(-1), 3, one), "你好 x");
     EXPECT_TRUE(cap->Contains(LogLevel::Error, "TextType.-1 is deprecated，ID：3"));
-    EXPECT_EQ(chunks, (std::vector<std::string>{"Debug.LogError(debug.traceback())", "Debug.LogError(debug.traceback())"}));
+    EXPECT_EQ(chunks,
+              (std::vector<std::string>{"Debug.LogError(debug.traceback())", "Debug.LogError(debug.traceback())"}));
     EXPECT_EQ(LanguageService::GetStringType(static_cast<TextType>(9)), "COMMON");
     EXPECT_EQ(service.GetLanguageText("原文"), "译文");
     LanguageService::runChunk = nullptr;

@@ -170,7 +170,10 @@ public:
     struct Subscription : IDisposable {
         Subject* owner;
         explicit Subscription(Subject* o) : owner(o) {}
-        void Dispose() override { owner->disposed++; owner->observer.reset(); }
+        void Dispose() override {
+            owner->disposed++;
+            owner->observer.reset();
+        }
     };
     std::shared_ptr<IDisposable> Subscribe(std::shared_ptr<IObserver<int>> o) override {
         observer = o;

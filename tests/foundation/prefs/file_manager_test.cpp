@@ -44,7 +44,9 @@ TEST_F(FileManagerTest, GetFilePathCreatesFolderAndEmptyFileOnce) {
 }
 
 TEST_F(FileManagerTest, ContentDropsLineBreaksAndTheByteOrderMark) {
-    dir_.Write("t/two.txt", "\xEF\xBB\xBF" "first line\r\nsecond\rthird\n");
+    dir_.Write("t/two.txt",
+               "\xEF\xBB\xBF"
+               "first line\r\nsecond\rthird\n");
     EXPECT_EQ(fm.GetContent(dir_.str() + "/t/two.txt"), "first linesecondthird");
     const std::string path = dir_.str() + "/t/out.txt";
     fm.WriteContent(path, "中文\n");

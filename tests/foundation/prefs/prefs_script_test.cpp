@@ -52,7 +52,8 @@ TEST_F(PrefsScriptTest, ScriptsReadAndWritePreferencesWithOptionalArguments) {
     EXPECT_EQ(lua.GetPath("textDefault").AsString(), "d");
     EXPECT_EQ(lua.GetPath("vol").AsNumber(), 0.25);
     EXPECT_TRUE(lua.GetPath("has").AsBool());
-    EXPECT_EQ(YarvGame::Resource::YarvPlayerPrefs::GetCachedKeys(), (std::vector<std::string>{"LoginNoticeVersion", "vol"}));
+    EXPECT_EQ(YarvGame::Resource::YarvPlayerPrefs::GetCachedKeys(),
+              (std::vector<std::string>{"LoginNoticeVersion", "vol"}));
 
     // DeleteKey without its second argument removes the key from the list too.
     lua.DoString("YarvGame.Resource.YarvPlayerPrefs.DeleteKey('LoginNoticeVersion')");

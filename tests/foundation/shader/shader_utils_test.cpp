@@ -28,11 +28,13 @@ TEST(StringUtilsTest, MatchWildcard) {
         bool exact;
         bool ignoringCase;
     } cases[] = {
-        {"abc", "a*", true, true},    {"abc", "a?c", true, true},   {"abc", "ab?c", true, true},
-        {"abc", "abc?", true, true},  {"abc", "*?c", true, true},   {"abc", "a?d", false, false},
-        {"abc", "ab", false, false},  {"abc", "A*", false, true},   {"abc", "*", true, true},
-        {"abc", "a**c", true, true},  {"abc", "*b", false, false},  {"", "*?", true, true},
-        {"", "a", false, false},      {"Shader.shadervariants", "*.SHADERVARIANTS", false, true},
+        {"abc", "a*", true, true},     {"abc", "a?c", true, true},
+        {"abc", "ab?c", true, true},   {"abc", "abc?", true, true},
+        {"abc", "*?c", true, true},    {"abc", "a?d", false, false},
+        {"abc", "ab", false, false},   {"abc", "A*", false, true},
+        {"abc", "*", true, true},      {"abc", "a**c", true, true},
+        {"abc", "*b", false, false},   {"", "*?", true, true},
+        {"", "a", false, false},       {"Shader.shadervariants", "*.SHADERVARIANTS", false, true},
         {"abc", "abcd", false, false},
     };
     for (const auto& c : cases) {
@@ -113,8 +115,8 @@ TEST(FileUtilsTest, WalkListAndCreate) {
     EXPECT_EQ((std::vector<std::string>{root + "sub/b.shadervariants"}), variants);
     EXPECT_TRUE(FileUtils::GetFileList("", nullptr).empty());
 
-    FileUtils::FileScanner scanner(nullptr, [](const std::string& p) { return p.find("skip") == std::string::npos; },
-                                   true);
+    FileUtils::FileScanner scanner(
+        nullptr, [](const std::string& p) { return p.find("skip") == std::string::npos; }, true);
     FileUtils::WalkTree(dir.str(), scanner);
     EXPECT_EQ(3u, scanner.m_allFiles.size());
 
@@ -164,9 +166,12 @@ protected:
             .StaticField("label", &Settings::label)
             .StaticField("level", &Settings::level)
             .StaticConst("Max", 10)
-            .StaticMethod("Add", [](std::vector<std::any>& a) -> std::any {
-                return std::any_cast<int>(a[0]) + std::any_cast<int>(a[1]);
-            }, 2)
+            .StaticMethod(
+                "Add",
+                [](std::vector<std::any>& a) -> std::any {
+                    return std::any_cast<int>(a[0]) + std::any_cast<int>(a[1]);
+                },
+                2)
             .StaticMethod("Count", [](std::vector<std::any>& a) -> std::any { return static_cast<int>(a.size()); })
             .Field("name", &Settings::name)
             .Method("Hit", [](Settings& s, std::vector<std::any>&) -> std::any { return ++s.hits; })

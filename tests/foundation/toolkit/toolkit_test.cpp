@@ -63,7 +63,7 @@ TEST_F(StrKitTest, EditsInPlaceAndComparesEnds) {
     EXPECT_EQ(u"abc_Äz", s);
 
     std::u16string text = u"abcdef", ab = u"ab", ef = u"ef", xf = u"xf", longer = u"abcdefg";
-    std::u16string zeroPrefix = std::u16string(u"abX") ;
+    std::u16string zeroPrefix = std::u16string(u"abX");
     zeroPrefix[2] = 0;
     std::u16string zeroSuffix = u"Xef";
     zeroSuffix[0] = 0;
@@ -73,10 +73,15 @@ TEST_F(StrKitTest, EditsInPlaceAndComparesEnds) {
         bool starts;
         bool ends;
     } cases[] = {
-        {&text, &ab, true, false},     {&text, &ef, false, true},       {&text, &xf, false, false},
-        {&text, &longer, false, false}, {nullptr, &ab, false, false},    {&text, nullptr, false, false},
+        {&text, &ab, true, false},
+        {&text, &ef, false, true},
+        {&text, &xf, false, false},
+        {&text, &longer, false, false},
+        {nullptr, &ab, false, false},
+        {&text, nullptr, false, false},
         // A character 0 ends either comparison with true, wherever it sits.
-        {&text, &zeroPrefix, true, true}, {&text, &zeroSuffix, true, true},
+        {&text, &zeroPrefix, true, true},
+        {&text, &zeroSuffix, true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.starts, StrKit::StartsWith(c.str, c.part));
@@ -158,9 +163,8 @@ TEST(TightVectorTest, ReadsByLayout) {
         T type;
         glm::vec3 rot, scale;
     } cases[] = {
-        {T::P3Ry, {0, 4, 0}, {0, 0, 0}},      {T::P3RyS1, {0, 4, 0}, {5, 5, 5}},
-        {T::P3RyS3, {0, 4, 0}, {5, 6, 7}},    {T::P3R3S3, {4, 5, 6}, {7, 8, 9}},
-        {T::P3S1, {0, 0, 0}, {4, 4, 4}},      {T::P3S3, {0, 0, 0}, {4, 5, 6}},
+        {T::P3Ry, {0, 4, 0}, {0, 0, 0}},   {T::P3RyS1, {0, 4, 0}, {5, 5, 5}}, {T::P3RyS3, {0, 4, 0}, {5, 6, 7}},
+        {T::P3R3S3, {4, 5, 6}, {7, 8, 9}}, {T::P3S1, {0, 0, 0}, {4, 4, 4}},   {T::P3S3, {0, 0, 0}, {4, 5, 6}},
         {T::V3, {0, 0, 0}, {0, 0, 0}},
     };
     for (const auto& c : cases) {

@@ -15,8 +15,10 @@ std::string Render(const std::deque<Calculator::PostfixItem>& queue) {
     std::string out;
     for (const auto& item : queue) {
         if (!out.empty()) out += ' ';
-        if (auto* text = std::get_if<std::string>(&item)) out += *text;
-        else out += std::string("'") + std::get<char>(item) + "'";
+        if (auto* text = std::get_if<std::string>(&item))
+            out += *text;
+        else
+            out += std::string("'") + std::get<char>(item) + "'";
     }
     return out;
 }
@@ -36,10 +38,10 @@ TEST(CalculatorTest, InfixToPostfix) {
         {"8-3-1", "8 3 '-' 1 '-'"},
         {"2*3^2", "2 3 2 '^' '*'"},
         {"7%4/2", "7 4 '%' 2 '/'"},
-        {"A1 + B2", "1 2 '+'"},     // upper-case letters and blanks are skipped
-        {"(2^3)", "2 3 '^'"},        // '^' right inside parentheses
-        {"(1+2", "1 2 '+' '('"},     // an unmatched '(' stays in the queue
-        {"1+2)*3", "1 2 '+' 3 '*'"}, // an unmatched ')' stops at the bottom of the stack
+        {"A1 + B2", "1 2 '+'"},       // upper-case letters and blanks are skipped
+        {"(2^3)", "2 3 '^'"},         // '^' right inside parentheses
+        {"(1+2", "1 2 '+' '('"},      // an unmatched '(' stays in the queue
+        {"1+2)*3", "1 2 '+' 3 '*'"},  // an unmatched ')' stops at the bottom of the stack
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(c.postfix, Render(Calculator::PreOrderToPostOrder(c.infix))) << c.infix;

@@ -103,8 +103,7 @@ TEST(UtilityHelpTest, NumbersTextsAndColours) {
     EXPECT_EQ(9, UtilityHelp::GetMaxValueFromList(&values));
     std::vector<int> none;
     EXPECT_EQ(0, UtilityHelp::GetMaxValueFromList(&none));
-    EXPECT_TRUE(cap->Contains(LogLevel::Error,
-                              "GetMaxValueFromList Error: valueList == null or valueList.Count == 0"));
+    EXPECT_TRUE(cap->Contains(LogLevel::Error, "GetMaxValueFromList Error: valueList == null or valueList.Count == 0"));
 
     EXPECT_FLOAT_EQ(0.0f, UtilityHelp::InverseLerp({1, 1, 1}, {1, 1, 1}, {5, 5, 5}));
     EXPECT_FLOAT_EQ(1.0f, UtilityHelp::InverseLerp({0, 0, 0}, {10, 0, 0}, {20, 0, 0}));
@@ -181,12 +180,11 @@ TEST_F(UtilitySceneTest, PostWWWReportsTheErrorAndCallsBack) {
     int host = 0;
     bool finished = false;
     std::string error;
-    engine::RoutineScheduler::Start(
-        &host, UtilityHelp::PostWWW("http://127.0.0.1:1/post", {{"k", "v"}},
-                                    [&](const std::shared_ptr<engine::WebRequest>& r) {
-                                        finished = true;
-                                        error = r->error();
-                                    }));
+    engine::RoutineScheduler::Start(&host, UtilityHelp::PostWWW("http://127.0.0.1:1/post", {{"k", "v"}},
+                                                                [&](const std::shared_ptr<engine::WebRequest>& r) {
+                                                                    finished = true;
+                                                                    error = r->error();
+                                                                }));
     for (int i = 0; i < 500 && !finished; ++i) {
         engine::Time::BeginFrame(0.01f);
         engine::WebRequest::StepAll();

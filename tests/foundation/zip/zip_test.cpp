@@ -59,7 +59,8 @@ TEST(ZLibHelperTest, RoundTripAtLevelNineAcrossChunks) {
     EXPECT_EQ((*packed)[0], 0x78);
     EXPECT_EQ((*packed)[1], 0xDA);
     EXPECT_EQ(ZLibHelper::Decompress(*packed), text);
-    EXPECT_EQ(ZLibHelper::Decompress(std::string_view(reinterpret_cast<const char*>(packed->data()), packed->size())), text);
+    EXPECT_EQ(ZLibHelper::Decompress(std::string_view(reinterpret_cast<const char*>(packed->data()), packed->size())),
+              text);
     auto empty = ZLibHelper::Compress({});
     ASSERT_TRUE(empty);
     EXPECT_EQ(ZLibHelper::Decompress(*empty), "");
@@ -148,8 +149,9 @@ TEST(ZipHelperTest, ZipFilesEncodesAndReportsProgress) {
         for (auto& c : out) c ^= static_cast<uint8_t>(code);
         return out;
     };
-    ZipHelper::ZipFiles({(dir / "one.txt").string(), (dir / "two.txt").string(), (dir / "empty.txt").string()}, (dir / "f.zip").string(),
-                        [&](int n) { seen.push_back(n); }, 1, 5);
+    ZipHelper::ZipFiles(
+        {(dir / "one.txt").string(), (dir / "two.txt").string(), (dir / "empty.txt").string()},
+        (dir / "f.zip").string(), [&](int n) { seen.push_back(n); }, 1, 5);
     ZipHelper::EncryptBuff = nullptr;
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
     ZipHelper::UnZip((dir / "f.zip").string(), (dir / "x").string(), true);

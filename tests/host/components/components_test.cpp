@@ -289,7 +289,8 @@ TEST_F(ComponentsTest, ColliderEventsReachNativeCallbacksAndScripts) {
         {"onCollisionEnterLua", [&] { Physics::ReportCollision(hero, ContactPhase::Enter, hit); }, "Collision:1"},
         {"oonCollisionStayLua", [&] { Physics::ReportCollision(hero, ContactPhase::Stay, hit); }, "Collision:1"},
         {"onCollisionExitLua", [&] { Physics::ReportCollision(hero, ContactPhase::Exit, hit); }, "Collision:1"},
-        {"onCollisionEnter2DLua", [&] { Physics::ReportCollision2D(hero, ContactPhase::Enter, hit2d); }, "Collision2D:2"},
+        {"onCollisionEnter2DLua", [&] { Physics::ReportCollision2D(hero, ContactPhase::Enter, hit2d); },
+         "Collision2D:2"},
         {"onCollisionStay2DLua", [&] { Physics::ReportCollision2D(hero, ContactPhase::Stay, hit2d); }, "Collision2D:2"},
         {"onCollisionExit2DLua", [&] { Physics::ReportCollision2D(hero, ContactPhase::Exit, hit2d); }, "Collision2D:2"},
     };
@@ -324,7 +325,8 @@ TEST_F(ComponentsTest, ColliderEventsReachNativeCallbacksAndScripts) {
         order.push_back("native");
         EXPECT_EQ(other, wall3d);
     };
-    Run(listener, "log = '' it:BindLuaTable({ tag = 'self' }) it.onTriggerEnterLua = function(s, c) log = s.tag .. describe(c) end");
+    Run(listener,
+        "log = '' it:BindLuaTable({ tag = 'self' }) it.onTriggerEnterLua = function(s, c) log = s.tag .. describe(c) end");
     engine::Physics::ReportTrigger(hero, engine::ContactPhase::Enter, wall3d);
     EXPECT_EQ(order, (std::vector<std::string>{"native"}));
     EXPECT_EQ(ScriptLog(), "selfCollider");

@@ -14,8 +14,8 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/nginx/NginxServer.h"
 
-using LuaFramework::DownloadManager;
 using engine::LogLevel;
+using LuaFramework::DownloadManager;
 
 namespace {
 
@@ -39,7 +39,9 @@ protected:
         }
         return false;
     }
-    void Frames(int n) { RunUntil([] { return false; }, n); }
+    void Frames(int n) {
+        RunUntil([] { return false; }, n);
+    }
 
     testsupport::ScopedManualClock clock_;
     testsupport::NginxServer server_;
@@ -95,7 +97,8 @@ TEST_F(DownloadManagerTest, RetryPromptOkStartsAgainCancelAndCloseDeliverNothing
         SCOPED_TRACE(button);
         shown.clear();
         Delivered d;
-        const int id = manager_->HttpDownloadReplayFile(server_.BaseUrl(), "never.bin", d.Callback(), "retry?", false, false);
+        const int id =
+            manager_->HttpDownloadReplayFile(server_.BaseUrl(), "never.bin", d.Callback(), "retry?", false, false);
         ASSERT_TRUE(RunUntil([&] { return !shown.empty(); }, 20000));
         std::string(button) == "cancel" ? shown[0].onCancel() : shown[0].onClose();
         Frames(30);
@@ -136,14 +139,14 @@ TEST_F(DownloadManagerTest, LevelDownloadsReachTheScriptsThroughTheUpdater) {
     int rangeCalls = 0;
     {
         engine::ScopedLogCapture cap;
-        DownloadManager::StartDownloadABByLevel(2, 3, true, [&](int) { ++rangeCalls; },
-                                                [&](int, float, float, float, float) { ++rangeCalls; });
+        DownloadManager::StartDownloadABByLevel(
+            2, 3, true, [&](int) { ++rangeCalls; }, [&](int, float, float, float, float) { ++rangeCalls; });
         EXPECT_TRUE(cap->Contains("[资源更新模块]没有L2-L3的任何资源下载"));
     }
     std::vector<int> ends;
     float total = 0;
-    DownloadManager::StartDownloadABByLevel(1, true, [&](int id) { ends.push_back(id); },
-                                            [&](int, float, float, float, float t) { total = t; });
+    DownloadManager::StartDownloadABByLevel(
+        1, true, [&](int id) { ends.push_back(id); }, [&](int, float, float, float, float t) { total = t; });
     EXPECT_TRUE(manager_->IsDownloadingAbByLevel(1));
     EXPECT_TRUE(manager_->IsDownloadingAB());
     EXPECT_FALSE(manager_->IsDownloadingAB(true));

@@ -77,8 +77,8 @@ TEST_F(ControllerTest, ViewsHearTheirNamesInRegistrationOrderWhenNoCommandMatche
     c.ExecuteCommand(Message("UpdateMessage", std::string("hello")));
     c.ExecuteCommand(Message("UpdateExtract"));
     c.ExecuteCommand(Message("Nobody"));
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"b:UpdateMessage:hello", "a:UpdateMessage:hello",
-                                                   "a:UpdateExtract:-"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"b:UpdateMessage:hello", "a:UpdateMessage:hello", "a:UpdateExtract:-"}));
 
     // A name with a command goes to the command only.
     Journal().clear();

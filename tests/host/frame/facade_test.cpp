@@ -50,10 +50,10 @@ TEST_F(FacadeTest, StartUpRegistersTheTwelveManagersInOrder) {
     }
     engine::SceneObject* root = engine::SceneObject::Create("GameManager");
     AppFacade::Instance().StartUp();
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"LuaManager", "SceneScheduler", "PanelManager", "UserInput T G",
-                                                   "AudioMgr T G", "GMEManager T G", "TMLManager T G",
-                                                   "BubbleManager T G", "DownloadManager T G",
-                                                   "ABExtensionManager T G"}));
+    EXPECT_EQ(Journal(),
+              (std::vector<std::string>{"LuaManager", "SceneScheduler", "PanelManager", "UserInput T G", "AudioMgr T G",
+                                        "GMEManager T G", "TMLManager T G", "BubbleManager T G", "DownloadManager T G",
+                                        "ABExtensionManager T G"}));
     EXPECT_NE(AppFacade::Instance().GetManager<TimerManager>(LuaFramework::ManagerName::Timer), nullptr);
     // One type behind several names: the later names adopt the component the first one added.
     EXPECT_EQ(root->GetComponents<SomeManager<0>>().size(), 1u);

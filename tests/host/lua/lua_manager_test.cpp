@@ -119,10 +119,8 @@ TEST_F(LuaManagerTest, FlagLineSixFollowsTheGmRules) {
         const char* line;
     };
     const Case cases[] = {
-        {true, false, "GM_GAMECLIENT = true"},
-        {true, std::nullopt, "GM_GAMECLIENT = true"},
-        {false, true, "GM_GAMECLIENT = true"},
-        {false, false, "GM_GAMECLIENT = false"},
+        {true, false, "GM_GAMECLIENT = true"},          {true, std::nullopt, "GM_GAMECLIENT = true"},
+        {false, true, "GM_GAMECLIENT = true"},          {false, false, "GM_GAMECLIENT = false"},
         {false, std::nullopt, "GM_GAMECLIENT = false"},
     };
     for (const Case& c : cases) {
@@ -150,7 +148,7 @@ TEST_F(LuaManagerTest, ServerSideNamesAreRefused) {
         m->DoString(std::string("ok, err = pcall(require, '") + name + "')");
         EXPECT_FALSE(Global(m, "ok").AsBool()) << name;
         EXPECT_NE(Global(m, "err").AsString().find("can't read " + engine::NormalizeModuleName(name) +
-                                                  ": invalid client file"),
+                                                   ": invalid client file"),
                   std::string::npos)
             << Global(m, "err").AsString();
     }
@@ -233,7 +231,7 @@ TEST_F(LuaManagerTest, ASecondStartAfterCloseRunsMainInAFreshState) {
     EXPECT_EQ(m->loader(), nullptr);
     EXPECT_FALSE(held.IsValid());
     EXPECT_FALSE(Util::CallMethod("Game", "Echo").has_value());
-    m->DoString("x = 1");  // nothing without a state
+    m->DoString("x = 1");             // nothing without a state
     engine::Player::Step(1.0f / 60);  // the old looper goes at the end of the frame
 
     m->InitStart();

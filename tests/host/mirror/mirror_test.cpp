@@ -101,10 +101,10 @@ TEST_F(MirrorTest, PlayerValuesNotifyOnlyRealChangesWithANonNegativeSource) {
         int32_t source;
         std::string calls;
     } cases[] = {
-        {{{5, 10}}, -1, ""},                                         // silent update
-        {{{5, 12}}, 2, "Player.OnValueChange|4|<77>|5|2|2"},        // 10 -> 12
-        {{{5, 12}}, 2, ""},                                          // no change
-        {{{9, 40}}, 0, "Player.OnValueChange|4|<77>|9|40|0"},       // absent key reads 0
+        {{{5, 10}}, -1, ""},                                   // silent update
+        {{{5, 12}}, 2, "Player.OnValueChange|4|<77>|5|2|2"},   // 10 -> 12
+        {{{5, 12}}, 2, ""},                                    // no change
+        {{{9, 40}}, 0, "Player.OnValueChange|4|<77>|9|40|0"},  // absent key reads 0
         {{{5, 2}, {6, -3}}, 1, "Player.OnValueChange|4|<77>|5|-10|1\nPlayer.OnValueChange|4|<77>|6|-3|1"},
         {{{5, 0}}, -7, ""},
     };
@@ -203,7 +203,9 @@ TEST_F(MirrorTest, GuildBaseValuesAndVars) {
 TEST_F(MirrorTest, BaseInfoScriptCallAndLifecycle) {
     engine::ScopedLogCapture cap;
     std::vector<uint64_t> logins;
-    MirrorServices::Get().startUpOnPlayerLogin = [&](const Packet::PlayerBaseInfoSync& m) { logins.push_back(m.createtime()); };
+    MirrorServices::Get().startUpOnPlayerLogin = [&](const Packet::PlayerBaseInfoSync& m) {
+        logins.push_back(m.createtime());
+    };
     std::string crashId;
     MirrorServices::Get().crashReporterSetUserId = [&](const std::string& id) { crashId = id; };
 
@@ -277,7 +279,8 @@ TEST(MirrorPeerTest, SyncFromThePeerReachesTheScripts) {
     ASSERT_TRUE(peer.running());
     engine::LuaState lua;
     lua.PublishClasses();
-    lua.DoString("got = {} Player = { OnValueChange = function(p, k, d, s) got[#got + 1] = k .. ':' .. d .. ':' .. s end }");
+    lua.DoString(
+        "got = {} Player = { OnValueChange = function(p, k, d, s) got[#got + 1] = k .. ':' .. d .. ':' .. s end }");
     MirrorServices::Get().callMethod = [&](const std::string& func, const std::vector<engine::LuaValue>& args) {
         if (auto fn = lua.GetFunction(func)) fn.CallLogged(args);
     };
@@ -290,8 +293,9 @@ TEST(MirrorPeerTest, SyncFromThePeerReachesTheScripts) {
     }
     ASSERT_TRUE(net.Connected);
     ASSERT_TRUE(peer.WaitEvent("connected"));
-    ASSERT_TRUE(peer.SendMessage(103, "PlayerValuesSync",
-                                 {{"values", {{{"key", 8}, {"value", "1000"}}, {{"key", 9}, {"value", "-1"}}}}, {"source", 3}}));
+    ASSERT_TRUE(peer.SendMessage(
+        103, "PlayerValuesSync",
+        {{"values", {{{"key", 8}, {"value", "1000"}}, {{"key", 9}, {"value", "-1"}}}}, {"source", 3}}));
     for (int i = 0; i < 3000 && Player::Self().GetValues().GetValue(9) == 0; ++i) {
         net.Update();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -43,9 +43,7 @@ protected:
     W* Widget(const std::string& name, LuaBehaviour* parent) {
         return SceneObject::Create(name, parent->transform())->AddComponent<W>();
     }
-    void Publish(const std::string& name, LuaBehaviour* view) {
-        lua_->Lua()->SetGlobal(name, engine::LuaObject(view));
-    }
+    void Publish(const std::string& name, LuaBehaviour* view) { lua_->Lua()->SetGlobal(name, engine::LuaObject(view)); }
 };
 
 TEST_F(LuaBehaviourTest, TableNamesComeFromTheObjectName) {
@@ -117,7 +115,8 @@ TEST_F(LuaBehaviourTest, InjectWritesATableOnlyWhenItIsNotTheLastOne) {
     std::string seen;
     for (const char* t : {"A", "A", "B", "A"}) {
         view->Inject(Table(t));
-        Run(std::string("seen = (") + t + ".gameObject == 'mark') and 'kept' or 'written'; " + t + ".gameObject = 'mark'");
+        Run(std::string("seen = (") + t + ".gameObject == 'mark') and 'kept' or 'written'; " + t +
+            ".gameObject = 'mark'");
         seen += std::string(seen.empty() ? "" : ",") + t + ":" + Get("seen").AsString();
     }
     EXPECT_EQ(seen, "A:written,A:kept,B:written,A:written");
@@ -364,8 +363,7 @@ TEST_F(LuaBehaviourTest, LongPressOverloadsPassTheirArguments) {
     const Case cases[] = {
         {"view:AddLongClick(area, 0.5, L, S, U, 7)", "short go 7,AfterClick,up go 7,AfterClick",
          "long go 7,AfterClick,up go 7,AfterClick"},
-        {"view:AddLongClick(area, 0.5, L, S, D, U, 7)",
-         "down go 7,AfterClick,short go 7,AfterClick,up go 7,AfterClick",
+        {"view:AddLongClick(area, 0.5, L, S, D, U, 7)", "down go 7,AfterClick,short go 7,AfterClick,up go 7,AfterClick",
          "down go 7,AfterClick,long go 7,AfterClick,up go 7,AfterClick"},
         {"view:AddLongClick(area, 0.5, L, S, D, U, true)", "down go,AfterClick,short go,AfterClick,up go,AfterClick",
          "down go,AfterClick,long go,AfterClick,up go,AfterClick"},

@@ -238,9 +238,7 @@ TEST_F(SftpPeerTest, HostKeyIsCheckedAgainstKnownHostsOrFingerprint) {
         {"empty known_hosts", (fs::path(peer.Home()).parent_path() / "none").string(), "", false},
         {"other fingerprint", "", "SHA256:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", false},
     };
-    {
-        std::ofstream(fs::path(peer.Home()).parent_path() / "none") << "";
-    }
+    { std::ofstream(fs::path(peer.Home()).parent_path() / "none") << ""; }
     int n = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,10 +295,13 @@ TEST_F(SftpPeerTest, ScriptsSeeTheToolsMembers) {
     lua.DoString(R"(
         local T = YarvGame.Network.FTPTool
         tool = T.New()
-        T.SetUsrPwd(")" + peer.User() + R"(", ")" + peer.Password() + R"(")
+        T.SetUsrPwd(")" +
+                 peer.User() + R"(", ")" + peer.Password() + R"(")
         user = T.Credentials.UserName
-        T.UploadStrSync("127.0.0.1", "lua/dir/note.txt", )" + std::to_string(peer.Port()) + R"(, "from lua", true)
-        T.Upload("127.0.0.1", "bytes.bin", )" + std::to_string(peer.Port()) + R"(, "\0\1\2", false)
+        T.UploadStrSync("127.0.0.1", "lua/dir/note.txt", )" +
+                 std::to_string(peer.Port()) + R"(, "from lua", true)
+        T.Upload("127.0.0.1", "bytes.bin", )" +
+                 std::to_string(peer.Port()) + R"(, "\0\1\2", false)
     )");
     EXPECT_EQ(peer.User(), lua.GetPath("user").AsString());
     EXPECT_EQ("from lua", ReadFile(fs::path(peer.Home()) / "lua/dir/note.txt"));

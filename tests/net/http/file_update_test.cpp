@@ -69,7 +69,8 @@ TEST_F(FileUpdateTest, ServerErrorIsRetriedFiveTimesOnEachBaseUrlWithThePauses) 
     EXPECT_FALSE(d.CheckIsExistTryDownloadTimes());
     auto requests = peer->WaitForRequests(before + 10);
     ASSERT_EQ(requests.size(), before + 10);
-    for (size_t i = 0; i < 10; ++i) EXPECT_EQ(requests[before + i].path, (i < 5 ? "/status/500/fa/" : "/status/500/fb/") + std::string("f.bin"));
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(requests[before + i].path, (i < 5 ? "/status/500/fa/" : "/status/500/fb/") + std::string("f.bin"));
     // Pauses of 0+1+2+4+8 s on each base URL.
     EXPECT_GT(loop.elapsed(), 30.0);
     EXPECT_LT(loop.elapsed(), 40.0);  // plus a few frames per request for the answer to arrive
@@ -96,7 +97,8 @@ TEST_F(FileUpdateTest, ResponseWithoutALengthStopsAtItsFirstBlock) {
     d.Download("nolen.bin", false, target.string(), 10);
     ASSERT_TRUE(loop.RunUntil([&] { return d.Update(); }, 5000, 0.1f, 1));
     EXPECT_EQ(d.error, "The download handler stopped the transfer");
-    EXPECT_TRUE(cap->Contains(LogLevel::Error, "[YarvDownloadHandler]要下载的文件" + target.string() + "长度是0，下载终止"));
+    EXPECT_TRUE(
+        cap->Contains(LogLevel::Error, "[YarvDownloadHandler]要下载的文件" + target.string() + "长度是0，下载终止"));
     EXPECT_FALSE(fs::exists(target));
 }
 

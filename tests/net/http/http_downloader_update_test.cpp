@@ -33,7 +33,8 @@ TEST(DownloadFile, FullUrlAppendsTheFileAndAStampThatChangesEverySecond) {
     std::time_t now = std::time_t(engine::Time::UtcNowMilliseconds() / 1000);
     std::tm local{};
     localtime_r(&now, &local);
-    EXPECT_EQ(DownloadFile("", true).GetFullUrl("http://h/product"), "http://h/product?v=" + DownloadFile::TimeStamp(local));
+    EXPECT_EQ(DownloadFile("", true).GetFullUrl("http://h/product"),
+              "http://h/product?v=" + DownloadFile::TimeStamp(local));
 }
 
 class HttpDownloaderUpdateTest : public ::testing::Test {
@@ -127,14 +128,17 @@ TEST_F(HttpDownloaderUpdateTest, SilentServerIsAbandonedAfterTheStallLimitWithTh
     std::vector<double> sends, stalls;
     DownloaderState before = d.state();
     size_t warnings = 0;
-    bool done = loop.RunUntil([&] { return d.Update(); }, 2000, 0.1f, 2, [&] {
-        if (before != DownloaderState::Download && d.state() == DownloaderState::Download) sends.push_back(loop.elapsed());
-        size_t w = 0;
-        for (auto& line : cap->Texts(LogLevel::Warning)) w += line.find("error:HttpDownloader timeout") != std::string::npos;
-        if (w > warnings) stalls.push_back(loop.elapsed());
-        warnings = w;
-        before = d.state();
-    });
+    bool done = loop.RunUntil([&] { return d.Update(); }, 2000, 0.1f, 2,
+                              [&] {
+                                  if (before != DownloaderState::Download && d.state() == DownloaderState::Download)
+                                      sends.push_back(loop.elapsed());
+                                  size_t w = 0;
+                                  for (auto& line : cap->Texts(LogLevel::Warning))
+                                      w += line.find("error:HttpDownloader timeout") != std::string::npos;
+                                  if (w > warnings) stalls.push_back(loop.elapsed());
+                                  warnings = w;
+                                  before = d.state();
+                              });
     ASSERT_TRUE(done);
     EXPECT_EQ(d.error, "");
     EXPECT_EQ(text(d.bytes), "1.2.3");

@@ -171,7 +171,8 @@ TEST_F(ThreadedDownloaderTest, StopDuringATransferKeepsThePartialTemporaryFile) 
     fs::path target = dir / "dl/big.ab";
     Driven d({server->SlowUrl("bundles/")}, true, int64_t(big.size()));
     d.driver.Download("big.ab", false, target.string(), 10);
-    ASSERT_TRUE(loop.RunUntil([&] { return d.driver.Update() || d.driver.GetDownloadProgress() > 0.1f; }, 3000, 0.02f, 5));
+    ASSERT_TRUE(
+        loop.RunUntil([&] { return d.driver.Update() || d.driver.GetDownloadProgress() > 0.1f; }, 3000, 0.02f, 5));
     auto downloader = d.driver.currentDownloader();
     d.driver.Stop();
     EXPECT_EQ(d.exceptions, 1);
@@ -197,7 +198,8 @@ TEST_F(ThreadedDownloaderTest, NotFoundStallsFiveTimesThenFailsForGood) {
     EXPECT_EQ(d.exceptions, 5);
     EXPECT_TRUE(cap->Contains(LogLevel::Error, "资源下载失败:" + server->Url("bundles/none.ab")));
     EXPECT_EQ(cap->Count(LogLevel::Warning) > 0, true);
-    EXPECT_TRUE(cap->Contains(LogLevel::Warning, "开始重试:trydownloadTimes=4,waitTimeout=8," + server->Url("bundles/none.ab")));
+    EXPECT_TRUE(cap->Contains(LogLevel::Warning,
+                              "开始重试:trydownloadTimes=4,waitTimeout=8," + server->Url("bundles/none.ab")));
 }
 
 // A bundle in a folder must be found in the registry under the name the driver was asked for, like a
@@ -224,7 +226,8 @@ TEST_P(ThreadedDownloaderWaitTest, RetryWhileTheOldThreadIsBlockedWaitsInOneSeco
         },
         5000, 0.1f, 1));
     size_t waits = 0;
-    for (auto& line : cap->Texts(LogLevel::Warning)) waits += line.find("由于下载线程还未结束，需要等待...") != std::string::npos;
+    for (auto& line : cap->Texts(LogLevel::Warning))
+        waits += line.find("由于下载线程还未结束，需要等待...") != std::string::npos;
     EXPECT_EQ(waits, 30u);
     // The blocked thread was disposed of by force: it ends as a cancellation, not a failure.
     ASSERT_TRUE(WaitFor([&] { return !first->ThreadRunning(); }, 3000));

@@ -11,8 +11,8 @@
 #include "tests/support/gameserver/GameServerPeer.h"
 
 using namespace YarvGame::Network;
-using testsupport::GameServerPeer;
 using nettest::Pump;
+using testsupport::GameServerPeer;
 using namespace std::chrono_literals;
 
 namespace {

@@ -9,8 +9,8 @@
 #include "tests/support/gameserver/GameServerPeer.h"
 
 using namespace YarvGame::Network;
-using testsupport::GameServerPeer;
 using nettest::Pump;
+using testsupport::GameServerPeer;
 using namespace std::chrono_literals;
 
 namespace {
@@ -88,8 +88,8 @@ public:
 TEST_F(NetPeerTest, AFailingHandlerOrAShortPayloadStopsTheDrainUntilTheNextFrame) {
     engine::ScopedLogCapture cap;
     ThrowingHandler handler;
-    ASSERT_TRUE(peer.Command({{"op", "send_many"},
-                              {"frames", {{{"id", 101}}, {{"id", 101}}, {{"payload_hex", "0102"}}, {{"id", 101}}}}}));
+    ASSERT_TRUE(peer.Command(
+        {{"op", "send_many"}, {"frames", {{{"id", 101}}, {{"id", 101}}, {{"payload_hex", "0102"}}, {{"id", 101}}}}}));
     // Let the receive thread queue all four before the first drain.
     auto end = std::chrono::steady_clock::now() + 3s;
     while (net.client()->QueuedCount() < 4 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
@@ -159,9 +159,8 @@ TEST(NetOpenTest, UrlListSkipsBadEntriesAndSplitsAtTheLastColon) {
         std::string host;
         int port;
     } cases[] = {
-        {"h:1", true, "h", 1},       {"::1:8080", true, "::1", 8080}, {"nocolon", false, "", 0},
-        {"h:", false, "", 0},        {"h:abc", false, "", 0},         {"h:70000", false, "", 0},
-        {"h:-1", false, "", 0},      {"h:12x", false, "", 0},
+        {"h:1", true, "h", 1},   {"::1:8080", true, "::1", 8080}, {"nocolon", false, "", 0}, {"h:", false, "", 0},
+        {"h:abc", false, "", 0}, {"h:70000", false, "", 0},       {"h:-1", false, "", 0},    {"h:12x", false, "", 0},
     };
     for (const auto& c : cases) {
         std::string host;

@@ -84,9 +84,9 @@ TEST(AckOrderTest, WrapAroundTable) {
         uint16_t seq, ack;
         bool acked;
     } cases[] = {
-        {5, 5, true},         {5, 6, true},          {6, 5, false},       {65534, 0, true},
-        {65535, 0, true},     {0, 0, true},          {65534, 65533, false}, {0, 65535, false},
-        {65535, 65534, false}, {100, 40000, false},  {40000, 100, true},
+        {5, 5, true},          {5, 6, true},        {6, 5, false},         {65534, 0, true},
+        {65535, 0, true},      {0, 0, true},        {65534, 65533, false}, {0, 65535, false},
+        {65535, 65534, false}, {100, 40000, false}, {40000, 100, true},
     };
     for (auto c : cases) EXPECT_EQ(IsAcknowledged(c.seq, c.ack), c.acked) << c.seq << " / " << c.ack;
 }

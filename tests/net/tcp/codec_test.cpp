@@ -90,8 +90,7 @@ TEST(FrameCodecTest, ReaderRoundTripWithCipherInPieces) {
     // one buffer take the direct path; a cut inside a header or a payload hands over to the staged one.
     const size_t cutInHeader = PackFrame(payloads[0], true, nullptr).size() + 2;
     const size_t cutInPayload = stream.size() - 5;
-    const std::vector<std::vector<size_t>> cuttings = {
-        {}, {cutInHeader}, {cutInPayload}, {cutInHeader, cutInPayload}};
+    const std::vector<std::vector<size_t>> cuttings = {{}, {cutInHeader}, {cutInPayload}, {cutInHeader, cutInPayload}};
     for (const auto& cuts : cuttings) {
         RC4 d = dec;
         FrameReader reader;

@@ -30,9 +30,7 @@ std::vector<uint8_t> Seq(size_t n, uint8_t salt = 0) {
     return v;
 }
 
-std::string HexOf(const std::vector<uint8_t>& v) {
-    return GameServerPeer::Hex(std::string(v.begin(), v.end()));
-}
+std::string HexOf(const std::vector<uint8_t>& v) { return GameServerPeer::Hex(std::string(v.begin(), v.end())); }
 
 std::vector<uint8_t> FromHex(const std::string& h) {
     auto s = GameServerPeer::Unhex(h);
@@ -117,8 +115,8 @@ TEST_F(TcpClientPeerTest, ReceivesSplitHeaderIgnoredBitsAndCompressedFrames) {
 
 TEST_F(TcpClientPeerTest, TwoFramesTogetherAreQueuedOnePerCycleInOrder) {
     auto a = Seq(10, 4), b = Seq(11, 5);
-    ASSERT_TRUE(peer.Command({{"op", "send_many"},
-                              {"frames", Json::array({{{"payload_hex", HexOf(a)}}, {{"payload_hex", HexOf(b)}}})}}));
+    ASSERT_TRUE(peer.Command(
+        {{"op", "send_many"}, {"frames", Json::array({{{"payload_hex", HexOf(a)}}, {{"payload_hex", HexOf(b)}}})}}));
     ASSERT_TRUE(WaitFor([&] { return client->QueuedCount() >= 2; }));
     std::chrono::steady_clock::time_point first, second;
     EXPECT_EQ(client->DequeuePacket(&first), a);
@@ -171,7 +169,8 @@ TEST_F(TcpClientPeerTest, AnAbandonedConnectNeverTouchesTheNewerSocket) {
     EXPECT_TRUE(client->Connected());
     // The peer serves the newest connection.
     client->Send(Seq(9, 4));
-    auto f = peer.WaitEvent([](const Json& j) { return j.value("event", "") == "frame" && j.value("payload", "") == HexOf(Seq(9, 4)); });
+    auto f = peer.WaitEvent(
+        [](const Json& j) { return j.value("event", "") == "frame" && j.value("payload", "") == HexOf(Seq(9, 4)); });
     EXPECT_TRUE(f);
 }
 
@@ -187,7 +186,9 @@ TEST_F(TcpClientPeerTest, ZeroLengthHeaderEndsWithTheShutdownError) {
     engine::ScopedLogCapture cap;
     ASSERT_TRUE(peer.Command({{"op", "send"}, {"payload_hex", ""}}));
     ASSERT_TRUE(WaitFor([&] { return !client->Connected(); }));
-    EXPECT_TRUE(WaitFor([&] { return cap->Contains(engine::LogLevel::Error, "Network Receive Connect is shutdown rev:0 Error Code: "); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return cap->Contains(engine::LogLevel::Error, "Network Receive Connect is shutdown rev:0 Error Code: ");
+    }));
     client->Close();
 }
 
@@ -211,8 +212,8 @@ TEST_F(TcpClientPeerTest, PeerCloseAndGarbageCloseTheSocket) {
 
     engine::ScopedLogCapture cap;
     // A frame flagged compressed that holds no zlib stream.
-    ASSERT_TRUE(peer.Command({{"op", "send"}, {"payload_hex", "0102030405060708"}, {"compress", false},
-                              {"header_or", 0x40000000}}));
+    ASSERT_TRUE(peer.Command(
+        {{"op", "send"}, {"payload_hex", "0102030405060708"}, {"compress", false}, {"header_or", 0x40000000}}));
     ASSERT_TRUE(WaitFor([&] { return !client->Connected(); }));
     EXPECT_TRUE(WaitFor([&] { return cap->Contains(engine::LogLevel::Error, "Network Receive inflate failed"); }));
 }

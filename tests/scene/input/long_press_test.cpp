@@ -107,7 +107,8 @@ TEST_F(LongPressTest, DragAndExitCancelThePress) {
     Pointer::Exit(go_);
     Hold(2.0f);
     Pointer::Up(go_);
-    EXPECT_EQ(Events(), "down@0.1,up@2.3") << "leaving cancels the long and the short press, a later release still ends";
+    EXPECT_EQ(Events(), "down@0.1,up@2.3")
+        << "leaving cancels the long and the short press, a later release still ends";
 }
 
 TEST_F(LongPressTest, AThrowingListenerStillEndsThePress) {

@@ -38,8 +38,8 @@ std::string Base64(const unsigned char* data, size_t size) {
 
 std::vector<unsigned char> Unbase64(const std::string& text) {
     std::vector<unsigned char> out(3 * text.size() / 4 + 3);
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
+    int n =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0) return {};
     size_t pad = 0;
     for (auto it = text.rbegin(); it != text.rend() && *it == '='; ++it) ++pad;
@@ -105,15 +105,21 @@ SshdPeer::SshdPeer() {
         WriteText(config, "Port " + std::to_string(port_) +
                               "\n"
                               "ListenAddress 127.0.0.1\n"
-                              "HostKey " + key.string() + "\n"
-                              "PidFile " + (dir_.path() / "sshd.pid").string() + "\n"
+                              "HostKey " +
+                              key.string() +
+                              "\n"
+                              "PidFile " +
+                              (dir_.path() / "sshd.pid").string() +
+                              "\n"
                               "UsePAM no\n"
                               "PasswordAuthentication yes\n"
                               "KbdInteractiveAuthentication no\n"
                               "PubkeyAuthentication no\n"
                               "PermitRootLogin no\n"
                               "StrictModes no\n"
-                              "AllowUsers " + account_->User() + "\n"
+                              "AllowUsers " +
+                              account_->User() +
+                              "\n"
                               "Subsystem sftp internal-sftp\n"
                               "LogLevel VERBOSE\n");
         if (!process_.Start({sshd, "-D", "-e", "-f", config.string()}, (dir_.path() / "sshd.log").string())) {
@@ -167,29 +173,40 @@ VsftpdPeer::VsftpdPeer() {
         port_ = FreeLoopbackPort();
         int pasvLow = FreeLoopbackPort();
         auto config = dir_.path() / "vsftpd.conf";
-        WriteText(config, "listen=YES\n"
-                          "listen_ipv6=NO\n"
-                          "listen_address=127.0.0.1\n"
-                          "listen_port=" + std::to_string(port_) + "\n"
-                          "background=NO\n"
-                          "anonymous_enable=NO\n"
-                          "local_enable=YES\n"
-                          "write_enable=YES\n"
-                          "pasv_enable=YES\n"
-                          "pasv_address=127.0.0.1\n"
-                          "pasv_min_port=" + std::to_string(pasvLow) + "\n"
-                          "pasv_max_port=" + std::to_string(pasvLow) + "\n"
-                          "secure_chroot_dir=" + empty.string() + "\n"
-                          "pam_service_name=vsftpd\n"
-                          "seccomp_sandbox=NO\n"
-                          "isolate=NO\n"
-                          "isolate_network=NO\n"
-                          "userlist_enable=NO\n"
-                          "ssl_enable=NO\n"
-                          "vsftpd_log_file=" + (dir_.path() / "vsftpd.log").string() + "\n"
-                          "xferlog_enable=YES\n"
-                          "dual_log_enable=YES\n"
-                          "log_ftp_protocol=YES\n");
+        WriteText(config,
+                  "listen=YES\n"
+                  "listen_ipv6=NO\n"
+                  "listen_address=127.0.0.1\n"
+                  "listen_port=" +
+                      std::to_string(port_) +
+                      "\n"
+                      "background=NO\n"
+                      "anonymous_enable=NO\n"
+                      "local_enable=YES\n"
+                      "write_enable=YES\n"
+                      "pasv_enable=YES\n"
+                      "pasv_address=127.0.0.1\n"
+                      "pasv_min_port=" +
+                      std::to_string(pasvLow) +
+                      "\n"
+                      "pasv_max_port=" +
+                      std::to_string(pasvLow) +
+                      "\n"
+                      "secure_chroot_dir=" +
+                      empty.string() +
+                      "\n"
+                      "pam_service_name=vsftpd\n"
+                      "seccomp_sandbox=NO\n"
+                      "isolate=NO\n"
+                      "isolate_network=NO\n"
+                      "userlist_enable=NO\n"
+                      "ssl_enable=NO\n"
+                      "vsftpd_log_file=" +
+                      (dir_.path() / "vsftpd.log").string() +
+                      "\n"
+                      "xferlog_enable=YES\n"
+                      "dual_log_enable=YES\n"
+                      "log_ftp_protocol=YES\n");
         if (!process_.Start({vsftpd, config.string()}, (dir_.path() / "vsftpd.out").string())) {
             skipReason_ = "vsftpd could not be started";
             return;

@@ -22,8 +22,8 @@ GameServerPeer::GameServerPeer(const std::string& keyHex, double lifetimeSeconds
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addclose(&fa, in[1]);
     posix_spawn_file_actions_addclose(&fa, out[0]);
-    std::vector<std::string> args = {YARV_PEER_PYTHON, "-u", YARV_GAMESERVER_PEER, "--pb-dir", YARV_PROTO_PY_DIR,
-                                     "--lifetime", std::to_string(lifetimeSeconds)};
+    std::vector<std::string> args = {YARV_PEER_PYTHON,  "-u",         YARV_GAMESERVER_PEER,           "--pb-dir",
+                                     YARV_PROTO_PY_DIR, "--lifetime", std::to_string(lifetimeSeconds)};
     if (!keyHex.empty()) {
         args.push_back("--key");
         args.push_back(keyHex);
@@ -53,8 +53,10 @@ GameServerPeer::~GameServerPeer() {
         int status = 0;
         bool exited = false;
         for (int i = 0; i < 200 && !exited; ++i) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) exited = true;
-            else std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (waitpid(pid_, &status, WNOHANG) == pid_)
+                exited = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (!exited) {
             kill(pid_, SIGKILL);
@@ -121,8 +123,7 @@ std::optional<GameServerPeer::Json> GameServerPeer::WaitEvent(const std::string&
 
 std::optional<GameServerPeer::Json> GameServerPeer::WaitFrame(int id, std::chrono::milliseconds timeout) {
     return WaitEvent(
-        [&](const Json& j) { return j.value("event", "") == "frame" && (id < 0 || j.value("id", -1) == id); },
-        timeout);
+        [&](const Json& j) { return j.value("event", "") == "frame" && (id < 0 || j.value("id", -1) == id); }, timeout);
 }
 
 bool GameServerPeer::Command(const Json& cmd, std::chrono::milliseconds timeout) {
@@ -162,7 +163,8 @@ std::string GameServerPeer::Hex(const std::string& bytes) {
 
 std::string GameServerPeer::Unhex(const std::string& hex) {
     std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
     return out;
 }
 

@@ -35,8 +35,7 @@ public:
     // The next event that matches (events before it are kept for later waits).
     std::optional<Json> WaitEvent(const std::function<bool(const Json&)>& match,
                                   std::chrono::milliseconds timeout = std::chrono::seconds(5));
-    std::optional<Json> WaitEvent(const std::string& name,
-                                  std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    std::optional<Json> WaitEvent(const std::string& name, std::chrono::milliseconds timeout = std::chrono::seconds(5));
     // The next received frame (optionally with message id `id`).
     std::optional<Json> WaitFrame(int id = -1, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 

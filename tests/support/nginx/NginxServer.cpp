@@ -53,7 +53,8 @@ void writeSelfSigned(const fs::path& certFile, const fs::path& keyFile) {
     X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
+                               0);
     X509_set_issuer_name(cert, name);
     X509_sign(cert, key, EVP_sha256());
     FILE* k = std::fopen(keyFile.c_str(), "wb");
@@ -92,8 +93,7 @@ std::string configText(const fs::path& prefix, const fs::path& root, int port, i
         c << "    listen 127.0.0.1:" << httpsPort << " ssl;\n"
           << "    ssl_certificate " << (prefix / "cert.pem").string() << ";\n"
           << "    ssl_certificate_key " << (prefix / "key.pem").string() << ";\n";
-    c
-      << "    root " << root.string() << ";\n"
+    c << "    root " << root.string() << ";\n"
       << "    location /norange/ { alias " << root.string() << "/; max_ranges 0; }\n"
       << "    location /slow/ { alias " << root.string() << "/; limit_rate " << o.slowRate
       << "; sendfile off; output_buffers 1 16k; }\n";
