@@ -126,6 +126,19 @@ void Files::AtomicWrite(const std::string& path, std::string_view data) {
     if (dir.get() >= 0) ::fsync(dir.get());
 }
 
+void Files::DurableMove(const std::string& from, const std::string& to) {
+    {
+        Fd fd(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) throw IOException("Cannot open '" + from + "': " + errnoText(errno));
+        if (::fsync(fd.get()) != 0) throw IOException("Cannot flush '" + from + "': " + errnoText(errno));
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        throw IOException("Cannot move '" + from + "' to '" + to + "': " + errnoText(errno));
+    }
+    Fd dir(::open(parentOf(to).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
 void Files::CreateDirectories(const std::string& path) {
     std::error_code ec;
     fs::create_directories(path, ec);

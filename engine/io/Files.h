@@ -24,6 +24,11 @@ public:
     // (the target is then unchanged).
     static void AtomicWrite(const std::string& path, std::string_view data);
 
+    // Moves a finished file (a download written beside its target) over `to` so that a power cut leaves
+    // either the old target or all of the new bytes: the data is flushed before the rename and the
+    // folder after it. IOException when any step fails; `from` is then left where it was.
+    static void DurableMove(const std::string& from, const std::string& to);
+
     // Creates the folder and its parents; IOException when that fails.
     static void CreateDirectories(const std::string& path);
     // Creates an empty file when missing; an existing file is untouched.

@@ -22,6 +22,20 @@ TEST(Files, AtomicWriteReplacesAndLeavesNoTemporaryFiles) {
     EXPECT_EQ(Files::ReadAllBytes(path), "");
 }
 
+TEST(Files, DurableMoveReplacesTheTargetOrLeavesTheSourceWhereItWas) {
+    testsupport::TempDir dir;
+    dir.Write("part", "new bytes");
+    dir.Write("target", "old");
+    Files::DurableMove((dir / "part").string(), (dir / "target").string());
+    EXPECT_EQ(Files::ReadAllBytes((dir / "target").string()), "new bytes");
+    EXPECT_FALSE(Files::Exists((dir / "part").string()));
+
+    dir.Write("part2", "kept");
+    EXPECT_THROW(Files::DurableMove((dir / "part2").string(), (dir / "no/such/target").string()), engine::IOException);
+    EXPECT_EQ(Files::ReadAllBytes((dir / "part2").string()), "kept");
+    EXPECT_THROW(Files::DurableMove((dir / "missing").string(), (dir / "target").string()), engine::IOException);
+}
+
 TEST(Files, ErrorsNameTheirKind) {
     testsupport::TempDir dir;
     EXPECT_THROW(Files::ReadAllBytes((dir / "missing").string()), engine::FileNotFoundException);
