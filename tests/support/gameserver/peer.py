@@ -67,7 +67,19 @@ class Peer:
                              ("SCRIPTCALL_NTF", "ScriptCallNtf"), ("PLAYER_BASEINFO_SYNC", "PlayerBaseInfoSync"),
                              ("PLAYER_VALUES_SYNC", "PlayerValuesSync"), ("PLAYER_VARS_SYNC", "PlayerVarsSync"),
                              ("GUILD_BASEINFO_SYNC", "GuildBaseInfoSync"), ("GUILD_VALUES_SYNC", "GuildValuesSync"),
-                             ("GUILD_VARS_SYNC", "GuildVarsSync")]:
+                             ("GUILD_VARS_SYNC", "GuildVarsSync"),
+                             ("LOGIN_REQ", "LoginReq"), ("LOGIN_REP", "LoginRep"),
+                             ("TOKEN_LOGIN_REQ", "TokenLoginReq"), ("TOKEN_LOGIN_REP", "TokenLoginRep"),
+                             ("LISTROLE_REQ", "ListRoleReq"), ("LISTROLE_REP", "ListRoleRep"),
+                             ("CREATEROLE_REQ", "CreateRoleReq"), ("CREATEROLE_REP", "CreateRoleRep"),
+                             ("REMOVEROLE_REQ", "RemoveRoleReq"), ("REMOVEROLE_REP", "RemoveRoleRep"),
+                             ("ENTERROLE_REQ", "EnterRoleReq"), ("ENTERROLE_REP", "EnterRoleRep"),
+                             ("LOGOUT_REQ", "LogoutReq"), ("LOGOUT_NTF", "LogoutNtf"),
+                             ("GAMEREADY_NTF", "GameReadyNtf"), ("QUEUEINFO_REQ", "QueueInfoReq"),
+                             ("QUEUEINFO_SYNC", "QueueInfoSync"), ("LOGINROLES_REQ", "LoginRolesReq"),
+                             ("LOGINROLES_REP", "LoginRolesRep"), ("LOGIN_SYN_REQ", "LoginSynReq"),
+                             ("LOGIN_SYN_REP", "LoginSynRep"), ("LOGIN_ACK_REQ", "LoginAckReq"),
+                             ("LOGIN_ACK_REP", "LoginAckRep")]:
             self.types[pb.ID.Value(id_name)] = getattr(pb, cls)
 
     def emit(self, obj):

@@ -1,0 +1,136 @@
+#include "startup/steps/StartUpUtility.h"
+
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "engine/common/Exceptions.h"
+#include "foundation/client/Client.h"
+
+namespace YarvGame::StartUp {
+
+namespace {
+
+constexpr const char* kBeginLine = "-----BEGIN PUBLIC KEY-----";
+constexpr const char* kEndLine = "-----END PUBLIC KEY-----";
+
+std::string OpenSslErrorText() {
+    unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0) return "unknown OpenSSL error";
+    char text[256];
+    ERR_error_string_n(code, text, sizeof(text));
+    return text;
+}
+
+std::string Base64(const std::vector<unsigned char>& bytes) {
+    std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+    int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), int(bytes.size()));
+    out.resize(size_t(written));
+    return out;
+}
+
+std::vector<unsigned char> BigEndian(const BIGNUM* value) {
+    std::vector<unsigned char> bytes(size_t(BN_num_bytes(value)));
+    BN_bn2bin(value, bytes.data());
+    return bytes;
+}
+
+}  // namespace
+
+std::string StartUpUtility::GetVersionCodeOrBuildNumber() {
+    return std::to_string(AndroidNativeCode::GetVersionCode());
+}
+
+std::string StartUpUtility::FormatVersionByNum(const std::string& version, int num) {
+    if (version.empty()) return version;
+    const auto parts = std::count(version.begin(), version.end(), '.') + 1;
+    if (num >= parts) return version;
+    // Up to the dot that follows the last part kept (at least the first part).
+    size_t end = 0;
+    for (int i = 0; i < std::max(num, 1); ++i) end = version.find('.', i == 0 ? 0 : end + 1);
+    return version.substr(0, end);
+}
+
+std::optional<std::string> StartUpUtility::GetRandomString(const std::string& custom, int length, bool useNum,
+                                                           bool useLow, bool useUpp, bool useSpe) {
+    if (length <= 0) return std::nullopt;
+    std::string pool = custom;
+    if (useNum) pool += "0123456789";
+    if (useLow) pool += "abcdefghijklmnopqrstuvwxyz";
+    if (useUpp) pool += "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    if (useSpe)
+        for (char c = '!'; c <= '~'; ++c)
+            if (!(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z')) pool += c;
+    if (pool.empty()) throw engine::ArgumentException("GetRandomString: no characters to draw from");
+
+    // Each character from its own draw of the cryptographic source; draws past the largest multiple of
+    // the pool size are taken again, so that every position of the pool is equally likely.
+    const uint64_t n = pool.size();
+    const uint64_t range = uint64_t(std::numeric_limits<uint32_t>::max()) + 1;
+    const uint64_t limit = range - range % n;
+    std::string out;
+    out.reserve(size_t(length));
+    while (out.size() < size_t(length)) {
+        uint32_t draw = 0;
+        if (RAND_bytes(reinterpret_cast<unsigned char*>(&draw), sizeof(draw)) != 1)
+            throw engine::InvalidOperationException("GetRandomString: the random source failed: " + OpenSslErrorText());
+        if (draw >= limit) continue;
+        out.push_back(pool[size_t(draw % n)]);
+    }
+    return out;
+}
+
+std::string StartUpUtility::PublicKeyFormat(const std::string& str) {
+    if (str.rfind(kBeginLine, 0) == 0) return str;
+    std::string out = kBeginLine;
+    for (size_t at = 0; at < str.size(); at += 64) out += "\n" + str.substr(at, 64);
+    out += "\n";
+    out += kEndLine;
+    return out;
+}
+
+std::string StartUpUtility::PublicKeyPemToXml(const std::string& publicKey) {
+    const std::string pem = PublicKeyFormat(publicKey);
+    ERR_clear_error();
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())), &BIO_free);
+    if (!bio) throw engine::InvalidOperationException("PublicKeyPemToXml: " + OpenSslErrorText());
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
+                                                            &EVP_PKEY_free);
+    if (!key) {
+        unsigned long code = ERR_peek_last_error();
+        if (ERR_GET_LIB(code) == ERR_LIB_PEM && ERR_GET_REASON(code) == PEM_R_NO_START_LINE) {
+            ERR_clear_error();
+            throw engine::FormatException("Public key format is incorrect");
+        }
+        throw engine::FormatException(OpenSslErrorText());
+    }
+    if (EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
+        throw engine::FormatException("Public key format is incorrect");
+
+    BIGNUM* n = nullptr;
+    BIGNUM* e = nullptr;
+    if (EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_RSA_N, &n) != 1 ||
+        EVP_PKEY_get_bn_param(key.get(), OSSL_PKEY_PARAM_RSA_E, &e) != 1) {
+        BN_free(n);
+        BN_free(e);
+        throw engine::FormatException("Public key format is incorrect");
+    }
+    std::string xml = "<RSAKeyValue><Modulus>" + Base64(BigEndian(n)) + "</Modulus><Exponent>" + Base64(BigEndian(e)) +
+                      "</Exponent></RSAKeyValue>";
+    BN_free(n);
+    BN_free(e);
+    return xml;
+}
+
+}  // namespace YarvGame::StartUp

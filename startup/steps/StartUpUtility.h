@@ -1,0 +1,39 @@
+#pragma once
+// Helpers of the version step and the login handshake: the app's version code, trimming of dotted
+// versions, random strings from the cryptographic source, and the PEM public key in the XML key form
+// the RSA provider reads.
+
+#include <optional>
+#include <string>
+
+namespace YarvGame::StartUp {
+
+// The build number of the other phone platform; this client has none.
+class IOSNativeCode {
+public:
+    static std::optional<std::string> GetBuildNumber() { return std::nullopt; }
+};
+
+class StartUpUtility {
+public:
+    // The decimal text of the Android version code.
+    static std::string GetVersionCodeOrBuildNumber();
+    // The first `num` dot-separated parts (the first alone for num <= 0); unchanged when empty or when
+    // it has no more than `num` parts.
+    static std::string FormatVersionByNum(const std::string& version, int num);
+    // `length` characters drawn uniformly from `custom` followed by the selected classes (digits, lower,
+    // upper, the 32 ASCII punctuation marks); a character listed twice is twice as likely. Every draw
+    // comes from the cryptographic random source. None for a length of 0 or less; an empty pool raises
+    // ArgumentException.
+    static std::optional<std::string> GetRandomString(const std::string& custom, int length, bool useNum, bool useLow,
+                                                      bool useUpp, bool useSpe);
+    // A PEM block with the PUBLIC KEY label: unchanged when it already begins with its begin line,
+    // otherwise the text cut into lines of 64 between the begin and end lines, joined with "\n".
+    static std::string PublicKeyFormat(const std::string& str);
+    // <RSAKeyValue><Modulus>..</Modulus><Exponent>..</Exponent></RSAKeyValue>, each value the base64 of
+    // its unsigned big-endian bytes. Raises FormatException "Public key format is incorrect" for a key
+    // that is not RSA, and FormatException with OpenSSL's text when the PEM cannot be read.
+    static std::string PublicKeyPemToXml(const std::string& publicKey);
+};
+
+}  // namespace YarvGame::StartUp
