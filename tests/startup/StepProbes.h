@@ -27,6 +27,10 @@ public:
         ++updates;
         if (onUpdate) onUpdate(*this);
     }
+    engine::Routine Stop() override {
+        if (throwOnStop) throw YarvGame::StartUp::StartUpFlowException("stop broke");
+        return StartUpSubStep::Stop();
+    }
     void OnStopStart() override {
         log->push_back(ToString() + ".StopStart");
         if (slowStop) {
@@ -48,6 +52,7 @@ public:
     std::function<void(Probe&)> onStart;
     std::function<void(Probe&)> onUpdate;
     bool slowStop = false;
+    bool throwOnStop = false;
     int updates = 0;
 };
 

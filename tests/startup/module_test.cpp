@@ -285,6 +285,26 @@ TEST_F(ModuleTest, AStepEndingDuringAStopStaysUntilTheFinalClearing) {
     EXPECT_TRUE(StartUpModule::IsStepRunning(typeid(StepX)));
 }
 
+TEST_F(ModuleTest, AStopThatRaisesIsLoggedAndTheOtherStopsGoOn) {
+    engine::ScopedLogCapture cap;
+    InitTagged("h");
+    auto broken = std::make_shared<StepX>();
+    auto brokenFirst = std::make_shared<ProbeA>(log, "brokenFirst");
+    auto brokenSecond = std::make_shared<ProbeB>(log, "brokenSecond");
+    brokenFirst->throwOnStop = true;
+    broken->BindSubSteps({brokenFirst, brokenSecond});
+    auto [other, otherProbe] = MakeStep<StepY>("other");
+    StartUpModule::Step1_ShowLogo(broken);
+    StartUpModule::Step2_StartLanguageSystem1(other);
+    log->clear();
+    StartUpModule::GotoStep2(nullptr);
+    ASSERT_TRUE(FramesUntil([&] { return !calls.empty(); }));
+    EXPECT_EQ(*log, (std::vector<std::string>{"brokenSecond.StopStart", "brokenSecond.StopEnd", "other.StopStart",
+                                              "other.StopEnd"}));
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "stop broke"));
+    EXPECT_EQ(StartUpModule::RunningStepCount(), 0u);
+}
+
 TEST_F(ModuleTest, OnLogoutShowsTheReasonAndItsOkLogsOut) {
     std::vector<std::pair<MessageType, int32_t>> boxes;
     std::function<void()> ok;
