@@ -104,7 +104,7 @@ void StartUpModule::StepEndWrapper(std::shared_ptr<StartUpStep> step, StepEndCal
 }
 
 void StartUpModule::StartStep(std::shared_ptr<StartUpStep> step) {
-    if (!step) return;
+    if (!step) throw engine::ArgumentNullException("StartUpModule: no step to start");
     RegisterRunningStep(step);
     // The wrapper lives in the step, so it holds the step weakly; it is only called while the step runs.
     std::weak_ptr<StartUpStep> weak = step;
@@ -116,7 +116,7 @@ void StartUpModule::StartStep(std::shared_ptr<StartUpStep> step) {
 }
 
 void StartUpModule::Step7_Login(std::shared_ptr<StartUpStep> step) {
-    if (!step) return;
+    if (!step) throw engine::ArgumentNullException("StartUpModule: no step to start");
     RegisterRunningStep(step);
     step->Start();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "engine/log/Log.h"
 
@@ -88,9 +89,12 @@ void StartUpStep::BindSubSteps(std::vector<std::shared_ptr<StartUpSubStep>> subS
     if (self.expired())
         throw engine::InvalidOperationException("StartUpStep.BindSubSteps: the step " + ToString() +
                                                 " is not owned by a shared_ptr (make it with std::make_shared)");
+    for (size_t i = 0; i < subSteps.size(); ++i)
+        if (!subSteps[i])
+            throw engine::ArgumentNullException("StartUpStep.BindSubSteps: sub-step " + std::to_string(i) + " of " +
+                                                ToString() + " is missing");
     _subSteps.clear();
     for (auto& subStep : subSteps) {
-        if (!subStep) continue;
         // The step is kept alive for the length of each call: ending its last sub-step may let it go.
         subStep->onSubStepEnd = [self] {
             if (auto step = self.lock()) step->NextSubStep();

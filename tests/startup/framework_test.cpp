@@ -193,6 +193,11 @@ TEST(StartUpStep, UnnamedStepsAndSubStepsShowTheirClassName) {
     // A step made on the stack cannot hand its sub-steps a reference to itself.
     StepX onStack;
     EXPECT_THROW(onStack.BindSubSteps({named}), engine::InvalidOperationException);
+    // A missing sub-step is refused before the list changes.
+    auto step = std::make_shared<StepX>();
+    step->BindSubSteps({named});
+    EXPECT_THROW(step->BindSubSteps({named, nullptr}), engine::ArgumentNullException);
+    EXPECT_EQ(step->GetSubSteps().size(), 1u);
 }
 
 namespace {
