@@ -353,10 +353,30 @@ void ResourceModule::SetResidentResWhiteList(const std::vector<std::string>& lis
 
 #include "engine/script/LuaClass.h"
 
+YARV_LUA_PUBLISH_ENUM(ResourceMessageType) {
+    using YarvGame::ResourceMessageType;
+    engine::LuaEnum<ResourceMessageType>("YarvGame.ResourceMessageType")
+        .Value("None", ResourceMessageType::None)
+        .Value("Unknown", ResourceMessageType::Unknown)
+        .Value("NetworkError", ResourceMessageType::NetworkError);
+}
+
 YARV_LUA_PUBLISH(ResourceModule) {
     using YarvGame::ResourceModule;
     using YarvGame::SceneObjectPool;
     engine::LuaClass<ResourceModule>("YarvGame.ResourceModule")
+        .Static("Initalize", &ResourceModule::Initalize)
+        // The routine runs on the module's own persistent object; the scripts cannot hold a routine.
+        .Static("Reset", [] { ResourceModule::GetInst()->StartRoutine(ResourceModule::Reset()); })
+        .StaticProperty(
+            "messageOkCallBack", [] { return ResourceModule::messageOkCallBack; },
+            [](YarvGame::ResourceMessageOkCallBack f) { ResourceModule::messageOkCallBack = std::move(f); })
+        .StaticProperty(
+            "messageOkCancelCallBack", [] { return ResourceModule::messageOkCancelCallBack; },
+            [](YarvGame::ResourceMessageOkCancelCallBack f) { ResourceModule::messageOkCancelCallBack = std::move(f); })
+        .StaticProperty(
+            "assetsNeedUpdate", [] { return ResourceModule::assetsNeedUpdate; },
+            [](YarvGame::AssetsNeedUpdateCallBack f) { ResourceModule::assetsNeedUpdate = std::move(f); })
         .Static("EditorIntialize", &ResourceModule::EditorIntialize)
         .Static("GetInst", &ResourceModule::GetInst)
         .Static("SetInst", &ResourceModule::SetInst)
