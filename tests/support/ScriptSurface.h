@@ -23,10 +23,11 @@ inline bool IsPublished(std::string_view cls, std::string_view member) {
     return false;
 }
 
-// Publishes the classes into `lua`, installs Published(class, member), and walks `surface` (a Lua
-// table constructor as above). The result names every missing class and member, one per line, in the
+// Publishes the classes into a state of its own, installs Published(class, member), and walks `surface`
+// (a Lua table constructor as above). The result names every missing class and member, one per line, in the
 // table's order: empty when everything is published.
-inline std::string CheckSurface(engine::LuaState& lua, const std::string& surface) {
+inline std::string CheckSurface(const std::string& surface) {
+    engine::LuaState lua;
     lua.PublishClasses();
     lua_pushcfunction(lua.L(), [](lua_State* L) -> int {
         lua_pushboolean(L, IsPublished(luaL_checkstring(L, 1), luaL_checkstring(L, 2)));

@@ -1,14 +1,12 @@
 // What the scripts see of the foundation: every script-facing class with the members it must publish.
 #include <gtest/gtest.h>
 
-#include "engine/script/LuaState.h"
 #include "tests/support/ScriptSurface.h"
 
 namespace {
 
 TEST(FoundationSurface, EveryScriptFacingMemberIsPublished) {
-    engine::LuaState lua;
-    const std::string missing = testsupport::CheckSurface(lua, R"({
+    EXPECT_EQ(testsupport::CheckSurface(R"({
         {"YarvGame.Language.LanguageModule", {
             "Instance", "ClientLanguageTypeKey", "ClientVoTypeKey", "Init1", "Init2", "SetSupport",
             "SetSavedLanguage", "SetSavedVo", "IsSupport", "_IsSupport", "FindVariant", "GetUnusedVariant",
@@ -42,15 +40,14 @@ TEST(FoundationSurface, EveryScriptFacingMemberIsPublished) {
         {"ShaderVariantCollector.ShaderCollection", {"shaderVariantCollections"}},
         {"DistanceTrigger", {"Target", "AddUnit", "RemoveUnit", "Clear"}},
         {"AnimatorHelper", {"SetAnimatorInfo", "GetNormalizedTime", "IsAnimatorName", "SetAnimatorPlayState"}},
-    })");
-    EXPECT_EQ(missing, "");
+    })"),
+              "");
 }
 
 // The walk itself tells a missing member and a missing class by name.
 TEST(FoundationSurface, TheWalkNamesWhatIsMissing) {
-    engine::LuaState lua;
     EXPECT_EQ(testsupport::CheckSurface(
-                  lua, R"({{"ZLibHelper", {"Compress", "Inflate"}}, {"NoSuchClass", {"X"}}, {"ZLibHelper", {}}})"),
+                  R"({{"ZLibHelper", {"Compress", "Inflate"}}, {"NoSuchClass", {"X"}}, {"ZLibHelper", {}}})"),
               "ZLibHelper.Inflate\nNoSuchClass (no class)");
 }
 

@@ -2,14 +2,12 @@
 // the members it must publish.
 #include <gtest/gtest.h>
 
-#include "engine/script/LuaState.h"
 #include "tests/support/ScriptSurface.h"
 
 namespace {
 
 TEST(HostSurface, EveryScriptFacingMemberIsPublished) {
-    engine::LuaState lua;
-    const std::string missing = testsupport::CheckSurface(lua, R"({
+    EXPECT_EQ(testsupport::CheckSurface(R"({
         {"LuaFramework.AppConst", {
             "DebugMode", "LuaByteMode", "LuaBundleMode", "SceneBundleMode", "TimerInterval", "AppName",
             "LuaTempDir", "AppPrefix", "ExtName", "AssetDir", "WebUrl", "ABZipFileName", "ClientVersionName",
@@ -57,8 +55,8 @@ TEST(HostSurface, EveryScriptFacingMemberIsPublished) {
             "onTriggerStay2DLua", "onTriggerStayLua", "onCollisionEnter2DLua", "onCollisionEnterLua",
             "onCollisionExit2DLua", "onCollisionExitLua", "onCollisionStay2DLua", "oonCollisionStayLua"}},
         {"ObjIsVisible", {"m_bIsShow", "obj", "IsShowObjLua"}},
-    })");
-    EXPECT_EQ(missing, "");
+    })"),
+              "");
 }
 
 }  // namespace
