@@ -178,6 +178,7 @@ void SceneObjectPool::ForEach(const Excute& fn, bool activeOnly) const {
 YARV_LUA_PUBLISH(SceneObjectPool) {
     using YarvGame::SceneObjectPool;
     engine::LuaClass<SceneObjectPool>("YarvGame.SceneObjectPool")
+        .Constructor<std::string, engine::SceneObject*, int32_t, bool, engine::SceneObject*, bool, int32_t>()
         .Method("Spawn", &SceneObjectPool::Spawn)
         .Method("UnSpawn", &SceneObjectPool::UnSpawn)
         .Method("PrePopulate", &SceneObjectPool::PrePopulate)

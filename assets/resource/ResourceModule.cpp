@@ -9,6 +9,7 @@
 #include "assets/bundle/AssetBundleFileManager.h"
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/pool/PoolModule.h"
+#include "engine/common/Exceptions.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/io/Platform.h"
@@ -323,8 +324,12 @@ bool ResourceModule::ClearCache() {
 }
 
 bool ResourceModule::ForceUpdateLocalFileDict(bool isABEncryption) {
-    if (!AssetBundleModule::AssetBundleManager::GetInst()) return false;
+    // Start-up asks before the bundle module root is initialised: the file manager, made on first use,
+    // is all the refresh needs. Refusing here would make start-up clear the whole download cache.
     try {
+        // Without a data folder the dictionary would be looked for in a folder at the file-system root.
+        if (engine::Platform::PersistentDataPath().empty())
+            throw engine::InvalidOperationException("no persistent data folder is set");
         return AssetBundleModule::AssetBundleManager::fileManager().RefreshLocalFileDictInfo(isABEncryption);
     } catch (const std::exception& e) {
         Log::Error(std::string("Force Update LocalFileDict Error:") + e.what() + ",Continue!");
@@ -348,10 +353,30 @@ void ResourceModule::SetResidentResWhiteList(const std::vector<std::string>& lis
 
 #include "engine/script/LuaClass.h"
 
+YARV_LUA_PUBLISH_ENUM(ResourceMessageType) {
+    using YarvGame::ResourceMessageType;
+    engine::LuaEnum<ResourceMessageType>("YarvGame.ResourceMessageType")
+        .Value("None", ResourceMessageType::None)
+        .Value("Unknown", ResourceMessageType::Unknown)
+        .Value("NetworkError", ResourceMessageType::NetworkError);
+}
+
 YARV_LUA_PUBLISH(ResourceModule) {
     using YarvGame::ResourceModule;
     using YarvGame::SceneObjectPool;
     engine::LuaClass<ResourceModule>("YarvGame.ResourceModule")
+        .Static("Initalize", &ResourceModule::Initalize)
+        // The routine runs on the module's own persistent object; the scripts cannot hold a routine.
+        .Static("Reset", [] { ResourceModule::GetInst()->StartRoutine(ResourceModule::Reset()); })
+        .StaticProperty(
+            "messageOkCallBack", [] { return ResourceModule::messageOkCallBack; },
+            [](YarvGame::ResourceMessageOkCallBack f) { ResourceModule::messageOkCallBack = std::move(f); })
+        .StaticProperty(
+            "messageOkCancelCallBack", [] { return ResourceModule::messageOkCancelCallBack; },
+            [](YarvGame::ResourceMessageOkCancelCallBack f) { ResourceModule::messageOkCancelCallBack = std::move(f); })
+        .StaticProperty(
+            "assetsNeedUpdate", [] { return ResourceModule::assetsNeedUpdate; },
+            [](YarvGame::AssetsNeedUpdateCallBack f) { ResourceModule::assetsNeedUpdate = std::move(f); })
         .Static("EditorIntialize", &ResourceModule::EditorIntialize)
         .Static("GetInst", &ResourceModule::GetInst)
         .Static("SetInst", &ResourceModule::SetInst)

@@ -676,10 +676,24 @@ struct LuaStack<glm::quat> {
 
 // Native callbacks made from Lua functions (the delegate factory). The callback holds a reference
 // that dies with the state: after a logout it does nothing and gives R's default.
+// A native callback given to the scripts (an argument of a script function, a property) is a Lua
+// function of its own that calls it; an empty one is nil.
 template <class R, class... A>
 struct LuaStack<std::function<R(A...)>> {
     static constexpr bool kObject = false;
-    static void Push(lua_State* L, const std::function<R(A...)>&) { lua_pushnil(L); }
+    static void Push(lua_State* L, const std::function<R(A...)>& f) {
+        using Fn = std::function<R(A...)>;
+        if (!f) {
+            lua_pushnil(L);
+            return;
+        }
+        new (lua_newuserdata(L, sizeof(Fn))) Fn(f);
+        lua_createtable(L, 0, 1);
+        lua_pushcfunction(L, &FreeNative);
+        lua_setfield(L, -2, "__gc");
+        lua_setmetatable(L, -2);
+        lua_pushcclosure(L, &CallNative, 1);
+    }
     static bool Check(lua_State* L, int i) { return lua_isfunction(L, i) || lua_isnoneornil(L, i); }
     static std::function<R(A...)> Get(lua_State* L, int i) {
         if (!lua_isfunction(L, i)) return nullptr;
@@ -716,6 +730,38 @@ private:
     template <class P>
     static void PushArg(lua_State* S, P& v) {
         LuaStack<std::remove_cvref_t<P>>::Push(S, v);
+    }
+
+    static int CallNative(lua_State* L) {
+        const auto& fn = *static_cast<const std::function<R(A...)>*>(lua_touserdata(L, lua_upvalueindex(1)));
+        return LuaGuarded(L, [&]() -> int { return InvokeNative(L, fn, std::index_sequence_for<A...>{}); });
+    }
+    template <std::size_t... I>
+    static int InvokeNative(lua_State* L, const std::function<R(A...)>& fn, std::index_sequence<I...>) {
+        if constexpr (std::is_void_v<R>) {
+            fn(ArgAt<A>(L, static_cast<int>(I) + 1)...);
+            return 0;
+        } else {
+            lua_detail::PushValue<R>(L, fn(ArgAt<A>(L, static_cast<int>(I) + 1)...));
+            return 1;
+        }
+    }
+    template <class P>
+    static decltype(auto) ArgAt(lua_State* L, int i) {
+        using B = std::remove_cvref_t<P>;
+        if constexpr (LuaStack<B>::kObject) {
+            B* p = lua_detail::ToObject<B>(L, i);
+            if (!p) throw LuaArgumentError("object expected, got nil or a destroyed object");
+            return static_cast<B&>(*p);
+        } else {
+            if (!LuaStack<B>::Check(L, i))
+                throw LuaArgumentError("argument " + std::to_string(i) + " has the wrong type");
+            return LuaStack<B>::Get(L, i);
+        }
+    }
+    static int FreeNative(lua_State* L) {
+        static_cast<std::function<R(A...)>*>(lua_touserdata(L, 1))->~function();
+        return 0;
     }
 };
 

@@ -24,8 +24,16 @@ using ConfigMap = Client::ConfigMap;
 const ConfigMap& LoadOnce(std::unique_ptr<ConfigMap>& slot, const char* fileName) {
     if (!slot) {
         const std::string text = Config::ConfigSource::Get().LoadStreamingFile(fileName);
-        ConfigMap doc = Json::JsonManager::ParseNode(text);
-        if (!doc.is_object()) throw Json::JsonException(std::string(fileName) + " is not a JSON object");
+        ConfigMap doc;
+        try {
+            doc = Json::JsonManager::ParseNode(text);
+        } catch (const engine::Exception& e) {
+            // A file holding null (or nothing) gives no map: kept as the JSON null, which every getter
+            // reads as empty, rather than an error for every reader of the file.
+            if (std::string_view(e.what()) != Json::JsonManager::kNullResultMessage) throw;
+        }
+        if (!doc.is_object() && !doc.is_null())
+            throw Json::JsonException(std::string(fileName) + " is not a JSON object");
         slot = std::make_unique<ConfigMap>(std::move(doc));
     }
     return *slot;
@@ -121,6 +129,7 @@ bool Client::IsShowGMUI(bool developerSwitches) {
             engine::Log::Warning("[Client]gm.tmp ignored: this build has no developer switches");
         }
     }
+    if (!DebugCfg().is_object()) return false;
     return GetDebugConfigIntValue("gm_view_flag") == 1;
 }
 

@@ -48,7 +48,7 @@ public:
     static int SDKID();
 
     // Parsed on first use and kept; a file that cannot be read or parsed throws, and the next call
-    // tries again.
+    // tries again. A file holding null gives no map: the JSON null, read by the getters as empty.
     static const ConfigMap& PkgCustomCfg();
     static const ConfigMap& DebugCfg();
     // The value as text parsed as a decimal 32-bit integer; 0 when absent or not an integer.
@@ -58,7 +58,8 @@ public:
     static int GetDebugConfigIntValue(const std::string& key);
     static std::optional<std::string> GetDebugConfigStringValue(const std::string& key);
 
-    // The marker file (honoured only with developer switches), else "gm_view_flag" == 1.
+    // The marker file (honoured only with developer switches), else "gm_view_flag" == 1; false when
+    // "DebugCfg.json" gives no map.
     static bool IsShowGMUI();
     static bool IsShowGMUI(bool developerSwitches);
 

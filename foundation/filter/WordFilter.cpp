@@ -23,6 +23,8 @@ uint32_t ParseHex(const Json::ConfigRow& row, const char* column) {
     const std::string text = row.GetString(column);
     uint32_t value = 0;
     const char* begin = text.data();
+    // Tables written by hand carry the prefix now and then ("0x4E00").
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) begin += 2;
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(begin, end, value, 16);
     if (text.empty() || ec != std::errc() || ptr != end)
@@ -40,6 +42,7 @@ WordFilter& WordFilter::Instance() {
 
 bool WordFilter::Initialize() {
     if (mInitialized) return true;
+    if (mLoadFailed) return false;
     _fastFilter = std::make_unique<Tavik::Util::FastFilter>();
     try {
         for (Json::ConfigRow& row : Json::JsonManager::ParseConfigRows(LoadTable(kBadWordsConfigPath)))
@@ -49,7 +52,11 @@ bool WordFilter::Initialize() {
             ranges.push_back(Range{ParseHex(row, "from"), ParseHex(row, "to")});
         _coderanges = std::move(ranges);
     } catch (const std::exception& e) {
+        // The same tables would fail the same way on every question: logged once, and the filter stays
+        // empty (no half of the word list) until Release lets the next load try again.
         engine::Log::Error(e.what());
+        _fastFilter = std::make_unique<Tavik::Util::FastFilter>();
+        mLoadFailed = true;
         return false;
     }
     mInitialized = true;
@@ -89,6 +96,7 @@ bool WordFilter::HasNontext(const std::string& text) {
 void WordFilter::Release() {
     _fastFilter.reset();
     mInitialized = false;
+    mLoadFailed = false;
 }
 
 }  // namespace YarvGame

@@ -24,8 +24,8 @@ public:
     static WordFilter& Instance();
 
     // Loads both tables unless loaded. A failure (missing table, too long a word, bad hexadecimal
-    // value) is logged and gives false; the words added before it still answer, and the next call
-    // loads again.
+    // value; an "0x" prefix is allowed) is logged once and gives false: no word answers, the ranges
+    // of an earlier load stay, and no load is tried again before Release.
     bool Initialize();
     bool HasFilterWord(const std::string& text);
     // `mask` is one character (its first UTF-16 unit is used; "*" when empty).
@@ -43,6 +43,7 @@ private:
     std::unique_ptr<Tavik::Util::FastFilter> _fastFilter;
     std::vector<Range> _coderanges;
     bool mInitialized = false;
+    bool mLoadFailed = false;
 };
 
 }  // namespace YarvGame

@@ -1,6 +1,8 @@
 #include "foundation/language/LanguageModule.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine/common/Exceptions.h"
 #include "engine/io/PlayerPrefs.h"
@@ -370,25 +372,86 @@ YARV_LUA_PUBLISH_ENUM(SystemLanguage) {
     }
 }
 
+namespace engine {
+
+// A string table for the scripts: a table from integer id to text.
+template <>
+struct LuaStack<YarvGame::Language::LanguageModule::StringTable> {
+    using Table = YarvGame::Language::LanguageModule::StringTable;
+    static constexpr bool kObject = false;
+    static void Push(lua_State* L, const Table& table) {
+        lua_createtable(L, 0, static_cast<int>(table.size()));
+        for (const auto& [id, text] : table) {
+            lua_pushinteger(L, id);
+            lua_pushlstring(L, text.data(), text.size());
+            lua_rawset(L, -3);
+        }
+    }
+    static bool Check(lua_State* L, int i) { return lua_istable(L, i) || lua_isnoneornil(L, i); }
+    static Table Get(lua_State* L, int i) {
+        Table out;
+        if (!lua_istable(L, i)) return out;
+        if (i < 0) i = lua_gettop(L) + i + 1;
+        lua_pushnil(L);
+        while (lua_next(L, i) != 0) {
+            const lua_Number id = lua_type(L, -2) == LUA_TNUMBER ? lua_tonumber(L, -2) : 0.5;
+            if (id != std::floor(id) || id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max() ||
+                lua_type(L, -1) != LUA_TSTRING) {
+                lua_pop(L, 2);
+                throw LuaArgumentError("a string table maps integer ids to texts");
+            }
+            size_t n = 0;
+            const char* text = lua_tolstring(L, -1, &n);
+            out[static_cast<int>(id)] = std::string(text, n);
+            lua_pop(L, 1);
+        }
+        return out;
+    }
+};
+
+}  // namespace engine
+
 YARV_LUA_PUBLISH(LanguageModule) {
     using namespace YarvGame::Language;
-    using Values = std::vector<engine::LuaValue>;
+    using Args = std::span<const engine::FormatArg>;
     engine::LuaClass<LanguageConfig>("YarvGame.Language.LanguageConfig")
+        .Constructor<>()
         .Field("Language", &LanguageConfig::Language)
         .Field("Display", &LanguageConfig::Display)
         .Field("VariantName", &LanguageConfig::VariantName)
         .Field("DefaultVoVariant", &LanguageConfig::DefaultVoVariant)
         .Field("BundleStringList", &LanguageConfig::BundleStringList)
         .Property("LanguageName", [](const LanguageConfig& c) { return c.LanguageName(); });
-    engine::LuaClass<LanguageModule>("YarvGame.Language.LanguageModule")
-        .StaticProperty("Instance", [] { return &LanguageModule::Instance(); })
+    // What a script builds to hand to Init1.
+    engine::LuaClass<StringConfig>("YarvGame.Language.StringConfig")
+        .Constructor<>()
+        .Field("Type", &StringConfig::Type)
+        .Field("Name", &StringConfig::Name);
+    engine::LuaClass<LanguageConfigGroup>("YarvGame.Language.LanguageConfigGroup")
+        .Constructor<>()
+        .Field("finalString", &LanguageConfigGroup::finalString)
+        .Field("configStrings", &LanguageConfigGroup::configStrings)
+        .Field("languageConfigs", &LanguageConfigGroup::languageConfigs);
+    auto module = engine::LuaClass<LanguageModule>("YarvGame.Language.LanguageModule");
+    module.StaticProperty("Instance", [] { return &LanguageModule::Instance(); })
         .Constant("ClientLanguageTypeKey", std::string(LanguageModule::ClientLanguageTypeKey))
         .Constant("ClientVoTypeKey", std::string(LanguageModule::ClientVoTypeKey))
+        .Method("Init1",
+                [](LanguageModule& m, const LanguageConfigGroup& group) {
+                    m.Init1(std::make_shared<const LanguageConfigGroup>(group));
+                })
         .Method("Init2", &LanguageModule::Init2)
         .Method("SetSupport", &LanguageModule::SetSupport)
         .Method("SetSavedLanguage", &LanguageModule::SetSavedLanguage)
         .Method("SetSavedVo", &LanguageModule::SetSavedVo)
         .Method("IsSupport", &LanguageModule::IsSupport)
+        .Static("_IsSupport",
+                [](SystemLanguage language, const std::optional<std::vector<LanguageConfig>>& list) {
+                    if (!list) return LanguageModule::_IsSupport(language, nullptr);
+                    std::vector<LanguageModule::ConfigRef> refs;
+                    for (const auto& c : *list) refs.push_back(std::make_shared<const LanguageConfig>(c));
+                    return LanguageModule::_IsSupport(language, &refs);
+                })
         .Method("FindVariant", &LanguageModule::FindVariant)
         .Method("GetUnusedVariant",
                 [](const LanguageModule& m, const std::string& name) {
@@ -409,19 +472,22 @@ YARV_LUA_PUBLISH(LanguageModule) {
                   })
         .Property("SupportVoList", [](const LanguageModule& m) { return m.SupportVoList(); })
         .Property(
+            "StringConfigDict", [](const LanguageModule& m) { return m.StringConfigDict; },
+            [](LanguageModule& m, const std::unordered_map<std::string, LanguageModule::StringTable>& v) {
+                m.StringConfigDict = v;
+            })
+        .Property(
             "FinalStringDict", [](const LanguageModule& m) { return m.FinalStringDict; },
             [](LanguageModule& m, const std::unordered_map<std::string, std::string>& v) { m.FinalStringDict = v; })
         .Method("GetBundleString", &LanguageModule::GetBundleString)
         .Method("GetLanguageText", &LanguageModule::GetLanguageText)
-        .Method("GetLanguageTextWithParam",
-                [](const LanguageModule& m, const std::string& str, const Values& args) {
-                    const auto a = ToFormatArgs(args);
-                    return m.GetLanguageTextWithParam(str, a);
-                })
-        .Method("GetConfigString", &LanguageModule::GetConfigString)
-        .Method("GetConfigStringWithParam",
-                [](const LanguageModule& m, const std::string& key, int id, const Values& args) {
-                    const auto a = ToFormatArgs(args);
-                    return m.GetConfigStringWithParam(key, id, a);
-                });
+        .Method("GetConfigString", &LanguageModule::GetConfigString);
+    MethodWithParams<const std::string&>(module, "GetLanguageTextWithParam",
+                                         [](const LanguageModule& m, const std::string& str, Args args) {
+                                             return m.GetLanguageTextWithParam(str, args);
+                                         });
+    MethodWithParams<const std::string&, int>(module, "GetConfigStringWithParam",
+                                              [](const LanguageModule& m, const std::string& key, int id, Args args) {
+                                                  return m.GetConfigStringWithParam(key, id, args);
+                                              });
 }

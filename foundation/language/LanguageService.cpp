@@ -108,24 +108,23 @@ YARV_LUA_PUBLISH_ENUM(TextType) {
 
 YARV_LUA_PUBLISH(LanguageService) {
     using namespace YarvGame::Language;
-    using Values = std::vector<engine::LuaValue>;
-    engine::LuaClass<LanguageService>("YarvGame.Language.LanguageService")
-        .StaticProperty("Instance", [] { return &LanguageService::Instance(); })
+    using Args = std::span<const engine::FormatArg>;
+    auto service = engine::LuaClass<LanguageService>("YarvGame.Language.LanguageService");
+    service.StaticProperty("Instance", [] { return &LanguageService::Instance(); })
         .Static("Clear", &LanguageService::Clear)
         // Published in this order: a number as the first argument picks the typed lookup.
         .Method("GetLanguageText", [](const LanguageService& s, int type,
                                       int id) { return s.GetLanguageText(static_cast<TextType>(type), id); })
         .Method("GetLanguageText",
-                [](const LanguageService& s, const std::string& str) { return s.GetLanguageText(str); })
-        .Method("GetLanguageTextWithParam",
-                [](const LanguageService& s, int type, int id, const Values& args) {
-                    const auto a = ToFormatArgs(args);
-                    return s.GetLanguageTextWithParam(static_cast<TextType>(type), id, a);
-                })
-        .Method("GetLanguageTextWithParam",
-                [](const LanguageService& s, const std::string& str, const Values& args) {
-                    const auto a = ToFormatArgs(args);
-                    return s.GetLanguageTextWithParam(str, a);
-                })
-        .Static("GetStringType", [](int type) { return LanguageService::GetStringType(static_cast<TextType>(type)); });
+                [](const LanguageService& s, const std::string& str) { return s.GetLanguageText(str); });
+    MethodWithParams<int, int>(service, "GetLanguageTextWithParam",
+                               [](const LanguageService& s, int type, int id, Args args) {
+                                   return s.GetLanguageTextWithParam(static_cast<TextType>(type), id, args);
+                               });
+    MethodWithParams<const std::string&>(service, "GetLanguageTextWithParam",
+                                         [](const LanguageService& s, const std::string& str, Args args) {
+                                             return s.GetLanguageTextWithParam(str, args);
+                                         });
+    service.Static("GetStringType",
+                   [](int type) { return LanguageService::GetStringType(static_cast<TextType>(type)); });
 }

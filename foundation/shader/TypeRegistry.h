@@ -23,6 +23,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/core/SceneObject.h"
+
 namespace ShaderVariantCollector {
 
 struct MemberInfo {
@@ -60,6 +62,10 @@ public:
     std::function<std::any(int64_t)> boxEnum;
     std::vector<MemberInfo> members;
     std::vector<MethodInfo> methods;
+    // Component types only (empty otherwise): the object's component of this type (or one derived from
+    // it), and a new one added to the object.
+    std::function<engine::Component*(const engine::SceneObject&)> getComponent;
+    std::function<engine::Component*(engine::SceneObject&)> addComponent;
 };
 
 class Assembly {
@@ -97,6 +103,14 @@ public:
         if constexpr (std::is_enum_v<T>) {
             type_->IsEnum = true;
             type_->boxEnum = [](int64_t v) { return std::any(static_cast<T>(v)); };
+        }
+        if constexpr (std::is_base_of_v<engine::Component, T>) {
+            type_->getComponent = [](const engine::SceneObject& o) -> engine::Component* {
+                return o.GetComponent<T>();
+            };
+            if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T> &&
+                          !std::is_base_of_v<engine::Transform, T>)
+                type_->addComponent = [](engine::SceneObject& o) -> engine::Component* { return o.AddComponent<T>(); };
         }
     }
 

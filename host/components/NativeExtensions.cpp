@@ -4,11 +4,23 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/common/Exceptions.h"
+
 engine::RoutineHandle NativeExtensions::StartRoutine(engine::SceneObject* object, engine::Routine routine) {
     if (!object || !object->activeInHierarchy()) return {};
     YarvBehaviour* host = GetComponentEx<YarvBehaviour>(object);
     if (!host) return {};
     return host->StartRoutine(std::move(routine));
+}
+
+engine::Component* NativeExtensions::GetComponentEx(engine::SceneObject* object,
+                                                    const ShaderVariantCollector::Type* type) {
+    if (!object) return nullptr;
+    if (!type) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'type')");
+    if (!type->getComponent) throw engine::ArgumentException(type->FullName + " is not a component type");
+    if (engine::Component* found = type->getComponent(*object)) return found;
+    if (!type->addComponent) throw engine::ArgumentException(type->FullName + " cannot be added to an object");
+    return type->addComponent(*object);
 }
 
 void NativeExtensions::SetParentEx(engine::Transform* transform, engine::Transform* parent, bool withoutLocalPos) {

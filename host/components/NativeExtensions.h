@@ -8,6 +8,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/routine/Routine.h"
+#include "foundation/shader/TypeRegistry.h"
 #include "host/components/YarvBehaviour.h"
 
 class NativeExtensions {
@@ -19,6 +20,10 @@ public:
         if (T* found = object->GetComponent<T>()) return found;
         return object->AddComponent<T>();
     }
+
+    // The same with the type as the type registry knows it. engine::ArgumentNullException for a null type,
+    // engine::ArgumentException for a type that is no component type.
+    static engine::Component* GetComponentEx(engine::SceneObject* object, const ShaderVariantCollector::Type* type);
 
     // An empty handle when the object is null or it or a parent is inactive (nothing is added then);
     // otherwise the routine runs on the object's YarvBehaviour and stops when the object is

@@ -216,4 +216,10 @@ YARV_LUA_PUBLISH(LuaActor) {
     engine::LuaClass<LuaActor>("LuaActor").Constructor<>().Property("actor", &LuaActor::actor);
 }
 
-YARV_LUA_PUBLISH(Actor) { engine::LuaClass<Actor>("Actor"); }
+YARV_LUA_PUBLISH(Actor) {
+    engine::LuaClass<Actor>("Actor")
+        .Field("_id", &Actor::_id)
+        .Field("_name", &Actor::_name)
+        .Property("_lua_actor", [](Actor& a) { return &a._lua_actor; });
+    engine::LuaClass<ActorManager>("ActorManager").StaticProperty("Instance", [] { return &ActorManager::Instance(); });
+}

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/bundle/AssetBundleManager.h"
+#include "assets/bundle/FileRecords.h"
 #include "assets/bundle/IAssetBundleLocator.h"
 #include "assets/loader/AssetBundleLoader.h"
 #include "assets/resource/ResourceModule.h"
@@ -17,7 +18,9 @@
 #include "engine/core/World.h"
 #include "engine/io/Platform.h"
 #include "engine/io/PlayerPrefs.h"
+#include "engine/io/Files.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaState.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/nginx/NginxServer.h"
 
@@ -76,6 +79,30 @@ protected:
                                   std::move(end));
     }
 
+    std::string DictPath() const { return data.str() + "/Download/assets/Android/LocalFileDict.json"; }
+    // The dictionary an earlier package left: one bundle downloaded over the package's, one no longer shipped.
+    void WriteOldDictionary() {
+        ab::FileInfoDict d;
+        ab::AssetBundleFileInfo downloaded;
+        downloaded.assetBundleName = "shaders.ab";
+        downloaded.internalName = "shaders.ab";
+        downloaded.localHash = "from-the-old-package";
+        downloaded.inAppAssetMark = 1;
+        d["shaders.ab"] = downloaded;
+        ab::AssetBundleFileInfo gone;
+        gone.assetBundleName = "gone.ab";
+        gone.internalName = "gone.ab";
+        d["gone.ab"] = gone;
+        std::filesystem::create_directories(std::filesystem::path(DictPath()).parent_path());
+        engine::Files::AtomicWrite(DictPath(), ab::WriteFileInfoDict(d));
+    }
+    // True when the dictionary on disk is the package's, rebuilt from the old one.
+    bool DictionaryRebuilt() const {
+        const ab::FileInfoDict d = ab::ParseFileInfoDict(engine::Files::ReadAllText(DictPath()));
+        auto it = d.find("shaders.ab");
+        return it != d.end() && it->second.inAppAssetMark == 0 && d.count("gone.ab") == 0 && d.count("ui/login.ab");
+    }
+
     testsupport::TempDir data{"yarv-resource-init"};
     std::shared_ptr<YarvGame::ZQAssetBundleLocator> locator;
     testsupport::NginxServer server;
@@ -120,6 +147,43 @@ TEST_F(ResourceInitalize, StartsTheBundleModuleAndMakesThePoolModuleOnce) {
     EXPECT_EQ(ResourceModule::GetPoolModule(), pools);
     ASSERT_TRUE(PumpUntil([&ends] { return ends > 1; }));
     EXPECT_EQ(ends, 2);
+}
+
+// Start-up asks for the refresh after a package update before it initialises the bundle module; a false
+// answer there makes it clear the whole download cache.
+TEST_F(ResourceInitalize, ForcedDictionaryRefreshBeforeAndAfterTheBundleModuleIsUp) {
+    ASSERT_EQ(ab::AssetBundleManager::GetInst(), nullptr);
+    WriteOldDictionary();
+    EXPECT_TRUE(ResourceModule::ForceUpdateLocalFileDict(false));
+    EXPECT_TRUE(DictionaryRebuilt());
+
+    // the scripts reach the same call
+    WriteOldDictionary();
+    LuaState lua;
+    lua.PublishClasses();
+    lua.DoString("refreshed = YarvGame.ResourceModule.ForceUpdateLocalFileDict(false)");
+    EXPECT_TRUE(lua.GetPath("refreshed").AsBool());
+    EXPECT_TRUE(DictionaryRebuilt());
+
+    int ends = 0;
+    Start([&ends] { ++ends; });
+    ASSERT_TRUE(PumpUntil([&ends] { return ends > 0; }));
+    WriteOldDictionary();
+    EXPECT_TRUE(ResourceModule::ForceUpdateLocalFileDict(false));
+    EXPECT_TRUE(DictionaryRebuilt());
+}
+
+TEST_F(ResourceInitalize, FailedForcedRefreshIsReportedAndContinues) {
+    WriteOldDictionary();
+    PlatformInfo info = *Platform::Info();
+    info.persistentDataPath.clear();
+    Platform::Set(info);
+    ab::AssetBundleFileManager::ResetPathsForTests();
+    ScopedLogCapture cap;
+    EXPECT_FALSE(ResourceModule::ForceUpdateLocalFileDict(false));
+    EXPECT_TRUE(
+        cap->Contains(LogLevel::Error, "Force Update LocalFileDict Error:no persistent data folder is set,Continue!"));
+    EXPECT_FALSE(std::filesystem::exists("/Download/assets"));
 }
 
 }  // namespace

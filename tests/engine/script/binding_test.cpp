@@ -27,6 +27,7 @@ public:
     }
     void OnChanged(std::function<int(int, const std::string&)> cb) { callback_ = std::move(cb); }
     int Fire(int v) { return callback_ ? callback_(v, name_) : -1; }
+    const std::function<int(int, const std::string&)>& Callback() const { return callback_; }
     Widget* Self() { return this; }
     virtual std::string Kind() const { return "widget"; }
 
@@ -95,6 +96,9 @@ YARV_LUA_PUBLISH(Widget) {
         .Method("TryFind", &Widget::TryFind)
         .Method("OnChanged", &Widget::OnChanged)
         .Method("Fire", &Widget::Fire)
+        .Property("callback", [](Widget& w) { return w.Callback(); })
+        .Static("Describer",
+                [] { return std::function<std::string(const Widget&)>([](const Widget& w) { return w.Name(); }); })
         .Method("Self", &Widget::Self)
         .Method("Kind", &Widget::Kind)
         .Method("Length", [](Widget&, glm::vec3 v) { return v.x + v.y + v.z; })
@@ -249,6 +253,21 @@ TEST_F(BindingTest, LuaFunctionsBecomeNativeCallbacks) {
     lua.DoString("Test.Widget.Find('first'):OnChanged(function() return 5 end)");
     lua.Close();
     EXPECT_EQ(gFirst->Fire(1), 0);
+}
+
+// A native callback handed to the scripts is a function they can call, with the same conversions.
+TEST_F(BindingTest, NativeCallbacksBecomeLuaFunctions) {
+    EXPECT_TRUE(Eval("Test.Widget.Find('first').callback").IsNil());  // empty: nil
+    gFirst->OnChanged([](int v, const std::string& name) { return v + static_cast<int>(name.size()); });
+    EXPECT_EQ(Eval("Test.Widget.Find('first').callback(10, 'abc')").AsNumber(), 13);
+    EXPECT_EQ(Eval("Test.Widget.Describer()(Test.Widget.Find('first'))").AsString(), "first");
+    EXPECT_THROW(lua.DoString("Test.Widget.Find('first').callback('x', 'abc')"), engine::LuaException);
+    EXPECT_THROW(lua.DoString("Test.Widget.Describer()(nil)"), engine::LuaException);
+    // The function keeps its own copy: the scripts may hold it after the native side drops its own.
+    lua.DoString("kept = Test.Widget.Find('first').callback");
+    gFirst->OnChanged(nullptr);
+    EXPECT_EQ(Eval("kept(1, '')").AsNumber(), 1);
+    lua.DoString("kept = nil; collectgarbage()");
 }
 
 TEST_F(BindingTest, PropertiesFieldsStaticsAndInheritance) {

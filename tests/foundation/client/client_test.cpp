@@ -7,6 +7,8 @@
 #include "engine/io/Files.h"
 #include "engine/io/Platform.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaState.h"
+#include "foundation/json/JsonManager.h"
 #include "foundation/client/Client.h"
 #include "foundation/config/DeveloperSwitches.h"
 #include "tests/foundation/config/FakeConfigSource.h"
@@ -112,6 +114,9 @@ TEST_F(ClientTest, DeveloperToolInterfaceRule) {
         {false, R"({"gm_view_flag":1})", true, true},
         {false, R"({"gm_view_flag":"1"})", false, true},
         {false, R"({})", true, false},
+        {false, "null", true, false},  // a file that gives no map
+        {false, " ", false, false},
+        {true, "null", true, true},
     };
     for (const Case& c : cases) {
         Client::Reset();
@@ -124,6 +129,25 @@ TEST_F(ClientTest, DeveloperToolInterfaceRule) {
     Marker(true);
     source->packageFiles["DebugCfg.json"] = "{}";
     EXPECT_EQ(Client::IsShowGMUI(), YarvGame::kDeveloperSwitches);
+}
+
+TEST_F(ClientTest, DebugFileWithoutAMapReadsAsEmptyFromTheScripts) {
+    source->packageFiles["DebugCfg.json"] = "null";
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.DoString(R"(
+        local C = YarvGame.Client
+        shown = C.IsShowGMUI()
+        flag = C.GetDebugConfigIntValue("gm_view_flag")
+        text = C.GetDebugConfigStringValue("gm_view_flag")
+    )");
+    EXPECT_FALSE(lua.GetPath("shown").AsBool());
+    EXPECT_EQ(lua.GetPath("flag").AsNumber(), 0);
+    EXPECT_TRUE(lua.GetPath("text").IsNil());
+    // Not a map and not null: still the file's error.
+    Client::Reset();
+    source->packageFiles["DebugCfg.json"] = "[1]";
+    EXPECT_THROW(Client::IsShowGMUI(false), YarvGame::Json::JsonException);
 }
 
 TEST_F(ClientTest, MarkerInAReleaseBuildIsReportedOnce) {

@@ -56,17 +56,34 @@ TEST_F(WordFilterTest, ReleaseReloadsBothTables) {
     EXPECT_EQ(source->reads.size(), 4u);
 }
 
-TEST_F(WordFilterTest, FailedLoadKeepsEarlierWordsAndRetries) {
+TEST_F(WordFilterTest, RangesMayCarryTheHexadecimalPrefix) {
+    source->tables["normal/CodeRanges"] = R"([["id","from","to"],[1,"0x4E00","0X9fa5"],[2,"0x41","5A"]])";
+    WordFilter& wf = WordFilter::Instance();
+    EXPECT_TRUE(wf.Initialize());
+    ASSERT_EQ(wf.codeRanges().size(), 2u);
+    EXPECT_EQ(wf.codeRanges()[0].from, 0x4E00u);
+    EXPECT_EQ(wf.codeRanges()[0].to, 0x9FA5u);
+    EXPECT_FALSE(wf.HasNontext("中文AZ"));
+    EXPECT_TRUE(wf.HasNontext("中文a"));
+}
+
+// A table that does not read fails the same way on every question: logged once, no half word list.
+TEST_F(WordFilterTest, FailedLoadLogsOnceLeavesTheFilterEmptyAndWaitsForRelease) {
     source->tables["normal/BadWords"] = R"([["id","string"],[1,"abc"],[2,"abcdefghijklmnopq"],[3,"zzz"]])";
     engine::ScopedLogCapture cap;
     WordFilter& wf = WordFilter::Instance();
     EXPECT_FALSE(wf.Initialize());
     EXPECT_TRUE(cap->Contains(LogLevel::Error, "参数最大16个字符"));
     EXPECT_FALSE(wf.initialized());
-    EXPECT_TRUE(wf.HasFilterWord("xabc"));  // added before the bad row
-    EXPECT_FALSE(wf.HasFilterWord("zzz"));  // after it
+    EXPECT_FALSE(wf.HasFilterWord("xabc"));  // added before the bad row, dropped with the load
+    EXPECT_FALSE(wf.HasFilterWord("zzz"));
+    EXPECT_EQ(wf.Filter("abc", "*"), "abc");
+    EXPECT_FALSE(wf.Initialize());
+    EXPECT_EQ(cap->Count(LogLevel::Error), 1u);
+    EXPECT_EQ(source->reads.size(), 1u);  // the code ranges were never reached, and nothing was reread
+
     source->tables["normal/BadWords"] = R"([["id","string"],[1,"zzz"]])";
-    EXPECT_TRUE(wf.Initialize());  // the next call loads again from scratch
+    wf.Release();  // logout: the next question loads again from scratch
     EXPECT_TRUE(wf.HasFilterWord("zzz"));
     EXPECT_FALSE(wf.HasFilterWord("abc"));
 }
@@ -77,9 +94,11 @@ TEST_F(WordFilterTest, MissingTableAndBadHexAreLoggedFailures) {
     EXPECT_FALSE(WordFilter::Instance().Initialize());
     EXPECT_TRUE(cap->Contains(LogLevel::Error, "normal/CodeRanges"));
     for (const char* bad : {R"([["id","from","to"],[1,"4G00","9FA5"]])", R"([["id","from","to"],[1,"","9FA5"]])",
-                            R"([["id","from","to"],[1,"100000000","1"]])"}) {
+                            R"([["id","from","to"],[1,"100000000","1"]])", R"([["id","from","to"],[1,"0x","1"]])",
+                            R"([["id","from","to"],[1,"0x0x1","1"]])", R"([["id","from","to"],[1,"x41","5A"]])"}) {
         source->tables["normal/CodeRanges"] = bad;
         cap->Clear();
+        WordFilter::Instance().Release();
         EXPECT_FALSE(WordFilter::Instance().Initialize()) << bad;
         EXPECT_EQ(cap->Count(LogLevel::Error), 1u) << bad;
     }

@@ -74,4 +74,75 @@ TEST_F(LanguageScript, ConfigAndClientMembers) {
     EXPECT_EQ(YarvGame::Client::LoginUrls->size(), 2u);
 }
 
+// Format values come as a params list: one table, or the values one by one.
+TEST_F(LanguageScript, FormatValuesAsATableOrOneByOne) {
+    lua.DoString("M = YarvGame.Language.LanguageModule.Instance; S = YarvGame.Language.LanguageService.Instance");
+    struct Case {
+        const char* expr;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"M:GetConfigStringWithParam('COMMON', 3, 1, 'b')", "1+b"},
+        {"M:GetConfigStringWithParam('COMMON', 3, {1, 'b'})", "1+b"},
+        {"M:GetLanguageTextWithParam('{0}-{1}-{2}', 'a', 2, true)", "a-2-True"},
+        {"M:GetLanguageTextWithParam('{0}', {'t'})", "t"},
+        {"M:GetLanguageTextWithParam('{9}', 0, 1, 2, 3, 4, 5, 6, 7, 8, 9)", "9"},
+        {"M:GetLanguageTextWithParam('{0}{1}', 'a', nil)", "a"},
+        {"S:GetLanguageTextWithParam(0, 3, 2.5, true)", "2.5+True"},
+        {"S:GetLanguageTextWithParam(0, 3, {2.5, true})", "2.5+True"},
+        {"S:GetLanguageTextWithParam('原文', 'x')", "译文"},
+        {"S:GetLanguageTextWithParam('{0}/{1}', 'x', 'y')", "x/y"},
+        {"S:GetLanguageTextWithParam('{1}', 'x')", "<color=red>GetLanguageTextWithParam Error:{1}</color>"},
+        {"M:GetLanguageTextWithParam('{0}')", "<color=red>GetLanguageTextWithParam Error:{0}</color>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Eval(c.expr), c.text) << c.expr;
+}
+
+TEST_F(LanguageScript, ScriptsReadAndReplaceTheStringTablesAndStartTheModule) {
+    lua.DoString(R"(
+        local M = YarvGame.Language.LanguageModule.Instance
+        local dict = M.StringConfigDict
+        assert(dict.COMMON[1] == "原文" and dict.HINT[1] == "提示")
+        dict.COMMON[2] = "新的"
+        dict.EXTRA = {[7] = "seven"}
+        M.StringConfigDict = dict
+        assert(not pcall(function() M.StringConfigDict = {COMMON = {x = "y"}} end))
+    )");
+    EXPECT_EQ(Module().GetConfigString("COMMON", 2), "新的");
+    EXPECT_EQ(Module().GetConfigString("EXTRA", 7), "seven");
+    EXPECT_EQ(Module().GetConfigString("COMMON", 1), "译文");
+
+    LanguageModule::ResetInstance();
+    lua.DoString(R"(
+        local L = YarvGame.Language
+        local zh = L.LanguageConfig.New()
+        zh.Language = L.SystemLanguage.Chinese
+        zh.VariantName = "cn"
+        zh.DefaultVoVariant = "vo_cn"
+        zh.BundleStringList = {"你好"}
+        local en = L.LanguageConfig.New()
+        en.Language = L.SystemLanguage.English
+        en.VariantName = "en"
+        en.DefaultVoVariant = "vo_en"
+        local common = L.StringConfig.New()
+        common.Type = "COMMON"
+        common.Name = "StringCommon"
+        local group = L.LanguageConfigGroup.New()
+        group.finalString = "FinalString"
+        group.configStrings = {common}
+        group.languageConfigs = {zh, en}
+        local M = L.LanguageModule.Instance
+        M:Init1(group)
+        M:Init2()
+        chosen, bundle, common1 = M.LanguageName, M:GetBundleString(0), M:GetConfigString("COMMON", 1)
+        position = L.LanguageModule._IsSupport(L.SystemLanguage.English, {zh, en})
+        none = L.LanguageModule._IsSupport(L.SystemLanguage.English, nil)
+    )");
+    EXPECT_EQ(lua.GetPath("chosen").AsString(), "Chinese");
+    EXPECT_EQ(lua.GetPath("bundle").AsString(), "你好");
+    EXPECT_EQ(lua.GetPath("common1").AsString(), "译文");
+    EXPECT_EQ(lua.GetPath("position").AsNumber(), 1);
+    EXPECT_EQ(lua.GetPath("none").AsNumber(), -1);
+}
+
 }  // namespace

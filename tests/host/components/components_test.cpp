@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -169,6 +170,29 @@ TEST_F(ComponentsTest, NativeExtensionsRoutinesAndComponents) {
     EXPECT_EQ(NativeExtensions::GetComponentEx<YarvBehaviour>(child), host);
     EXPECT_EQ(child->GetComponents<YarvBehaviour>().size(), 1u);
     EXPECT_EQ(NativeExtensions::GetComponentEx<YarvBehaviour>(nullptr), nullptr);
+}
+
+TEST_F(ComponentsTest, GetComponentExByRuntimeType) {
+    using ShaderVariantCollector::TypeBuilder;
+    using ShaderVariantCollector::TypeRegistry;
+    struct NotAComponent {};
+    TypeBuilder<YarvBehaviour>("Game", "YarvBehaviour").Register();
+    TypeBuilder<NotAComponent>("Game", "NotAComponent").Register();
+    const auto* behaviour = TypeRegistry::GetType("YarvBehaviour");
+    ASSERT_NE(behaviour, nullptr);
+
+    SceneObject* object = SceneObject::Create("Holder");
+    engine::Component* added = NativeExtensions::GetComponentEx(object, behaviour);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added, object->GetComponent<YarvBehaviour>());
+    EXPECT_EQ(NativeExtensions::GetComponentEx(object, behaviour), added);  // no second one
+    EXPECT_EQ(object->GetComponents<YarvBehaviour>().size(), 1u);
+    EXPECT_EQ(NativeExtensions::GetComponentEx<YarvBehaviour>(object), added);  // both forms agree
+    EXPECT_EQ(NativeExtensions::GetComponentEx(nullptr, behaviour), nullptr);
+    EXPECT_THROW(NativeExtensions::GetComponentEx(object, nullptr), engine::ArgumentNullException);
+    EXPECT_THROW(NativeExtensions::GetComponentEx(object, TypeRegistry::GetType("NotAComponent")),
+                 engine::ArgumentException);
+    TypeRegistry::Reset();
 }
 
 TEST_F(ComponentsTest, NativeExtensionsTransformsAndVectors) {
