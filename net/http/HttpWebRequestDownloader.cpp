@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/io/Files.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 #include "engine/web/HttpRequest.h"
@@ -331,8 +332,6 @@ bool HttpWebRequestDownloader::Complete() {
         Log::Error(m_TemplateFilePath + "临时文件丢失，下载失败");
         return false;
     }
-    std::error_code ec;
-    fs::remove(m_SaveFilePath, ec);
     std::string digest;
     {
         std::lock_guard<std::mutex> lock(fileMutex_);
@@ -343,9 +342,8 @@ bool HttpWebRequestDownloader::Complete() {
         m_MD5Str = digest;
     }
     DisposeFileStream();
-    fs::rename(m_TemplateFilePath, m_SaveFilePath, ec);
-    if (ec)
-        throw std::runtime_error("cannot move " + m_TemplateFilePath + " to " + m_SaveFilePath + ": " + ec.message());
+    // Replaces an older file in one step; the bytes are on the disk before the name points at them.
+    engine::Files::DurableMove(m_TemplateFilePath, m_SaveFilePath);
     return true;
 }
 

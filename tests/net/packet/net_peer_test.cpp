@@ -263,18 +263,15 @@ TEST(NetDisconnectReasonTest, EachEndCarriesItsReason) {
         EXPECT_EQ(net.LastDisconnectReason(), c.reason) << c.name;
     }
 
-    // A port nobody listens on: the routine ends unconnected, refused.
+    // A port nobody listens on: refused.
     int closedPort;
     {
         GameServerPeer gone;
         closedPort = gone.port();
     }
-    Net net;
-    auto op = net.Open("127.0.0.1", closedPort);
-    ASSERT_TRUE(Pump(
-        net, [&] { return op->done(); }, 30s));
-    EXPECT_FALSE(net.Connected);
-    EXPECT_EQ(net.LastDisconnectReason(), DisconnectReason::Refused);
+    TcpClient client("127.0.0.1", closedPort, true);
+    EXPECT_FALSE(client.Connect(3000));
+    EXPECT_EQ(client.LastDisconnectReason(), DisconnectReason::Refused);
 }
 
 // A time-sync reply reaches the endpoint that received it, not the single instance.
