@@ -146,7 +146,7 @@ bool WebRequest::Prepare() {
     curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer_.data());
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, web_detail::RedirectProtocols(url_));
     curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, 32L);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &WebRequest::WriteCallback);
