@@ -254,6 +254,8 @@ TEST(NetDisconnectReasonTest, EachEndCarriesItsReason) {
         auto op = net.Open("127.0.0.1", peer.port());
         ASSERT_TRUE(Pump(net, [&] { return op->done(); })) << c.name;
         ASSERT_TRUE(net.Connected) << c.name;
+        // Our side may be connected before the peer has accepted; its commands need the connection.
+        ASSERT_TRUE(peer.WaitEvent("connected")) << c.name;
         EXPECT_EQ(net.LastDisconnectReason(), DisconnectReason::None) << c.name;
         DisconnectReason seen = DisconnectReason::None;
         net.AddDisconnectHandler([&] { seen = net.LastDisconnectReason(); });
