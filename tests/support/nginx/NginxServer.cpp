@@ -140,7 +140,9 @@ void NginxServer::Start(const Options& options) {
             (prefix_ / "stdout.log").string(), (prefix_ / "stderr.log").string());
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline && process_->Running()) {
-            if (WaitForPort(port_, 50) && (httpsPort_ == 0 || WaitForPort(httpsPort_, 50))) return;
+            if (WaitForLoopbackPort(port_, std::chrono::milliseconds(50)) &&
+                (httpsPort_ == 0 || WaitForLoopbackPort(httpsPort_, std::chrono::milliseconds(50))))
+                return;
         }
         lastError = readAll(prefix_ / "error.log") + readAll(prefix_ / "stderr.log");
         process_.reset();
