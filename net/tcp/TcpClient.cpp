@@ -66,7 +66,9 @@ namespace {
 // the connection never reads a descriptor number that a newer socket reuses.
 struct Connection {
     int fd = -1;
-    std::mutex mu;  // writes, the pending output and the shut flag
+    // Writes, the pending output and the shut flag. Lock order 2: after Shared::mu, never with keyMu or
+    // queueMu held.
+    std::mutex mu;
     std::atomic<bool> connected{false};
     std::atomic<bool> shut{false};
     std::vector<uint8_t> out;
@@ -152,7 +154,8 @@ ReadStep ReadFailed(int err) {
 struct ConnectHandle::Shared {
     bool compress = true;
 
-    // Main-thread state with the receive thread's view: guarded by `mu`.
+    // Main-thread state with the receive thread's view: guarded by `mu`. Lock order 1: the first taken
+    // whenever locks meet.
     mutable std::mutex mu;
     std::shared_ptr<Connection> conn;
     uint64_t generation = 0;
@@ -165,6 +168,7 @@ struct ConnectHandle::Shared {
     std::thread thread;
     std::atomic<bool> complete{false};
 
+    // The received payloads. A leaf: nothing else is locked while it is held.
     mutable std::mutex queueMu;
     struct Queued {
         std::vector<uint8_t> payload;
@@ -177,6 +181,7 @@ struct ConnectHandle::Shared {
     Crypt crypt;
     // Receive keystream: the receive thread's; a new key (empty: no cipher) waits in `pendingKey` for the
     // next frame start.
+    // A leaf, like queueMu.
     std::mutex keyMu;
     std::optional<std::vector<uint8_t>> pendingKey;
     // Only the receive thread touches these, and each thread is joined before the next one starts.
