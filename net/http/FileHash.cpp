@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <system_error>
 #include <vector>
 
 #include <openssl/evp.h>
@@ -62,7 +63,11 @@ Md5Follower::Md5Follower(const std::string& path) {
         failed_ = true;
         return;
     }
-    thread_ = std::thread([this] { Run(); });
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        failed_ = true;  // no thread to spare: the caller hashes the file itself at the end
+    }
 }
 
 Md5Follower::~Md5Follower() {
