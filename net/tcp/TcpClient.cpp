@@ -120,7 +120,7 @@ struct ReadStep {
     std::string log;  // the line logged when the connection ends; none when empty
 
     static ReadStep Progress() { return {}; }
-    static ReadStep Wait() { return {Status::Wait}; }
+    static ReadStep Wait() { return {Status::Wait, DisconnectReason::None, engine::LogLevel::Error, {}}; }
     static ReadStep End(DisconnectReason why, std::string log, engine::LogLevel level = engine::LogLevel::Error) {
         return {Status::End, why, level, std::move(log)};
     }
