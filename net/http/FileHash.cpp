@@ -93,6 +93,8 @@ void Md5Follower::Restart() {
     {
         std::lock_guard lock(mu_);
         restart_ = true;
+        // A read that failed because the file was cut short for the new start is not a failure of it.
+        failed_ = false;
         written_ = 0;
     }
     cv_.notify_all();
@@ -140,7 +142,7 @@ std::optional<std::string> Md5Follower::Finish(int64_t length) {
     if (!thread_.joinable()) return std::nullopt;
     written_ = length;
     cv_.notify_all();
-    cv_.wait(lock, [&] { return failed_ || (!restart_ && hashed_ >= length); });
+    cv_.wait(lock, [&] { return !restart_ && (failed_ || hashed_ >= length); });
     const bool ok = !failed_ && hashed_ == length;
     stop_ = true;
     lock.unlock();
