@@ -9,6 +9,7 @@
 
 #include "assets/bundle/AssetBundleConfig.h"
 #include "assets/bundle/IAssetBundleException.h"
+#include "engine/wiring/Slot.h"
 
 namespace YarvGame::AssetBundleModule {
 
@@ -77,8 +78,12 @@ namespace YarvGame {
 class ZQAssetBundleLocator : public AssetBundleModule::IAssetBundleLocator {
 public:
     static inline AssetBundleModule::ExceptionReceiverFactory GameReceiverFactory;  // `DownLoadExceptionReceiver`
-    static inline std::function<bool()> UsingDelayRemoveTime;  // delayed removal enabled for the device
-    static inline std::function<bool()> CacheAllAssetsForResidentQuery;
+    // Delayed removal enabled for the device; empty: enabled.
+    static inline engine::Slot<bool()> UsingDelayRemoveTime{"ZQAssetBundleLocator.UsingDelayRemoveTime",
+                                                            "platform (device rating)"};
+    // Resident bundles keep all their assets; empty: they do.
+    static inline engine::Slot<bool()> CacheAllAssetsForResidentQuery{
+        "ZQAssetBundleLocator.CacheAllAssetsForResidentQuery", "platform (device rating)"};
 
     ZQAssetBundleLocator() = default;
 

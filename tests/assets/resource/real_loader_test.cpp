@@ -18,6 +18,7 @@
 #include "engine/core/Transform.h"
 #include "host/lua/LuaLoader.h"
 #include "engine/core/World.h"
+#include "engine/wiring/Slot.h"
 #include "tests/assets/loader/LoaderTestEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -99,6 +100,7 @@ protected:
         YarvGame::AssetBundleExtManager::SetDelayRemoveSource(nullptr);
         LuaFramework::LuaLoader::SetBundleSource(nullptr);
         YarvGame::Config::ConfigSource::Set(nullptr);
+        engine::Slots::ResetAll();
         World::Reset();
         bridge.reset();
         ab::AssetBundleManager::DestroyForTests();

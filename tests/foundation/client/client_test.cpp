@@ -7,6 +7,7 @@
 #include "engine/io/Files.h"
 #include "engine/io/Platform.h"
 #include "engine/log/Log.h"
+#include "engine/wiring/Slot.h"
 #include "foundation/client/Client.h"
 #include "foundation/config/DeveloperSwitches.h"
 #include "tests/foundation/config/FakeConfigSource.h"
@@ -28,13 +29,12 @@ protected:
         engine::Platform::Set(info);
         AssetBundleFileManager::ResetPathsForTests();
         Client::Reset();
-        Client::sdkChannelId = [this] { return channelId; };
-        Client::sdkSubChannelId = [this] { return subChannelId; };
+        Client::sdkChannelId.Fill([this] { return channelId; });
+        Client::sdkSubChannelId.Fill([this] { return subChannelId; });
     }
     void TearDown() override {
         Client::Reset();
-        Client::sdkChannelId = nullptr;
-        Client::sdkSubChannelId = nullptr;
+        engine::Slots::ResetAll();
         AssetBundleFileManager::ResetPathsForTests();
         engine::Platform::Reset();
     }
