@@ -85,7 +85,8 @@ public:
     static constexpr std::string_view kClientVersion = "client_version";
 
     // The downloader of the update machine; empty: the per-frame HTTP downloader (tests install others).
-    static inline FileListDownloaderFactory DownloaderFactory;
+    static inline engine::Slot<FileListDownloaderFactory> DownloaderFactory{"AssetBundleFileManager.DownloaderFactory",
+                                                                            "tests", engine::SlotUse::Override};
 
     AssetBundleFileManager();
     ~AssetBundleFileManager();

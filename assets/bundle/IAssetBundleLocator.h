@@ -37,7 +37,8 @@ using ExceptionReceiverFactory = std::function<std::unique_ptr<IAssetBundleExcep
 class AbsAssetBundleLocator : public IAssetBundleLocator {
 public:
     // Factory of the module's default receiver (`AssetBundleExceptionReceiver`).
-    static inline ExceptionReceiverFactory DefaultReceiverFactory;
+    static inline engine::Slot<ExceptionReceiverFactory> DefaultReceiverFactory{
+        "AbsAssetBundleLocator.DefaultReceiverFactory", "assets/exception (DownLoadExceptionReceiver)"};
 
     const std::vector<std::string>& ClientVersionPath() override { return clientVersionPath_; }
     float DelayRemoveTime() override { return 15.0f; }
@@ -77,7 +78,8 @@ namespace YarvGame {
 // install them at start (the receivers with the loader, the device facts with the device rating).
 class ZQAssetBundleLocator : public AssetBundleModule::IAssetBundleLocator {
 public:
-    static inline AssetBundleModule::ExceptionReceiverFactory GameReceiverFactory;  // `DownLoadExceptionReceiver`
+    static inline engine::Slot<AssetBundleModule::ExceptionReceiverFactory> GameReceiverFactory{
+        "ZQAssetBundleLocator.GameReceiverFactory", "assets/exception (DownLoadExceptionReceiver)"};
     // Delayed removal enabled for the device; empty: enabled.
     static inline engine::Slot<bool()> UsingDelayRemoveTime{"ZQAssetBundleLocator.UsingDelayRemoveTime",
                                                             "platform (device rating)"};

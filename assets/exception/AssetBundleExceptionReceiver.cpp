@@ -207,10 +207,10 @@ void DownLoadExceptionReceiver::DownloadCallBack(EmAbExceptionType, const std::s
 }
 
 void DownLoadExceptionReceiver::InstallFactories() {
-    YarvGame::AssetBundleModule::AbsAssetBundleLocator::DefaultReceiverFactory = [] {
-        return std::make_unique<YarvGame::AssetBundleModule::AssetBundleExceptionReceiver>();
-    };
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory = [] { return std::make_unique<DownLoadExceptionReceiver>(); };
+    YarvGame::AssetBundleModule::AbsAssetBundleLocator::DefaultReceiverFactory.Fill(
+        [] { return std::make_unique<YarvGame::AssetBundleModule::AssetBundleExceptionReceiver>(); });
+    YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Fill(
+        [] { return std::make_unique<DownLoadExceptionReceiver>(); });
 }
 
 // ---------------------------------------------------------------- script publication

@@ -50,7 +50,7 @@ class Slot;
 
 // A function slot. Calling an empty slot is a fault of the caller (test it first where empty is allowed).
 template <class R, class... A>
-class Slot<R(A...)> final : public SlotBase {
+class Slot<R(A...)> : public SlotBase {
 public:
     using Function = std::function<R(A...)>;
 
@@ -71,6 +71,13 @@ public:
 
 private:
     Function fn_;
+};
+
+// The same, named by a function type the library already spells (`Slot<SomeFactory>`).
+template <class R, class... A>
+class Slot<std::function<R(A...)>> final : public Slot<R(A...)> {
+public:
+    using Slot<R(A...)>::Slot;
 };
 
 // A value the deployment sets at start-up (a key, an account), reported and cleared like a slot. The two

@@ -31,7 +31,8 @@ TEST(WiringRoot, InstallersFillWhatTheirFoldersProvideAndOneResetEmptiesEverySlo
 
     const auto empty = Slots::EmptyWired();
     for (const char* filled : {"ConfigFacade.loadPrefabSync", "CustomResourceMgr.loadBuiltIn", "LuaDefine.isShowGMUI",
-                               "LuaDefine.gmViewFlag", "ZipHelper.cipherSettings", "FTPTool.settings"})
+                               "LuaDefine.gmViewFlag", "ZQAssetBundleLocator.GameReceiverFactory",
+                               "ZipHelper.cipherSettings", "FTPTool.settings"})
         EXPECT_FALSE(Listed(empty, filled)) << filled;
     // What the coming folders fill keeps its slot, empty until they exist.
     for (const char* coming : {"StartUpMessageBox.messageOkCallBack", "DownloadManager.ShowMessageBox",

@@ -170,14 +170,14 @@ TEST(BundleLocator, GameLocatorAnswers) {
                                    AssetBundleDefine::AssetSubstitutionCallBack) override {}
         void DownLoadExceptionCallBack(EmAbExceptionType, const std::string&) override {}
     };
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory = [&] {
+    YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Fill([&] {
         ++made;
         return std::make_unique<Receiver>();
-    };
+    });
     auto* first = locator.ExceptionHandler();
     EXPECT_EQ(locator.ExceptionHandler(), first);
     EXPECT_EQ(made, 1);
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory = nullptr;
+    YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Clear();
     EXPECT_TRUE(locator.Variants().empty());
     EXPECT_FALSE(locator.CacheAllUsedAssets());
     YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return false; });

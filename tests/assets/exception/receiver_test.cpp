@@ -208,8 +208,7 @@ TEST(ReceiverFactories, LocatorsHandOutTheModuleAndGameReceivers) {
     auto* receiver = game.ExceptionHandler();
     EXPECT_NE(dynamic_cast<DownLoadExceptionReceiver*>(receiver), nullptr);
     EXPECT_EQ(game.ExceptionHandler(), receiver);  // one receiver, made on first use
-    YarvGame::AssetBundleModule::AbsAssetBundleLocator::DefaultReceiverFactory = nullptr;
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory = nullptr;
+    engine::Slots::ResetAll();
 }
 
 }  // namespace

@@ -247,7 +247,8 @@ TEST_F(RealLoader, AfterTheAssetsInstallerTheConfigurationHolderComesThroughTheR
     YarvGame::LocalResources::Register(YarvGame::CustomResourceMgr::resPath, &custom);
 
     // Before: the foundation finds neither.
-    Slots::ResetAll();
+    YarvGame::ConfigFacade::loadPrefabSync.Clear();
+    YarvGame::CustomResourceMgr::loadBuiltIn.Clear();
     {
         ScopedLogCapture cap;
         YarvGame::ConfigFacade::Load();
