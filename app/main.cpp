@@ -10,17 +10,12 @@
 #include "engine/core/World.h"
 #include "engine/io/Platform.h"
 #include "engine/web/WebRequest.h"
-#include "assets/module/BundleModuleAssembly.h"
-#include "assets/resource/AssetBundleExtManager.h"
-#include "assets/resource/LoaderBridge.h"
-#include "assets/resource/ResourceConfigSource.h"
-#include "foundation/client/Client.h"
-#include "foundation/config/DebugConfig.h"
-#include "host/download/DownloadManager.h"
-#include "host/lua/LuaDefine.h"
-#include "host/lua/LuaManager.h"
-#include "host/mirror/MessageManagerHelper.h"
 #include "engine/log/Log.h"
+#include "engine/wiring/Slot.h"
+#include "assets/install/Install.h"
+#include "foundation/install/Install.h"
+#include "host/install/Install.h"
+#include "startup/framework/InstallStartUp.h"
 
 namespace {
 
@@ -49,22 +44,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "yarv-client: %s\n", e.what());
         return 2;
     }
-    // The subsystems built so far take their named slots in the frame; the start-up sequence creates
-    // the game manager and the facade that use them.
-    LuaFramework::LuaManager::ProvideManagerSlot();
-    MessageManagerHelper::ProvideToGameManager();
-    LuaFramework::DownloadManager::Provide();
-    YarvGame::AssetBundleModule::InstallBundleModuleParts();
-    YarvGame::AssetBundleExtManager::ProvideManagerSlot();
-    // The resource module reads through the bundle loader; scripts and configuration tables come from it.
-    auto loaderBridge = YarvGame::LoaderBridge::Install();
-    YarvGame::ResourceConfigSource::Install();
-    // The GM line of the client flags the scripts see before "Main.lua".
-    LuaFramework::LuaDefine::isShowGMUI = [] { return YarvGame::Client::IsShowGMUI(); };
-    LuaFramework::LuaDefine::gmViewFlag = [] {
-        auto* debug = YarvGame::DebugConfig::Instance();
-        return debug && debug->gm_view_flag;
-    };
+    // Each folder built so far fills the slots of what it provides, bottom first; the start-up sequence
+    // creates the game manager and the facade that use them. What no built folder provides stays empty and
+    // is named once.
+    foundation::Install();
+    host::Install();
+    assets::Install();
+    YarvGame::StartUp::InstallStartUp();
+    engine::Slots::WarnEmpty();
     // Polled web requests advance once per frame, before the components that read them.
     engine::Player::AddFrameSystem("web", [] { engine::WebRequest::StepAll(); });
     if (opt.frames)

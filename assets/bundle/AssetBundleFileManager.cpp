@@ -377,7 +377,7 @@ bool AssetBundleFileManager::TrySaveDownloadFile(const std::string& name, const 
 std::string AssetBundleFileManager::SaveDownloadFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     if (!IsSafeFileName(name)) throw std::runtime_error("[AssetBundleFileManager]unsafe file name: " + name);
     const std::string path = DPath_Url() + name;
-    BundleFiles::WriteAtomically(path, bytes.data(), bytes.size(), BufferSize, OnChunkWritten);
+    BundleFiles::WriteAtomically(path, bytes.data(), bytes.size(), BufferSize, OnChunkWritten.Get());
     return path;
 }
 

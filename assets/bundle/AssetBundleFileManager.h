@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/bundle/FileRecords.h"
+#include "engine/wiring/Slot.h"
 
 namespace engine {
 class AssetBundleManifest;
@@ -84,7 +85,8 @@ public:
     static constexpr std::string_view kClientVersion = "client_version";
 
     // The downloader of the update machine; empty: the per-frame HTTP downloader (tests install others).
-    static inline FileListDownloaderFactory DownloaderFactory;
+    static inline engine::Slot<FileListDownloaderFactory> DownloaderFactory{"AssetBundleFileManager.DownloaderFactory",
+                                                                            "tests", engine::SlotUse::Override};
 
     AssetBundleFileManager();
     ~AssetBundleFileManager();
@@ -137,7 +139,8 @@ public:
     // and renames it over the target. Throws std::runtime_error on failure or on an unsafe name.
     static std::string SaveDownloadFile(const std::string& name, const std::vector<uint8_t>& bytes);
     // Test seam of the chunked write: receives the size of every chunk written.
-    static inline std::function<void(size_t)> OnChunkWritten;
+    static inline engine::Slot<void(size_t)> OnChunkWritten{"AssetBundleFileManager.OnChunkWritten", "tests",
+                                                            engine::SlotUse::Override};
     void TryWriteAllText();
     void CheckLocalResIntegrality(const FileListDict* serverList);
     // The same with the server list given as "is this record listed".

@@ -143,7 +143,7 @@ void AssetBundleManager::DestroyForTests() {
     luaDirs.clear();
     configDir.clear();
     isLuaBundle = IsNeedDownloadAssetBundle = isInitOkAssetBundleMoudle = false;
-    ShowDownloadModeChooser = nullptr;
+    ShowDownloadModeChooser.Clear();
     AssetBundleFileManager::ResetPathsForTests();
 }
 

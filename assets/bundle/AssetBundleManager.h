@@ -12,6 +12,7 @@
 #include "assets/bundle/IAssetBundleLocator.h"
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
+#include "engine/wiring/Slot.h"
 
 namespace YarvGame::AssetBundleModule {
 
@@ -27,10 +28,10 @@ public:
     static void SetPartFactories(PartFactories factories);
 
     // The download-mode chooser: shows itself on the scene object it is given and calls exactly one of the
-    // two actions. Installed by the chooser's own code; without it the module waits for ever in that mode.
-    using DownloadModeChooser = std::function<void(engine::SceneObject& host, std::function<void()> onOk,
-                                                   std::function<void()> onCancel, bool canCancel)>;
-    static inline DownloadModeChooser ShowDownloadModeChooser;
+    // two actions. Filled by the chooser's own code; without it the module waits for ever in that mode.
+    static inline engine::Slot<void(engine::SceneObject& host, std::function<void()> onOk,
+                                    std::function<void()> onCancel, bool canCancel)>
+        ShowDownloadModeChooser{"AssetBundleManager.ShowDownloadModeChooser", "ui (download-mode chooser)"};
 
     static inline AssetBundleManager* instance = nullptr;
     static inline std::vector<std::string> luaDirs;

@@ -9,6 +9,7 @@
 
 #include "assets/bundle/AssetBundleConfig.h"
 #include "assets/bundle/IAssetBundleException.h"
+#include "engine/wiring/Slot.h"
 
 namespace YarvGame::AssetBundleModule {
 
@@ -36,7 +37,8 @@ using ExceptionReceiverFactory = std::function<std::unique_ptr<IAssetBundleExcep
 class AbsAssetBundleLocator : public IAssetBundleLocator {
 public:
     // Factory of the module's default receiver (`AssetBundleExceptionReceiver`).
-    static inline ExceptionReceiverFactory DefaultReceiverFactory;
+    static inline engine::Slot<ExceptionReceiverFactory> DefaultReceiverFactory{
+        "AbsAssetBundleLocator.DefaultReceiverFactory", "assets/exception (DownLoadExceptionReceiver)"};
 
     const std::vector<std::string>& ClientVersionPath() override { return clientVersionPath_; }
     float DelayRemoveTime() override { return 15.0f; }
@@ -76,9 +78,14 @@ namespace YarvGame {
 // install them at start (the receivers with the loader, the device facts with the device rating).
 class ZQAssetBundleLocator : public AssetBundleModule::IAssetBundleLocator {
 public:
-    static inline AssetBundleModule::ExceptionReceiverFactory GameReceiverFactory;  // `DownLoadExceptionReceiver`
-    static inline std::function<bool()> UsingDelayRemoveTime;  // delayed removal enabled for the device
-    static inline std::function<bool()> CacheAllAssetsForResidentQuery;
+    static inline engine::Slot<AssetBundleModule::ExceptionReceiverFactory> GameReceiverFactory{
+        "ZQAssetBundleLocator.GameReceiverFactory", "assets/exception (DownLoadExceptionReceiver)"};
+    // Delayed removal enabled for the device; empty: enabled.
+    static inline engine::Slot<bool()> UsingDelayRemoveTime{"ZQAssetBundleLocator.UsingDelayRemoveTime",
+                                                            "platform (device rating)"};
+    // Resident bundles keep all their assets; empty: they do.
+    static inline engine::Slot<bool()> CacheAllAssetsForResidentQuery{
+        "ZQAssetBundleLocator.CacheAllAssetsForResidentQuery", "platform (device rating)"};
 
     ZQAssetBundleLocator() = default;
 

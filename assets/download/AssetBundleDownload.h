@@ -10,13 +10,15 @@
 
 #include "assets/bundle/AssetBundleDefine.h"
 #include "assets/download/BundleTransfer.h"
+#include "engine/wiring/Slot.h"
 
 namespace YarvGame::AssetBundleModule {
 
 class AssetBundleDownload {
 public:
     // The transfer factory; empty: the threaded resumable downloader (tests install others).
-    static inline BundleTransferFactory TransferFactory;
+    static inline engine::Slot<BundleTransferFactory> TransferFactory{"AssetBundleDownload.TransferFactory", "tests",
+                                                                      engine::SlotUse::Override};
 
     AssetBundleDownload(const std::string& sAssetBundleName, AssetBundleDefine::DownloadCallBack kCallBack,
                         AssetBundleDefine::AssetBundleLoadCallBack kLoadCallBack, int32_t downloadSpeed);

@@ -11,38 +11,29 @@ namespace YarvGame::AssetBundleModule {
 
 // ---------------------------------------------------------------- services
 
-ExceptionReceiverServices& ExceptionReceiverServices::Current() {
-    static ExceptionReceiverServices services;
-    return services;
-}
-
-void ExceptionReceiverServices::Restore() { Current() = ExceptionReceiverServices(); }
-
 namespace {
+using S = ExceptionReceiverServices;
+
 std::vector<std::string> GetDownloadData(const std::string& name) {
-    auto& s = ExceptionReceiverServices::Current();
-    if (s.GetDownloadDataByAbName) return s.GetDownloadDataByAbName(name);
+    if (S::GetDownloadDataByAbName) return S::GetDownloadDataByAbName(name);
     return AssetBundleManager::fileManager().GetDownloadDataByAbName(name, true);
 }
 
 bool IsMainGroupDownloading(const std::string& name) {
-    auto& s = ExceptionReceiverServices::Current();
-    if (s.IsMainGroupDownloading) return s.IsMainGroupDownloading(name);
+    if (S::IsMainGroupDownloading) return S::IsMainGroupDownloading(name);
     auto* updater = AssetBundleUpdater::Get();
     return updater && updater->mainGroup && updater->mainGroup->IsDownLoading(name);
 }
 
 void RemoveDownloading(const std::string& name) {
-    auto& s = ExceptionReceiverServices::Current();
-    if (s.RemoveDownloadingByAbName) return s.RemoveDownloadingByAbName(name);
+    if (S::RemoveDownloadingByAbName) return S::RemoveDownloadingByAbName(name);
     if (auto* updater = AssetBundleUpdater::Get()) updater->RemoveDownloadingByAbName(name);
 }
 
 bool DownloadByGroup(const std::vector<std::string>& files, AssetBundleDefine::AssetsUpdateEndCallBack end,
                      AssetBundleDefine::AssetsUpdateCallBack progress) {
-    auto& s = ExceptionReceiverServices::Current();
-    if (s.DownloadAssetBundleByGroup)
-        return s.DownloadAssetBundleByGroup(files, true, std::move(end), std::move(progress));
+    if (S::DownloadAssetBundleByGroup)
+        return S::DownloadAssetBundleByGroup(files, true, std::move(end), std::move(progress));
     auto* updater = AssetBundleUpdater::Get();
     if (!updater) {
         engine::Log::Error("[AssetBundleExceptionReceiver] no updater to download the missing bundles");
@@ -54,14 +45,12 @@ bool DownloadByGroup(const std::vector<std::string>& files, AssetBundleDefine::A
 }  // namespace
 
 void RetryDownloads() {
-    auto& s = ExceptionReceiverServices::Current();
-    if (s.Retry) return s.Retry();
+    if (S::Retry) return S::Retry();
     if (auto* updater = AssetBundleUpdater::Get()) updater->Retry();
 }
 
 void ContinueFileList() {
-    auto& s = ExceptionReceiverServices::Current();
-    if (s.ContinueFileList) return s.ContinueFileList();
+    if (S::ContinueFileList) return S::ContinueFileList();
     AssetBundleManager::fileManager().Continue();
 }
 
@@ -218,10 +207,10 @@ void DownLoadExceptionReceiver::DownloadCallBack(EmAbExceptionType, const std::s
 }
 
 void DownLoadExceptionReceiver::InstallFactories() {
-    YarvGame::AssetBundleModule::AbsAssetBundleLocator::DefaultReceiverFactory = [] {
-        return std::make_unique<YarvGame::AssetBundleModule::AssetBundleExceptionReceiver>();
-    };
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory = [] { return std::make_unique<DownLoadExceptionReceiver>(); };
+    YarvGame::AssetBundleModule::AbsAssetBundleLocator::DefaultReceiverFactory.Fill(
+        [] { return std::make_unique<YarvGame::AssetBundleModule::AssetBundleExceptionReceiver>(); });
+    YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Fill(
+        [] { return std::make_unique<DownLoadExceptionReceiver>(); });
 }
 
 // ---------------------------------------------------------------- script publication

@@ -12,6 +12,7 @@
 
 #include "assets/bundle/AssetBundleDefine.h"
 #include "assets/bundle/IAssetBundleException.h"
+#include "engine/wiring/Slot.h"
 
 namespace engine {
 class LuaValue;
@@ -19,22 +20,25 @@ class LuaValue;
 
 namespace YarvGame::AssetBundleModule {
 
-// What the receivers ask of the file set and the updater. Each member left empty reaches the module root's
+// What the receivers ask of the file set and the updater. Each slot left empty reaches the module root's
 // file manager and updater; tests fill them.
 struct ExceptionReceiverServices {
-    std::function<std::vector<std::string>(const std::string& abName)> GetDownloadDataByAbName;
-    std::function<bool(const std::string& abName)> IsMainGroupDownloading;
-    std::function<void(const std::string& abName)> RemoveDownloadingByAbName;
-    std::function<bool(const std::vector<std::string>& files, bool frontDownload,
-                       AssetBundleDefine::AssetsUpdateEndCallBack end,
-                       AssetBundleDefine::AssetsUpdateCallBack progress)>
-        DownloadAssetBundleByGroup;
-    std::function<void()> Retry;             // the updater's Retry
-    std::function<void()> ContinueFileList;  // the file manager's Continue
+    static constexpr engine::SlotUse kUse = engine::SlotUse::Override;
 
-    static ExceptionReceiverServices& Current();
-    // Back to the module root's parts.
-    static void Restore();
+    static inline engine::Slot<std::vector<std::string>(const std::string& abName)> GetDownloadDataByAbName{
+        "ExceptionReceiverServices.GetDownloadDataByAbName", "tests", kUse};
+    static inline engine::Slot<bool(const std::string& abName)> IsMainGroupDownloading{
+        "ExceptionReceiverServices.IsMainGroupDownloading", "tests", kUse};
+    static inline engine::Slot<void(const std::string& abName)> RemoveDownloadingByAbName{
+        "ExceptionReceiverServices.RemoveDownloadingByAbName", "tests", kUse};
+    static inline engine::Slot<bool(const std::vector<std::string>& files, bool frontDownload,
+                                    AssetBundleDefine::AssetsUpdateEndCallBack end,
+                                    AssetBundleDefine::AssetsUpdateCallBack progress)>
+        DownloadAssetBundleByGroup{"ExceptionReceiverServices.DownloadAssetBundleByGroup", "tests", kUse};
+    // The updater's Retry.
+    static inline engine::Slot<void()> Retry{"ExceptionReceiverServices.Retry", "tests", kUse};
+    // The file manager's Continue.
+    static inline engine::Slot<void()> ContinueFileList{"ExceptionReceiverServices.ContinueFileList", "tests", kUse};
 };
 
 class SubstitutionGroup {
@@ -101,9 +105,10 @@ struct StartUpMessageBox {
     static constexpr int32_t NetworkError = 3;  // message type
     static constexpr int32_t DOWNLOAD_AB_COMMON_FAIL = 10501;
     // `StartUpModule.messageOkCallBack`: shows the box; onOk runs when the user confirms.
-    static inline std::function<void(int32_t messageType, int32_t code, std::function<void()> onOk)> messageOkCallBack;
+    static inline engine::Slot<void(int32_t messageType, int32_t code, std::function<void()> onOk)> messageOkCallBack{
+        "StartUpMessageBox.messageOkCallBack", "startup (StartUpModule)"};
     // `UI_MessageBox_Manager.isSilent`.
-    static inline std::function<bool()> isSilent;
+    static inline engine::Slot<bool()> isSilent{"StartUpMessageBox.isSilent", "ui (message box manager)"};
 };
 
 }  // namespace YarvGame
@@ -115,7 +120,8 @@ public:
 
     // Calls into the scripts' "GL_SubPack_C" table; empty: through the script host (a missing function is
     // skipped). Tests record the calls here.
-    static inline std::function<void(const std::string& func, const std::vector<engine::LuaValue>& args)> CallScript;
+    static inline engine::Slot<void(const std::string& func, const std::vector<engine::LuaValue>& args)> CallScript{
+        "DownLoadExceptionReceiver.CallScript", "tests", engine::SlotUse::Override};
 
     void LoadCallBack(EmAbExceptionType emAbExceptionType, const std::string& abName, int32_t subsGroupID) override;
     void DownloadCallBack(EmAbExceptionType emAbExceptionType, const std::string& abName) override;

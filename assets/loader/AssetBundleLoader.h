@@ -18,6 +18,7 @@
 #include "assets/loader/AssetClassId.h"
 #include "assets/loader/LoadedAB.h"
 #include "engine/assets/AssetBundleManifest.h"
+#include "engine/wiring/Slot.h"
 #include "engine/routine/Routine.h"
 
 namespace YarvGame::AssetBundleModule {
@@ -30,7 +31,8 @@ public:
     // Where bundle files lie. Empty: the module root's file manager (async: package, asset pack or download
     // folder; sync: package or download folder).
     using PathResolver = std::function<std::optional<std::string>(const std::string& bundle, bool async)>;
-    static inline PathResolver BundlePath;
+    static inline engine::Slot<PathResolver> BundlePath{"AssetBundleLoader.BundlePath", "tests",
+                                                        engine::SlotUse::Override};
 
     struct AssetUnloadOp {
         std::string bundle;

@@ -9,6 +9,7 @@
 
 #include "assets/bundle/AssetBundleFileManager.h"
 #include "assets/bundle/AssetBundleParts.h"
+#include "engine/wiring/Slot.h"
 
 namespace YarvGame::AssetBundleModule {
 
@@ -19,7 +20,8 @@ public:
     using EndCallback = std::function<void(bool hasPatch, int32_t downloadErrorCode)>;
 
     // The downloader of "client_version"; empty: the per-frame HTTP downloader (tests install others).
-    static inline FileListDownloaderFactory DownloaderFactory;
+    static inline engine::Slot<FileListDownloaderFactory> DownloaderFactory{
+        "AssetBundleCheckPatchUpdate.DownloaderFactory", "tests", engine::SlotUse::Override};
 
     // The checker of the module root, or null when the root has another (or none).
     static AssetBundleCheckPatchUpdate* Get();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/frame/Base.h"
+#include "engine/wiring/Slot.h"
 
 namespace YarvGame {
 
@@ -29,7 +30,9 @@ public:
 
     static void SetDelayRemoveSource(std::shared_ptr<IDelayRemoveSource> source) { delaySource_ = std::move(source); }
     // The device's memory level, 0 the lowest; asked afresh on every decision.
-    static void SetMemoryLevelSource(std::function<int32_t()> source) { memoryLevel_ = std::move(source); }
+    // The device's memory level (0: low); empty: 1.
+    static inline engine::Slot<int32_t()> memoryLevel{"AssetBundleExtManager.memoryLevel",
+                                                      "platform (device memory level)"};
 
     // Gives the facade's "ABExtensionManager" slot to this manager.
     static bool ProvideManagerSlot();
@@ -48,10 +51,9 @@ public:
     const std::vector<int32_t>& Deadlines() const { return mStack; }
 
 private:
-    static int32_t MemoryLevel() { return memoryLevel_ ? memoryLevel_() : 1; }
+    static int32_t MemoryLevel() { return memoryLevel ? memoryLevel() : 1; }
 
     static inline std::shared_ptr<IDelayRemoveSource> delaySource_;
-    static inline std::function<int32_t()> memoryLevel_;
 
     bool mAutoCheck = false;
     std::vector<int32_t> mStack;  // back() is the top

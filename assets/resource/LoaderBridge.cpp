@@ -6,6 +6,8 @@
 #include "engine/assets/TemplateFormat.h"
 #include "engine/log/Log.h"
 #include "engine/core/World.h"
+#include "foundation/config/CustomResConfig.h"
+#include "foundation/config/assets/ConfigFacade.h"
 #include "host/lua/LuaLoader.h"
 
 namespace YarvGame {
@@ -34,6 +36,10 @@ std::shared_ptr<LoaderBridge> LoaderBridge::Install() {
     ResourceModule::SetLoader(bridge);
     AssetBundleExtManager::SetDelayRemoveSource(bridge);
     LuaFramework::LuaLoader::SetBundleSource(std::make_shared<ResourceLuaSource>());
+    // The configuration holder and the built-in configuration assets come through the resource module too.
+    ConfigFacade::loadPrefabSync.Fill([](const std::string& name) { return ResourceModule::LoadPrefabSync(name); });
+    CustomResourceMgr::loadBuiltIn.Fill(
+        [](const std::string& name) { return ResourceModule::LoadFromLocalRes<engine::Object>(name); });
     return bridge;
 }
 

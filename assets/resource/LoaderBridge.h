@@ -32,8 +32,9 @@ public:
     explicit LoaderBridge(LoaderSource source = {});
     ~LoaderBridge() override;
 
-    // Makes a bridge over the root's loader the resource module's loader and the watcher's source, and
-    // the resource module's LoadLuaFile the bundle source of the script reader.
+    // Makes a bridge over the root's loader the resource module's loader and the watcher's source, the
+    // resource module's LoadLuaFile the bundle source of the script reader, and its template and built-in
+    // loads those of the configuration holder and the custom resource configuration.
     static std::shared_ptr<LoaderBridge> Install();
 
     void LoadPrefabAsync(const std::string& name, std::function<void(engine::Object*)> done,

@@ -29,7 +29,7 @@ bool YarvPrefabPool::RefCount(const std::string& name, int32_t delta) {
 
 engine::SceneObject* YarvPrefabPool::ParentOr(engine::SceneObject* parent) {
     if (parent && !parent->IsDestroyed()) return parent;
-    return defaultParent_ ? defaultParent_() : nullptr;
+    return defaultParent ? defaultParent() : nullptr;
 }
 
 SceneObjectPool* YarvPrefabPool::Resolve(const std::string& name) {
@@ -103,7 +103,7 @@ void YarvPrefabPool::UnSpwan(const std::string& name, engine::SceneObject* go) {
             Log::Error("[YarvPrefabPool] the pool has not been created, cannot unspawn: " + name);
         else
             Log::Error("[YarvPrefabPool] the object does not exist, cannot unspawn: " + name);
-        if (traceback_) Log::Error(traceback_());
+        if (traceback) Log::Error(traceback());
         return;
     }
     pool->UnSpawn(go);

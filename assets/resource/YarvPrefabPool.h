@@ -11,6 +11,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
+#include "engine/wiring/Slot.h"
 
 namespace YarvGame {
 
@@ -19,11 +20,10 @@ class SceneObjectPool;
 class YarvPrefabPool {
 public:
     // The parent used when a caller gives none (the battle presentation's public template root).
-    static void SetDefaultParentSource(std::function<engine::SceneObject*()> source) {
-        defaultParent_ = std::move(source);
-    }
-    // Logs the script stack after a refused unspawn.
-    static void SetTracebackSource(std::function<std::string()> source) { traceback_ = std::move(source); }
+    static inline engine::Slot<engine::SceneObject*()> defaultParent{"YarvPrefabPool.defaultParent",
+                                                                     "battle presentation (public template root)"};
+    // The script stack, logged after a refused unspawn.
+    static inline engine::Slot<std::string()> traceback{"YarvPrefabPool.traceback", "host/lua (script stack)"};
 
     static void CreateAsync(const std::string& name, int32_t initCount, int32_t maxCount,
                             std::function<void(SceneObjectPool*)> callback, engine::SceneObject* parent);
@@ -55,8 +55,6 @@ private:
     // Moves on whenever a name's count comes down to zero, so that a load started before is ignored on
     // arrival even when a new reference was taken since.
     static inline std::unordered_map<std::string, uint64_t> epoch_;
-    static inline std::function<engine::SceneObject*()> defaultParent_;
-    static inline std::function<std::string()> traceback_;
 };
 
 }  // namespace YarvGame

@@ -72,9 +72,8 @@ Env& env() {
         }
         ab::Locator::SetInst(std::make_shared<BenchLocator>());
         auto dir = x.root;
-        ab::AssetBundleLoader::BundlePath = [dir](const std::string& bundle, bool) -> std::optional<std::string> {
-            return (dir / bundle).string();
-        };
+        ab::AssetBundleLoader::BundlePath.Fill(
+            [dir](const std::string& bundle, bool) -> std::optional<std::string> { return (dir / bundle).string(); });
         engine::Log::ClearSinks();
         engine::Log::DisableConsole();
         return x;

@@ -71,7 +71,7 @@ std::optional<std::string> StringValue(const ConfigMap& map, const std::string& 
     return it->get<std::string>();
 }
 
-int SdkValue(const std::function<int()>& f) { return f ? f() : 0; }
+int SdkValue(const engine::Slot<int()>& f) { return f ? f() : 0; }
 
 std::string FirstParts(const std::string& version, int count) {
     size_t pos = 0;

@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/wiring/Slot.h"
+
 namespace YarvGame {
 
 class Client {
@@ -20,9 +22,9 @@ public:
     static constexpr const char* kDebugCfgFile = "DebugCfg.json";
     static constexpr const char* kGmMarkerFile = "/gm.tmp";
 
-    // The platform SDK's channel and sub-channel ids; set by the SDK bridge (0 until then).
-    static inline std::function<int()> sdkChannelId;
-    static inline std::function<int()> sdkSubChannelId;
+    // The platform SDK's channel and sub-channel ids (0 while empty).
+    static inline engine::Slot<int()> sdkChannelId{"Client.sdkChannelId", "platform (SDK bridge)"};
+    static inline engine::Slot<int()> sdkSubChannelId{"Client.sdkSubChannelId", "platform (SDK bridge)"};
 
     static inline std::string ReviewUI;
     static inline int groupSuffix = 0;

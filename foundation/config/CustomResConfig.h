@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/Object.h"
+#include "engine/wiring/Slot.h"
 
 namespace YarvGame {
 
@@ -25,9 +26,10 @@ public:
 
     static CustomResourceMgr& Instance();
 
-    // How built-in package assets are loaded by name; set by the resource layer. Without it there is
-    // no asset and the getters give empty texts.
-    static inline std::function<engine::Object*(const std::string& name)> loadBuiltIn;
+    // How built-in package assets are loaded by name. Without it there is no asset and the getters give
+    // empty texts.
+    static inline engine::Slot<engine::Object*(const std::string& name)> loadBuiltIn{"CustomResourceMgr.loadBuiltIn",
+                                                                                     "assets/resource (LoaderBridge)"};
 
     void LoadCustomResConfig();
     // Loads when nothing is kept or the kept asset was destroyed.

@@ -7,6 +7,7 @@
 
 #include "engine/common/Format.h"
 #include "engine/core/Component.h"
+#include "engine/wiring/Slot.h"
 #include "foundation/language/LanguageModule.h"
 
 namespace engine {
@@ -23,8 +24,9 @@ public:
     static void Clear();
     static bool HasInstance();
 
-    // Runs a script chunk for the deprecation report; unset, the chunk goes to the facade's Lua manager.
-    static inline std::function<void(const std::string& chunk)> runChunk;
+    // Runs a script chunk for the deprecation report; empty, the chunk goes to the facade's Lua manager.
+    static inline engine::Slot<void(const std::string& chunk)> runChunk{"LanguageService.runChunk", "tests",
+                                                                        engine::SlotUse::Override};
 
     std::string GetLanguageText(const std::string& str) const;
     std::string GetLanguageTextWithParam(const std::string& str, std::span<const engine::FormatArg> args) const;

@@ -30,6 +30,14 @@ CipherSettings& settings() {
     return s;
 }
 
+const engine::SettingSlot cipherSettingsSlot{"ZipHelper.cipherSettings", "startup (deployment settings)",
+                                             [] {
+                                                 auto& s = settings();
+                                                 std::lock_guard lock(s.mutex);
+                                                 return !s.key.empty();
+                                             },
+                                             [] { ZipHelper::ClearCipherSettings(); }};
+
 std::string Base64Encode(const uint8_t* data, size_t size) {
     std::string out(4 * ((size + 2) / 3), '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/wiring/Slot.h"
+
 struct zip;
 
 class ZipHelper {
@@ -20,9 +22,9 @@ public:
     static void ClearCipherSettings();
 
     // The transform `ZipFiles` applies to each file when its encode value is not 0 (the utility library's
-    // buffer cipher, installed by the host).
-    using BufferEncoder = std::function<std::vector<uint8_t>(const std::vector<uint8_t>&, int32_t)>;
-    static inline BufferEncoder EncryptBuff;
+    // buffer cipher).
+    static inline engine::Slot<std::vector<uint8_t>(const std::vector<uint8_t>&, int32_t)> EncryptBuff{
+        "ZipHelper.EncryptBuff", "host (the utility library's buffer cipher)"};
 
     static void ZipFile(const std::string& fileToZip, const std::string& zipedFile, int compressionLevel,
                         int blockSize);

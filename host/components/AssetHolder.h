@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
+#include "engine/wiring/Slot.h"
 
 class AssetHolder : public engine::Component {
 public:
@@ -35,8 +36,9 @@ public:
 
     // The rectangle layout the UI layer provides: stretch `child` over `parent` (anchors (0, 0)-(1, 1),
     // anchored position (0, 0), size of the parent's rectangle under those anchors). Returns false when
-    // the child has no rectangle transform. Until the UI layer sets it, no object has one.
-    static inline std::function<bool(engine::Transform* child, engine::Transform* parent)> stretchOverParent;
+    // the child has no rectangle transform. Until the UI layer fills it, no object has one.
+    static inline engine::Slot<bool(engine::Transform* child, engine::Transform* parent)> stretchOverParent{
+        "AssetHolder.stretchOverParent", "ui (rectangle layout)"};
 
     std::unique_ptr<engine::Component> Clone() const override;
 

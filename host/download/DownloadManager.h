@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/routine/Routine.h"
+#include "engine/wiring/Slot.h"
 #include "host/frame/Base.h"
 
 namespace LuaFramework {
@@ -31,7 +32,8 @@ public:
         std::function<void()> onCancel;
         std::function<void()> onClose;  // the close button: the same as Cancel
     };
-    static inline std::function<void(const RetryPrompt&)> ShowMessageBox;
+    static inline engine::Slot<void(const RetryPrompt&)> ShowMessageBox{"DownloadManager.ShowMessageBox",
+                                                                        "ui (download box)"};
 
     // Fills the facade's "DownloadManager" slot.
     static void Provide();

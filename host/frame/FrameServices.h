@@ -1,41 +1,40 @@
 #pragma once
-// Calls the frame makes into subsystems built above it (platform SDK, start-up, device,
-// analytics, tweens, effects, rendering). Each of those fills its slot when it starts; an empty
-// slot is skipped, so the frame runs on its own before they exist.
+// Calls the frame makes into subsystems built above it (platform SDK, start-up, device, analytics, tweens,
+// effects, rendering). Each of those fills its slot when it starts; an empty slot is skipped, so the frame
+// runs on its own before they exist.
 
-#include <functional>
+#include "engine/wiring/Slot.h"
 
 namespace LuaFramework {
 
 struct FrameServices {
+    template <class F>
+    using Slot = engine::Slot<F>;
+
     // Platform SDK account state, read every frame.
-    std::function<bool()> sdkIsLogoutSucc;
-    std::function<bool()> sdkIsSwitchAcc;
-    std::function<void()> sdkClearSwitchAcc;
+    static inline Slot<bool()> sdkIsLogoutSucc{"FrameServices.sdkIsLogoutSucc", "platform (SDK bridge)"};
+    static inline Slot<bool()> sdkIsSwitchAcc{"FrameServices.sdkIsSwitchAcc", "platform (SDK bridge)"};
+    static inline Slot<void()> sdkClearSwitchAcc{"FrameServices.sdkClearSwitchAcc", "platform (SDK bridge)"};
     // Clears the SDK's login state, the logout and account-switch flags among it.
-    std::function<void()> sdkInitialize;
+    static inline Slot<void()> sdkInitialize{"FrameServices.sdkInitialize", "platform (SDK bridge)"};
 
     // Starts a logout through the start-up module; returns at once.
-    std::function<void()> startUpLogout;
+    static inline Slot<void()> startUpLogout{"FrameServices.startUpLogout", "startup (StartUpModule)"};
 
-    // Game manager start: device performance report, tween defaults (linear easing, target
-    // supervision), screen kept awake, no depth texture for the pipeline, GPU class.
-    std::function<void()> performanceReport;
-    std::function<void()> tweenDefaults;
-    std::function<void()> keepScreenAwake;
-    std::function<void()> noDepthTexture;
-    std::function<void()> setGpuType;
+    // Game manager start: device performance report, tween defaults (linear easing, target supervision),
+    // screen kept awake, no depth texture for the pipeline, GPU class.
+    static inline Slot<void()> performanceReport{"FrameServices.performanceReport", "platform (device performance)"};
+    static inline Slot<void()> tweenDefaults{"FrameServices.tweenDefaults", "ui (tweens)"};
+    static inline Slot<void()> keepScreenAwake{"FrameServices.keepScreenAwake", "platform (device)"};
+    static inline Slot<void()> noDepthTexture{"FrameServices.noDepthTexture", "render (pipeline)"};
+    static inline Slot<void()> setGpuType{"FrameServices.setGpuType", "platform (device rating)"};
 
     // On resume: restore the scaled resolution.
-    std::function<void()> keepResolution;
+    static inline Slot<void()> keepResolution{"FrameServices.keepResolution", "render (scaled resolution)"};
 
     // When the scripts report readiness: analytics end of initialisation, screen-tap effect.
-    std::function<void()> analyticsInitEnd;
-    std::function<void()> createClickEffect;
-
-    static FrameServices& Get();
-    // Empties every slot (teardown of tests).
-    static void Reset();
+    static inline Slot<void()> analyticsInitEnd{"FrameServices.analyticsInitEnd", "platform (analytics)"};
+    static inline Slot<void()> createClickEffect{"FrameServices.createClickEffect", "effects (screen-tap effect)"};
 };
 
 }  // namespace LuaFramework

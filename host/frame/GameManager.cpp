@@ -26,7 +26,7 @@ bool BuiltIn(std::string_view name) { return name == "ScalableScriptTimer" || na
 
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 
-void Call(const std::function<void()>& slot) {
+void Call(const engine::Slot<void()>& slot) {
     if (slot) slot();
 }
 
@@ -156,14 +156,13 @@ void GameManager::Update() {
         ScaledElsp, CurScaledFrame, [](GameModule& m, uint64_t f) { m.OnScaledFixedUpdate(f); }, "scaled");
     ForEachModule([](GameModule& m) { m.OnUpdate(); });
 
-    const FrameServices& services = FrameServices::Get();
-    if (services.sdkIsLogoutSucc && services.sdkIsLogoutSucc() && !isAppPaused) {
-        Call(services.sdkInitialize);
-        Call(services.startUpLogout);
+    if (FrameServices::sdkIsLogoutSucc && FrameServices::sdkIsLogoutSucc() && !isAppPaused) {
+        Call(FrameServices::sdkInitialize);
+        Call(FrameServices::startUpLogout);
     }
-    if (services.sdkIsSwitchAcc && services.sdkIsSwitchAcc() && !isAppPaused) {
-        Call(services.sdkClearSwitchAcc);
-        Call(services.startUpLogout);
+    if (FrameServices::sdkIsSwitchAcc && FrameServices::sdkIsSwitchAcc() && !isAppPaused) {
+        Call(FrameServices::sdkClearSwitchAcc);
+        Call(FrameServices::startUpLogout);
     }
 }
 
@@ -181,13 +180,12 @@ void GameManager::Init() {
     m_bOnReseting = false;
     m_bOnClearCache = false;
     initialize = false;
-    const FrameServices& services = FrameServices::Get();
-    Call(services.performanceReport);
-    Call(services.tweenDefaults);
+    Call(FrameServices::performanceReport);
+    Call(FrameServices::tweenDefaults);
     StartRoutine(InitAsync(this));
-    Call(services.keepScreenAwake);
-    Call(services.noDepthTexture);
-    Call(services.setGpuType);
+    Call(FrameServices::keepScreenAwake);
+    Call(FrameServices::noDepthTexture);
+    Call(FrameServices::setGpuType);
 }
 
 void GameManager::OnInitialize() {
@@ -202,9 +200,8 @@ void GameManager::OnInitialize() {
 
 void GameManager::LuaOK() {
     initialize = true;
-    const FrameServices& services = FrameServices::Get();
-    Call(services.analyticsInitEnd);
-    Call(services.createClickEffect);
+    Call(FrameServices::analyticsInitEnd);
+    Call(FrameServices::createClickEffect);
 }
 
 int32_t GameManager::GetLogicFrame() const {
@@ -227,7 +224,7 @@ void GameManager::SetTimeScale(float scale) {
 void GameManager::OnApplicationPause(bool isPaused) {
     engine::Log::InfoF("==========> OnApplicationPause {}", BoolText(isPaused));
     isAppPaused = isPaused;
-    if (!isPaused) Call(FrameServices::Get().keepResolution);
+    if (!isPaused) Call(FrameServices::keepResolution);
     NotifyScripts(*this, "OnApplicationPause", isPaused);
 }
 

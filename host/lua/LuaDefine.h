@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/wiring/Slot.h"
+
 namespace LuaFramework {
 
 class LuaDefine {
@@ -11,10 +13,11 @@ public:
     // Eleven lines "NAME = value\n"; logs "Current Version: VERSION_1_1_0_OR_NEWER".
     static std::string SetClientConst();
 
-    // Filled by the subsystems that own them: the client identity's GM switch (Client.IsShowGMUI)
-    // and the downloaded debug configuration's gm_view_flag. Empty slots read as false.
-    static inline std::function<bool()> isShowGMUI;
-    static inline std::function<bool()> gmViewFlag;
+    // The client identity's GM switch (Client.IsShowGMUI) and the downloaded debug configuration's
+    // gm_view_flag. Empty slots read as false.
+    static inline engine::Slot<bool()> isShowGMUI{"LuaDefine.isShowGMUI", "foundation/client (Client.IsShowGMUI)"};
+    static inline engine::Slot<bool()> gmViewFlag{"LuaDefine.gmViewFlag",
+                                                  "foundation/config (DebugConfig.gm_view_flag)"};
 };
 
 }  // namespace LuaFramework

@@ -18,7 +18,7 @@ std::unique_ptr<Guild>& guildSlot() {
 }
 
 void CallScript(const std::string& func, const std::vector<engine::LuaValue>& args) {
-    auto& call = MirrorServices::Get().callMethod;
+    auto& call = MirrorServices::callMethod;
     if (call) {
         call(func, args);
         return;
@@ -34,13 +34,6 @@ int64_t ReadOr0(const Map& m, Key key) {
 }
 
 }  // namespace
-
-MirrorServices& MirrorServices::Get() {
-    static MirrorServices s;
-    return s;
-}
-
-void MirrorServices::Reset() { Get() = MirrorServices{}; }
 
 int64_t PlayerValues::GetValue(uint32_t key) const { return ReadOr0(_values, key); }
 int64_t GuildValues::GetValue(uint32_t key) const { return ReadOr0(_values, key); }
@@ -114,7 +107,7 @@ void Player::Init() {
 
 void Player::OnLogin(bool hasRole) {
     CallScript("Player.OnLogin", {engine::LuaObject(GetLua()), hasRole});
-    auto& crash = MirrorServices::Get().crashReporterSetUserId;
+    auto& crash = MirrorServices::crashReporterSetUserId;
     if (crash) crash(fmt::format("id:{0} name:{1}", Id, NickName));
 }
 
@@ -132,7 +125,7 @@ void Player::OnBaseInfoSync(const Packet::PlayerBaseInfoSync& m) {
     CreateTime = m.createtime();
     engine::Log::InfoF("【玩家】基础信息同步，角色ID = {0}, 职业 = {1}, 昵称 = {2}, 创建时间 = {3}", Id, Role, NickName,
                        CreateTime);
-    auto& login = MirrorServices::Get().startUpOnPlayerLogin;
+    auto& login = MirrorServices::startUpOnPlayerLogin;
     if (login) login(m);
 }
 
@@ -145,7 +138,7 @@ void Player::OnValuesSync(const Packet::PlayerValuesSync& m) {
             int64_t delta = now - old;
             CallScript("Player.OnValueChange",
                        {engine::LuaObject(GetLua()), v.key(), static_cast<double>(delta), m.source()});
-            auto& sdk = MirrorServices::Get().sdkOnValueChanged;
+            auto& sdk = MirrorServices::sdkOnValueChanged;
             if (sdk) sdk(v.key(), delta, m.source());
         }
     }

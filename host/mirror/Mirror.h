@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/script/LuaState.h"
+#include "engine/wiring/Slot.h"
 
 namespace Packet {
 class PlayerBaseInfoSync;
@@ -29,16 +30,17 @@ class LuaGuild;
 struct MirrorServices {
     // Replaces the script host's Util.CallMethod for the calls of the mirror (a fixture state in tests).
     // Empty: Util.CallMethod, which does nothing without a running Lua state.
-    std::function<void(const std::string& func, const std::vector<engine::LuaValue>& args)> callMethod;
+    static inline engine::Slot<void(const std::string& func, const std::vector<engine::LuaValue>& args)> callMethod{
+        "MirrorServices.callMethod", "tests", engine::SlotUse::Override};
     // Crash reporter's user id.
-    std::function<void(const std::string& userId)> crashReporterSetUserId;
+    static inline engine::Slot<void(const std::string& userId)> crashReporterSetUserId{
+        "MirrorServices.crashReporterSetUserId", "platform (crash reporter)"};
     // SDK bridge: a player value changed.
-    std::function<void(uint32_t key, int64_t delta, int32_t source)> sdkOnValueChanged;
+    static inline engine::Slot<void(uint32_t key, int64_t delta, int32_t source)> sdkOnValueChanged{
+        "MirrorServices.sdkOnValueChanged", "platform (SDK bridge)"};
     // The start-up controller's player-login hook; empty while no controller exists.
-    std::function<void(const Packet::PlayerBaseInfoSync& message)> startUpOnPlayerLogin;
-
-    static MirrorServices& Get();
-    static void Reset();
+    static inline engine::Slot<void(const Packet::PlayerBaseInfoSync& message)> startUpOnPlayerLogin{
+        "MirrorServices.startUpOnPlayerLogin", "startup (StartUpController)"};
 };
 
 class PlayerValues {

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "engine/log/Log.h"
+#include "engine/wiring/Slot.h"
 #include "engine/script/LuaClass.h"
 
 namespace YarvGame::Network {
@@ -20,6 +21,7 @@ namespace {
 struct State {
     std::mutex mutex;
     FTPToolSettings settings;
+    bool configured = false;
     std::shared_ptr<const NetworkCredential> credential;
 };
 
@@ -27,6 +29,14 @@ State& GetState() {
     static State state;
     return state;
 }
+
+const engine::SettingSlot settingsSlot{"FTPTool.settings", "startup (deployment settings)",
+                                       [] {
+                                           auto& s = GetState();
+                                           std::lock_guard lock(s.mutex);
+                                           return s.configured;
+                                       },
+                                       [] { FTPTool::Reset(); }};
 
 HostKeyCheck CurrentHostKey() {
     auto& s = GetState();
@@ -132,6 +142,7 @@ void FTPTool::Configure(const FTPToolSettings& settings) {
     auto& s = GetState();
     std::lock_guard lock(s.mutex);
     s.settings = settings;
+    s.configured = true;
     s.credential =
         settings.userName.empty()
             ? nullptr
@@ -143,6 +154,7 @@ void FTPTool::Reset() {
     auto& s = GetState();
     std::lock_guard lock(s.mutex);
     s.settings = FTPToolSettings{};
+    s.configured = false;
     s.credential.reset();
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/log/Log.h"
+#include "engine/wiring/Slot.h"
 #include "engine/core/World.h"
 #include "net/packet/HeartBeat.h"
 #include "net/packet/NetComponent.h"
@@ -163,6 +164,17 @@ Net* Net::InstanceIfExists() { return instanceSlot().get(); }
 Net& Net::Current() { return dispatching ? *dispatching : Instance(); }
 
 DisconnectReason Net::LastDisconnectReason() const { return lastReason_; }
+
+namespace {
+const engine::SettingSlot streamKeySlot{"Net.defaultKey", "startup (deployment settings)",
+                                        [] {
+                                            Net* net = Net::InstanceIfExists();
+                                            return net && !net->DefaultKey().empty();
+                                        },
+                                        [] {
+                                            if (Net* net = Net::InstanceIfExists()) net->SetDefaultKey({});
+                                        }};
+}  // namespace
 
 void Net::DestroyInstance() {
     // The endpoint goes first so that the component's OnDestroy finds nothing left to close.

@@ -9,14 +9,14 @@
 namespace YarvGame::StartUp {
 
 void InstallStartUp() {
-    LuaFramework::FrameServices::Get().startUpLogout = [] {
+    LuaFramework::FrameServices::startUpLogout.Fill([] {
         try {
             StartUpModule::Logout();
         } catch (const std::exception& e) {
             engine::Log::Exception(engine::DescribeException(e));
         }
-    };
-    StartUpMessageBox::messageOkCallBack = [](int32_t messageType, int32_t code, std::function<void()> onOk) {
+    });
+    StartUpMessageBox::messageOkCallBack.Fill([](int32_t messageType, int32_t code, std::function<void()> onOk) {
         MessageOkCallBack box = StartUpModule::messageOkCallBack;
         if (!box) {
             engine::Log::Error("[StartUpModule] no message box is set up yet; the box for code " +
@@ -24,7 +24,7 @@ void InstallStartUp() {
             return;
         }
         box(static_cast<MessageType>(messageType), code, std::move(onOk));
-    };
+    });
 }
 
 }  // namespace YarvGame::StartUp

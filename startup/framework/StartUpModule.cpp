@@ -29,7 +29,7 @@ void StartUpModule::Init(MessageOkCallBack msg1, MessageOkCancelCallBack msg2, L
         resetRegistered = true;
         engine::World::RegisterReset("StartUpModule", &StartUpModule::ResetState);
     }
-    if (auto& keepAwake = LuaFramework::FrameServices::Get().keepScreenAwake) keepAwake();
+    if (auto& keepAwake = LuaFramework::FrameServices::keepScreenAwake) keepAwake();
 
     if (!engine::SceneObject::Find("StartUpModule")) {
         engine::SceneObject* object = engine::SceneObject::Create("StartUpModule");

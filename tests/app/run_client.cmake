@@ -1,6 +1,7 @@
 cmake_minimum_required(VERSION 3.25)
 # Runs the client once in a fresh temp folder (a package folder and a data folder inside it) and checks
-# its exit code, a line of its log, how many lines it wrote to stderr, and how long it took.
+# its exit code, a line of its log (or one that must come exactly once, or not at all), how many lines it
+# wrote to stderr, and how long it took.
 file(REMOVE_RECURSE ${TMP})
 file(MAKE_DIRECTORY ${TMP}/package ${TMP}/data)
 set(args)
@@ -23,6 +24,20 @@ if(DEFINED EXPECT_OUT)
   if(at LESS 0)
     message(FATAL_ERROR "no '${EXPECT_OUT}' in the output\nstdout: ${out}\nstderr: ${err}")
   endif()
+endif()
+# How often a pattern comes in the output, against what is expected.
+function(expect_count pattern expected)
+  string(REGEX MATCHALL "${pattern}" found "${out}${err}")
+  list(LENGTH found n)
+  if(NOT n EQUAL expected)
+    message(FATAL_ERROR "'${pattern}' ${n} times in the output, expected ${expected}\nstdout: ${out}\nstderr: ${err}")
+  endif()
+endfunction()
+if(DEFINED EXPECT_ONCE)
+  expect_count("${EXPECT_ONCE}" 1)
+endif()
+if(DEFINED EXPECT_NOT)
+  expect_count("${EXPECT_NOT}" 0)
 endif()
 if(DEFINED EXPECT_ERR_LINES)
   string(REGEX REPLACE "\n$" "" trimmed "${err}")

@@ -14,6 +14,7 @@
 #include "engine/io/PlayerPrefs.h"
 #include "engine/log/Log.h"
 #include "foundation/prefs/YarvPlayerPrefs.h"
+#include "engine/wiring/Slot.h"
 #include "host/frame/FrameServices.h"
 #include "net/packet/Net.h"
 #include "net/packet/PacketHandler.h"
@@ -392,7 +393,7 @@ TEST_F(ModuleTest, InstallStartUpAnswersTheFrameAndTheDownloadReceiver) {
     YarvGame::StartUp::InstallStartUp();
     engine::ScopedLogCapture cap;
     // Before Init the frame's logout is logged, not thrown into the game manager.
-    LuaFramework::FrameServices::Get().startUpLogout();
+    LuaFramework::FrameServices::startUpLogout();
     EXPECT_EQ(cap->Count(engine::LogLevel::Exception), 1u);
     YarvGame::StartUpMessageBox::messageOkCallBack(3, 10501, [] {});
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "10501"));
@@ -403,11 +404,10 @@ TEST_F(ModuleTest, InstallStartUpAnswersTheFrameAndTheDownloadReceiver) {
                         [this] { calls.push_back("logout"); }, [](std::function<void()>) {});
     YarvGame::StartUpMessageBox::messageOkCallBack(3, 10501, [] {});
     EXPECT_EQ(boxes, (std::vector<std::pair<MessageType, int32_t>>{{MessageType::NetworkError, 10501}}));
-    LuaFramework::FrameServices::Get().startUpLogout();
+    LuaFramework::FrameServices::startUpLogout();
     ASSERT_TRUE(FramesUntil([&] { return !calls.empty(); }));
 
-    LuaFramework::FrameServices::Reset();
-    YarvGame::StartUpMessageBox::messageOkCallBack = nullptr;
+    engine::Slots::ResetAll();
 }
 
 // ---- against the game-server peer ----

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/SceneObject.h"
+#include "engine/wiring/Slot.h"
 #include "foundation/config/ConfigurableEnum.h"
 #include "host/components/AssetHolder.h"
 
@@ -14,8 +15,9 @@ class ConfigFacade {
 public:
     static constexpr const char* kHolderName = "ConfigHolder";
 
-    // The resource module's synchronous template load; set by the resource layer.
-    static inline std::function<engine::SceneObject*(const std::string& name)> loadPrefabSync;
+    // The resource module's synchronous template load.
+    static inline engine::Slot<engine::SceneObject*(const std::string& name)> loadPrefabSync{
+        "ConfigFacade.loadPrefabSync", "assets/resource (LoaderBridge)"};
 
     // Loads the holder and takes its asset 0 as ModelNodeName. A missing loader, template or holder
     // component is logged and leaves both empty.

@@ -78,13 +78,13 @@ TEST_F(BundleRoot, TickRunsThePartsInOrderOnlyOnceInitialised) {
 TEST_F(BundleRoot, DownloadModeWithUiWaitsForTheChooser) {
     for (bool ok : {true, false}) {
         std::function<void()> pressOk, pressCancel;
-        AssetBundleManager::ShowDownloadModeChooser = [&](engine::SceneObject& host, std::function<void()> onOk,
-                                                          std::function<void()> onCancel, bool canCancel) {
-            EXPECT_EQ(host.name(), "ChangeDownloadModeGUI");
-            EXPECT_TRUE(canCancel);
-            pressOk = std::move(onOk);
-            pressCancel = std::move(onCancel);
-        };
+        AssetBundleManager::ShowDownloadModeChooser.Fill(
+            [&](engine::SceneObject& host, std::function<void()> onOk, std::function<void()> onCancel, bool canCancel) {
+                EXPECT_EQ(host.name(), "ChangeDownloadModeGUI");
+                EXPECT_TRUE(canCancel);
+                pressOk = std::move(onOk);
+                pressCancel = std::move(onCancel);
+            });
         config_->selectDownloadMode = DownloadABMode::DownloadABWithUI;
         g_calls.clear();
         engine::ScopedLogCapture cap;
@@ -170,21 +170,21 @@ TEST(BundleLocator, GameLocatorAnswers) {
                                    AssetBundleDefine::AssetSubstitutionCallBack) override {}
         void DownLoadExceptionCallBack(EmAbExceptionType, const std::string&) override {}
     };
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory = [&] {
+    YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Fill([&] {
         ++made;
         return std::make_unique<Receiver>();
-    };
+    });
     auto* first = locator.ExceptionHandler();
     EXPECT_EQ(locator.ExceptionHandler(), first);
     EXPECT_EQ(made, 1);
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory = nullptr;
+    YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Clear();
     EXPECT_TRUE(locator.Variants().empty());
     EXPECT_FALSE(locator.CacheAllUsedAssets());
-    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime = [] { return false; };
+    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return false; });
     EXPECT_EQ(locator.DelayRemoveTime(), 0.0f);
-    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime = [] { return true; };
+    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return true; });
     EXPECT_EQ(locator.DelayRemoveTime(), 15.0f);
-    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime = nullptr;
+    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Clear();
 
     engine::ScopedLogCapture cap;
     Locator::SetInst(nullptr);

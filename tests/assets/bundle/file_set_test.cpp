@@ -175,7 +175,7 @@ TEST_F(FileSet, DownloadStepLevelNeverDecreases) {
 
 TEST_F(FileSet, ReceivedFilesAreWrittenInChunks) {
     std::vector<size_t> chunks;
-    AssetBundleFileManager::OnChunkWritten = [&](size_t n) { chunks.push_back(n); };
+    AssetBundleFileManager::OnChunkWritten.Fill([&](size_t n) { chunks.push_back(n); });
     const std::vector<std::pair<size_t, std::vector<size_t>>> cases = {
         {4096, {4096}}, {4097, {4096, 1}}, {8192, {4096, 4096}}, {10, {10}}};
     for (const auto& [size, expected] : cases) {
@@ -185,7 +185,7 @@ TEST_F(FileSet, ReceivedFilesAreWrittenInChunks) {
         EXPECT_EQ(chunks, expected) << size;
         EXPECT_EQ(fs::file_size(path), size);
     }
-    AssetBundleFileManager::OnChunkWritten = nullptr;
+    AssetBundleFileManager::OnChunkWritten.Clear();
     EXPECT_THROW(AssetBundleFileManager::SaveDownloadFile("../x", {1}), std::runtime_error);
     EXPECT_THROW(AssetBundleFileManager::SaveDownloadFile("/etc/passwd", {1}), std::runtime_error);
 }

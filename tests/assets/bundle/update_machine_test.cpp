@@ -8,6 +8,7 @@
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
 #include "engine/web/WebRequest.h"
+#include "engine/wiring/Slot.h"
 #include "tests/assets/bundle/BundleTestEnv.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/nginx/NginxServer.h"
@@ -68,18 +69,16 @@ protected:
     void SetUp() override {
         BundleEnv::SetUp();
         g_reports.clear();
-        YarvGame::ZQAssetBundleLocator::GameReceiverFactory = [] { return std::make_unique<RecordingReceiver>(); };
-        AssetBundleFileManager::DownloaderFactory = [](const std::vector<std::string>& urls) {
-            return std::make_unique<BlockingListDownloader>(urls);
-        };
+        YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Fill([] { return std::make_unique<RecordingReceiver>(); });
+        AssetBundleFileManager::DownloaderFactory.Fill(
+            [](const std::vector<std::string>& urls) { return std::make_unique<BlockingListDownloader>(urls); });
         // The resource server: the v2 pack, laid out as base URL + "Android/".
         fs::copy(bundletest::Fixture("server_v2"), server_.root(), fs::copy_options::recursive);
         config_->selectDownloadMode = DownloadABMode::DownloadABNoUI;
         AssetBundleManager::IsNeedDownloadAssetBundle = true;
     }
     void TearDown() override {
-        YarvGame::ZQAssetBundleLocator::GameReceiverFactory = nullptr;
-        AssetBundleFileManager::DownloaderFactory = nullptr;
+        engine::Slots::ResetAll();
         BundleEnv::TearDown();
     }
     void Start(std::vector<std::string> urls) {
@@ -174,7 +173,7 @@ TEST_F(UpdateMachine, FailedListDownloadPausesUntilContinue) {
 }
 
 TEST_F(UpdateMachine, NoDownloadAddressIsAFailedDownloadNotAnEndlessError) {
-    AssetBundleFileManager::DownloaderFactory = nullptr;  // the real per-frame downloader refuses an empty list
+    AssetBundleFileManager::DownloaderFactory.Clear();  // the real per-frame downloader refuses an empty list
     Start({});
     engine::ScopedLogCapture cap;
     RunFrames(5);
@@ -185,9 +184,8 @@ TEST_F(UpdateMachine, NoDownloadAddressIsAFailedDownloadNotAnEndlessError) {
     EXPECT_EQ(g_reports[0].file, "FileList.json");
     EXPECT_EQ(cap->Count(engine::LogLevel::Exception), 0u);
 
-    AssetBundleFileManager::DownloaderFactory = [](const std::vector<std::string>& urls) {
-        return std::make_unique<BlockingListDownloader>(urls);
-    };
+    AssetBundleFileManager::DownloaderFactory.Fill(
+        [](const std::vector<std::string>& urls) { return std::make_unique<BlockingListDownloader>(urls); });
     fm().downloadUrls = {server_.BaseUrl() + "Android/"};
     fm().Continue();
     RunFrames(6);
@@ -238,7 +236,7 @@ TEST_F(UpdateMachine, UnsafeServerNamesTouchNothingOutsideTheDownloadRoot) {
 }
 
 TEST_F(UpdateMachine, RunsOverThePerFrameHttpDownloader) {
-    AssetBundleFileManager::DownloaderFactory = nullptr;  // the real per-frame downloader
+    AssetBundleFileManager::DownloaderFactory.Clear();  // the real per-frame downloader
     testsupport::ScopedManualClock clock;
     Start({server_.BaseUrl()});
     for (int frame = 0; frame < 2000 && fm().nowStep != ABFileManagerInitStep::None; ++frame) {

@@ -7,6 +7,7 @@
 #include "engine/core/World.h"
 #include "engine/io/Platform.h"
 #include "engine/io/PlayerPrefs.h"
+#include "engine/wiring/Slot.h"
 
 namespace dltest {
 
@@ -34,7 +35,7 @@ void DownloadEnv::SetUp() {
     AssetBundleFileManager::ResetPathsForTests();
     engine::PlayerPrefs::Open((data_ / "prefs.json").string());
     reports.clear();
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory = [] { return std::make_unique<RecordingReceiver>(); };
+    YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Fill([] { return std::make_unique<RecordingReceiver>(); });
     auto config = std::make_shared<AssetBundleConfig>();
     config->IncludeAssetBundle = true;
     locator_ = std::make_shared<YarvGame::ZQAssetBundleLocator>();
@@ -54,11 +55,9 @@ void DownloadEnv::SetUp() {
 
 void DownloadEnv::TearDown() {
     if (auto* u = AssetBundleUpdater::Get()) u->Stop();
-    AssetBundleDownload::TransferFactory = nullptr;
-    AssetBundleCheckPatchUpdate::DownloaderFactory = nullptr;
+    engine::Slots::ResetAll();
     AssetBundleManager::DestroyForTests();
     AssetBundleManager::SetPartFactories({});
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory = nullptr;
     Locator::SetInst(nullptr);
     engine::World::Reset();
     engine::PlayerPrefs::Close();
@@ -87,15 +86,15 @@ void DownloadEnv::AddRecord(const std::string& name, int32_t level, int64_t size
 AssetBundleFileInfo DownloadEnv::Record(const std::string& name) { return fm().fileInfoDict->at(name); }
 
 void DownloadEnv::UseFakeTransfers() {
-    AssetBundleDownload::TransferFactory = [this](const std::vector<std::string>&, bool resume, int64_t size,
-                                                  int32_t speed) {
-        auto t = std::make_unique<FakeTransfer>();
-        t->resume = resume;
-        t->size = size;
-        t->speed = speed;
-        t->registry = &fakes;
-        return t;
-    };
+    AssetBundleDownload::TransferFactory.Fill(
+        [this](const std::vector<std::string>&, bool resume, int64_t size, int32_t speed) {
+            auto t = std::make_unique<FakeTransfer>();
+            t->resume = resume;
+            t->size = size;
+            t->speed = speed;
+            t->registry = &fakes;
+            return t;
+        });
 }
 
 std::string DownloadEnv::DownloadFolder() const { return AssetBundleFileManager::DPath_Url(); }

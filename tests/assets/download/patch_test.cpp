@@ -50,9 +50,9 @@ public:
         fm().configUpdateEnd = true;
         AssetBundleFileManager::SaveClientVersion({'1', '.', '2', '.', '3'});
         SetDownloadPath({"http://127.0.0.1:9/res"});
-        AssetBundleCheckPatchUpdate::DownloaderFactory = [this](const std::vector<std::string>& urls) {
+        AssetBundleCheckPatchUpdate::DownloaderFactory.Fill([this](const std::vector<std::string>& urls) {
             return std::make_unique<ScriptedDownloader>(next, urls, &stops);
-        };
+        });
     }
     AssetBundleCheckPatchUpdate& check() { return *AssetBundleCheckPatchUpdate::Get(); }
     void Frames(int n) {

@@ -4,6 +4,7 @@
 
 #include "assets/exception/AssetBundleExceptionReceiver.h"
 #include "engine/script/LuaState.h"
+#include "engine/wiring/Slot.h"
 #include "tests/assets/loader/LoaderTestEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -35,20 +36,20 @@ TEST(ReceiverLoaderTest, MissingBundleIsDownloadedThenTheLoadResumes) {
 
     std::vector<std::vector<std::string>> groups;
     ab::AssetBundleDefine::AssetsUpdateEndCallBack end;
-    auto& services = ab::ExceptionReceiverServices::Current();
-    services.GetDownloadDataByAbName = [](const std::string& name) { return std::vector<std::string>{name}; };
-    services.IsMainGroupDownloading = [](const std::string&) { return false; };
-    services.DownloadAssetBundleByGroup = [&](const std::vector<std::string>& list, bool,
-                                              ab::AssetBundleDefine::AssetsUpdateEndCallBack e,
-                                              ab::AssetBundleDefine::AssetsUpdateCallBack) {
+    ab::ExceptionReceiverServices::GetDownloadDataByAbName.Fill(
+        [](const std::string& name) { return std::vector<std::string>{name}; });
+    ab::ExceptionReceiverServices::IsMainGroupDownloading.Fill([](const std::string&) { return false; });
+    ab::ExceptionReceiverServices::DownloadAssetBundleByGroup.Fill([&](const std::vector<std::string>& list, bool,
+                                                                       ab::AssetBundleDefine::AssetsUpdateEndCallBack e,
+                                                                       ab::AssetBundleDefine::AssetsUpdateCallBack) {
         groups.push_back(list);
         end = e;
         return true;
-    };
+    });
     std::vector<int> scriptTypes;
-    DownLoadExceptionReceiver::CallScript = [&](const std::string& func, const std::vector<engine::LuaValue>& args) {
+    DownLoadExceptionReceiver::CallScript.Fill([&](const std::string& func, const std::vector<engine::LuaValue>& args) {
         if (func == "LoadCallBack") scriptTypes.push_back(static_cast<int>(args[0].AsNumber()));
-    };
+    });
     DownLoadExceptionReceiver receiver;
     env.locator->receiver = &receiver;
 
@@ -69,8 +70,7 @@ TEST(ReceiverLoaderTest, MissingBundleIsDownloadedThenTheLoadResumes) {
     EXPECT_EQ(got->name(), "x");
     EXPECT_EQ(env.loader->FindLoaded("d.ab")->Referrers().GetCount("m.ab"), 1);
 
-    ab::ExceptionReceiverServices::Restore();
-    DownLoadExceptionReceiver::CallScript = nullptr;
+    engine::Slots::ResetAll();
     ab::AssetBundleManager::IsNeedDownloadAssetBundle = false;
     env.locator->receiver = nullptr;
     ab::AssetBundleManager::DestroyForTests();

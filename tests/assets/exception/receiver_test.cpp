@@ -9,6 +9,7 @@
 #include "assets/exception/AssetBundleExceptionReceiver.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaState.h"
+#include "engine/wiring/Slot.h"
 
 namespace ab = YarvGame::AssetBundleModule;
 using ab::EmAbExceptionType;
@@ -24,43 +25,43 @@ struct ScriptCall {
 class ReceiverTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto& s = ab::ExceptionReceiverServices::Current();
-        s.GetDownloadDataByAbName = [this](const std::string& name) {
+        ab::ExceptionReceiverServices::GetDownloadDataByAbName.Fill([this](const std::string& name) {
             asked.push_back(name);
             return missing;
-        };
-        s.IsMainGroupDownloading = [this](const std::string& name) { return name == runningInMainGroup; };
-        s.RemoveDownloadingByAbName = [this](const std::string& name) { removed.push_back(name); };
-        s.DownloadAssetBundleByGroup = [this](const std::vector<std::string>& files, bool front,
-                                              ab::AssetBundleDefine::AssetsUpdateEndCallBack end,
-                                              ab::AssetBundleDefine::AssetsUpdateCallBack progress) {
-            groups.push_back(files);
-            fronts.push_back(front);
-            ends.push_back(end);
-            progresses.push_back(progress);
-            return true;
-        };
-        s.Retry = [this] { ++retries; };
-        s.ContinueFileList = [this] { ++continues; };
-        DownLoadExceptionReceiver::CallScript = [this](const std::string& func,
-                                                       const std::vector<engine::LuaValue>& args) {
-            ScriptCall call{func, {}};
-            for (const auto& a : args)
-                call.args.push_back(a.kind() == engine::LuaValue::Kind::String ? a.AsString() : Num(a.AsNumber()));
-            calls.push_back(call);
-        };
-        YarvGame::StartUpMessageBox::messageOkCallBack = [this](int32_t type, int32_t code, std::function<void()> ok) {
-            boxes.push_back({type, code});
-            pendingOk = std::move(ok);
-        };
-        YarvGame::StartUpMessageBox::isSilent = [this] { return silent; };
+        });
+        ab::ExceptionReceiverServices::IsMainGroupDownloading.Fill(
+            [this](const std::string& name) { return name == runningInMainGroup; });
+        ab::ExceptionReceiverServices::RemoveDownloadingByAbName.Fill(
+            [this](const std::string& name) { removed.push_back(name); });
+        ab::ExceptionReceiverServices::DownloadAssetBundleByGroup.Fill(
+            [this](const std::vector<std::string>& files, bool front,
+                   ab::AssetBundleDefine::AssetsUpdateEndCallBack end,
+                   ab::AssetBundleDefine::AssetsUpdateCallBack progress) {
+                groups.push_back(files);
+                fronts.push_back(front);
+                ends.push_back(end);
+                progresses.push_back(progress);
+                return true;
+            });
+        ab::ExceptionReceiverServices::Retry.Fill([this] { ++retries; });
+        ab::ExceptionReceiverServices::ContinueFileList.Fill([this] { ++continues; });
+        DownLoadExceptionReceiver::CallScript.Fill(
+            [this](const std::string& func, const std::vector<engine::LuaValue>& args) {
+                ScriptCall call{func, {}};
+                for (const auto& a : args)
+                    call.args.push_back(a.kind() == engine::LuaValue::Kind::String ? a.AsString() : Num(a.AsNumber()));
+                calls.push_back(call);
+            });
+        YarvGame::StartUpMessageBox::messageOkCallBack.Fill(
+            [this](int32_t type, int32_t code, std::function<void()> ok) {
+                boxes.push_back({type, code});
+                pendingOk = std::move(ok);
+            });
+        YarvGame::StartUpMessageBox::isSilent.Fill([this] { return silent; });
         ab::DownloadErrorEntityManager::Instance().Clear();
     }
     void TearDown() override {
-        ab::ExceptionReceiverServices::Restore();
-        DownLoadExceptionReceiver::CallScript = nullptr;
-        YarvGame::StartUpMessageBox::messageOkCallBack = nullptr;
-        YarvGame::StartUpMessageBox::isSilent = nullptr;
+        engine::Slots::ResetAll();
         ab::DownloadErrorEntityManager::Instance().Clear();
     }
     static std::string Num(double v) {
@@ -179,7 +180,7 @@ TEST_F(ReceiverTest, ListFileFailureAlwaysAsksAndOkContinuesTheListMachine) {
 }
 
 TEST_F(ReceiverTest, WithoutTheStartUpBoxTheFailureIsLoggedNotLooped) {
-    YarvGame::StartUpMessageBox::messageOkCallBack = nullptr;
+    YarvGame::StartUpMessageBox::messageOkCallBack.Clear();
     DownLoadExceptionReceiver receiver;
     engine::ScopedLogCapture cap;
     for (int i = 0; i < 5; ++i) receiver.DownLoadExceptionCallBack(EmAbExceptionType::DownloadError, "x.ab");
@@ -207,8 +208,7 @@ TEST(ReceiverFactories, LocatorsHandOutTheModuleAndGameReceivers) {
     auto* receiver = game.ExceptionHandler();
     EXPECT_NE(dynamic_cast<DownLoadExceptionReceiver*>(receiver), nullptr);
     EXPECT_EQ(game.ExceptionHandler(), receiver);  // one receiver, made on first use
-    YarvGame::AssetBundleModule::AbsAssetBundleLocator::DefaultReceiverFactory = nullptr;
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory = nullptr;
+    engine::Slots::ResetAll();
 }
 
 }  // namespace

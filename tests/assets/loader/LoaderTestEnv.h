@@ -51,17 +51,17 @@ public:
         locator = std::make_shared<TestLocator>();
         ab::Locator::SetInst(locator);
         auto dir = folder_;
-        ab::AssetBundleLoader::BundlePath = [dir](const std::string& bundle, bool) -> std::optional<std::string> {
+        ab::AssetBundleLoader::BundlePath.Fill([dir](const std::string& bundle, bool) -> std::optional<std::string> {
             auto path = dir / bundle;
             if (!std::filesystem::exists(path)) return std::nullopt;
             return path.string();
-        };
+        });
         loader = std::make_unique<ab::AssetBundleLoader>();
     }
     ~LoaderEnv() {
         loader.reset();
         engine::RoutineScheduler::Reset();
-        ab::AssetBundleLoader::BundlePath = nullptr;
+        ab::AssetBundleLoader::BundlePath.Clear();
         ab::Locator::SetInst(nullptr);
     }
 

@@ -9,6 +9,7 @@
 #include "assets/pool/SceneObjectPool.h"
 #include "assets/resource/YarvPrefabPool.h"
 #include "engine/log/Log.h"
+#include "engine/wiring/Slot.h"
 #include "tests/assets/resource/ResourceFixture.h"
 
 using namespace engine;
@@ -23,11 +24,11 @@ protected:
     void SetUp() override {
         ResourceTest::SetUp();
         loader->AddTemplate("bubble");
-        YarvPrefabPool::SetDefaultParentSource([this] { return root; });
+        YarvPrefabPool::defaultParent.Fill([this] { return root; });
     }
     void TearDown() override {
         YarvPrefabPool::Clear();
-        YarvPrefabPool::SetDefaultParentSource(nullptr);
+        engine::Slots::ResetAll();
         ResourceTest::TearDown();
     }
 };
@@ -113,9 +114,9 @@ TEST_F(PrefabPoolTest, RefusedCallsLoadNothing) {
     ScopedLogCapture cap;
     EXPECT_EQ(YarvPrefabPool::Spawn("bubble"), nullptr);
     EXPECT_EQ(loader->asyncLoads, 0);
-    YarvPrefabPool::SetTracebackSource([] { return std::string("stack traceback: here"); });
+    YarvPrefabPool::traceback.Fill([] { return std::string("stack traceback: here"); });
     YarvPrefabPool::UnSpwan("bubble", nullptr);
-    YarvPrefabPool::SetTracebackSource(nullptr);
+    YarvPrefabPool::traceback.Clear();
     EXPECT_TRUE(cap->Contains(LogLevel::Error, "cannot unspawn: bubble"));
     EXPECT_TRUE(cap->Contains(LogLevel::Error, "stack traceback: here"));
     EXPECT_FALSE(YarvPrefabPool::Exist(""));

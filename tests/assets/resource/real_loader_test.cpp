@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/install/Install.h"
 #include "assets/pool/SceneObjectPool.h"
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/resource/LoaderBridge.h"
@@ -18,6 +19,11 @@
 #include "engine/core/Transform.h"
 #include "host/lua/LuaLoader.h"
 #include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/wiring/Slot.h"
+#include "foundation/config/CustomResConfig.h"
+#include "foundation/config/assets/ConfigFacade.h"
+#include "host/components/AssetHolder.h"
 #include "tests/assets/loader/LoaderTestEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -99,6 +105,7 @@ protected:
         YarvGame::AssetBundleExtManager::SetDelayRemoveSource(nullptr);
         LuaFramework::LuaLoader::SetBundleSource(nullptr);
         YarvGame::Config::ConfigSource::Set(nullptr);
+        engine::Slots::ResetAll();
         World::Reset();
         bridge.reset();
         ab::AssetBundleManager::DestroyForTests();
@@ -220,6 +227,43 @@ TEST_F(RealLoader, FoundationTablesAreReadFromTheConfigurationBundles) {
     EXPECT_EQ(source.LoadMultiVersionConfigBytes("normal/BadWords"), "bytes of BadWords.json");
     EXPECT_EQ(source.LoadMultiLngConfigBytes("normal/BadWords", "cn"), "bytes of BadWords.json");
     EXPECT_EQ(source.LoadMultiVersionConfigBytes("normal/Missing"), "") << "a missing table reads as no bytes";
+}
+
+// The foundation reads the configuration holder and its built-in configuration assets through slots; once
+// the assets installer has run, both come through the resource module.
+TEST_F(RealLoader, AfterTheAssetsInstallerTheConfigurationHolderComesThroughTheResourceModule) {
+    ComponentRegistry::Default().Register("AssetHolder", [] { return std::make_unique<::AssetHolder>(); });
+    AssetBundleWriter holder("prefabs/config_holder.ab");
+    holder.Add("configholder", "Prefab", 0, R"({"name":"ConfigHolder","components":[{"type":"AssetHolder"}]})");
+    holder.WriteTo((dir.path() / "prefabs/config_holder.ab").string());
+    auto manifest = std::make_unique<AssetBundleManifest>();
+    manifest->AddBundle("prefabs/config_holder.ab", {});
+    L->SetManifest(std::move(manifest));
+    ab::AssetDictConfig dict;
+    dict.Add(1, "configholder", "prefabs/config_holder.ab");  // the dictionary keys names in lower case
+    L->SetAssetDict(dict);
+    YarvGame::CustomResConfig custom;
+    custom.loginBgm = "bgm_login";
+    YarvGame::LocalResources::Register(YarvGame::CustomResourceMgr::resPath, &custom);
+
+    // Before: the foundation finds neither.
+    YarvGame::ConfigFacade::loadPrefabSync.Clear();
+    YarvGame::CustomResourceMgr::loadBuiltIn.Clear();
+    {
+        ScopedLogCapture cap;
+        YarvGame::ConfigFacade::Load();
+        EXPECT_TRUE(cap->Contains(LogLevel::Error, "ConfigHolder or its asset holder not found"));
+        EXPECT_EQ(YarvGame::CustomResourceMgr::Instance().GetLoginBgm(), "");
+    }
+
+    assets::Install();
+    // The start-up preload opens the holder's bundle; Load then takes the template synchronously.
+    ResourceModule::LoadPrefabAsync("ConfigHolder", nullptr, true);
+    ASSERT_TRUE(PumpIdle());
+    ScopedLogCapture cap;
+    YarvGame::ConfigFacade::Load();
+    EXPECT_EQ(cap->Count(LogLevel::Error), 0u) << "the holder was found";
+    EXPECT_EQ(YarvGame::CustomResourceMgr::Instance().GetLoginBgm(), "bgm_login");
 }
 
 }  // namespace

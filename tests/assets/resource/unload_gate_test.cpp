@@ -9,6 +9,7 @@
 #include "assets/resource/AsyncHandler.h"
 #include "host/frame/StartUpCommand.h"
 #include "tests/assets/resource/ResourceFixture.h"
+#include "engine/wiring/Slot.h"
 
 using namespace engine;
 using YarvGame::AssetBundleExtManager;
@@ -74,12 +75,12 @@ protected:
         ResourceTest::SetUp();
         source = std::make_shared<DelaySource>();
         AssetBundleExtManager::SetDelayRemoveSource(source);
-        AssetBundleExtManager::SetMemoryLevelSource([this] { return memoryLevel; });
+        AssetBundleExtManager::memoryLevel.Fill([this] { return memoryLevel; });
         manager = SceneObject::Create("GameManager")->AddComponent<AssetBundleExtManager>();
     }
     void TearDown() override {
         AssetBundleExtManager::SetDelayRemoveSource(nullptr);
-        AssetBundleExtManager::SetMemoryLevelSource(nullptr);
+        engine::Slots::ResetAll();
         ResourceTest::TearDown();
     }
     std::shared_ptr<DelaySource> source;

@@ -9,6 +9,7 @@
 #include "engine/log/Log.h"
 #include "engine/script/LuaState.h"
 #include "foundation/json/JsonManager.h"
+#include "engine/wiring/Slot.h"
 #include "foundation/client/Client.h"
 #include "foundation/config/DeveloperSwitches.h"
 #include "tests/foundation/config/FakeConfigSource.h"
@@ -30,13 +31,12 @@ protected:
         engine::Platform::Set(info);
         AssetBundleFileManager::ResetPathsForTests();
         Client::Reset();
-        Client::sdkChannelId = [this] { return channelId; };
-        Client::sdkSubChannelId = [this] { return subChannelId; };
+        Client::sdkChannelId.Fill([this] { return channelId; });
+        Client::sdkSubChannelId.Fill([this] { return subChannelId; });
     }
     void TearDown() override {
         Client::Reset();
-        Client::sdkChannelId = nullptr;
-        Client::sdkSubChannelId = nullptr;
+        engine::Slots::ResetAll();
         AssetBundleFileManager::ResetPathsForTests();
         engine::Platform::Reset();
     }

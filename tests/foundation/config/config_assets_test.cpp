@@ -17,21 +17,21 @@ namespace {
 TEST(CustomResourceMgr, GettersWithAndWithoutTheAsset) {
     auto& mgr = CustomResourceMgr::Instance();
     int loads = 0;
-    CustomResourceMgr::loadBuiltIn = [&](const std::string& name) -> engine::Object* {
+    CustomResourceMgr::loadBuiltIn.Fill([&](const std::string& name) -> engine::Object* {
         EXPECT_EQ(name, "CustomResConfig");
         ++loads;
         return nullptr;
-    };
+    });
     EXPECT_EQ(mgr.GetLoginBgm(), "");
     EXPECT_EQ(mgr.GetCacheKey(), "");
     EXPECT_EQ(loads, 2);  // every call tries again
 
     auto asset = std::make_unique<CustomResConfig>();
     asset->loginBgm = "bgm_login";
-    CustomResourceMgr::loadBuiltIn = [&](const std::string&) -> engine::Object* {
+    CustomResourceMgr::loadBuiltIn.Fill([&](const std::string&) -> engine::Object* {
         ++loads;
         return asset.get();
-    };
+    });
     EXPECT_EQ(mgr.GetLoginBgm(), "bgm_login");
     EXPECT_EQ(mgr.GetCacheKey(), "LocalGameSettingSaveKey");
     EXPECT_EQ(mgr.GetBGMKey(), "AudioVolumeGroup1");
@@ -39,7 +39,7 @@ TEST(CustomResourceMgr, GettersWithAndWithoutTheAsset) {
     EXPECT_EQ(loads, 3);  // kept after the first load
 
     asset.reset();  // the kept asset is gone: load again, and nothing is there
-    CustomResourceMgr::loadBuiltIn = nullptr;
+    CustomResourceMgr::loadBuiltIn.Clear();
     EXPECT_EQ(mgr.GetLoginBgm(), "");
     EXPECT_EQ(mgr.GetCustomResConfig(), nullptr);
 }
@@ -64,15 +64,14 @@ TEST(ConfigFacade, LoadTakesModelNodeNamesFromTheHolder) {
     engine::SceneObject* holderObject = engine::SceneObject::Create("ConfigHolder");
     auto* holder = holderObject->AddComponent<AssetHolder>();
     holder->Asset.push_back(engine::Handle<engine::Object>(&nodes));
-    ConfigFacade::loadPrefabSync = [&](const std::string& name) {
-        return name == "ConfigHolder" ? holderObject : nullptr;
-    };
+    ConfigFacade::loadPrefabSync.Fill(
+        [&](const std::string& name) { return name == "ConfigHolder" ? holderObject : nullptr; });
     ConfigFacade::Load();
     EXPECT_EQ(ConfigFacade::ModelNodeName(), &nodes);
     EXPECT_EQ(ConfigFacade::GetAsset<ConfigurableEnum>(0), &nodes);
 
     engine::ScopedLogCapture cap;
-    ConfigFacade::loadPrefabSync = nullptr;
+    ConfigFacade::loadPrefabSync.Clear();
     ConfigFacade::Load();
     EXPECT_EQ(ConfigFacade::ModelNodeName(), nullptr);
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "ConfigHolder"));

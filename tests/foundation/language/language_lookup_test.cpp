@@ -129,7 +129,7 @@ TEST_F(LanguageTables, Init2SoftFailures) {
 TEST_F(LanguageTables, ServiceTypesAndTheDeprecationReport) {
     Module().Init2();
     std::vector<std::string> chunks;
-    LanguageService::runChunk = [&](const std::string& c) { chunks.push_back(c); };
+    LanguageService::runChunk.Fill([&](const std::string& c) { chunks.push_back(c); });
     auto& service = LanguageService::Instance();
     EXPECT_EQ(service.GetLanguageText(TextType::INTERFACE, 7), "七");
     EXPECT_EQ(service.GetLanguageText(TextType::HINT, 1), "提示");
@@ -145,7 +145,7 @@ TEST_F(LanguageTables, ServiceTypesAndTheDeprecationReport) {
               (std::vector<std::string>{"Debug.LogError(debug.traceback())", "Debug.LogError(debug.traceback())"}));
     EXPECT_EQ(LanguageService::GetStringType(static_cast<TextType>(9)), "COMMON");
     EXPECT_EQ(service.GetLanguageText("原文"), "译文");
-    LanguageService::runChunk = nullptr;
+    LanguageService::runChunk.Clear();
     LanguageService::Clear();
     EXPECT_FALSE(LanguageService::HasInstance());
     EXPECT_EQ(LanguageService::Instance().GetLanguageText("原文"), "译文");  // the module kept its state

@@ -197,15 +197,15 @@ TEST(ZipHelperTest, ZipFilesEncodesAndReportsProgress) {
     dir.Write("empty.txt", "");
     dir.Write("two.txt", "22");
     std::vector<int> seen;
-    ZipHelper::EncryptBuff = [](const std::vector<uint8_t>& b, int32_t code) {
+    ZipHelper::EncryptBuff.Fill([](const std::vector<uint8_t>& b, int32_t code) {
         auto out = b;
         for (auto& c : out) c ^= static_cast<uint8_t>(code);
         return out;
-    };
+    });
     ZipHelper::ZipFiles(
         {(dir / "one.txt").string(), (dir / "two.txt").string(), (dir / "empty.txt").string()},
         (dir / "f.zip").string(), [&](int n) { seen.push_back(n); }, 1, 5);
-    ZipHelper::EncryptBuff = nullptr;
+    ZipHelper::EncryptBuff.Clear();
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
     ZipHelper::UnZip((dir / "f.zip").string(), (dir / "x").string(), true);
     EXPECT_EQ(dir.Read("x/one.txt"), "0");

@@ -14,6 +14,7 @@
 #include "engine/log/Log.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Renderer.h"
+#include "engine/wiring/Slot.h"
 #include "host/components/AssetHolder.h"
 #include "host/components/ColliderEventListener.h"
 #include "host/components/DisableGo.h"
@@ -52,7 +53,7 @@ protected:
         engine::World::Reset();
         AppFacade::ResetInstance();
         LuaFramework::LuaLoader::SetBundleSource(nullptr);
-        AssetHolder::stretchOverParent = nullptr;
+        engine::Slots::ResetAll();
     }
     // Runs code with `it` bound to the object.
     template <class T>
@@ -277,10 +278,10 @@ TEST_F(ComponentsTest, AssetHolderFillRectParentReportsMisuse) {
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "[AssetHolder] Card(Clone) has no rectangle transform"));
 
     engine::Transform* stretched = nullptr;
-    AssetHolder::stretchOverParent = [&](engine::Transform* child, engine::Transform* parent) {
+    AssetHolder::stretchOverParent.Fill([&](engine::Transform* child, engine::Transform* parent) {
         stretched = child;
         return parent != nullptr;
-    };
+    });
     cap->Clear();
     holder->FillRectParent();
     EXPECT_EQ(stretched, made->transform());

@@ -8,6 +8,7 @@
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 #include "engine/script/LuaState.h"
+#include "engine/wiring/Slot.h"
 #include "foundation/zip/ZLibHelper.h"
 #include "host/download/DownloadManager.h"
 #include "tests/assets/download/DownloadTestEnv.h"
@@ -26,7 +27,7 @@ protected:
         manager_ = engine::SceneObject::Create("GameManager")->AddComponent<DownloadManager>();
     }
     void TearDown() override {
-        DownloadManager::ShowMessageBox = nullptr;
+        engine::Slots::ResetAll();
         DownloadEnv::TearDown();
     }
     // Frames until `done` holds (bounded); the loopback server answers in real time.
@@ -81,7 +82,7 @@ TEST_F(DownloadManagerTest, IdsCountFromOneAndEachResultArrivesOnce) {
 
 TEST_F(DownloadManagerTest, RetryPromptOkStartsAgainCancelAndCloseDeliverNothing) {
     std::vector<DownloadManager::RetryPrompt> shown;
-    DownloadManager::ShowMessageBox = [&](const DownloadManager::RetryPrompt& p) { shown.push_back(p); };
+    DownloadManager::ShowMessageBox.Fill([&](const DownloadManager::RetryPrompt& p) { shown.push_back(p); });
     Delivered first;
     manager_->HttpDownload(server_.BaseUrl(), "late.txt", first.Callback(), "网络异常，是否重试？");
     ASSERT_TRUE(RunUntil([&] { return !shown.empty(); }, 20000));

@@ -14,6 +14,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
+#include "engine/wiring/Slot.h"
 #include "host/frame/AppFacade.h"
 #include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
@@ -76,7 +77,7 @@ protected:
         LuaFramework::GameManager::ResetStatics();
         LuaFramework::GameManager::ClearModuleProviders();
         StartUpCommand::ClearProvidedManagers();
-        LuaFramework::FrameServices::Reset();
+        engine::Slots::ResetAll();
         LuaFramework::ScriptTimer::RegisterOnTimeCallback(nullptr);
         engine::Time::Reset();
         Journal().clear();

@@ -200,19 +200,18 @@ TEST_F(GameManagerTest, StepTooSmallForTheAccumulatorDropsTheRestInsteadOfHangin
 
 TEST_F(GameManagerTest, SdkLogoutWaitsUntilTheApplicationResumes) {
     bool logoutSucc = false, switchAcc = false;
-    auto& s = FrameServices::Get();
-    s.sdkIsLogoutSucc = [&] { return logoutSucc; };
-    s.sdkIsSwitchAcc = [&] { return switchAcc; };
-    s.sdkInitialize = [&] {
+    FrameServices::sdkIsLogoutSucc.Fill([&] { return logoutSucc; });
+    FrameServices::sdkIsSwitchAcc.Fill([&] { return switchAcc; });
+    FrameServices::sdkInitialize.Fill([&] {
         Journal().push_back("sdk.Initialize");
         logoutSucc = switchAcc = false;
-    };
-    s.sdkClearSwitchAcc = [&] {
+    });
+    FrameServices::sdkClearSwitchAcc.Fill([&] {
         Journal().push_back("sdk.ClearSwitch");
         switchAcc = false;
-    };
-    s.startUpLogout = [] { Journal().push_back("startup.Logout"); };
-    s.keepResolution = [] { Journal().push_back("device.KeepResolution"); };
+    });
+    FrameServices::startUpLogout.Fill([] { Journal().push_back("startup.Logout"); });
+    FrameServices::keepResolution.Fill([] { Journal().push_back("device.KeepResolution"); });
     MakeGameManager();
     engine::Player::Step(0.0f);
 
@@ -254,14 +253,13 @@ TEST_F(GameManagerTest, PauseAndFocusReachTheScriptsOnlyThroughALuaManager) {
 
 TEST_F(GameManagerTest, InitStartsTheScriptsOneFrameLaterUnlessTheyAreReady) {
     std::vector<std::string> services;
-    auto& s = FrameServices::Get();
-    s.performanceReport = [&] { services.push_back("perf"); };
-    s.tweenDefaults = [&] { services.push_back("tween"); };
-    s.keepScreenAwake = [&] { services.push_back("awake"); };
-    s.noDepthTexture = [&] { services.push_back("depth"); };
-    s.setGpuType = [&] { services.push_back("gpu"); };
-    s.analyticsInitEnd = [&] { services.push_back("initEnd"); };
-    s.createClickEffect = [&] { services.push_back("click"); };
+    FrameServices::performanceReport.Fill([&] { services.push_back("perf"); });
+    FrameServices::tweenDefaults.Fill([&] { services.push_back("tween"); });
+    FrameServices::keepScreenAwake.Fill([&] { services.push_back("awake"); });
+    FrameServices::noDepthTexture.Fill([&] { services.push_back("depth"); });
+    FrameServices::setGpuType.Fill([&] { services.push_back("gpu"); });
+    FrameServices::analyticsInitEnd.Fill([&] { services.push_back("initEnd"); });
+    FrameServices::createClickEffect.Fill([&] { services.push_back("click"); });
 
     GameManager* gm = MakeGameManager();
     AppFacade::Instance().AddManager<FakeLuaManager>("LuaManager");

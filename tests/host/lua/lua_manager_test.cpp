@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/io/Platform.h"
 #include "engine/log/Log.h"
+#include "engine/wiring/Slot.h"
 #include "host/frame/AppFacade.h"
 #include "host/lua/LuaDefine.h"
 #include "host/lua/LuaLoader.h"
@@ -69,8 +70,7 @@ protected:
         scripts->files["Main"] = kMain;
         scripts->files["Logic/Helper"] = "return 'helper'";
         LuaLoader::SetBundleSource(scripts);
-        LuaDefine::isShowGMUI = nullptr;
-        LuaDefine::gmViewFlag = nullptr;
+        engine::Slots::ResetAll();
     }
     void TearDown() override {
         engine::World::Reset();
@@ -124,8 +124,11 @@ TEST_F(LuaManagerTest, FlagLineSixFollowsTheGmRules) {
         {false, std::nullopt, "GM_GAMECLIENT = false"},
     };
     for (const Case& c : cases) {
-        LuaDefine::isShowGMUI = [&] { return c.showGm; };
-        LuaDefine::gmViewFlag = c.viewFlag ? std::function<bool()>([&] { return *c.viewFlag; }) : nullptr;
+        LuaDefine::isShowGMUI.Fill([&] { return c.showGm; });
+        if (c.viewFlag)
+            LuaDefine::gmViewFlag.Fill([&] { return *c.viewFlag; });
+        else
+            LuaDefine::gmViewFlag.Clear();
         std::string chunk = LuaDefine::SetClientConst();
         std::vector<std::string> lines;
         size_t start = 0;

@@ -6,6 +6,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
+#include "engine/wiring/Slot.h"
 #include "host/frame/GameManager.h"
 #include "host/mirror/MessageManagerHelper.h"
 #include "host/mirror/Mirror.h"
@@ -50,17 +51,17 @@ protected:
     void SetUp() override {
         lua.PublishClasses();
         lua.DoString(kFixture, "fixture");
-        MirrorServices::Get().callMethod = [this](const std::string& func, const std::vector<engine::LuaValue>& args) {
+        MirrorServices::callMethod.Fill([this](const std::string& func, const std::vector<engine::LuaValue>& args) {
             auto fn = lua.GetFunction(func);
             if (fn) fn.CallLogged(args);
-        };
+        });
         MessageManagerHelper::Instance()->OnStart();
         lua.SetGlobal("me", engine::LuaObject(Player::Self().GetLua()));
     }
     void TearDown() override {
         MessageManagerHelper::ResetInstance();
         PacketHandlerFactory::Clear();
-        MirrorServices::Reset();
+        engine::Slots::ResetAll();
         Player::ResetMirror();
         Net::DestroyInstance();
     }
@@ -109,7 +110,7 @@ TEST_F(MirrorTest, PlayerValuesNotifyOnlyRealChangesWithANonNegativeSource) {
         {{{5, 0}}, -7, ""},
     };
     std::vector<std::tuple<uint32_t, int64_t, int32_t>> sdk;
-    MirrorServices::Get().sdkOnValueChanged = [&](uint32_t k, int64_t d, int32_t s) { sdk.emplace_back(k, d, s); };
+    MirrorServices::sdkOnValueChanged.Fill([&](uint32_t k, int64_t d, int32_t s) { sdk.emplace_back(k, d, s); });
     for (const auto& c : cases) {
         Deliver(103, PlayerValues(c.values, c.source));
         EXPECT_EQ(Calls(), c.calls) << c.source;
@@ -203,11 +204,10 @@ TEST_F(MirrorTest, GuildBaseValuesAndVars) {
 TEST_F(MirrorTest, BaseInfoScriptCallAndLifecycle) {
     engine::ScopedLogCapture cap;
     std::vector<uint64_t> logins;
-    MirrorServices::Get().startUpOnPlayerLogin = [&](const Packet::PlayerBaseInfoSync& m) {
-        logins.push_back(m.createtime());
-    };
+    MirrorServices::startUpOnPlayerLogin.Fill(
+        [&](const Packet::PlayerBaseInfoSync& m) { logins.push_back(m.createtime()); });
     std::string crashId;
-    MirrorServices::Get().crashReporterSetUserId = [&](const std::string& id) { crashId = id; };
+    MirrorServices::crashReporterSetUserId.Fill([&](const std::string& id) { crashId = id; });
 
     Packet::PlayerBaseInfoSync base;
     base.set_id(42);
@@ -241,7 +241,7 @@ TEST_F(MirrorTest, BaseInfoScriptCallAndLifecycle) {
 }
 
 TEST_F(MirrorTest, WithoutAScriptHostTheMirrorStillUpdates) {
-    MirrorServices::Get().callMethod = nullptr;
+    MirrorServices::callMethod.Clear();
     Deliver(103, PlayerValues({{1, 5}}, 1));
     EXPECT_EQ(Player::Self().GetValues().GetValue(1), 5);
     EXPECT_EQ(Calls(), "");
@@ -281,9 +281,9 @@ TEST(MirrorPeerTest, SyncFromThePeerReachesTheScripts) {
     lua.PublishClasses();
     lua.DoString(
         "got = {} Player = { OnValueChange = function(p, k, d, s) got[#got + 1] = k .. ':' .. d .. ':' .. s end }");
-    MirrorServices::Get().callMethod = [&](const std::string& func, const std::vector<engine::LuaValue>& args) {
+    MirrorServices::callMethod.Fill([&](const std::string& func, const std::vector<engine::LuaValue>& args) {
         if (auto fn = lua.GetFunction(func)) fn.CallLogged(args);
-    };
+    });
     MessageManagerHelper::Instance()->OnStart();
     auto& net = Net::Instance();
     auto op = net.Open("127.0.0.1", peer.port());
@@ -304,7 +304,7 @@ TEST(MirrorPeerTest, SyncFromThePeerReachesTheScripts) {
     EXPECT_EQ(lua.GetPath("result").AsString(), "8:1000:3,9:-1:3");
     MessageManagerHelper::ResetInstance();
     PacketHandlerFactory::Clear();
-    MirrorServices::Reset();
+    engine::Slots::ResetAll();
     Player::ResetMirror();
     Net::DestroyInstance();
 }

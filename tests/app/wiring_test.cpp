@@ -1,0 +1,47 @@
+// The installers of the built folders, called as the client calls them: what they fill, what they leave to
+// the folders still to come, and the one reset that empties every slot again.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "assets/install/Install.h"
+#include "engine/wiring/Slot.h"
+#include "foundation/install/Install.h"
+#include "foundation/zip/ZipHelper.h"
+#include "host/install/Install.h"
+#include "net/ftp/FTPTool.h"
+
+namespace {
+
+using engine::Slots;
+
+bool Listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST(WiringRoot, InstallersFillWhatTheirFoldersProvideAndOneResetEmptiesEverySlot) {
+    foundation::Install();
+    host::Install();
+    assets::Install();
+    ZipHelper::SetCipherSettings("MTIzNDU2Nzg=", "YWJjZGVmZ2hpamtsbW5vcHFy");
+    YarvGame::Network::FTPTool::Configure(YarvGame::Network::FTPToolSettings{});
+
+    const auto empty = Slots::EmptyWired();
+    for (const char* filled : {"ConfigFacade.loadPrefabSync", "CustomResourceMgr.loadBuiltIn", "LuaDefine.isShowGMUI",
+                               "LuaDefine.gmViewFlag", "ZQAssetBundleLocator.GameReceiverFactory",
+                               "ZipHelper.cipherSettings", "FTPTool.settings"})
+        EXPECT_FALSE(Listed(empty, filled)) << filled;
+    // What the coming folders fill keeps its slot, empty until they exist.
+    for (const char* coming : {"StartUpMessageBox.messageOkCallBack", "DownloadManager.ShowMessageBox",
+                               "AssetBundleManager.ShowDownloadModeChooser", "Client.sdkChannelId",
+                               "FrameServices.sdkIsLogoutSucc", "AssetBundleExtManager.memoryLevel", "Net.defaultKey"})
+        EXPECT_TRUE(Listed(empty, coming)) << coming;
+
+    Slots::ResetAll();
+    for (const auto& slot : Slots::List()) EXPECT_FALSE(slot.filled) << slot.name;
+}
+
+}  // namespace
