@@ -20,6 +20,7 @@
 #include "host/lua/LuaDefine.h"
 #include "host/lua/LuaManager.h"
 #include "host/mirror/MessageManagerHelper.h"
+#include "ui/install/InstallUi.h"
 #include "engine/log/Log.h"
 
 namespace {
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     // The resource module reads through the bundle loader; scripts and configuration tables come from it.
     auto loaderBridge = YarvGame::LoaderBridge::Install();
     YarvGame::ResourceConfigSource::Install();
+    YarvGame::UI::InstallUi();
     // The GM line of the client flags the scripts see before "Main.lua".
     LuaFramework::LuaDefine::isShowGMUI = [] { return YarvGame::Client::IsShowGMUI(); };
     LuaFramework::LuaDefine::gmViewFlag = [] {
