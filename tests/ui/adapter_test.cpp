@@ -120,6 +120,30 @@ TEST_F(AdapterTest, StoredOffsetIsReadOnEnable) {
     EXPECT_FLOAT_EQ(RectOf(a)->offsetMin().x, 40.0f);
 }
 
+class OffsetEvent : public YarvGame::IDeviceResolution {
+public:
+    void ResolutionLevel(int, int) override {}
+    engine::UiEvent<>* AdapterSafeAreaChange() override { return &change; }
+    engine::UiEvent<> change;
+};
+
+TEST_F(AdapterTest, AnEdgeOffsetChangeRereadsTheStoredOffset) {
+    auto device = std::make_shared<OffsetEvent>();
+    YarvGame::UiServices::SetDeviceResolution(device);
+    engine::Screen::SetSafeArea(Rect::MinMax(150, 0, 2340, 1080));
+    UIAdapter* a = Adapter("Panel", UIAdapter::Mode::SafeAreaAdjust);
+    EXPECT_EQ(device->change.listenerCount(), 1u);
+    engine::PlayerPrefs::SetFloat("AdapterOffset", 30.0f);
+    device->change.Invoke();
+    EXPECT_EQ(a->_leftOffset, 30.0f);
+    EXPECT_FLOAT_EQ(RectOf(a)->offsetMin().x, 30.0f);
+    engine::PlayerPrefs::DeleteKey("AdapterOffset");
+    device->change.Invoke();
+    EXPECT_EQ(a->_rightOffset, 0.0f) << "an absent key reads 0 here";
+    a->SetEnabled(false);
+    EXPECT_EQ(device->change.listenerCount(), 0u);
+}
+
 TEST_F(AdapterTest, ScreenRatioUsesTheStandardBandOnWideScreens) {
     UIAdapter* a = Adapter("Band", UIAdapter::Mode::ScreenRatio);
     // 2340 x 1080 is 1625 units wide: the band is 1501 wide from x 62.
@@ -191,7 +215,9 @@ TEST_F(AdapterTest, OrientationChangeAppliesEveryAdapterThenEveryFitter) {
     UIAdapter* first = Adapter("First", UIAdapter::Mode::SafeArea);
     UIAdapter* off = Adapter("Off", UIAdapter::Mode::SafeArea);
     off->SetEnabled(false);
-    SceneObject* picture = SceneObject::Create("Picture", UIRoot());
+    // Inside a safe-area panel the picture is centred on the physical screen through the canvas's
+    // safe-area node, so it is right only when the adapters have moved first.
+    SceneObject* picture = SceneObject::Create("Picture", first->transform());
     picture->AddComponent<engine::RectTransform>();
     picture->AddComponent<YarvGame::AdjustFullScreen>();
     RectOf(picture->GetComponent<YarvGame::AdjustFullScreen>())->SetSizeDelta({1, 1});
@@ -209,6 +235,11 @@ TEST_F(AdapterTest, OrientationChangeAppliesEveryAdapterThenEveryFitter) {
     const Rect screen = UIAdapter::ScreenRect();
     EXPECT_EQ(RectOf(picture->GetComponent<YarvGame::AdjustFullScreen>())->sizeDelta(),
               glm::vec2(screen.width + 2, screen.height + 2));
+    glm::vec2 centre;
+    UITools::Screen2UIPoint(engine::DeviceFacts::relTimeResolution() * 0.5f, centre,
+                            YarvGame::UIManager::SafeRectTransform());
+    EXPECT_GT(std::abs(centre.x), 1.0f) << "the safe area is off centre";
+    EXPECT_NEAR(engine::RectTransform::Of(picture)->anchoredPosition().x, centre.x, 1e-2f);
 }
 
 TEST_F(AdapterTest, PopupGoesLeftOfAReferenceAtTheRightEdge) {

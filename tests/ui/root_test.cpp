@@ -321,6 +321,20 @@ TEST_F(FitterTest, RatioImageNeedsASimpleImageWithASprite) {
     EXPECT_FLOAT_EQ(sliced->cur_factor, 750.0f / 400.0f + 0.01f);
 }
 
+TEST_F(FitterTest, ADelayedFitterFitsOneFrameLater) {
+    engine::DeviceFacts::SetRelTimeResolution({2000, 1000});
+    SceneObject* o = SceneObject::Create("Late", ScalerAdjust::Inst()->UIRoot()->transform());
+    o->SetActive(false);
+    o->AddComponent<engine::RectTransform>()->SetSizeDelta({10, 10});
+    auto* f = o->AddComponent<AdjustFullScreen>();
+    f->_delayExecute = true;
+    o->SetActive(true);
+    EXPECT_EQ(engine::RectTransform::Of(o)->sizeDelta(), glm::vec2(10, 10));
+    Frame();
+    Frame();
+    EXPECT_EQ(engine::RectTransform::Of(o)->sizeDelta(), glm::vec2(1502, 752));
+}
+
 TEST_F(FitterTest, FollowerIsPulledBackInsideTheScreen) {
     engine::DeviceFacts::SetRelTimeResolution({1334, 750});
     AdjustFullScreen* target = Fitter(AdjustFullScreen::_Mode::Strech, {100, 100});

@@ -206,6 +206,19 @@ TEST_F(ToolsTest, ScreenPointsLandOnTheUIRoot) {
     EXPECT_NEAR(ui.y, 375.0f, 1e-1f);
 }
 
+TEST_F(ToolsTest, WorldPointsLandWhereTheWorldCameraSeesThem) {
+    ASSERT_NE(BuildRoot(), nullptr);
+    Frame();
+    SceneObject* camObj = SceneObject::Create("WorldCam");
+    camObj->transform()->SetPosition({0, 0, -10});
+    auto* cam = camObj->AddComponent<engine::Camera>();
+    auto* root = YarvGame::ScalerAdjust::Inst()->UIRoot();
+    glm::vec2 centre = UITools::WorldPosToUISpace({0, 0, 0}, cam, root);
+    EXPECT_NEAR(centre.x, 0.0f, 1e-2f);
+    EXPECT_NEAR(centre.y, 0.0f, 1e-2f);
+    EXPECT_EQ(UITools::WorldPosToUISpace({0, 0, 0}, nullptr, root), glm::vec2(0.0f));
+}
+
 TEST_F(ToolsTest, CaptureScreenReturnsATextureOfTheRectangle) {
     testsupport::TempDir dir;
     engine::PlatformInfo info = *engine::Platform::Info();
@@ -229,6 +242,40 @@ TEST_F(ToolsTest, CaptureScreenReturnsATextureOfTheRectangle) {
     EXPECT_EQ(cam->renderCount(), 1);
     EXPECT_EQ(cam->targetTexture, nullptr);
     engine::Platform::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+class ScriptFacingTest : public uitest::UiTest {};
+
+TEST_F(ScriptFacingTest, ScriptsSeeTheRootAndTheTools) {
+    YarvGame::UI::BuiltInCanvas::Register();
+    StartLua();
+    engine::DeviceFacts::SetRelTimeResolution({2340, 1080});
+    lua->DoString(R"(
+        local m = UIManager.GetInst()
+        built = m ~= nil and UIManager.ScreenWidthScale == 0 and UIManager.UICamera ~= nil
+        UIManager.SetUICameraOrthographicSize(5)
+        UIManager.ResetUICameraOrthographicSize()
+        layer = UITools.UILayer
+        width = UITools.SPECIAL_SHAPE_SCREEEN_ADAPTER_WIDTH
+        band = UITools.AdapterCanvasWidth
+        UITools.IsPassedEvent = true
+        UITools.EnableTwoSideSafeArea = true
+        UITools.EnableUIEvent = false
+    )");
+    EXPECT_TRUE(lua->Lua()->GetPath("built").AsBool());
+    EXPECT_EQ(YarvGame::UIManager::UICamera()->orthographicSize, 3.75f);
+    EXPECT_EQ(lua->Lua()->GetPath("layer").AsNumber(), 5);
+    EXPECT_EQ(lua->Lua()->GetPath("width").AsNumber(), 124);
+    EXPECT_EQ(lua->Lua()->GetPath("band").AsNumber(), 1501);
+    EXPECT_TRUE(UITools::IsPassedEvent());
+    EXPECT_TRUE(UITools::EnableTwoSideSafeArea());
+    EXPECT_FALSE(YarvGame::UIManager::UIEventSystem()->enabled());
+    // Writing the two-side flag re-applied every adapter, the canvas's safe area among them.
+    EXPECT_NE(Events().find("OnUIAdapterApply:SafeArea;OnUIAdapterApply:SafeArea;"), std::string::npos) << Events();
 }
 
 }  // namespace

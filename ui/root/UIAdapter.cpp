@@ -165,10 +165,14 @@ void UIAdapter::Awake() {
 
 void UIAdapter::OnEnable() {
     if (IDeviceResolution* device = UiServices::deviceResolution())
-        if (engine::UiEvent<>* event = device->AdapterSafeAreaChange())
+        if (engine::UiEvent<>* event = device->AdapterSafeAreaChange()) {
+            offsetSource_ = event;
             offsetListener_ = event->AddListener([this] { OnAdapterOffsetChange(); });
-    if (ScalerAdjust* adjust = ScalerAdjust::Inst())
+        }
+    if (ScalerAdjust* adjust = ScalerAdjust::Inst()) {
+        dimensionSource_ = adjust;
         dimensionListener_ = adjust->OnDimensionsChange.AddListener([this] { OnDimensionsChange(); });
+    }
     _leftOffset = _rightOffset = engine::PlayerPrefs::GetFloat(kAdapterOffsetKey, 62.0f);
     if (_applyOnEnable) {
         ApplyByMode();
@@ -178,12 +182,16 @@ void UIAdapter::OnEnable() {
 
 void UIAdapter::Unsubscribe() {
     if (offsetListener_) {
-        if (IDeviceResolution* device = UiServices::deviceResolution())
-            if (engine::UiEvent<>* event = device->AdapterSafeAreaChange()) event->RemoveListener(offsetListener_);
+        // The event is the dynamic-resolution singleton's; it is only trusted while that still offers it.
+        IDeviceResolution* device = UiServices::deviceResolution();
+        if (device && device->AdapterSafeAreaChange() == offsetSource_) offsetSource_->RemoveListener(offsetListener_);
+        offsetSource_ = nullptr;
         offsetListener_ = 0;
     }
     if (dimensionListener_) {
-        if (ScalerAdjust* adjust = ScalerAdjust::Inst()) adjust->OnDimensionsChange.RemoveListener(dimensionListener_);
+        if (auto* adjust = dynamic_cast<ScalerAdjust*>(dimensionSource_.Get()))
+            adjust->OnDimensionsChange.RemoveListener(dimensionListener_);
+        dimensionSource_ = nullptr;
         dimensionListener_ = 0;
     }
 }

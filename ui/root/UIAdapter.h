@@ -16,6 +16,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectUtility.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/UiEvent.h"
 
 namespace YarvGame {
 
@@ -72,7 +73,11 @@ private:
     engine::Handle<engine::RectTransform> _rectTrans;
     bool _isChanging = false;
     bool _applyOnEnable = true;
+    // Listener ids belong to the event they were added to: the scaler adjustment and offset event
+    // subscribed to are kept with them.
+    engine::Handle<engine::Component> dimensionSource_;
     uint32_t dimensionListener_ = 0;
+    engine::UiEvent<>* offsetSource_ = nullptr;
     uint32_t offsetListener_ = 0;
 };
 
