@@ -153,6 +153,84 @@ TEST_F(ToolsTest, InstantiateUiPutsTheObjectUnderTheUIRootReadyForScripts) {
     EXPECT_EQ(kept->transform()->localPosition().z, 9.0f) << "an adapter keeps its position";
 }
 
+class Extras : public YarvGame::IUiExtras {
+public:
+    engine::Material* OverlayMaterial() override { return &overlay; }
+    void EnableGestureKit(bool enabled) override { gestures = enabled; }
+    engine::Material overlay{"Overlay", {}};
+    bool gestures = true;
+};
+
+class Mask : public YarvGame::IAlphaMask {
+public:
+    void SetGraphicMaterial(engine::Graphic* graphic, engine::Material* material) override {
+        target = graphic;
+        given = material;
+        ++calls;
+    }
+    engine::Graphic* target = nullptr;
+    engine::Material* given = nullptr;
+    int calls = 0;
+};
+
+TEST_F(ToolsTest, LaterFoldersAreReachedThroughTheirInterfaces) {
+    auto* image = SceneObject::Create("Icon")->AddComponent<engine::UiImage>();
+    UITools::UseOverlayMat(image);
+    EXPECT_EQ(image->material.Get(), nullptr) << "no overlay helper: the default material";
+    UITools::EnableGestureKit(false);  // nothing to switch
+    auto extras = std::make_shared<Extras>();
+    YarvGame::UiServices::SetExtras(extras);
+    UITools::UseOverlayMat(image);
+    EXPECT_EQ(image->material.Get(), &extras->overlay);
+    UITools::EnableGestureKit(false);
+    EXPECT_FALSE(extras->gestures);
+
+    engine::Material gray("DefaultGray", {});
+    LocalResources::Register("Material/DefaultGray", &gray);
+    Mask mask;
+    UITools::SetImageGray(image, true, &mask);
+    EXPECT_EQ(mask.target, image);
+    EXPECT_EQ(mask.given, &gray);
+    UITools::SetImageGray(image, false, &mask);
+    EXPECT_EQ(mask.given, nullptr);
+    engine::ScopedLogCapture cap;
+    UITools::SetImageGray(image, true, static_cast<YarvGame::IAlphaMask*>(nullptr));
+    EXPECT_TRUE(cap->Contains(LogLevel::Error, "【UITools】SetImageGray需要传入UIAlphaMask."));
+    EXPECT_EQ(mask.calls, 2);
+}
+
+TEST_F(ToolsTest, GreyingChildrenTouchesOnlyActiveImages) {
+    engine::Material gray("DefaultGray", {});
+    LocalResources::Register("Material/DefaultGray", &gray);
+    auto* top = SceneObject::Create("Top")->AddComponent<engine::UiImage>();
+    auto* shown = SceneObject::Create("Shown", top->transform())->AddComponent<engine::UiImage>();
+    auto* hidden = SceneObject::Create("Hidden", top->transform())->AddComponent<engine::UiImage>();
+    hidden->sceneObject()->SetActive(false);
+    UITools::SetGrayImageTypeWithChildrens(top, true);
+    EXPECT_EQ(top->material.Get(), &gray);
+    EXPECT_EQ(shown->material.Get(), &gray);
+    EXPECT_EQ(hidden->material.Get(), nullptr);
+    UITools::SetGrayImageTypeWithChildrens(top, false);
+    EXPECT_EQ(shown->material.Get(), nullptr);
+}
+
+TEST_F(ToolsTest, LoadResUIMakesTheObjectWithoutAScriptView) {
+    ASSERT_NE(BuildRoot(), nullptr);
+    engine::ScopedLogCapture cap;
+    EXPECT_EQ(UITools::LoadResUI<engine::UiImage>("UIPrefab/Nothing"), nullptr);
+    EXPECT_TRUE(cap->Contains(LogLevel::Error, "[UITools] Can`t load ui prefab in Resources: UIPrefab/Nothing"));
+    SceneObject* t = SceneObject::CreateTemplate("Blur");
+    t->AddComponent<engine::RectTransform>();
+    t->AddComponent<engine::UiImage>();
+    LocalResources::Register("UIPrefab/Blur", t);
+    engine::UiImage* image = UITools::LoadResUI<engine::UiImage>("UIPrefab/Blur");
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->sceneObject()->name(), "Blur");
+    EXPECT_EQ(image->transform()->parent(), YarvGame::ScalerAdjust::Inst()->UIRoot()->transform());
+    EXPECT_TRUE(image->sceneObject()->GetComponent<engine::Canvas>()->overrideSorting);
+    EXPECT_EQ(image->sceneObject()->GetComponent<LuaFramework::LuaBehaviour>(), nullptr);
+}
+
 TEST_F(ToolsTest, HideAllUISwitchesTheCameraAndTheEvents) {
     UITools::HideAllUI(true);  // no camera: nothing
     ASSERT_NE(BuildRoot(), nullptr);
