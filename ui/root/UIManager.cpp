@@ -80,7 +80,7 @@ UIManager* UIManager::GetInst() {
         }
     }
 
-    m_EventSystem = canvasObj->GetComponentInChildren<engine::EventSystem>(true);
+    m_EventSystem = canvasObj->GetComponentInChildren<engine::EventSystem>();
     if (m_EventSystem)
         m_EventSystem->pixelDragThreshold = static_cast<int>(engine::Screen::dpi()) * 5 / 210;
     else
