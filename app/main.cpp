@@ -16,6 +16,7 @@
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
 #include "startup/framework/InstallStartUp.h"
+#include "ui/install/InstallUi.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
     foundation::Install();
     host::Install();
     assets::Install();
+    YarvGame::UI::InstallUi();
     YarvGame::StartUp::InstallStartUp();
     engine::Slots::WarnEmpty();
     // Polled web requests advance once per frame, before the components that read them.

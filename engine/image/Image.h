@@ -18,6 +18,8 @@ struct Image {
 // The file's format is told by its first bytes. False, with the reason in `error`, for anything that is
 // not a whole PNG or JPEG image, and for images larger than kMaxImagePixels.
 bool DecodeImage(const std::vector<uint8_t>& bytes, Image& out, std::string& error);
+// A PNG file of 8-bit RGB pixels (3 bytes each, rows top to bottom); empty when it cannot be made.
+std::vector<uint8_t> EncodePngRgb(int32_t width, int32_t height, const std::vector<uint8_t>& rgb);
 inline constexpr int64_t kMaxImagePixels = int64_t(16384) * 16384;
 
 // A texture made at 1x1 that takes the size of the image decoded into it.

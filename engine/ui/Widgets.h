@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 #include "engine/ui/Pointer.h"
 #include "engine/ui/UiEvent.h"
 
@@ -26,6 +28,8 @@ private:
 class Button : public Selectable, public IPointerClickHandler {
 public:
     UiEvent<> onClick;
+    // The sprite its image shows while the button takes no input.
+    Handle<Sprite> disabledSprite;
 
     // A press as the pointer makes it: the click event when the button takes input.
     void Press();

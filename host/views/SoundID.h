@@ -11,6 +11,11 @@ public:
     std::vector<int> btnStateList;  // sound id per button state
     int soundID = 201;              // current sound id
     int defaultSoundID = 201;       // id restored when no state applies
+
+    // The sound of a button state: its entry in the list, else the default.
+    void SetBtnState(int state) {
+        soundID = state >= 0 && size_t(state) < btnStateList.size() ? btnStateList[size_t(state)] : defaultSoundID;
+    }
 };
 
 namespace LuaFramework {

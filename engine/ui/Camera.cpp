@@ -1,0 +1,56 @@
+#include "engine/ui/Camera.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Transform.h"
+#include "engine/ui/Screen.h"
+
+namespace engine {
+
+float Camera::aspect() const { return Screen::height() > 0 ? float(Screen::width()) / float(Screen::height()) : 1.0f; }
+
+glm::mat4 Camera::projectionMatrix() const {
+    if (orthographic) {
+        float h = orthographicSize;
+        float w = h * aspect();
+        return glm::ortho(-w, w, -h, h, nearClipPlane, farClipPlane);
+    }
+    return glm::perspective(glm::radians(fieldOfView), aspect(), nearClipPlane, farClipPlane);
+}
+
+glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& world) const {
+    const Transform* t = transform();
+    glm::vec3 local = t->InverseTransformDirection(world - t->position());
+    const float w = float(Screen::width());
+    const float h = float(Screen::height());
+    glm::vec2 ndc;
+    if (orthographic) {
+        ndc = {local.x / (orthographicSize * aspect()), local.y / orthographicSize};
+    } else {
+        const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+        const float z = local.z != 0.0f ? local.z : 1e-6f;
+        ndc = {local.x / (z * tanHalf * aspect()), local.y / (z * tanHalf)};
+    }
+    return {(ndc.x + 1.0f) * 0.5f * w, (ndc.y + 1.0f) * 0.5f * h, local.z};
+}
+
+Ray Camera::ScreenPointToRay(glm::vec2 screen) const {
+    const Transform* t = transform();
+    const float w = float(Screen::width());
+    const float h = float(Screen::height());
+    glm::vec2 ndc{w > 0 ? screen.x / w * 2.0f - 1.0f : 0.0f, h > 0 ? screen.y / h * 2.0f - 1.0f : 0.0f};
+    Ray ray;
+    if (orthographic) {
+        glm::vec3 offset{ndc.x * orthographicSize * aspect(), ndc.y * orthographicSize, nearClipPlane};
+        ray.origin = t->position() + t->TransformDirection(offset);
+        ray.direction = t->forward();
+    } else {
+        const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+        glm::vec3 dir{ndc.x * tanHalf * aspect(), ndc.y * tanHalf, 1.0f};
+        ray.origin = t->position();
+        ray.direction = glm::normalize(t->TransformDirection(dir));
+    }
+    return ray;
+}
+
+}  // namespace engine

@@ -1,0 +1,44 @@
+#pragma once
+// Cameras as the interface needs them: projection settings, the conversions between world and screen
+// points, and renders that are counted rather than drawn. The screen is Screen's size.
+
+#include <glm/glm.hpp>
+
+#include "engine/assets/AssetTypes.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+struct Ray {
+    glm::vec3 origin{0.0f};
+    glm::vec3 direction{0.0f, 0.0f, 1.0f};
+};
+
+class Camera : public Component {
+public:
+    bool orthographic = false;
+    float orthographicSize = 5.0f;
+    float fieldOfView = 60.0f;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000.0f;
+    Handle<RenderTexture> targetTexture;
+
+    // Width over height of what the camera draws: the screen's.
+    float aspect() const;
+    glm::mat4 projectionMatrix() const;
+    // Screen pixels (origin lower left) with the distance from the camera in z, and back.
+    glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
+    Ray ScreenPointToRay(glm::vec2 screen) const;
+
+    // A render into the target (or the screen): nothing is drawn, the render is counted.
+    void Render() { ++renderCount_; }
+    int renderCount() const { return renderCount_; }
+
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Camera>(*this); }
+
+private:
+    int renderCount_ = 0;
+};
+
+}  // namespace engine

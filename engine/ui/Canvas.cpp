@@ -1,0 +1,105 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RectUtility.h"
+#include "engine/ui/Screen.h"
+
+namespace engine {
+
+bool Canvas::isRootCanvas() const {
+    Transform* parent = transform()->parent();
+    return !parent || !parent->sceneObject()->GetComponentInParent<Canvas>();
+}
+
+Canvas* Canvas::rootCanvas() const {
+    Canvas* root = const_cast<Canvas*>(this);
+    for (Transform* t = transform()->parent(); t; t = t->parent())
+        if (auto* c = t->sceneObject()->GetComponent<Canvas>()) root = c;
+    return root;
+}
+
+void Canvas::Awake() { PlaceOnScreen(); }
+
+void Canvas::PlaceOnScreen() {
+    if (!isRootCanvas() || renderMode == RenderMode::WorldSpace) return;
+    RectTransform* rt = RectTransform::Of(sceneObject());
+    const glm::vec2 screen{float(Screen::width()), float(Screen::height())};
+    const float factor = scaleFactor > 0.0f ? scaleFactor : 1.0f;
+    if (rt) {
+        glm::vec2 size = screen / factor;
+        if (rt->sizeDelta() != size || rt->anchorMin() != glm::vec2(0.0f) || rt->anchorMax() != glm::vec2(0.0f) ||
+            rt->pivot() != glm::vec2(0.5f))
+            rt->Set(glm::vec2(0.0f), glm::vec2(0.0f), glm::vec2(0.5f), glm::vec2(0.0f), size);
+    }
+    Transform* t = transform();
+    glm::vec3 position{screen.x * 0.5f, screen.y * 0.5f, 0.0f};
+    glm::vec3 scale{factor, factor, factor};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    if (renderMode == RenderMode::ScreenSpaceCamera && worldCamera) {
+        Camera* cam = worldCamera.Get();
+        Transform* ct = cam->transform();
+        if (ct->IsChildOf(t)) {
+            // A camera inside the canvas moves with it: the canvas stays where it is.
+            position = t->position();
+            rotation = t->rotation();
+        } else {
+            position = ct->position() + ct->forward() * planeDistance;
+            rotation = ct->rotation();
+        }
+        // World units per screen pixel at the plane distance.
+        float unitsPerPixel = 1.0f;
+        if (screen.y > 0.0f) {
+            const float viewHeight = cam->orthographic
+                                         ? cam->orthographicSize * 2.0f
+                                         : 2.0f * planeDistance * std::tan(glm::radians(cam->fieldOfView) * 0.5f);
+            unitsPerPixel = viewHeight / screen.y;
+        }
+        scale = glm::vec3(unitsPerPixel * factor);
+    }
+    if (t->position() != position) t->SetPosition(position);
+    if (t->rotation() != rotation) t->SetRotation(rotation);
+    if (t->lossyScale() != scale) t->SetLocalScale(scale);
+}
+
+float CanvasScaler::ScaleFactorFor(glm::vec2 screen) const {
+    if (uiScaleMode != ScaleMode::ScaleWithScreenSize || referenceResolution.x <= 0.0f ||
+        referenceResolution.y <= 0.0f || screen.x <= 0.0f || screen.y <= 0.0f)
+        return 1.0f;
+    const float logW = std::log2(screen.x / referenceResolution.x);
+    const float logH = std::log2(screen.y / referenceResolution.y);
+    const float blended = logW + (logH - logW) * std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+    return std::pow(2.0f, blended);
+}
+
+void CanvasScaler::Handle() {
+    Canvas* canvas = sceneObject()->GetComponent<Canvas>();
+    if (!canvas || !canvas->isRootCanvas()) return;
+    canvas->scaleFactor = ScaleFactorFor({float(Screen::width()), float(Screen::height())});
+    canvas->PlaceOnScreen();
+}
+
+std::vector<Graphic*> GraphicRaycaster::Raycast(glm::vec2 screenPoint) const {
+    std::vector<Graphic*> hits;
+    Canvas* canvas = sceneObject()->GetComponent<Canvas>();
+    Camera* cam = canvas && canvas->renderMode != Canvas::RenderMode::ScreenSpaceOverlay
+                      ? canvas->rootCanvas()->worldCamera.Get()
+                      : nullptr;
+    for (Graphic* g : sceneObject()->GetComponentsInChildren<Graphic>()) {
+        if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
+        RectTransform* rt = RectTransform::Of(g->sceneObject());
+        glm::vec2 local;
+        if (rt && RectUtility::ScreenPointToLocalPointInRectangle(*rt, screenPoint, cam, local) &&
+            rt->rect().Contains(local))
+            hits.push_back(g);
+    }
+    std::reverse(hits.begin(), hits.end());
+    return hits;
+}
+
+}  // namespace engine

@@ -1,0 +1,78 @@
+#pragma once
+// Canvases, the scaler that sizes a root canvas from the screen, the event system and the graphic
+// raycaster.
+
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/ui/Camera.h"
+
+namespace engine {
+
+class Graphic;
+
+class Canvas : public Component {
+public:
+    enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
+
+    RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
+    Handle<Camera> worldCamera;
+    float planeDistance = 100.0f;
+    bool overrideSorting = false;
+    int sortingOrder = 0;
+    std::string sortingLayerName = "Default";
+    // Canvas units to screen pixels; set by the canvas scaler of a root canvas.
+    float scaleFactor = 1.0f;
+
+    // No canvas above it.
+    bool isRootCanvas() const;
+    // The top-most canvas of its chain (itself for a root).
+    Canvas* rootCanvas() const;
+    // Places a screen-space root canvas on the screen: its rectangle covers the screen in canvas units,
+    // and with a camera it stands at the plane distance in front of it, scaled to fill its view.
+    void PlaceOnScreen();
+
+    void Awake() override;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Canvas>(*this); }
+    void RemapReferences(const ObjectRemap& remap) override { worldCamera = remap(worldCamera); }
+};
+
+class CanvasScaler : public Component {
+public:
+    enum class ScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
+
+    ScaleMode uiScaleMode = ScaleMode::ScaleWithScreenSize;
+    glm::vec2 referenceResolution{800.0f, 600.0f};
+    // 0 matches the width, 1 the height; between, the log2 ratios are blended.
+    float matchWidthOrHeight = 0.0f;
+    float referencePixelsPerUnit = 100.0f;
+
+    // The scale factor the rule gives for a screen size.
+    float ScaleFactorFor(glm::vec2 screen) const;
+    // Sizes the canvas on its object from the current screen; nothing moves when nothing changed.
+    void Handle();
+
+    void Update() override { Handle(); }
+    void OnEnable() override { Handle(); }
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<CanvasScaler>(*this); }
+};
+
+class EventSystem : public Component {
+public:
+    // Pixels a pointer travels before a press becomes a drag.
+    int pixelDragThreshold = 10;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<EventSystem>(*this); }
+};
+
+class GraphicRaycaster : public Component {
+public:
+    // The raycast-target graphics of its canvas under a screen point, the top-most (last drawn) first.
+    std::vector<Graphic*> Raycast(glm::vec2 screenPoint) const;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<GraphicRaycaster>(*this); }
+};
+
+}  // namespace engine

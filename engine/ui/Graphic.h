@@ -1,0 +1,82 @@
+#pragma once
+// Graphics: what draws a rectangle (colour, material, whether pointers hit it), UI images of sprites,
+// raw images of textures, the sprites and pixel textures they show, and the soft-mask package's
+// per-graphic component. Nothing is drawn; the values are what the game reads and writes.
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/assets/AssetTypes.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+// A sprite with its rectangle in the atlas, in pixels.
+class RectSprite : public Sprite {
+public:
+    RectSprite(std::string name, glm::vec2 rectSize, float pixelsPerUnit = 100.0f)
+        : Sprite(std::move(name), {}), rectSize(rectSize), pixelsPerUnit(pixelsPerUnit) {}
+    glm::vec2 rectSize;
+    float pixelsPerUnit;
+};
+
+// A texture of a known size with its pixels (RGB, 3 bytes each, rows bottom to top).
+class PixelTexture : public Texture2D {
+public:
+    PixelTexture(std::string name, int32_t width, int32_t height)
+        : Texture2D(std::move(name), {}), width(width), height(height), rgb(size_t(width) * size_t(height) * 3, 0) {}
+    int32_t width;
+    int32_t height;
+    std::vector<uint8_t> rgb;
+};
+
+// The pixel size of a texture whose size is known (pixel or decoded image textures); false otherwise.
+bool TextureSize(const Texture* texture, glm::ivec2& size);
+
+class Graphic : public Component {
+public:
+    glm::vec4 color{1.0f};
+    // None: the default material.
+    Handle<Material> material;
+    bool raycastTarget = true;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Graphic>(*this); }
+};
+
+class UiImage : public Graphic {
+public:
+    enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
+    Handle<Sprite> sprite;
+    Type type = Type::Simple;
+    // The sprite's pixels per unit over its canvas's reference pixels per unit (100 each by default).
+    float pixelsPerUnit() const;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<UiImage>(*this); }
+};
+
+class RawImage : public Graphic {
+public:
+    Handle<Texture> texture;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<RawImage>(*this); }
+};
+
+// The soft-mask package's component on a masked graphic; the package rebuilds the material when the
+// grey flag changes.
+class SoftMaskable : public Component {
+public:
+    bool isGray() const { return isGray_; }
+    void SetIsGray(bool gray) {
+        if (gray != isGray_) ++materialRebuilds_;
+        isGray_ = gray;
+    }
+    int materialRebuilds() const { return materialRebuilds_; }
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<SoftMaskable>(*this); }
+
+private:
+    bool isGray_ = false;
+    int materialRebuilds_ = 0;
+};
+
+}  // namespace engine

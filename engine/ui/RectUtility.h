@@ -1,0 +1,31 @@
+#pragma once
+// Conversions between screen points and interface rectangles.
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/ui/Screen.h"
+
+namespace engine {
+
+class Camera;
+class RectTransform;
+class Transform;
+
+// Axis-aligned bounds by centre and half extents.
+struct Bounds {
+    glm::vec3 center{0.0f};
+    glm::vec3 extents{0.0f};
+};
+
+class RectUtility {
+public:
+    // The screen point as a local point of the rectangle's plane, seen by `camera` (none: a
+    // screen-space overlay, the world in pixels). False when the ray misses the plane.
+    static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, glm::vec2 screenPoint,
+                                                   const Camera* camera, glm::vec2& localPoint);
+    // The bounds of the rectangle and every rectangle below it, in the space of `root`.
+    static Bounds CalculateRelativeRectTransformBounds(const Transform& root, const RectTransform& child);
+};
+
+}  // namespace engine

@@ -1,0 +1,46 @@
+#include "ui/root/RootComponents.h"
+
+#include "ui/root/AdjustFullScreen.h"
+#include "ui/root/ScalerAdjust.h"
+#include "ui/root/UIAdapter.h"
+#include "ui/root/UIButtonHelper.h"
+
+namespace YarvGame {
+
+namespace {
+
+template <class T>
+engine::ComponentRegistry::Type& Add(engine::ComponentRegistry& r, const char* name) {
+    return r.Register(name, [] { return std::make_unique<T>(); });
+}
+
+template <class T, class V, class F>
+engine::ComponentRegistry::Setter Field(F apply) {
+    return [apply](engine::Component& c, const engine::FieldValue& value) {
+        auto* v = std::get_if<V>(&value);
+        if (!v) return false;
+        apply(static_cast<T&>(c), *v);
+        return true;
+    };
+}
+
+}  // namespace
+
+void RegisterRootComponents(engine::ComponentRegistry& r) {
+    Add<ScalerAdjust>(r, "ScalerAdjust").fields["ModeReferResolution"] =
+        Field<ScalerAdjust, glm::vec2>([](ScalerAdjust& s, const glm::vec2& v) { s.ModeReferResolution = v; });
+
+    auto& adapter = Add<UIAdapter>(r, "UIAdapter").fields;
+    adapter["_mode"] = Field<UIAdapter, double>([](UIAdapter& a, double v) { a._mode = UIAdapter::Mode(int(v)); });
+
+    auto& fitter = Add<AdjustFullScreen>(r, "AdjustFullScreen").fields;
+    fitter["mode"] = Field<AdjustFullScreen, double>(
+        [](AdjustFullScreen& a, double v) { a.mode = AdjustFullScreen::_Mode(int(v)); });
+    fitter["_delayExecute"] = Field<AdjustFullScreen, bool>([](AdjustFullScreen& a, bool v) { a._delayExecute = v; });
+
+    Add<AdjustVideo>(r, "AdjustVideo");
+    Add<UIScreenAdapter>(r, "UIScreenAdapter");
+    Add<UIButtonHelper>(r, "UIButtonHelper");
+}
+
+}  // namespace YarvGame
