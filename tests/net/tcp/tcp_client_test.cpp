@@ -32,11 +32,6 @@ std::vector<uint8_t> Seq(size_t n, uint8_t salt = 0) {
 
 std::string HexOf(const std::vector<uint8_t>& v) { return GameServerPeer::Hex(std::string(v.begin(), v.end())); }
 
-std::vector<uint8_t> FromHex(const std::string& h) {
-    auto s = GameServerPeer::Unhex(h);
-    return {s.begin(), s.end()};
-}
-
 template <typename Pred>
 bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 3s) {
     auto end = std::chrono::steady_clock::now() + timeout;
@@ -179,7 +174,9 @@ TEST_F(TcpClientPeerTest, OnlyOneSideReKeyedGivesGarbage) {
     client->Send(Seq(20, 7));
     auto f = peer.WaitFrame(-1, 500ms);
     // The peer deciphers with the old key: either nothing sensible arrives or the bytes differ.
-    if (f && f->contains("payload")) EXPECT_NE((*f)["payload"], HexOf(Seq(20, 7)));
+    if (f && f->contains("payload")) {
+        EXPECT_NE((*f)["payload"], HexOf(Seq(20, 7)));
+    }
 }
 
 TEST_F(TcpClientPeerTest, ZeroLengthHeaderEndsWithTheShutdownError) {
