@@ -125,16 +125,19 @@ double NanosPerIteration(const std::string& benchmark) {
 int RunAndReport(int argc, char** argv) {
     // Ours and the baseline run in the same process one after the other, so a change of load between them
     // would show as a ratio: by default each runs five times, interleaved at random, and the fastest counts.
-    std::vector<char*> args(argv, argv + argc);
     bool repetitionsGiven = false;
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]).rfind("--benchmark_repetitions", 0) == 0) repetitionsGiven = true;
     static char repetitions[] = "--benchmark_repetitions=5";
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args;
+    args.reserve(static_cast<size_t>(argc) + 3);
+    args.push_back(argv[0]);
     if (!repetitionsGiven) {
-        args.insert(args.begin() + 1, interleave);
-        args.insert(args.begin() + 1, repetitions);
+        args.push_back(repetitions);
+        args.push_back(interleave);
     }
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
