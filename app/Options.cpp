@@ -1,6 +1,7 @@
 #include "app/Options.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
@@ -23,11 +24,24 @@ std::optional<engine::LogLevel> parseLevel(const std::string& s) {
     return std::nullopt;
 }
 
+// Why `dir` cannot serve as a folder with `mode` access (access(2) bits), or empty when it can. `what` names
+// it for the user ("the package folder").
+std::string FolderProblem(const std::string& what, const std::string& dir, int mode, const char* missingAccess) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    auto status = fs::status(dir, ec);
+    if (status.type() == fs::file_type::not_found) return what + " '" + dir + "' does not exist";
+    if (ec) return what + " '" + dir + "' cannot be read: " + ec.message();
+    if (!fs::is_directory(status)) return what + " '" + dir + "' is not a folder";
+    if (access(dir.c_str(), mode) != 0) return what + " '" + dir + "' is not " + missingAccess;
+    return {};
+}
+
 }  // namespace
 
 std::string Usage() {
     return "usage: yarv-client --package DIR [--data DIR] [--frames N] [--fps N] "
-           "[--log-level normal|warning|error|exception]";
+           "[--log-level normal|warning|error|exception] [-h|--help]";
 }
 
 std::string DefaultDataDir() {
@@ -41,12 +55,26 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     Options o;
     bool havePackage = false;
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        // "--opt=value" is "--opt value".
+        std::string a = args[i];
+        std::optional<std::string> inlineValue;
+        if (auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = a.substr(eq + 1);
+            a.resize(eq);
+        }
         if (a == "--help" || a == "-h") {
+            if (inlineValue) {
+                result.error = "option " + a + " takes no value";
+                return result;
+            }
             result.help = true;
             return result;
         }
         auto value = [&](std::string& out) -> bool {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
             if (i + 1 >= args.size()) {
                 result.error = "option " + a + " needs a value";
                 return false;
@@ -71,7 +99,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--fps") {
             if (!value(v)) return result;
             double f = 0;
-            if (!parseNumber(v, f) || f < 0 || f > 1000) {
+            if (!parseNumber(v, f) || !std::isfinite(f) || f < 0 || f > 1000) {
                 result.error = "--fps takes a number from 0 to 1000, not '" + v + "'";
                 return result;
             }
@@ -94,15 +122,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         return result;
     }
     namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_directory(o.packageDir, ec) || access(o.packageDir.c_str(), R_OK | X_OK) != 0) {
-        result.error = "cannot read the package folder '" + o.packageDir + "'";
+    if (auto problem = FolderProblem("the package folder", o.packageDir, R_OK | X_OK, "readable"); !problem.empty()) {
+        result.error = problem;
         return result;
     }
     if (o.dataDir.empty()) o.dataDir = DefaultDataDir();
-    fs::create_directories(o.dataDir, ec);
-    if (!fs::is_directory(o.dataDir, ec) || access(o.dataDir.c_str(), R_OK | W_OK | X_OK) != 0) {
-        result.error = "cannot use the data folder '" + o.dataDir + "'";
+    // The data folder is made when missing; a parent that is a file, say, is reported as what it is.
+    std::error_code ec;
+    if (!fs::exists(o.dataDir, ec) && !fs::create_directories(o.dataDir, ec) && ec) {
+        result.error = "the data folder '" + o.dataDir + "' cannot be made: " + ec.message();
+        return result;
+    }
+    if (auto problem = FolderProblem("the data folder", o.dataDir, R_OK | W_OK | X_OK, "writable"); !problem.empty()) {
+        result.error = problem;
         return result;
     }
     result.options = o;

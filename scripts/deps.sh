@@ -12,6 +12,7 @@ packages=(
   libglm-dev libspdlog-dev libfmt-dev libpng-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-protobuf
+  clang libclang-rt-dev  # fuzz/run.sh: clang and its runtime, libFuzzer among it
   nginx-light vsftpd openssh-server curl
 )
 

@@ -115,7 +115,7 @@ void BM_BareSimdjsonParse(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSimdjsonParse)->Unit(benchmark::kMillisecond);
 
-void Setup() { benchsupport::Compare("file_set_merge_20k", "BM_BuildAndMerge", "BM_BareSimdjsonParse", "3"); }
+void Setup() { benchsupport::Compare("file_set_merge_20k", "BM_BuildAndMerge", "BM_BareSimdjsonParse", 3); }
 
 }  // namespace
 

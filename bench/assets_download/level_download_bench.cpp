@@ -137,7 +137,7 @@ BENCHMARK(BM_CurlParallelPlusMd5sum)->Iterations(3)->UseRealTime()->Unit(benchma
 void Setup() {
     // At least 0.8x the baseline's rate: at most 1/0.8 of its time.
     benchsupport::Compare("level_download_200x1mb_10_parallel", "BM_LevelDownload/iterations:3/real_time",
-                          "BM_CurlParallelPlusMd5sum/iterations:3/real_time", "ratio<=1.25");
+                          "BM_CurlParallelPlusMd5sum/iterations:3/real_time", 1.25);
 }
 }  // namespace
 

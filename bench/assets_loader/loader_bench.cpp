@@ -56,6 +56,15 @@ Env& env() {
         Env x;
         x.root = fs::temp_directory_path() / fmt::format("yarv-bench-loader-{}", ::getpid());
         fs::create_directories(x.root);
+        // Made after the environment starts and so destroyed after it ends: the bundles go at exit.
+        struct RemoveAtExit {
+            fs::path dir;
+            ~RemoveAtExit() {
+                std::error_code ec;
+                fs::remove_all(dir, ec);
+            }
+        };
+        static RemoveAtExit cleanup{x.root};
         x.manifest = std::make_unique<engine::AssetBundleManifest>();
         std::string payload(2048, 'x');
         for (int i = 0; i < kBundles; ++i) {
@@ -185,11 +194,11 @@ BENCHMARK(BM_BareArchiveReadPerAsset)->Unit(benchmark::kMicrosecond)->UseRealTim
 void Setup() {
     env();
     benchsupport::Compare("preload 500 bundles with dependencies", "BM_Preload500/real_time",
-                          "BM_BareArchiveReads500/real_time", "<= 2x");
+                          "BM_BareArchiveReads500/real_time", 2);
     benchsupport::Compare("per-asset synchronous load", "BM_LoadAssetSyncPerAsset/real_time",
-                          "BM_BareArchiveReadPerAsset/real_time", "<= 2x");
+                          "BM_BareArchiveReadPerAsset/real_time", 2);
     benchsupport::Measure(
-        "frames to finish the 500-bundle preload", [] { return double(env().lastFrames); }, "frames", "informational");
+        "frames to finish the 500-bundle preload", [] { return double(env().lastFrames); }, "frames");
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ BENCHMARK(BM_InstantiateAndDestroy)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 void Setup() {
     benchsupport::Compare("spawn and return 10000 pooled instances", "BM_PooledSpawnAndReturn/real_time",
-                          "BM_InstantiateAndDestroy/real_time", "ratio <= 0.2");
+                          "BM_InstantiateAndDestroy/real_time", 0.2);
 }
 
 }  // namespace

@@ -118,16 +118,19 @@ double AllocationsPerFrame() {
 void Setup() {
     // The baseline's objects sit side by side in memory and do nothing else; a frame also reaches
     // each component where it was allocated, guards each call, and runs the other phases.
-    benchsupport::Compare("frame_1000_idle_components", "BM_Frame1000Idle", "BM_Baseline1000VirtualCalls", "10");
-    benchsupport::Measure("frame_allocations", AllocationsPerFrame, "allocations", "0");
-    benchsupport::Measure("frame_allocations_toggling_100_objects", ToggleAllocationsPerFrame, "allocations", "0");
-    benchsupport::Measure("frame_allocations_with_1000_routines", RoutineAllocationsPerFrame, "allocations", "0");
+    benchsupport::Compare("frame_1000_idle_components", "BM_Frame1000Idle", "BM_Baseline1000VirtualCalls", 10);
+    benchsupport::Measure("frame_allocations", AllocationsPerFrame, "allocations", benchsupport::AtMost(0));
+    benchsupport::Measure("frame_allocations_toggling_100_objects", ToggleAllocationsPerFrame, "allocations",
+                          benchsupport::AtMost(0));
+    benchsupport::Measure("frame_allocations_with_1000_routines", RoutineAllocationsPerFrame, "allocations",
+                          benchsupport::AtMost(0));
     benchsupport::Measure(
         "frame_time_1000_idle_components_with_routines",
-        [] { return benchsupport::NanosPerIteration("BM_Frame1000IdleWithRoutines") / 1000.0; }, "us", "1000");
+        [] { return benchsupport::NanosPerIteration("BM_Frame1000IdleWithRoutines") / 1000.0; }, "us",
+        benchsupport::AtMost(1000));
     benchsupport::Measure(
         "frame_time_1000_idle_components", [] { return benchsupport::NanosPerIteration("BM_Frame1000Idle") / 1000.0; },
-        "us", "1000");
+        "us", benchsupport::AtMost(1000));
 }
 
 }  // namespace

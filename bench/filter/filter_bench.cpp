@@ -256,12 +256,14 @@ void Setup() {
         if (f.Replace(line, u'*') != engine::ToUtf8(units)) std::abort();
     }
     benchmark::AddCustomContext("lines_with_a_word", std::to_string(hits) + " of " + std::to_string(kLines));
-    benchsupport::Compare("has_bad_word_120_chars_50k_words", "OursHasBadWord", "BaselineHasBadWord", "1.0");
-    benchsupport::Compare("replace_120_chars_50k_words", "OursReplace", "BaselineReplace", "1.0");
+    benchsupport::Compare("has_bad_word_120_chars_50k_words", "OursHasBadWord", "BaselineHasBadWord", 1.0);
+    benchsupport::Compare("replace_120_chars_50k_words", "OursReplace", "BaselineReplace", 1.0);
     benchsupport::Measure(
-        "has_bad_word_per_line", [] { return benchsupport::NanosPerIteration("OursHasBadWord") / 1000.0; }, "us", "2");
+        "has_bad_word_per_line", [] { return benchsupport::NanosPerIteration("OursHasBadWord") / 1000.0; }, "us",
+        benchsupport::AtMost(2));
     benchsupport::Measure(
-        "replace_per_line", [] { return benchsupport::NanosPerIteration("OursReplace") / 1000.0; }, "us", "2");
+        "replace_per_line", [] { return benchsupport::NanosPerIteration("OursReplace") / 1000.0; }, "us",
+        benchsupport::AtMost(2));
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ BENCHMARK(BaselineNlohmannParse)->Unit(benchmark::kMillisecond);
 
 void Setup() {
     benchsupport::Measure(
-        "parse2table_input_size", [] { return Table().size() / 1e6; }, "MB", "~10");
-    benchsupport::Compare("parse2table_10mb", "OursParse2Table", "BaselineNlohmannParse", "0.2");
+        "parse2table_input_size", [] { return Table().size() / 1e6; }, "MB");
+    benchsupport::Compare("parse2table_10mb", "OursParse2Table", "BaselineNlohmannParse", 0.2);
 }
 
 }  // namespace

@@ -108,12 +108,12 @@ double AllocationsPerStallFrame() {
 }
 
 void Setup() {
-    benchsupport::Compare("stall_60s_ten_modules", "BM_StallTenModules", "BM_BaselinePlainStepLoop", "3");
+    benchsupport::Compare("stall_60s_ten_modules", "BM_StallTenModules", "BM_BaselinePlainStepLoop", 3);
     benchsupport::Measure(
         "step_cost_per_module",
         [] { return benchsupport::NanosPerIteration("BM_StallTenModules") / (kStepsPerStall * kModules); }, "ns",
-        "100");
-    benchsupport::Measure("stall_frame_allocations", AllocationsPerStallFrame, "allocations", "0");
+        benchsupport::AtMost(100));
+    benchsupport::Measure("stall_frame_allocations", AllocationsPerStallFrame, "allocations", benchsupport::AtMost(0));
 }
 
 }  // namespace

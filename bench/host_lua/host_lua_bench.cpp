@@ -136,9 +136,9 @@ double AllocationsPerCall(const std::function<void()>& call) {
 YARV_LUA_PUBLISH(BenchAdder) { engine::LuaClass<Adder>("Bench.Adder").Method("Add", &Adder::Add); }
 
 int main(int argc, char** argv) {
-    benchsupport::Compare("Util.CallMethod vs lua_pcall", "BM_UtilCallMethod", "BM_DirectPcall", "<= 2.0");
+    benchsupport::Compare("Util.CallMethod vs lua_pcall", "BM_UtilCallMethod", "BM_DirectPcall", 2.0);
     benchsupport::Compare("published method vs bare lua_CFunction", "BM_ScriptCallsPublishedMethod",
-                          "BM_ScriptCallsBareCFunction", "<= 2.0");
+                          "BM_ScriptCallsBareCFunction", 2.0);
     benchsupport::Measure(
         "Util.CallMethod allocations per call",
         [] {
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
             return AllocationsPerCall(
                 [&] { benchmark::DoNotOptimize(LuaFramework::Util::CallMethod("Game", "Trivial", args)); });
         },
-        "allocations", "0");
+        "allocations", benchsupport::AtMost(0));
     benchsupport::Measure(
         "published method allocations per call",
         [] {
@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
                 lua_pop(L, 1);
             });
         },
-        "allocations", "0");
+        "allocations", benchsupport::AtMost(0));
     int rc = benchsupport::RunAndReport(argc, argv);
     // Close the state and the world before exit, so that leak checkers see a clean end.
     TheHost().manager->Close();

@@ -124,8 +124,8 @@ void Setup() {
     for (const char* size : {"100", "1000"}) {
         std::string s(size);
         const std::string t = "/" + s + "/min_time:0.500";
-        benchsupport::Compare("frame encode " + s + " bytes", "OursEncode" + t, "BaselineEncode" + t, "<= 1.10");
-        benchsupport::Compare("frame decode " + s + " bytes", "OursDecode" + t, "BaselineDecode" + t, "<= 1.10");
+        benchsupport::Compare("frame encode " + s + " bytes", "OursEncode" + t, "BaselineEncode" + t, 1.10);
+        benchsupport::Compare("frame decode " + s + " bytes", "OursDecode" + t, "BaselineDecode" + t, 1.10);
     }
 }
 

@@ -72,7 +72,7 @@ BENCHMARK(BM_CurlCliPlusMd5sum)->Iterations(3)->UseRealTime()->Unit(benchmark::k
 void Setup() {
     // At least 0.9x the baseline's rate: at most 1/0.9 of its time.
     benchsupport::Compare("http_download_256mb_with_md5", "BM_ThreadedDownloader/iterations:3/real_time",
-                          "BM_CurlCliPlusMd5sum/iterations:3/real_time", "ratio<=1.11");
+                          "BM_CurlCliPlusMd5sum/iterations:3/real_time", 1.11);
 }
 }  // namespace
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -15,12 +16,14 @@ namespace {
 std::atomic<uint64_t> g_allocations{0};
 
 struct ComparisonSpec {
-    std::string name, ours, baseline, goal;
+    std::string name, ours, baseline;
+    double maxRatio;
 };
 struct MeasureSpec {
     std::string name;
     std::function<double()> value;
-    std::string unit, goal;
+    std::string unit;
+    std::optional<benchsupport::Bound> bound;
 };
 
 std::vector<ComparisonSpec>& comparisons() {
@@ -40,6 +43,19 @@ class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     // No colour: the closing compare/measure lines are read by scripts.
     CollectingReporter() : ConsoleReporter(OO_Tabular) {}
+    // The library's own build type says nothing about these figures (ours are built for release), so its
+    // notice about it is left out of the context; the rest (machine, load, CPU scaling) is kept.
+    bool ReportContext(const Context& context) override {
+        std::ostringstream text;
+        std::ostream& err = GetErrorStream();
+        SetErrorStream(&text);
+        bool ok = ConsoleReporter::ReportContext(context);
+        SetErrorStream(&err);
+        std::istringstream lines(text.str());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("Library was built as DEBUG") == std::string::npos) err << line << '\n';
+        return ok;
+    }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (auto& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
@@ -92,12 +108,13 @@ namespace benchsupport {
 
 uint64_t AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
 
-void Compare(const std::string& name, const std::string& ours, const std::string& baseline, const std::string& goal) {
-    comparisons().push_back({name, ours, baseline, goal});
+void Compare(const std::string& name, const std::string& ours, const std::string& baseline, double maxRatio) {
+    comparisons().push_back({name, ours, baseline, maxRatio});
 }
 
-void Measure(const std::string& name, std::function<double()> value, const std::string& unit, const std::string& goal) {
-    measures().push_back({name, std::move(value), unit, goal});
+void Measure(const std::string& name, std::function<double()> value, const std::string& unit,
+             std::optional<Bound> bound) {
+    measures().push_back({name, std::move(value), unit, bound});
 }
 
 double NanosPerIteration(const std::string& benchmark) {
@@ -108,16 +125,19 @@ double NanosPerIteration(const std::string& benchmark) {
 int RunAndReport(int argc, char** argv) {
     // Ours and the baseline run in the same process one after the other, so a change of load between them
     // would show as a ratio: by default each runs five times, interleaved at random, and the fastest counts.
-    std::vector<char*> args(argv, argv + argc);
     bool repetitionsGiven = false;
     for (int i = 1; i < argc; ++i)
         if (std::string_view(argv[i]).rfind("--benchmark_repetitions", 0) == 0) repetitionsGiven = true;
     static char repetitions[] = "--benchmark_repetitions=5";
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args;
+    args.reserve(static_cast<size_t>(argc) + 3);
+    args.push_back(argv[0]);
     if (!repetitionsGiven) {
-        args.insert(args.begin() + 1, interleave);
-        args.insert(args.begin() + 1, repetitions);
+        args.push_back(repetitions);
+        args.push_back(interleave);
     }
+    for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
@@ -133,10 +153,15 @@ int RunAndReport(int argc, char** argv) {
             ++missing;
             continue;
         }
-        fmt::print("compare {}: ours={} baseline={} ratio={:.3f} goal={}\n", c.name, human(ours), human(base),
-                   ours / base, c.goal);
+        fmt::print("compare {}: ours={} baseline={} ratio={:.3f} goal={:g}\n", c.name, human(ours), human(base),
+                   ours / base, c.maxRatio);
     }
-    for (auto& m : measures()) fmt::print("measure {}: {:.4g} {} goal={}\n", m.name, m.value(), m.unit, m.goal);
+    for (auto& m : measures()) {
+        std::string goal;
+        if (m.bound)
+            goal = fmt::format(" goal={}{:g}", m.bound->kind == Bound::Kind::AtMost ? "<=" : ">=", m.bound->value);
+        fmt::print("measure {}: {:.4g} {}{}\n", m.name, m.value(), m.unit, goal);
+    }
     return missing ? 1 : 0;
 }
 

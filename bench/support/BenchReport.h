@@ -1,20 +1,31 @@
 #pragma once
-// Every benchmark program ends with one line per comparison and per single figure:
-//   compare <name>: ours=<t> baseline=<t> ratio=<ours/baseline> goal=<bound>
-//   measure <name>: <value> <unit> goal=<bound>
+// Every benchmark program ends with one line per comparison and per single figure, read by scripts/bench:
+//   compare <name>: ours=<t> baseline=<t> ratio=<ours/baseline> goal=<highest ratio allowed>
+//   measure <name>: <value> <unit> goal=<=<bound>     (or goal=>=<bound>; no goal for a figure without one)
 // Register them before RunAndReport; comparisons name two registered benchmarks.
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace benchsupport {
 
-void Compare(const std::string& name, const std::string& oursBenchmark, const std::string& baselineBenchmark,
-             const std::string& goal);
+// The bound a single figure is held to.
+struct Bound {
+    enum class Kind { AtMost, AtLeast } kind;
+    double value;
+};
+inline Bound AtMost(double value) { return {Bound::Kind::AtMost, value}; }
+inline Bound AtLeast(double value) { return {Bound::Kind::AtLeast, value}; }
 
-// `value` is called after all benchmarks have run.
-void Measure(const std::string& name, std::function<double()> value, const std::string& unit, const std::string& goal);
+// `maxRatio`: the highest ours/baseline time allowed.
+void Compare(const std::string& name, const std::string& oursBenchmark, const std::string& baselineBenchmark,
+             double maxRatio);
+
+// `value` is called after all benchmarks have run. Without a bound the figure is reported for information.
+void Measure(const std::string& name, std::function<double()> value, const std::string& unit,
+             std::optional<Bound> bound = std::nullopt);
 
 // Per-iteration real time in nanoseconds of a benchmark that has run (by its full name), or -1.
 double NanosPerIteration(const std::string& benchmark);

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -43,6 +48,55 @@ const std::thread::id g_mainThread = std::this_thread::get_id();
 // Apart from the rest: Quit may be called from a signal handler.
 std::atomic<bool> g_quit{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+
+// The pacing wait sleeps on this pipe, so that a Quit from a signal handler (on any thread) ends it at once:
+// writing to a pipe is one of the few things a handler may do. Opened before main, like g_mainThread.
+struct WakePipe {
+    int read = -1, write = -1;
+    WakePipe() {
+        int fds[2];
+        if (pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+            read = fds[0];
+            write = fds[1];
+        }
+    }
+    void Wake() const {
+        if (write < 0) return;
+        const char byte = 1;
+        ssize_t n = ::write(write, &byte, 1);  // a full pipe already wakes the reader
+        (void)n;
+    }
+    void Drain() const {
+        char buffer[64];
+        while (read >= 0 && ::read(read, buffer, sizeof buffer) > 0) {
+        }
+    }
+};
+const WakePipe g_wake;
+
+// Sleeps until `deadline` or until Quit is asked, whichever comes first.
+void WaitForNextFrame(std::chrono::steady_clock::time_point deadline) {
+    using clock = std::chrono::steady_clock;
+    while (!g_quit.load()) {
+        auto left = deadline - clock::now();
+        if (left <= clock::duration::zero()) return;
+        if (g_wake.read < 0) {
+            // Without the pipe, short sleeps keep a quit from waiting long.
+            std::this_thread::sleep_for(std::min<clock::duration>(left, std::chrono::milliseconds(10)));
+            continue;
+        }
+        auto secs = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timespec ts{static_cast<time_t>(secs.count()),
+                    static_cast<long>(std::chrono::duration_cast<std::chrono::nanoseconds>(left - secs).count())};
+        pollfd p{g_wake.read, POLLIN, 0};
+        if (ppoll(&p, 1, &ts, nullptr) < 0 && errno != EINTR) {
+            std::this_thread::sleep_for(std::min<clock::duration>(left, std::chrono::milliseconds(10)));
+        }
+    }
+}
+
+// A period past the length of any run: slower paces would overflow the clock's arithmetic.
+constexpr double kLongestPeriodSeconds = 1e9;
 
 // Fixed steps are float sums too; a step that is due must not slip to the next frame on rounding.
 constexpr double kFixedSlack = 1e-7;
@@ -98,8 +152,8 @@ int64_t Player::Run(const RunOptions& options) {
     using clock = std::chrono::steady_clock;
     auto& s = state();
     const bool paced = options.fps > 0;
-    const auto period =
-        std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(paced ? 1.0 / options.fps : 0.0));
+    const auto period = std::chrono::duration_cast<clock::duration>(
+        std::chrono::duration<double>(paced ? std::min(1.0 / options.fps, kLongestPeriodSeconds) : 0.0));
     int64_t frames = 0;
     s.playing = true;
     auto last = clock::now();
@@ -113,13 +167,13 @@ int64_t Player::Run(const RunOptions& options) {
         last = now;
         Step(std::max(delta, 0.0f));
         ++frames;
-        if (paced) {
-            deadline += period;
-            auto after = clock::now();
-            // After a long stall, pace from now rather than racing to catch up.
-            if (deadline + period < after) deadline = after;
-            std::this_thread::sleep_until(deadline);
-        }
+        // Nothing to pace after the last frame.
+        if (!paced || (options.frames && frames >= *options.frames)) continue;
+        deadline += period;
+        auto after = clock::now();
+        // After a long stall, pace from now rather than racing to catch up.
+        if (deadline + period < after) deadline = after;
+        WaitForNextFrame(deadline);
     }
     World::Get().BroadcastQuit();
     s.playing = false;
@@ -128,7 +182,9 @@ int64_t Player::Run(const RunOptions& options) {
 
 bool Player::IsMainThread() { return std::this_thread::get_id() == g_mainThread; }
 
-void Player::Quit() { g_quit.store(true); }
+void Player::Quit() {
+    if (!g_quit.exchange(true)) g_wake.Wake();
+}
 bool Player::quitRequested() { return g_quit.load(); }
 bool Player::isPlaying() { return state().playing; }
 
@@ -176,6 +232,7 @@ bool Player::HasFrameSystem(const std::string& name) {
 void Player::ResetState() {
     state() = PlayerState{};
     g_quit.store(false);
+    g_wake.Drain();
 }
 
 }  // namespace engine

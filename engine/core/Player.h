@@ -30,7 +30,8 @@ public:
     // Returns the number of frames run.
     static int64_t Run(const RunOptions& options);
 
-    // Asks Run to stop after the current frame. Safe to call from a signal handler.
+    // Asks Run to stop after the current frame; a pacing wait under way ends at once. Safe to call from a
+    // signal handler, on any thread.
     static void Quit();
     static bool quitRequested();
     // True on the process's main thread, the one that runs frames and owns every scene object.

@@ -490,7 +490,8 @@ SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool wo
                 continue;
             }
             c->object_ = o;
-            if (typeid(*c) == typeid(fc)) {
+            const Component& made = *c;
+            if (typeid(made) == typeid(fc)) {
                 c->hooks_ = fc.hooks_;
                 c->cloneFn_ = fc.cloneFn_;
             }

@@ -1,6 +1,7 @@
 #pragma once
 // List helpers with a context argument, so that the predicate needs no capture.
 
+#include <cstddef>
 #include <vector>
 
 namespace ShaderVariantCollector {

@@ -1,6 +1,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "app/Options.h"
 #include "tests/support/TempDir.h"
@@ -26,6 +27,21 @@ TEST(Options, GoodCommandLines) {
     EXPECT_FALSE(defaults.options->frames);
     EXPECT_EQ(defaults.options->fps, 60);
     EXPECT_TRUE(app::ParseOptions({"--help"}).help);
+    EXPECT_TRUE(app::ParseOptions({"-h"}).help);
+    EXPECT_NE(app::Usage().find("-h"), std::string::npos);
+
+    // "--opt=value" reads as "--opt value", mixed freely with the spaced form; a value may hold "=".
+    auto joined =
+        app::ParseOptions({"--package=" + pkg, "--data", data, "--frames=600", "--fps=0.5", "--log-level=error"});
+    ASSERT_TRUE(joined.options) << joined.error;
+    EXPECT_EQ(joined.options->packageDir, pkg);
+    EXPECT_EQ(joined.options->frames, 600);
+    EXPECT_EQ(joined.options->fps, 0.5);
+    EXPECT_EQ(joined.options->logLevel, engine::LogLevel::Error);
+    std::string eqData = (tmp.path() / "a=b").string();
+    auto eq = app::ParseOptions({"--package", pkg, "--data=" + eqData});
+    ASSERT_TRUE(eq.options) << eq.error;
+    EXPECT_EQ(eq.options->dataDir, eqData);
 }
 
 TEST(Options, BadCommandLinesGiveOneLine) {
@@ -36,7 +52,7 @@ TEST(Options, BadCommandLinesGiveOneLine) {
     std::string file = (tmp / "file").string();
     struct Case {
         std::vector<std::string> args;
-        const char* fragment;
+        std::string fragment;
     };
     const Case cases[] = {
         {{}, "--package DIR is required"},
@@ -45,11 +61,20 @@ TEST(Options, BadCommandLinesGiveOneLine) {
         {{"--package", pkg, "--frames", "10x"}, "--frames"},
         {{"--package", pkg, "--fps", "abc"}, "--fps"},
         {{"--package", pkg, "--fps", "5000"}, "--fps"},
+        {{"--package", pkg, "--fps", "nan"}, "--fps"},
+        {{"--package", pkg, "--fps", "-nan"}, "--fps"},
+        {{"--package", pkg, "--fps", "inf"}, "--fps"},
+        {{"--package", pkg, "--fps="}, "--fps"},
+        {{"--package", pkg, "--frames=ten"}, "--frames"},
+        {{"--help=yes"}, "takes no value"},
+        {{"--package", pkg, "--bogus=1"}, "unknown option '--bogus'"},
         {{"--package", pkg, "--log-level", "loud"}, "--log-level"},
         {{"--package", pkg, "--bogus"}, "unknown option"},
-        {{"--package", (tmp.path() / "missing").string()}, "cannot read the package folder"},
-        {{"--package", file}, "cannot read the package folder"},
-        {{"--package", pkg, "--data", file}, "cannot use the data folder"},
+        // A refused folder says why.
+        {{"--package", (tmp.path() / "missing").string()}, "package folder '" + pkg + "/missing' does not exist"},
+        {{"--package", file}, "package folder '" + file + "' is not a folder"},
+        {{"--package", pkg, "--data", file}, "data folder '" + file + "' is not a folder"},
+        {{"--package", pkg, "--data", file + "/data"}, "data folder '" + file + "/data' cannot be made"},
     };
     for (const Case& c : cases) {
         auto r = app::ParseOptions(c.args);
@@ -58,6 +83,23 @@ TEST(Options, BadCommandLinesGiveOneLine) {
         EXPECT_NE(r.error.find(c.fragment), std::string::npos) << r.error;
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
     }
+}
+
+// Permissions do not bind root, so these run only as another user.
+TEST(Options, FoldersWithoutAccessAreNamedAsSuch) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads and writes every folder";
+    testsupport::TempDir tmp;
+    auto locked = tmp.path() / "locked";
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    auto data = app::ParseOptions({"--package", tmp.path().string(), "--data", locked.string()});
+    EXPECT_NE(data.error.find("data folder '" + locked.string() + "' is not writable"), std::string::npos)
+        << data.error;
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    auto pkg = app::ParseOptions({"--package", locked.string()});
+    EXPECT_NE(pkg.error.find("package folder '" + locked.string() + "' is not readable"), std::string::npos)
+        << pkg.error;
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 }  // namespace

@@ -51,10 +51,12 @@ if(DEFINED EXPECT_ERR_LINES)
     message(FATAL_ERROR "${lines} lines on stderr, expected ${EXPECT_ERR_LINES}:\n${err}")
   endif()
 endif()
-# Pacing can only make a run slower; a lower bound is all that is checked.
-if(DEFINED MIN_MICROSECONDS)
-  math(EXPR took "${stop} - ${start}")
-  if(took LESS MIN_MICROSECONDS)
-    message(FATAL_ERROR "took ${took} us, expected at least ${MIN_MICROSECONDS} us")
-  endif()
+# Pacing can only make a run slower; a lower bound is what is checked of it. An upper bound catches a wait
+# the run should not have (after its last frame, say), far above any start-up time.
+math(EXPR took "${stop} - ${start}")
+if(DEFINED MAX_MICROSECONDS AND took GREATER MAX_MICROSECONDS)
+  message(FATAL_ERROR "took ${took} us, expected at most ${MAX_MICROSECONDS} us")
+endif()
+if(DEFINED MIN_MICROSECONDS AND took LESS MIN_MICROSECONDS)
+  message(FATAL_ERROR "took ${took} us, expected at least ${MIN_MICROSECONDS} us")
 endif()
