@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     // The subsystems built so far take their named slots in the frame; the start-up sequence creates
     // the game manager and the facade that use them.
     LuaFramework::LuaManager::ProvideManagerSlot();
-    MessageManagerHelper::ProvideToGameManager();
+    YarvGame::Mirror::MessageManagerHelper::ProvideToGameManager();
     LuaFramework::DownloadManager::Provide();
     YarvGame::AssetBundleModule::InstallBundleModuleParts();
     YarvGame::AssetBundleExtManager::ProvideManagerSlot();

@@ -7,6 +7,8 @@
 #include "engine/log/Log.h"
 #include "foundation/sceneutil/MathExt.h"
 
+namespace YarvGame::SceneUtil {
+
 void GizmosCircle::Start() {
     if (engine::Player::isPlaying()) return;
     m_Transform = transform();
@@ -44,3 +46,5 @@ void Miscr::SetChildrensLayer(engine::SceneObject* gameObject, const std::string
 }
 
 void RotateConstraints::LateUpdate() { transform()->SetRotation(MathExt::LookAt(initialAngle, glm::vec3(0.0f))); }
+
+}  // namespace YarvGame::SceneUtil

@@ -7,6 +7,8 @@
 
 #include <utf8.h>
 
+namespace YarvGame::Toolkit {
+
 namespace {
 
 // The invariant case tables, independent of the process's locale.
@@ -98,3 +100,5 @@ StringJoiner StringJoiner::ToLower() const {
 }
 
 std::string StringJoiner::ToUtf8() const { return utf8::utf16to8(Builder); }
+
+}  // namespace YarvGame::Toolkit

@@ -8,6 +8,8 @@
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 
+namespace YarvGame::Zip {
+
 using engine::Log;
 
 std::optional<std::vector<uint8_t>> ZLibHelper::Compress(const std::vector<uint8_t>& bytes) {
@@ -94,3 +96,5 @@ YARV_LUA_PUBLISH(ZLibHelper) {
                 })
         .Static("Decompress", [](const std::string& bytes) { return ZLibHelper::Decompress(std::string_view(bytes)); });
 }
+
+}  // namespace YarvGame::Zip

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace YarvGame::Zip {
+
 class ZLibHelper {
 public:
     static constexpr size_t kChunk = 2048;
@@ -18,3 +20,5 @@ public:
     static std::string Decompress(const std::vector<uint8_t>& bytes);
     static std::string Decompress(std::string_view content);
 };
+
+}  // namespace YarvGame::Zip

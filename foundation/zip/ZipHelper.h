@@ -10,6 +10,8 @@
 
 struct zip;
 
+namespace YarvGame::Zip {
+
 class ZipHelper {
 public:
     // The cipher's key (12 Base64 characters, 8 bytes) and initialisation vector (24 Base64 characters, of
@@ -41,3 +43,5 @@ public:
     static std::string EncryptString(const std::string& Value);
     static std::string DecryptString(const std::string& Value);
 };
+
+}  // namespace YarvGame::Zip

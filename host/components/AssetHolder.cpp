@@ -7,6 +7,8 @@
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 
+namespace YarvGame::Components {
+
 engine::SceneObject* AssetHolder::GetSceneObject(engine::Transform* parent, int index) {
     if (index < 0 || static_cast<size_t>(index) >= Asset.size()) return nullptr;
     auto* entry = dynamic_cast<engine::SceneObject*>(Asset[static_cast<size_t>(index)].Get());
@@ -61,3 +63,5 @@ YARV_LUA_PUBLISH(AssetHolder) {
         .Method("GetAssetByName", &AssetHolder::GetAssetByName)
         .Method("FillRectParent", &AssetHolder::FillRectParent);
 }
+
+}  // namespace YarvGame::Components

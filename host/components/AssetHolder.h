@@ -9,6 +9,8 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 
+namespace YarvGame::Components {
+
 class AssetHolder : public engine::Component {
 public:
     // Any asset kind; entries may be empty.
@@ -43,3 +45,5 @@ public:
 private:
     engine::Handle<engine::SceneObject> _goInst;
 };
+
+}  // namespace YarvGame::Components

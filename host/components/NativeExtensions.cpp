@@ -4,6 +4,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+namespace YarvGame::Components {
+
 engine::RoutineHandle NativeExtensions::StartRoutine(engine::SceneObject* object, engine::Routine routine) {
     if (!object || !object->activeInHierarchy()) return {};
     YarvBehaviour* host = GetComponentEx<YarvBehaviour>(object);
@@ -35,3 +37,5 @@ glm::vec3 NativeExtensions::Assign(glm::vec3 vector, float value, int axis) {
     vector[axis] = value;
     return vector;
 }
+
+}  // namespace YarvGame::Components

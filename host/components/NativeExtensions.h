@@ -10,6 +10,8 @@
 #include "engine/routine/Routine.h"
 #include "host/components/YarvBehaviour.h"
 
+namespace YarvGame::Components {
+
 class NativeExtensions {
 public:
     // nullptr for a null object; otherwise its component of that type, added when missing.
@@ -35,3 +37,5 @@ public:
     static glm::vec2 Assign(glm::vec2 vector, float value, int axis);
     static glm::vec3 Assign(glm::vec3 vector, float value, int axis);
 };
+
+}  // namespace YarvGame::Components

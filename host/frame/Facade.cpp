@@ -3,6 +3,8 @@
 #include "engine/log/Log.h"
 #include "host/frame/Controller.h"
 
+namespace LuaFramework {
+
 namespace {
 
 engine::Handle<engine::SceneObject>& KeptGameManager() {
@@ -94,3 +96,5 @@ void Facade::RemoveManager(const std::string& typeName) {
     managers.erase(it);
     ManagersVersionCounter().fetch_add(1, std::memory_order_relaxed);
 }
+
+}  // namespace LuaFramework

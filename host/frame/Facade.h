@@ -15,6 +15,8 @@
 #include "engine/core/World.h"
 #include "host/frame/Message.h"
 
+namespace LuaFramework {
+
 class Facade {
 public:
     virtual ~Facade() = default;
@@ -96,3 +98,5 @@ T* Facade::GetManager(const std::string& typeName) {
     if (!typed) throw std::bad_cast();
     return typed;
 }
+
+}  // namespace LuaFramework

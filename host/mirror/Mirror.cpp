@@ -6,6 +6,8 @@
 #include "net/packet/Net.h"
 #include "proto/Packet.pb.h"
 
+namespace YarvGame::Mirror {
+
 namespace {
 
 std::unique_ptr<Player>& playerSlot() {
@@ -217,3 +219,5 @@ YARV_LUA_PUBLISH(LuaActor) {
 }
 
 YARV_LUA_PUBLISH(Actor) { engine::LuaClass<Actor>("Actor"); }
+
+}  // namespace YarvGame::Mirror

@@ -20,6 +20,8 @@ class GuildValuesSync;
 class GuildVarsSync;
 }  // namespace Packet
 
+namespace YarvGame::Mirror {
+
 class Player;
 class Guild;
 class LuaPlayer;
@@ -226,3 +228,5 @@ private:
     Player* _player;
     LuaGuild* _lua_guild;
 };
+
+}  // namespace YarvGame::Mirror

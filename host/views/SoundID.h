@@ -5,6 +5,8 @@
 
 #include "engine/core/Component.h"
 
+namespace LuaFramework {
+
 // Component on a button: the id of the sound its clicks play.
 class SoundID : public engine::Component {
 public:
@@ -12,8 +14,6 @@ public:
     int soundID = 201;              // current sound id
     int defaultSoundID = 201;       // id restored when no state applies
 };
-
-namespace LuaFramework {
 
 // The facade manager "AudioMgr" implements this, so that clickable views can play sounds without
 // depending on the audio subsystem.

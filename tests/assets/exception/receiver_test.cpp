@@ -10,6 +10,8 @@
 #include "engine/log/Log.h"
 #include "engine/script/LuaState.h"
 
+using YarvGame::AssetBundleModule::DownLoadExceptionReceiver;
+
 namespace ab = YarvGame::AssetBundleModule;
 using ab::EmAbExceptionType;
 

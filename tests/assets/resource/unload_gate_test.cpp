@@ -10,6 +10,8 @@
 #include "host/frame/StartUpCommand.h"
 #include "tests/assets/resource/ResourceFixture.h"
 
+using LuaFramework::StartUpCommand;
+
 using namespace engine;
 using YarvGame::AssetBundleExtManager;
 using YarvGame::AsyncHandler;

@@ -10,6 +10,8 @@
 #include "foundation/config/assets/ConfigFacade.h"
 #include "foundation/config/assets/ZQAssetBundleConfig.h"
 
+using YarvGame::Components::AssetHolder;
+
 using namespace YarvGame;
 
 namespace {

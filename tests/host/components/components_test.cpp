@@ -24,6 +24,9 @@
 #include "host/lua/LuaManager.h"
 #include "tests/support/ManualClock.h"
 
+using namespace YarvGame::Components;
+using LuaFramework::AppFacade;
+
 namespace {
 
 using engine::SceneObject;

@@ -9,6 +9,8 @@
 #include "host/frame/ManagerName.h"
 #include "host/frame/TimerManager.h"
 
+using namespace LuaFramework;
+
 using LuaFramework::GameManager;
 using LuaFramework::TimerManager;
 using namespace frametest;

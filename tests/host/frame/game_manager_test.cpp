@@ -8,6 +8,8 @@
 #include "host/timer/NormalScriptTimer.h"
 #include "host/timer/ScalableScriptTimer.h"
 
+using namespace LuaFramework;
+
 using LuaFramework::FrameServices;
 using LuaFramework::GameManager;
 using LuaFramework::GameModule;

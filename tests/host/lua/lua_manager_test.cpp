@@ -17,6 +17,8 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempDir.h"
 
+using namespace LuaFramework;
+
 namespace {
 
 using LuaFramework::LuaDefine;
