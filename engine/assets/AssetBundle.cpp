@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <zip.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -279,11 +280,11 @@ std::vector<uint8_t> AssetBundleWriter::Build() const {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &ze);
-    if (!out) throw std::runtime_error("bundle writer: no buffer source");
+    if (!out) throw IOException("bundle writer: no buffer source");
     zip* archive = zip_open_from_source(out, ZIP_TRUNCATE, &ze);
     if (!archive) {
         zip_source_free(out);
-        throw std::runtime_error(std::string("bundle writer: ") + zip_error_strerror(&ze));
+        throw IOException(std::string("bundle writer: ") + zip_error_strerror(&ze));
     }
     zip_source_keep(out);
     auto addEntry = [&](const std::string& entryName, const void* data, size_t size) {
@@ -291,7 +292,7 @@ std::vector<uint8_t> AssetBundleWriter::Build() const {
         zip_int64_t idx = s ? zip_file_add(archive, entryName.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
         if (idx < 0) {
             if (s) zip_source_free(s);
-            throw std::runtime_error("bundle writer: cannot add " + entryName + ": " + zip_strerror(archive));
+            throw IOException("bundle writer: cannot add " + entryName + ": " + zip_strerror(archive));
         }
         // 2020-01-01 00:00 in DOS form: the same input always packs to the same bytes (and the same MD5).
         zip_file_set_dostime(archive, static_cast<zip_uint64_t>(idx), 0, ((2020 - 1980) << 9) | (1 << 5) | 1, 0);
@@ -308,7 +309,7 @@ std::vector<uint8_t> AssetBundleWriter::Build() const {
         std::string msg = zip_strerror(archive);
         zip_discard(archive);
         zip_source_free(out);
-        throw std::runtime_error("bundle writer: " + msg);
+        throw IOException("bundle writer: " + msg);
     }
     std::vector<uint8_t> result;
     zip_stat_t st;
@@ -320,7 +321,7 @@ std::vector<uint8_t> AssetBundleWriter::Build() const {
         if (n != static_cast<zip_int64_t>(result.size())) result.clear();
     }
     zip_source_free(out);
-    if (result.empty()) throw std::runtime_error("bundle writer: cannot read the packed archive");
+    if (result.empty()) throw IOException("bundle writer: cannot read the packed archive");
     return result;
 }
 
@@ -329,7 +330,7 @@ void AssetBundleWriter::WriteTo(const std::string& path) const {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     f.close();
-    if (!f) throw std::runtime_error("bundle writer: cannot write " + path);
+    if (!f) throw IOException("bundle writer: cannot write " + path);
 }
 
 }  // namespace engine

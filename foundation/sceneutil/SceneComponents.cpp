@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/Player.h"
 #include "engine/layers/LayerMask.h"
 #include "engine/log/Log.h"
@@ -12,7 +13,7 @@ namespace YarvGame::SceneUtil {
 void GizmosCircle::Start() {
     if (engine::Player::isPlaying()) return;
     m_Transform = transform();
-    if (!m_Transform) throw std::runtime_error("Transform is NULL.");
+    if (!m_Transform) throw engine::InvalidOperationException("Transform is NULL.");
 }
 
 engine::Object* VolumetricFogTextureData::GetTexture(const std::string& textureName) const {

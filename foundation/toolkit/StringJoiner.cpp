@@ -1,4 +1,5 @@
 #include "foundation/toolkit/StringJoiner.h"
+#include "engine/common/Exceptions.h"
 
 #include <cwctype>
 #include <locale.h>
@@ -22,7 +23,8 @@ locale_t InvariantLocale() {
 
 void CheckRange(const std::u16string& text, size_t startIndex, size_t count) {
     if (startIndex > text.size() || count > text.size() - startIndex) {
-        throw std::out_of_range("StringJoiner.Replace: startIndex and count do not lie inside the text");
+        throw engine::ArgumentOutOfRangeException(
+            "StringJoiner.Replace: startIndex and count do not lie inside the text");
     }
 }
 
@@ -60,7 +62,7 @@ StringJoiner& StringJoiner::Replace(std::u16string_view oldValue, std::u16string
 StringJoiner& StringJoiner::Replace(std::u16string_view oldValue, std::u16string_view newValue, size_t startIndex,
                                     size_t count) {
     CheckRange(Builder, startIndex, count);
-    if (oldValue.empty()) throw std::invalid_argument("StringJoiner.Replace: the text to replace is empty");
+    if (oldValue.empty()) throw engine::ArgumentException("StringJoiner.Replace: the text to replace is empty");
     std::u16string out = Builder.substr(0, startIndex);
     size_t end = startIndex + count;
     size_t i = startIndex;

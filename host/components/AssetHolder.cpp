@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -21,7 +22,8 @@ engine::SceneObject* AssetHolder::GetSceneObject(int index) { return GetSceneObj
 
 engine::Object* AssetHolder::GetAsset(int idx) const {
     if (idx < 0 || static_cast<size_t>(idx) >= Asset.size()) {
-        throw std::out_of_range("[AssetHolder] asset index " + std::to_string(idx) + " is out of range");
+        throw engine::ArgumentOutOfRangeException("[AssetHolder] asset index " + std::to_string(idx) +
+                                                  " is out of range");
     }
     return Asset[static_cast<size_t>(idx)].Get();
 }

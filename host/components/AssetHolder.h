@@ -21,7 +21,7 @@ public:
     // call), whatever the index of later calls.
     engine::SceneObject* GetSceneObject(engine::Transform* parent, int index);
     engine::SceneObject* GetSceneObject(int index);
-    // The entry at idx; throws std::out_of_range outside the list.
+    // The entry at idx; throws engine::ArgumentOutOfRangeException outside the list.
     engine::Object* GetAsset(int idx) const;
     template <class T>
     T* GetAsset(int idx) const {

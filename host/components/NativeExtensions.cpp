@@ -1,4 +1,5 @@
 #include "host/components/NativeExtensions.h"
+#include "engine/common/Exceptions.h"
 
 #include <stdexcept>
 
@@ -27,13 +28,13 @@ void NativeExtensions::ResetLocalTransfornInfo(engine::Transform* transform, boo
 }
 
 glm::vec2 NativeExtensions::Assign(glm::vec2 vector, float value, int axis) {
-    if (axis < 0 || axis > 1) throw std::out_of_range("Invalid Vector2 index!");
+    if (axis < 0 || axis > 1) throw engine::ArgumentOutOfRangeException("Invalid Vector2 index!");
     vector[axis] = value;
     return vector;
 }
 
 glm::vec3 NativeExtensions::Assign(glm::vec3 vector, float value, int axis) {
-    if (axis < 0 || axis > 2) throw std::out_of_range("Invalid Vector3 index!");
+    if (axis < 0 || axis > 2) throw engine::ArgumentOutOfRangeException("Invalid Vector3 index!");
     vector[axis] = value;
     return vector;
 }

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 #include "engine/web/HttpRequest.h"
@@ -207,7 +208,7 @@ bool HttpWebRequestDownloader::WriteChunk(const uint8_t* data, size_t length) {
         ssize_t n = ::pwrite(fd_, data + done, length - done, off_t(offset + int64_t(done)));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw std::runtime_error(std::string("write failed: ") + std::strerror(errno));
+            throw engine::IOException(std::string("write failed: ") + std::strerror(errno));
         }
         done += size_t(n);
     }
@@ -345,7 +346,7 @@ bool HttpWebRequestDownloader::Complete() {
     DisposeFileStream();
     fs::rename(m_TemplateFilePath, m_SaveFilePath, ec);
     if (ec)
-        throw std::runtime_error("cannot move " + m_TemplateFilePath + " to " + m_SaveFilePath + ": " + ec.message());
+        throw engine::IOException("cannot move " + m_TemplateFilePath + " to " + m_SaveFilePath + ": " + ec.message());
     return true;
 }
 

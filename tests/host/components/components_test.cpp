@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -205,7 +206,7 @@ TEST_F(ComponentsTest, NativeExtensionsTransformsAndVectors) {
                 NativeExtensions::Assign(glm::vec2(0), 1, c.axis);
             }
             ADD_FAILURE() << "axis " << c.axis;
-        } catch (const std::out_of_range& e) {
+        } catch (const engine::ArgumentOutOfRangeException& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
@@ -232,7 +233,7 @@ TEST_F(ComponentsTest, AssetHolderInstantiatesOnceAndFindsAssets) {
 
     EXPECT_EQ(holder->GetAsset(1), other);
     EXPECT_EQ(holder->GetAsset(2), nullptr);
-    EXPECT_THROW(holder->GetAsset(4), std::out_of_range);
+    EXPECT_THROW(holder->GetAsset(4), engine::ArgumentOutOfRangeException);
     EXPECT_EQ(holder->GetAsset<engine::Renderer>(3), texture);
     EXPECT_EQ(holder->GetAsset<engine::Renderer>(0), nullptr);
     EXPECT_EQ(holder->GetAssetByName("Other"), other);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
+#include "engine/common/Exceptions.h"
 #include "host/frame/AppView.h"
 #include "host/frame/Main.h"
 #include "host/frame/ManagerName.h"
@@ -78,8 +79,8 @@ TEST_F(FacadeTest, AddManagerTwiceReturnsTheFirstAndWrongTypesFail) {
     EXPECT_EQ(root->GetComponents<SomeManager<2>>().size(), 1u);
     EXPECT_EQ(f.GetManager<SomeManager<2>>("Two"), first);
     EXPECT_EQ(f.GetManager<SomeManager<2>>("Absent"), nullptr);
-    EXPECT_THROW(f.GetManager<SomeManager<3>>("Two"), std::bad_cast);
-    EXPECT_THROW(f.AddManager<SomeManager<3>>("Two"), std::bad_cast);
+    EXPECT_THROW(f.GetManager<SomeManager<3>>("Two"), engine::InvalidCastException);
+    EXPECT_THROW(f.AddManager<SomeManager<3>>("Two"), engine::InvalidCastException);
 
     // The plain form keeps a live entry.
     auto* other = root->AddComponent<SomeManager<2>>();
