@@ -27,10 +27,12 @@ public:
         return workers;
     }
 
-    void Post(std::function<void()> job) {
+    // `open` runs on a worker; `finish` always gets its result (null when it threw), so no waiter hangs.
+    void Post(std::function<std::shared_ptr<AssetBundle>()> open,
+              std::function<void(std::shared_ptr<AssetBundle>)> finish) {
         {
             std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
+            jobs_.push_back({std::move(open), std::move(finish)});
         }
         cv_.notify_one();
     }
@@ -51,7 +53,7 @@ private:
 
     void Run() {
         for (;;) {
-            std::function<void()> job;
+            Job job;
             {
                 std::unique_lock lock(mutex_);
                 cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
@@ -59,13 +61,27 @@ private:
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
-            job();
+            // The worker's one boundary: an open that throws is logged and the worker takes the next one.
+            std::shared_ptr<AssetBundle> bundle;
+            try {
+                bundle = job.open();
+            } catch (const std::exception& ex) {
+                Log::Exception("[AssetBundle] an asynchronous open threw: " + DescribeException(ex));
+            } catch (...) {
+                Log::Exception("[AssetBundle] an asynchronous open threw an unknown exception");
+            }
+            job.finish(std::move(bundle));
         }
     }
 
+    struct Job {
+        std::function<std::shared_ptr<AssetBundle>()> open;
+        std::function<void(std::shared_ptr<AssetBundle>)> finish;
+    };
+
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
+    std::deque<Job> jobs_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
@@ -219,7 +235,8 @@ int AssetBundle::OpenCount() { return g_openCount.load(); }
 std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::FromFile(std::string path) {
     auto request = std::make_shared<AssetBundleCreateRequest>();
     OpenWorkers::Instance().Post(
-        [request, path = std::move(path)] { request->Finish(AssetBundle::LoadFromFile(path)); });
+        [path = std::move(path)] { return AssetBundle::LoadFromFile(path); },
+        [request](std::shared_ptr<AssetBundle> bundle) { request->Finish(std::move(bundle)); });
     return request;
 }
 
@@ -227,7 +244,8 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::FromMemory(s
     auto request = std::make_shared<AssetBundleCreateRequest>();
     auto shared = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
     OpenWorkers::Instance().Post(
-        [request, shared] { request->Finish(AssetBundle::LoadFromMemory(std::move(*shared))); });
+        [shared] { return AssetBundle::LoadFromMemory(std::move(*shared)); },
+        [request](std::shared_ptr<AssetBundle> bundle) { request->Finish(std::move(bundle)); });
     return request;
 }
 

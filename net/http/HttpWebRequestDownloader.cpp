@@ -305,10 +305,11 @@ void HttpWebRequestDownloader::Transfer() {
             }
         }
     } catch (const std::exception& e) {
+        // The download thread's one boundary (FinishOnly is the other body it runs).
         if (!m_Stop && !m_Dispose) {
             error = true;
             Log::Error("资源下载失败:" + m_DownloadUrl);
-            Log::Error(e.what());
+            Log::Exception(engine::DescribeException(e));
         }
     }
     Log::Warning("线程:" + m_DownloadUrl + "释放完成");
@@ -322,7 +323,7 @@ void HttpWebRequestDownloader::FinishOnly() {
         m_IsDone = true;
     } catch (const std::exception& e) {
         Log::Error("资源下载失败:" + m_DownloadUrl);
-        Log::Error(e.what());
+        Log::Exception(engine::DescribeException(e));
     }
     DisposeFileStream();
 }
