@@ -108,7 +108,7 @@ TEST_F(FacadeTest, AComponentAlreadyInTheSceneIsAdoptedAndMovedUnderTheGameManag
 
 TEST_F(FacadeTest, AddManagerWithoutAGameManagerObjectFails) {
     engine::ScopedLogCapture cap;
-    EXPECT_THROW(AppFacade::Instance().AddManager<SomeManager<6>>("Six"), std::runtime_error);
+    EXPECT_THROW(AppFacade::Instance().AddManager<SomeManager<6>>("Six"), engine::InvalidOperationException);
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "no GameManager object"));
     EXPECT_EQ(Facade::AppGameManager(), nullptr);
     // The object found later is used.
