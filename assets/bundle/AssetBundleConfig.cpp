@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/common/Exceptions.h"
 #include "engine/time/Time.h"
 
 namespace YarvGame::AssetBundleModule {
@@ -32,7 +33,7 @@ int32_t AssetBundleConfig::TimestampInMinute() {
 }
 
 void AssetBundleConfig::FromJson(const nlohmann::json& doc) {
-    if (!doc.is_object()) throw std::runtime_error("bundle configuration: not a JSON object");
+    if (!doc.is_object()) throw engine::FormatException("bundle configuration: not a JSON object");
     try {
         if (doc.contains("XORKey")) XORKey = doc["XORKey"].get<int32_t>();
         if (doc.contains("DESKey")) DESKey = doc["DESKey"].get<std::string>();
@@ -45,7 +46,7 @@ void AssetBundleConfig::FromJson(const nlohmann::json& doc) {
         if (doc.contains("ResidentResWhiteList"))
             ResidentResWhiteList = doc["ResidentResWhiteList"].get<std::vector<std::string>>();
     } catch (const nlohmann::json::exception& ex) {
-        throw std::runtime_error(std::string("bundle configuration: ") + ex.what());
+        throw engine::FormatException(std::string("bundle configuration: ") + ex.what());
     }
 }
 

@@ -30,7 +30,7 @@ public:
     static int32_t TimestampInMinute();
 
     // The on-disk form: a JSON object with the fields under their names; missing members keep the defaults.
-    // Throws std::runtime_error on a member of the wrong type.
+    // Throws engine::FormatException on a member of the wrong type.
     virtual void FromJson(const nlohmann::json& doc);
     virtual void ToJson(nlohmann::json& doc) const;
 };

@@ -18,6 +18,7 @@
 #include "assets/bundle/StreamingAssetsLoader.h"
 #include "assets/bundle/Utility.h"
 #include "engine/assets/AssetBundleManifest.h"
+#include "engine/common/Exceptions.h"
 #include "engine/io/Platform.h"
 #include "engine/io/PlayerPrefs.h"
 #include "engine/io/Files.h"
@@ -375,7 +376,7 @@ bool AssetBundleFileManager::TrySaveDownloadFile(const std::string& name, const 
 }
 
 std::string AssetBundleFileManager::SaveDownloadFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    if (!IsSafeFileName(name)) throw std::runtime_error("[AssetBundleFileManager]unsafe file name: " + name);
+    if (!IsSafeFileName(name)) throw engine::ArgumentException("[AssetBundleFileManager]unsafe file name: " + name);
     const std::string path = DPath_Url() + name;
     BundleFiles::WriteAtomically(path, bytes.data(), bytes.size(), BufferSize, OnChunkWritten.Get());
     return path;
@@ -494,7 +495,7 @@ void AssetBundleFileManager::InitFileInfoDict() {
     if (fs::exists(path, ec)) {
         try {
             auto text = LoadPadded(path);
-            if (!text) throw std::runtime_error("cannot read " + path);
+            if (!text) throw engine::IOException("cannot read " + path);
             fileInfoDict = std::make_unique<FileInfoDict>(ParseFileInfoDictPadded(*text));
             return;
         } catch (const std::exception&) {
@@ -555,7 +556,7 @@ bool AssetBundleFileManager::RefreshLocalFileDictInfo(bool isABEncryption) {
     }
     try {
         auto text = ReadText(path);
-        if (!text) throw std::runtime_error("cannot read " + path);
+        if (!text) throw engine::IOException("cannot read " + path);
         FileInfoDict d = ParseFileInfoDict(*text);
         auto p = ReadPackageFileList();
         if (!p) return false;
@@ -660,7 +661,7 @@ void AssetBundleTempFileMgr::Init(const std::string& folder) {
     }
     try {
         auto text = ReadText(cacheFileInfoPath);
-        if (!text) throw std::runtime_error("cannot read " + cacheFileInfoPath);
+        if (!text) throw engine::IOException("cannot read " + cacheFileInfoPath);
         cahceDownloadDict = ParseCacheTempFileDict(*text);
         std::vector<std::string> dropped;
         for (const auto& [name, t] : cahceDownloadDict) {

@@ -136,7 +136,8 @@ public:
     bool TrySaveDownloadFile(const std::string& name, const std::string& md5);
     bool TrySaveDownloadFile(const std::string& name, const std::vector<uint8_t>& bytes);
     // Writes the bytes (in chunks of BufferSize, flushed after each) to a temporary file beside the target
-    // and renames it over the target. Throws std::runtime_error on failure or on an unsafe name.
+    // and renames it over the target. Throws engine::IOException on failure, engine::ArgumentException on an unsafe
+    // name.
     static std::string SaveDownloadFile(const std::string& name, const std::vector<uint8_t>& bytes);
     // Test seam of the chunked write: receives the size of every chunk written.
     static inline engine::Slot<void(size_t)> OnChunkWritten{"AssetBundleFileManager.OnChunkWritten", "tests",

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
 
 namespace YarvGame::AssetBundleModule::BundleFiles {
@@ -33,12 +34,12 @@ void WriteAtomically(const std::string& path, const void* data, size_t size, siz
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) throw std::runtime_error("cannot create " + temp + ": " + std::strerror(errno));
+    if (fd < 0) throw engine::IOException("cannot create " + temp + ": " + std::strerror(errno));
     auto fail = [&](const std::string& what) {
         const std::string reason = std::strerror(errno);
         ::close(fd);
         ::unlink(temp.c_str());
-        throw std::runtime_error(what + " " + path + ": " + reason);
+        throw engine::IOException(what + " " + path + ": " + reason);
     };
     const auto* bytes = static_cast<const unsigned char*>(data);
     size_t done = 0;
@@ -60,12 +61,12 @@ void WriteAtomically(const std::string& path, const void* data, size_t size, siz
     if (::fsync(fd) != 0) fail("cannot sync");
     if (::close(fd) != 0) {
         ::unlink(temp.c_str());
-        throw std::runtime_error("cannot close " + temp);
+        throw engine::IOException("cannot close " + temp);
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const std::string reason = std::strerror(errno);
         ::unlink(temp.c_str());
-        throw std::runtime_error("cannot replace " + path + ": " + reason);
+        throw engine::IOException("cannot replace " + path + ": " + reason);
     }
     // The rename itself is durable only once the folder is synced.
     const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";

@@ -14,7 +14,7 @@ std::optional<std::string> ReadText(const std::string& path);
 // The chunked form of the atomic write, for received files: written to a temporary file beside `path` in
 // chunks of at most `chunkSize` bytes (each handed to the kernel before the next), synced and renamed over
 // `path`, so a crash leaves the old file or the new one. Missing folders are created. Throws
-// std::runtime_error on failure (the temporary file is removed).
+// engine::IOException on failure (the temporary file is removed).
 void WriteAtomically(const std::string& path, const void* data, size_t size, size_t chunkSize = 0,
                      const std::function<void(size_t)>& onChunk = {});
 

@@ -14,6 +14,7 @@
 #include "assets/bundle/BundleFiles.h"
 #include "assets/bundle/HttpFileListDownloader.h"
 #include "assets/bundle/Utility.h"
+#include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
 
@@ -171,7 +172,7 @@ void AssetBundleFileManager::StepMerge() {
             Log::Info("[AssetBundle模块]服务器维护中，不会下载FileList.json和AssetBundleManifest.json");
         if (exists || !isServerMaintenanceDuring) {
             text = LoadPadded(listPath);
-            if (!text) throw std::runtime_error("cannot read " + listPath);
+            if (!text) throw engine::IOException("cannot read " + listPath);
             staged.reserve(text->size() / 160 + 16);
             ForEachFileListEntryView(
                 *text,

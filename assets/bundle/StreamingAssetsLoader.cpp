@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/web/WebRequest.h"
 
@@ -68,7 +69,7 @@ std::shared_ptr<engine::AssetBundle> StreamingAssetsLoader::LoadBundleSync(const
 
 XORFileStream::XORFileStream(const std::string& path, int32_t key) : m_XOrKey(key) {
     file_ = std::fopen(path.c_str(), "rb");
-    if (!file_) throw std::runtime_error("XORFileStream: cannot open " + path);
+    if (!file_) throw engine::IOException("XORFileStream: cannot open " + path);
 }
 
 XORFileStream::~XORFileStream() {
@@ -76,7 +77,8 @@ XORFileStream::~XORFileStream() {
 }
 
 size_t XORFileStream::Read(std::vector<uint8_t>& buffer, size_t offset, size_t count) {
-    if (offset > buffer.size() || count > buffer.size() - offset) throw std::out_of_range("XORFileStream::Read");
+    if (offset > buffer.size() || count > buffer.size() - offset)
+        throw engine::ArgumentOutOfRangeException("XORFileStream::Read");
     const size_t n = std::fread(buffer.data() + offset, 1, count, file_);
     XOR(buffer.data() + offset, n, m_XOrKey);
     return n;

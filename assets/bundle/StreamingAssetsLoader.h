@@ -45,7 +45,7 @@ public:
     bool CanRead() const { return file_ != nullptr; }
     bool CanWrite() const { return false; }
     // Reads up to `count` bytes into buffer[offset, offset + n) and returns n (0 at the end).
-    // Throws std::out_of_range when offset + count exceeds the buffer.
+    // Throws engine::ArgumentOutOfRangeException when offset + count exceeds the buffer.
     size_t Read(std::vector<uint8_t>& buffer, size_t offset, size_t count);
     static void XOR(std::vector<uint8_t>& buffer, int32_t key);
     static void XOR(uint8_t* data, size_t size, int32_t key);

@@ -6,6 +6,7 @@
 
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/download/AssetBundleUpdater.h"
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 
 namespace fs = std::filesystem;
@@ -32,7 +33,7 @@ AssetBundleDownload::AssetBundleDownload(const std::string& sAssetBundleName,
     isError = false;
     // A name from the server list becomes a path only when it stays inside the download folder.
     if (!AssetBundleFileManager::IsSafeFileName(name))
-        throw std::invalid_argument("[AssetBundleDownload]unsafe bundle name: " + name);
+        throw engine::ArgumentException("[AssetBundleDownload]unsafe bundle name: " + name);
     saveFilePath = AssetBundleFileManager::GetSaveFilePath(name);
     std::error_code ec;
     fs::create_directories(fs::path(saveFilePath).parent_path(), ec);

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/jobs/JobSystem.h"
 #include "engine/log/Log.h"
 
@@ -21,16 +22,17 @@ class Md5 {
 public:
     Md5() : ctx_(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
         if (!ctx_ || EVP_DigestInit_ex(ctx_.get(), EVP_md5(), nullptr) != 1)
-            throw std::runtime_error("MD5 init failed");
+            throw engine::InvalidOperationException("MD5 init failed");
     }
     void Update(const void* data, size_t size) {
-        if (size && EVP_DigestUpdate(ctx_.get(), data, size) != 1) throw std::runtime_error("MD5 update failed");
+        if (size && EVP_DigestUpdate(ctx_.get(), data, size) != 1)
+            throw engine::InvalidOperationException("MD5 update failed");
     }
     std::string Final() {
         uint8_t digest[16];
         unsigned int len = 0;
         if (EVP_DigestFinal_ex(ctx_.get(), digest, &len) != 1 || len != 16)
-            throw std::runtime_error("MD5 final failed");
+            throw engine::InvalidOperationException("MD5 final failed");
         return MD5Job::_Md5Sum(digest);
     }
 
@@ -116,7 +118,7 @@ std::string MD5Job::GenerateFileMD5(const std::string& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return {};
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
+    if (!in) throw engine::IOException("cannot open " + path);
     return Md5Sum(in);
 }
 
@@ -126,7 +128,7 @@ std::string MD5Job::GenerateFileMD5Cached(const std::string& path) {
     // The shared buffer serves one digest at a time, whichever thread asks.
     std::lock_guard lock(cachedMutex_);
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
+    if (!in) throw engine::IOException("cannot open " + path);
     MemoryStream* s = CacheStream::Read(&in);
     if (!s) return Md5Sum(std::string_view());  // an empty file
     return Md5Sum(s->buffer);

@@ -138,8 +138,6 @@ int32_t DownloadErrorEntityManager::Count(const std::string& abName) const {
     return it == downloadErrorDic.end() ? 0 : it->second;
 }
 
-}  // namespace YarvGame::AssetBundleModule
-
 // ---------------------------------------------------------------- the game's receiver
 
 using YarvGame::AssetBundleModule::DownloadErrorEntityManager;
@@ -226,3 +224,5 @@ YARV_LUA_PUBLISH(DownloadErrorEntityManager) {
         .Method("Clear", &DownloadErrorEntityManager::Clear)
         .Method("Print", &DownloadErrorEntityManager::Print);
 }
+
+}  // namespace YarvGame::AssetBundleModule

@@ -113,7 +113,9 @@ struct StartUpMessageBox {
 
 }  // namespace YarvGame
 
-// The game's receiver (no namespace, as the scripts and the locator know it).
+namespace YarvGame::AssetBundleModule {
+
+// The game's receiver (the scripts know it by its bare name).
 class DownLoadExceptionReceiver : public YarvGame::AssetBundleModule::AssetBundleExceptionReceiver {
 public:
     using EmAbExceptionType = YarvGame::AssetBundleModule::EmAbExceptionType;
@@ -133,3 +135,5 @@ public:
     // Makes the locators hand out these receivers (the module's default and the game's).
     static void InstallFactories();
 };
+
+}  // namespace YarvGame::AssetBundleModule

@@ -7,6 +7,7 @@
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/bundle/AssetBundleOpenRule.h"
 #include "assets/bundle/IAssetBundleLocator.h"
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 
@@ -80,7 +81,7 @@ void AssetBundleLoader::LoadManifestAsset() {
     auto path = ResolvePath(std::string(AssetBundleDefine::AssetBundleManifestFileName), false).value_or("");
     engine::Log::Info("[LoadManifestAsset] path: " + path);
     manifest_ = path.empty() ? nullptr : AssetBundleFileManager::GetAssetBundleManifestAtPath(path);
-    if (!manifest_) throw std::runtime_error("GetAssetBundleManifestAtPath:" + path + " invalid ");
+    if (!manifest_) throw engine::InvalidOperationException("GetAssetBundleManifestAtPath:" + path + " invalid ");
     m_kbundlesWithVariant = AssetBundleManifestExtensions::GetAllAssetBundlesWithVariantEx(*manifest_);
     m_BundleToVariant.clear();
 }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 
 namespace YarvGame::AssetBundleModule {
@@ -67,19 +68,20 @@ bool AssetClassId::IsAssetType(AssetKind realType, std::optional<AssetKind> targ
 
 AssetDictConfig AssetDictConfig::FromJson(std::string_view text) {
     auto doc = nlohmann::ordered_json::parse(text);  // throws on bad text
-    if (!doc.is_object()) throw std::runtime_error("asset dictionary: top level is not an object");
+    if (!doc.is_object()) throw engine::FormatException("asset dictionary: top level is not an object");
     AssetDictConfig dict;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         const std::string& key = it.key();
         int32_t id = 0;
         auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), id);
         if (ec != std::errc() || end != key.data() + key.size())
-            throw std::runtime_error("asset dictionary: class id is not a number: " + key);
-        if (!it.value().is_object()) throw std::runtime_error("asset dictionary: entry " + key + " is not an object");
+            throw engine::FormatException("asset dictionary: class id is not a number: " + key);
+        if (!it.value().is_object())
+            throw engine::FormatException("asset dictionary: entry " + key + " is not an object");
         auto& names = dict.maps_[id];
         for (auto a = it.value().begin(); a != it.value().end(); ++a) {
             if (!a.value().is_string())
-                throw std::runtime_error("asset dictionary: bundle of " + a.key() + " is not a text");
+                throw engine::FormatException("asset dictionary: bundle of " + a.key() + " is not a text");
             names[a.key()] = a.value().get<std::string>();
         }
     }

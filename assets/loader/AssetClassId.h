@@ -31,7 +31,7 @@ class AssetDictConfig {
 public:
     using NameMap = tsl::ordered_map<std::string, std::string>;
 
-    // Top level: class id in decimal -> {asset name -> bundle name}. Throws std::runtime_error on bad text.
+    // Top level: class id in decimal -> {asset name -> bundle name}. Throws engine::FormatException on bad text.
     static AssetDictConfig FromJson(std::string_view text);
 
     // The first map, in dictionary order, holding the name.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "assets/pool/PoolCtrl.h"
+#include "engine/common/Exceptions.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -23,9 +24,9 @@ SceneObjectPool::SceneObjectPool(std::string name, SceneObject* prefab, int32_t 
       m_sName(std::move(name)),
       m_bSetActiveRecursively(setActiveRecursively) {
     if (!parent || parent->IsDestroyed())
-        throw std::invalid_argument("SceneObjectPool " + m_sName + ": a pool needs a parent");
+        throw engine::ArgumentException("SceneObjectPool " + m_sName + ": a pool needs a parent");
     if (initialCount < 0)
-        throw std::invalid_argument(
+        throw engine::ArgumentException(
             fmt::format("SceneObjectPool {}: negative initial count {}", m_sName, initialCount));
     m_kParent = parent->transform();
     for (int32_t i = 0; i < initialCount; ++i) {

@@ -22,7 +22,7 @@ class SceneObjectPool {
 public:
     using Excute = std::function<void(engine::SceneObject*)>;
 
-    // Throws std::invalid_argument for a missing parent or a negative initial count: no pool is made.
+    // Throws engine::ArgumentException for a missing parent or a negative initial count: no pool is made.
     SceneObjectPool(std::string name, engine::SceneObject* prefab, int32_t initialCount, bool setActiveRecursively,
                     engine::SceneObject* parent, bool isCreateFromAB, int32_t maxCapacity);
 

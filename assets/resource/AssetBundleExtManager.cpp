@@ -9,7 +9,7 @@
 namespace YarvGame {
 
 bool AssetBundleExtManager::ProvideManagerSlot() {
-    return StartUpCommand::ProvideManager<AssetBundleExtManager>(ManagerName);
+    return LuaFramework::StartUpCommand::ProvideManager<AssetBundleExtManager>(ManagerName);
 }
 
 void AssetBundleExtManager::SetLowDelayRemove(bool on_off) {

@@ -24,7 +24,7 @@ public:
     virtual void CheckDelayRemoveAB() = 0;
 };
 
-class AssetBundleExtManager : public Manager {
+class AssetBundleExtManager : public LuaFramework::Manager {
 public:
     static inline const char* const ManagerName = "ABExtensionManager";
 

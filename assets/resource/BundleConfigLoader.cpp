@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "assets/bundle/StreamingAssetsLoader.h"
+#include "engine/common/Exceptions.h"
 #include "engine/image/Image.h"
 #include "engine/io/Platform.h"
 #include "engine/log/Log.h"
@@ -36,7 +37,7 @@ std::string BundleConfigLoader::ReadConfigText(const std::string& configName) {
     const std::string path = PathOf(configName);
     std::string error;
     auto bytes = Read(path, error);
-    if (!bytes) throw std::runtime_error("加载包体配置失败，路径：" + path + "，错误：" + error);
+    if (!bytes) throw engine::IOException("加载包体配置失败，路径：" + path + "，错误：" + error);
     std::string text(bytes->begin(), bytes->end());
     engine::Log::Info("加载包体配置成功，路径：" + path + "，配置：\n" + text);
     return text;
@@ -46,11 +47,11 @@ std::shared_ptr<engine::ImageTexture> BundleResourceLoader::LoadBundleTexture(co
     const std::string path = BundleConfigLoader::PathOf(configName);
     std::string error;
     auto bytes = Read(path, error);
-    if (!bytes) throw std::runtime_error("加载包体图片失败，路径：" + path + "，错误：" + error);
+    if (!bytes) throw engine::IOException("加载包体图片失败，路径：" + path + "，错误：" + error);
     engine::Log::Info("加载包体图片成功，路径：" + path);
     auto texture = std::make_shared<engine::ImageTexture>(configName);
     if (!texture->LoadImage(*bytes, error))
-        throw std::runtime_error("加载包体图片失败，路径：" + path + "，错误：" + error);
+        throw engine::IOException("加载包体图片失败，路径：" + path + "，错误：" + error);
     return texture;
 }
 

@@ -20,14 +20,14 @@ public:
     static T LoadBundleConfig(const std::string& configName) {
         return Json::JsonManager::Deserialize<T>(ReadConfigText(configName));
     }
-    // The file's text, logged; throws std::runtime_error "加载包体配置失败，路径：..." on a failed read.
+    // The file's text, logged; throws engine::IOException "加载包体配置失败，路径：..." on a failed read.
     static std::string ReadConfigText(const std::string& configName);
     static std::string PathOf(const std::string& configName);
 };
 
 class BundleResourceLoader {
 public:
-    // Throws std::runtime_error "加载包体图片失败，路径：..." on a failed read or an undecodable image.
+    // Throws engine::IOException "加载包体图片失败，路径：..." on a failed read or an undecodable image.
     static std::shared_ptr<engine::ImageTexture> LoadBundleTexture(const std::string& configName);
 };
 

@@ -313,7 +313,7 @@ bool ResourceModule::ClearCache() {
     try {
         // Without a data folder the download folder would resolve to one at the file-system root.
         if (engine::Platform::PersistentDataPath().empty())
-            throw std::runtime_error("no persistent data folder is set");
+            throw engine::InvalidOperationException("no persistent data folder is set");
         Resource::YarvPlayerPrefs::DeleteAll();
         Resource::YarvCacheManager::DeleteDirectory(AssetBundleModule::AssetBundleFileManager::DataPath());
         return true;

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <zip.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -26,10 +27,12 @@ public:
         return workers;
     }
 
-    void Post(std::function<void()> job) {
+    // `open` runs on a worker; `finish` always gets its result (null when it threw), so no waiter hangs.
+    void Post(std::function<std::shared_ptr<AssetBundle>()> open,
+              std::function<void(std::shared_ptr<AssetBundle>)> finish) {
         {
             std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
+            jobs_.push_back({std::move(open), std::move(finish)});
         }
         cv_.notify_one();
     }
@@ -50,7 +53,7 @@ private:
 
     void Run() {
         for (;;) {
-            std::function<void()> job;
+            Job job;
             {
                 std::unique_lock lock(mutex_);
                 cv_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
@@ -58,13 +61,27 @@ private:
                 job = std::move(jobs_.front());
                 jobs_.pop_front();
             }
-            job();
+            // The worker's one boundary: an open that throws is logged and the worker takes the next one.
+            std::shared_ptr<AssetBundle> bundle;
+            try {
+                bundle = job.open();
+            } catch (const std::exception& ex) {
+                Log::Exception("[AssetBundle] an asynchronous open threw: " + DescribeException(ex));
+            } catch (...) {
+                Log::Exception("[AssetBundle] an asynchronous open threw an unknown exception");
+            }
+            job.finish(std::move(bundle));
         }
     }
 
+    struct Job {
+        std::function<std::shared_ptr<AssetBundle>()> open;
+        std::function<void(std::shared_ptr<AssetBundle>)> finish;
+    };
+
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::deque<std::function<void()>> jobs_;
+    std::deque<Job> jobs_;
     bool stopping_ = false;
     std::vector<std::thread> threads_;
 };
@@ -218,7 +235,8 @@ int AssetBundle::OpenCount() { return g_openCount.load(); }
 std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::FromFile(std::string path) {
     auto request = std::make_shared<AssetBundleCreateRequest>();
     OpenWorkers::Instance().Post(
-        [request, path = std::move(path)] { request->Finish(AssetBundle::LoadFromFile(path)); });
+        [path = std::move(path)] { return AssetBundle::LoadFromFile(path); },
+        [request](std::shared_ptr<AssetBundle> bundle) { request->Finish(std::move(bundle)); });
     return request;
 }
 
@@ -226,7 +244,8 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::FromMemory(s
     auto request = std::make_shared<AssetBundleCreateRequest>();
     auto shared = std::make_shared<std::vector<uint8_t>>(std::move(bytes));
     OpenWorkers::Instance().Post(
-        [request, shared] { request->Finish(AssetBundle::LoadFromMemory(std::move(*shared))); });
+        [shared] { return AssetBundle::LoadFromMemory(std::move(*shared)); },
+        [request](std::shared_ptr<AssetBundle> bundle) { request->Finish(std::move(bundle)); });
     return request;
 }
 
@@ -279,11 +298,11 @@ std::vector<uint8_t> AssetBundleWriter::Build() const {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &ze);
-    if (!out) throw std::runtime_error("bundle writer: no buffer source");
+    if (!out) throw IOException("bundle writer: no buffer source");
     zip* archive = zip_open_from_source(out, ZIP_TRUNCATE, &ze);
     if (!archive) {
         zip_source_free(out);
-        throw std::runtime_error(std::string("bundle writer: ") + zip_error_strerror(&ze));
+        throw IOException(std::string("bundle writer: ") + zip_error_strerror(&ze));
     }
     zip_source_keep(out);
     auto addEntry = [&](const std::string& entryName, const void* data, size_t size) {
@@ -291,7 +310,7 @@ std::vector<uint8_t> AssetBundleWriter::Build() const {
         zip_int64_t idx = s ? zip_file_add(archive, entryName.c_str(), s, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
         if (idx < 0) {
             if (s) zip_source_free(s);
-            throw std::runtime_error("bundle writer: cannot add " + entryName + ": " + zip_strerror(archive));
+            throw IOException("bundle writer: cannot add " + entryName + ": " + zip_strerror(archive));
         }
         // 2020-01-01 00:00 in DOS form: the same input always packs to the same bytes (and the same MD5).
         zip_file_set_dostime(archive, static_cast<zip_uint64_t>(idx), 0, ((2020 - 1980) << 9) | (1 << 5) | 1, 0);
@@ -308,7 +327,7 @@ std::vector<uint8_t> AssetBundleWriter::Build() const {
         std::string msg = zip_strerror(archive);
         zip_discard(archive);
         zip_source_free(out);
-        throw std::runtime_error("bundle writer: " + msg);
+        throw IOException("bundle writer: " + msg);
     }
     std::vector<uint8_t> result;
     zip_stat_t st;
@@ -320,7 +339,7 @@ std::vector<uint8_t> AssetBundleWriter::Build() const {
         if (n != static_cast<zip_int64_t>(result.size())) result.clear();
     }
     zip_source_free(out);
-    if (result.empty()) throw std::runtime_error("bundle writer: cannot read the packed archive");
+    if (result.empty()) throw IOException("bundle writer: cannot read the packed archive");
     return result;
 }
 
@@ -329,7 +348,7 @@ void AssetBundleWriter::WriteTo(const std::string& path) const {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     f.close();
-    if (!f) throw std::runtime_error("bundle writer: cannot write " + path);
+    if (!f) throw IOException("bundle writer: cannot write " + path);
 }
 
 }  // namespace engine

@@ -100,7 +100,7 @@ public:
     void Add(std::string name, std::string kind, int32_t classId, std::string_view bytes);
     // The archive bytes; identical input gives identical bytes (entries carry a fixed time stamp).
     std::vector<uint8_t> Build() const;
-    // Throws std::runtime_error when the file cannot be written.
+    // Throws IOException when the file cannot be written.
     void WriteTo(const std::string& path) const;
 
 private:

@@ -1,4 +1,5 @@
 #include "engine/assets/AssetBundleManifest.h"
+#include "engine/common/Exceptions.h"
 
 #include <stdexcept>
 #include <unordered_set>
@@ -12,22 +13,22 @@ std::unique_ptr<AssetBundleManifest> AssetBundleManifest::FromJson(std::string_v
     try {
         doc = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& ex) {
-        throw std::runtime_error(std::string("manifest is not JSON: ") + ex.what());
+        throw FormatException(std::string("manifest is not JSON: ") + ex.what());
     }
     auto format = doc.is_object() ? doc.find("format") : doc.end();
     if (!doc.is_object() || format == doc.end() || !format->is_string() || format->get<std::string>() != kFormat)
-        throw std::runtime_error("manifest: missing format \"" + std::string(kFormat) + "\"");
+        throw FormatException("manifest: missing format \"" + std::string(kFormat) + "\"");
     auto it = doc.find("bundles");
-    if (it == doc.end() || !it->is_array()) throw std::runtime_error("manifest: \"bundles\" must be an array");
+    if (it == doc.end() || !it->is_array()) throw FormatException("manifest: \"bundles\" must be an array");
     auto manifest = std::make_unique<AssetBundleManifest>();
     for (const auto& b : *it) {
         if (!b.is_object() || !b.contains("name") || !b["name"].is_string())
-            throw std::runtime_error("manifest: every bundle needs a \"name\" text");
+            throw FormatException("manifest: every bundle needs a \"name\" text");
         std::vector<std::string> deps;
         if (auto d = b.find("dependencies"); d != b.end()) {
-            if (!d->is_array()) throw std::runtime_error("manifest: \"dependencies\" must be an array");
+            if (!d->is_array()) throw FormatException("manifest: \"dependencies\" must be an array");
             for (const auto& n : *d) {
-                if (!n.is_string()) throw std::runtime_error("manifest: a dependency must be a text");
+                if (!n.is_string()) throw FormatException("manifest: a dependency must be a text");
                 deps.push_back(n.get<std::string>());
             }
         }

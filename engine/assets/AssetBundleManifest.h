@@ -16,7 +16,7 @@ class AssetBundleManifest {
 public:
     static constexpr std::string_view kFormat = "yarv-bundle-manifest";
 
-    // Throws std::runtime_error with the reason on text that is not a manifest.
+    // Throws FormatException with the reason on text that is not a manifest.
     static std::unique_ptr<AssetBundleManifest> FromJson(std::string_view text);
     std::string ToJson() const;
 

@@ -1,4 +1,5 @@
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/common/Exceptions.h"
 
 #include <stdexcept>
 
@@ -18,7 +19,7 @@ ComponentRegistry::Type& ComponentRegistry::Register(std::string typeName, Facto
 
 void ComponentRegistry::AddField(std::string_view typeName, std::string fieldName, Setter setter) {
     auto it = types_.find(typeName);
-    if (it == types_.end()) throw std::invalid_argument("component type not registered: " + std::string(typeName));
+    if (it == types_.end()) throw ArgumentException("component type not registered: " + std::string(typeName));
     it->second.fields[std::move(fieldName)] = std::move(setter);
 }
 

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/routine/Routine.h"
@@ -130,7 +131,7 @@ void Player::Step(float unscaledDelta) {
         try {
             (*step)();
         } catch (const std::exception& ex) {
-            Log::Exception(fmt::format("frame system '{}' threw: {}", s.systems[i].name, ex.what()));
+            Log::Exception(fmt::format("frame system '{}' threw: {}", s.systems[i].name, DescribeException(ex)));
         } catch (...) {
             Log::Exception(fmt::format("frame system '{}' threw an unknown exception", s.systems[i].name));
         }

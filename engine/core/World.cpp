@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/Player.h"
 #include "engine/log/Log.h"
 #include "engine/routine/Routine.h"
@@ -49,7 +50,7 @@ void World::Guard(Component& c, const char* hook, F&& call) {
     try {
         call();
     } catch (const std::exception& ex) {
-        logHookFailure(c, hook, ex.what());
+        logHookFailure(c, hook, DescribeException(ex).c_str());
     } catch (...) {
         logHookFailure(c, hook, "an unknown exception");
     }
@@ -197,7 +198,7 @@ void runList(std::vector<Component*>& list, int& depth, const char* name) {
         try {
             (c->*Hook)();
         } catch (const std::exception& ex) {
-            logHookFailure(*c, name, ex.what());
+            logHookFailure(*c, name, DescribeException(ex).c_str());
         } catch (...) {
             logHookFailure(*c, name, "an unknown exception");
         }

@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 
@@ -96,7 +97,7 @@ void Routine::promise_type::unhandled_exception() noexcept {
     try {
         throw;
     } catch (const std::exception& ex) {
-        Log::Exception(fmt::format("routine ended by an exception: {}", ex.what()));
+        Log::Exception(fmt::format("routine ended by an exception: {}", DescribeException(ex)));
     } catch (...) {
         Log::Exception("routine ended by an unknown exception");
     }

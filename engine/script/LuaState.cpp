@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 
@@ -453,12 +454,12 @@ LuaResults& LuaResults::operator=(LuaResults&& other) noexcept {
 }
 
 LuaValue& LuaResults::at(size_t i) {
-    if (i >= size_) throw std::out_of_range("LuaResults::at");
+    if (i >= size_) throw ArgumentOutOfRangeException("LuaResults::at");
     return data_[i];
 }
 
 const LuaValue& LuaResults::at(size_t i) const {
-    if (i >= size_) throw std::out_of_range("LuaResults::at");
+    if (i >= size_) throw ArgumentOutOfRangeException("LuaResults::at");
     return data_[i];
 }
 

@@ -27,6 +27,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "engine/common/Exceptions.h"
+
 namespace engine {
 
 // A script error: the Lua message, followed by the traceback where one was taken.
@@ -358,7 +360,7 @@ int LuaGuarded(lua_State* L, Body&& body) {
         try {
             return body();
         } catch (const std::exception& e) {
-            message = e.what();
+            message = DescribeException(e);
         }
         luaL_where(L, 1);
         lua_pushlstring(L, message.data(), message.size());

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/common/Exceptions.h"
 #include "engine/script/LuaClass.h"
 
 namespace engine {
@@ -9,7 +10,7 @@ namespace engine {
 ScriptUiEvent::ScriptUiEvent(Component* owner, UiEvent<>* event) : owner_(owner), event_(event) {}
 
 UiEvent<>& ScriptUiEvent::Event() const {
-    if (!owner_ || !event_) throw std::runtime_error("event of a destroyed object");
+    if (!owner_ || !event_) throw InvalidOperationException("event of a destroyed object");
     return *event_;
 }
 

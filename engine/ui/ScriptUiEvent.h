@@ -22,7 +22,7 @@ public:
     void Invoke();
 
 private:
-    // The event while its component lives; std::runtime_error once it is gone.
+    // The event while its component lives; InvalidOperationException once it is gone.
     UiEvent<>& Event() const;
     Handle<Component> owner_;
     UiEvent<>* event_;

@@ -6,6 +6,8 @@
 #include "foundation/event/EventBus.h"
 #include "host/lua/Util.h"
 
+namespace YarvGame::Event {
+
 namespace {
 
 std::vector<engine::LuaValue> Args(const AnimationEvent& e) {
@@ -30,3 +32,5 @@ void AnimationEvents::OnGlobalEvent(const AnimationEvent& animationEvent) {
 void AnimationEvents::OnOneOffEvent(const AnimationEvent& animationEvent) {
     LuaFramework::Util::CallMethod("EventManager", "OnOneOffEvent", Args(animationEvent));
 }
+
+}  // namespace YarvGame::Event

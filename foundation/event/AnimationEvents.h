@@ -7,6 +7,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 
+namespace YarvGame::Event {
+
 // What an animation clip's event carries.
 struct AnimationEvent {
     std::string stringParameter;
@@ -27,3 +29,5 @@ public:
     void OnGlobalEvent(const AnimationEvent& animationEvent);
     void OnOneOffEvent(const AnimationEvent& animationEvent);
 };
+
+}  // namespace YarvGame::Event

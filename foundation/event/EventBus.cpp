@@ -8,6 +8,8 @@
 #include "engine/script/LuaClass.h"
 #include "host/lua/LuaManager.h"
 
+namespace YarvGame::Event {
+
 bool EventBus::Handler::operator==(const Handler& other) const {
     if (bound_ || other.bound_) {
         return bound_ && other.bound_ && target_ == other.target_ &&
@@ -115,3 +117,5 @@ engine::LuaValue EventBus::ScriptValueOf(const std::any& arg) {
     if (auto* v = std::any_cast<engine::Object*>(&arg)) return engine::LuaObject(*v);
     return {};
 }
+
+}  // namespace YarvGame::Event

@@ -13,6 +13,8 @@
 
 #include "engine/script/LuaState.h"
 
+namespace YarvGame::Event {
+
 class EventBus {
 public:
     // A callback taking the event's argument. Copies of a handler are equal to it; two handlers bound
@@ -72,3 +74,5 @@ private:
     static List& ListOf(std::unordered_map<std::string, List>& map, const std::string& name);
     static void Run(const std::string& name, const List& list, const std::any& arg);
 };
+
+}  // namespace YarvGame::Event

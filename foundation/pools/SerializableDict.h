@@ -23,10 +23,11 @@ public:
     SerializableDict() = default;
     explicit SerializableDict(int32_t capacity) { _keyPositions.reserve(capacity > 0 ? capacity : 0); }
 
-    // A missing key raises std::out_of_range.
+    // A missing key raises engine::ArgumentException.
     const TValue& operator[](const TKey& key) const {
         auto it = _keyPositions.find(key);
-        if (it == _keyPositions.end()) throw std::out_of_range("The given key was not present in the dictionary.");
+        if (it == _keyPositions.end())
+            throw engine::ArgumentException("The given key was not present in the dictionary.");
         return _list[it->second].Value;
     }
     void Set(const TKey& key, const TValue& value) {

@@ -5,6 +5,8 @@
 #include "engine/io/Platform.h"
 #include "foundation/prefs/FileOps.h"
 
+namespace YarvGame::Resource {
+
 namespace FileOps = YarvGame::Resource::FileOps;
 
 FileManager& FileManager::Instance() {
@@ -78,3 +80,5 @@ std::string FileManager::GetGmFilePath(const std::string& fileName) {
     CreateFolderAndFile(folderPath, filePath);
     return filePath;
 }
+
+}  // namespace YarvGame::Resource

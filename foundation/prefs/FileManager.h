@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace YarvGame::Resource {
+
 class FileManager {
 public:
     static FileManager& Instance();
@@ -29,3 +31,5 @@ private:
     FileManager() = default;
     static std::string PersistentPath();
 };
+
+}  // namespace YarvGame::Resource

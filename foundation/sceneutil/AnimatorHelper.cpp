@@ -4,6 +4,8 @@
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 
+namespace YarvGame::SceneUtil {
+
 namespace {
 
 engine::Animator* Require(const engine::Handle<engine::Animator>& animator, const char* what) {
@@ -57,3 +59,5 @@ YARV_LUA_PUBLISH(AnimatorHelper) {
         .Method("IsAnimatorName", &AnimatorHelper::IsAnimatorName)
         .Method("SetAnimatorPlayState", &AnimatorHelper::SetAnimatorPlayState);
 }
+
+}  // namespace YarvGame::SceneUtil

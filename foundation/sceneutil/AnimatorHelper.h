@@ -7,6 +7,8 @@
 #include "engine/core/Component.h"
 #include "engine/routine/Routine.h"
 
+namespace YarvGame::SceneUtil {
+
 class AnimatorHelper : public engine::Component {
 public:
     void Awake() override;
@@ -30,3 +32,5 @@ private:
     engine::Handle<engine::Animator> animator_;
     engine::AnimatorStateInfo animator_info;
 };
+
+}  // namespace YarvGame::SceneUtil

@@ -5,6 +5,8 @@
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 
+namespace YarvGame::SceneUtil {
+
 void DistanceTrigger::AddUnit(engine::Transform* trackUnitTrans, float triggerDistance,
                               const engine::LuaFunction& luaCallBack, const engine::LuaTable& self) {
     DistanceUnit unit{trackUnitTrans, triggerDistance, luaCallBack, self};
@@ -119,3 +121,5 @@ YARV_LUA_PUBLISH(DistanceTrigger) {
         .Method("RemoveUnit", &DistanceTrigger::RemoveUnit)
         .Method("Clear", &DistanceTrigger::Clear);
 }
+
+}  // namespace YarvGame::SceneUtil

@@ -11,6 +11,8 @@
 #include "engine/core/Transform.h"
 #include "engine/script/LuaState.h"
 
+namespace YarvGame::SceneUtil {
+
 struct DistanceUnit {
     engine::Handle<engine::Transform> TrackUnitTrans;
     float TriggerDistance = 0.0f;
@@ -50,3 +52,5 @@ private:
     std::vector<DistanceUnit> tempunitList;
     std::vector<DistanceUnit> tempRemoveunitList;
 };
+
+}  // namespace YarvGame::SceneUtil

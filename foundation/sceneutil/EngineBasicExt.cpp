@@ -7,6 +7,8 @@
 #include "engine/log/Log.h"
 #include "foundation/shader/TypeRegistry.h"
 
+namespace YarvGame::SceneUtil {
+
 bool EngineBasicExt::IsMainThread() {
     // The engine's own query, taken once.
     static const std::function<bool()> query = &engine::Player::IsMainThread;
@@ -50,3 +52,5 @@ engine::SceneObject* EngineBasicExt::FindGoInChild(const engine::Transform* root
     engine::Transform* found = FindTransInChild(root, nodeName);
     return found ? found->sceneObject() : nullptr;
 }
+
+}  // namespace YarvGame::SceneUtil

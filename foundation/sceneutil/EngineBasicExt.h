@@ -10,6 +10,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 
+namespace YarvGame::SceneUtil {
+
 class EngineBasicExt {
 public:
     static bool IsMainThread();
@@ -25,3 +27,5 @@ public:
     static engine::Transform* FindTransInChild(const engine::Transform* root, std::string_view nodeName);
     static engine::SceneObject* FindGoInChild(const engine::Transform* root, std::string_view nodeName);
 };
+
+}  // namespace YarvGame::SceneUtil

@@ -5,6 +5,8 @@
 
 #include "engine/core/Transform.h"
 
+namespace YarvGame::SceneUtil {
+
 glm::vec3 MathExt::Rotate(const glm::vec3& dir, const glm::vec3& axis, float angle) {
     float length = glm::length(axis);
     if (length == 0.0f) return dir;
@@ -47,3 +49,5 @@ int64_t MathExt::GenId(int32_t a, int32_t b) {
     // Shifted as unsigned so that a negative smaller value keeps its bits.
     return static_cast<int64_t>(static_cast<uint64_t>(static_cast<int64_t>(low)) << 32) + static_cast<int64_t>(high);
 }
+
+}  // namespace YarvGame::SceneUtil

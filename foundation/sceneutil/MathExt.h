@@ -6,6 +6,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+namespace YarvGame::SceneUtil {
+
 class MathExt {
 public:
     static constexpr float Epsilon = 0.0001f;
@@ -28,3 +30,5 @@ public:
 private:
     static inline glm::mat4 _TargetRotMatrix{1.0f};
 };
+
+}  // namespace YarvGame::SceneUtil

@@ -1,5 +1,7 @@
 #include "foundation/sceneutil/MyComponentCtrl.h"
 
+namespace YarvGame::SceneUtil {
+
 std::map<std::string, engine::Handle<engine::SceneObject>>& MyComponentCtrl::ComponentObjDic() {
     static std::map<std::string, engine::Handle<engine::SceneObject>> dic;
     static const bool registered = [] {
@@ -40,3 +42,5 @@ void MyComponentCtrl::DestoryAllObj() {
     for (auto& [name, handle] : entries)
         if (engine::SceneObject* obj = handle.Get()) engine::Destroy(obj);
 }
+
+}  // namespace YarvGame::SceneUtil

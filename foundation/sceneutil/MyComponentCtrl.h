@@ -9,6 +9,8 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 
+namespace YarvGame::SceneUtil {
+
 class MyComponentCtrl {
 public:
     // The component T (added when missing) of: with isNewObj, the active object found by `name` (a
@@ -39,3 +41,5 @@ T* MyComponentCtrl::Attach(const std::string& name, bool isNewObj, engine::Scene
     Keep(name, obj, dontDestroyOnLoad);
     return component;
 }
+
+}  // namespace YarvGame::SceneUtil

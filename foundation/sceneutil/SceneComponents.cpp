@@ -2,15 +2,18 @@
 
 #include <stdexcept>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/Player.h"
 #include "engine/layers/LayerMask.h"
 #include "engine/log/Log.h"
 #include "foundation/sceneutil/MathExt.h"
 
+namespace YarvGame::SceneUtil {
+
 void GizmosCircle::Start() {
     if (engine::Player::isPlaying()) return;
     m_Transform = transform();
-    if (!m_Transform) throw std::runtime_error("Transform is NULL.");
+    if (!m_Transform) throw engine::InvalidOperationException("Transform is NULL.");
 }
 
 engine::Object* VolumetricFogTextureData::GetTexture(const std::string& textureName) const {
@@ -44,3 +47,5 @@ void Miscr::SetChildrensLayer(engine::SceneObject* gameObject, const std::string
 }
 
 void RotateConstraints::LateUpdate() { transform()->SetRotation(MathExt::LookAt(initialAngle, glm::vec3(0.0f))); }
+
+}  // namespace YarvGame::SceneUtil

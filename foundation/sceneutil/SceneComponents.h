@@ -12,6 +12,8 @@
 #include "engine/core/Transform.h"
 #include "engine/routine/Routine.h"
 
+namespace YarvGame::SceneUtil {
+
 // An editor aid that shows a circle; it does nothing while the player runs.
 class GizmosCircle : public engine::Component {
 public:
@@ -83,3 +85,5 @@ public:
     bool keepWaiting() const { return false; }
     bool Ready() override { return !keepWaiting(); }
 };
+
+}  // namespace YarvGame::SceneUtil

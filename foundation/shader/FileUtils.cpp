@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "foundation/shader/StringUtils.h"
 
@@ -99,7 +100,8 @@ bool FileUtils::CreateDirectory(const std::string& path) {
             bool hasExtension = dot != std::string::npos && dot + 1 < current.size() && dot != 0;
             if (!hasExtension) parts.push_back(current);
         }
-        if (parts.empty()) throw std::invalid_argument("CreateDirectory: the path \"" + path + "\" names no folder");
+        if (parts.empty())
+            throw engine::ArgumentException("CreateDirectory: the path \"" + path + "\" names no folder");
         std::string built = (!path.empty() && path[0] == '/') ? "/" : "";
         for (const auto& part : parts) {
             built += part;

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include "engine/common/Exceptions.h"
 #include <vector>
 
 #include "engine/core/SceneObject.h"
@@ -167,7 +168,7 @@ public:
         } else {
             m.set = [member](const std::any& owner, const std::any& v) {
                 T* self = std::any_cast<T*>(owner);
-                if (!self) throw std::invalid_argument("member write on a null owner");
+                if (!self) throw engine::ArgumentNullException("member write on a null owner");
                 self->*member = std::any_cast<V>(v);
             };
         }
@@ -191,7 +192,7 @@ public:
         m.parameterCount = parameterCount;
         m.invoke = [f](const std::any& owner, std::vector<std::any>& args) {
             T* self = std::any_cast<T*>(owner);
-            if (!self) throw std::invalid_argument("method call on a null owner");
+            if (!self) throw engine::ArgumentNullException("method call on a null owner");
             return f(*self, args);
         };
         type_->methods.push_back(std::move(m));

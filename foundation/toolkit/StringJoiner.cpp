@@ -1,4 +1,5 @@
 #include "foundation/toolkit/StringJoiner.h"
+#include "engine/common/Exceptions.h"
 
 #include <cwctype>
 #include <locale.h>
@@ -6,6 +7,8 @@
 #include <wctype.h>
 
 #include <utf8.h>
+
+namespace YarvGame::Toolkit {
 
 namespace {
 
@@ -20,7 +23,8 @@ locale_t InvariantLocale() {
 
 void CheckRange(const std::u16string& text, size_t startIndex, size_t count) {
     if (startIndex > text.size() || count > text.size() - startIndex) {
-        throw std::out_of_range("StringJoiner.Replace: startIndex and count do not lie inside the text");
+        throw engine::ArgumentOutOfRangeException(
+            "StringJoiner.Replace: startIndex and count do not lie inside the text");
     }
 }
 
@@ -58,7 +62,7 @@ StringJoiner& StringJoiner::Replace(std::u16string_view oldValue, std::u16string
 StringJoiner& StringJoiner::Replace(std::u16string_view oldValue, std::u16string_view newValue, size_t startIndex,
                                     size_t count) {
     CheckRange(Builder, startIndex, count);
-    if (oldValue.empty()) throw std::invalid_argument("StringJoiner.Replace: the text to replace is empty");
+    if (oldValue.empty()) throw engine::ArgumentException("StringJoiner.Replace: the text to replace is empty");
     std::u16string out = Builder.substr(0, startIndex);
     size_t end = startIndex + count;
     size_t i = startIndex;
@@ -98,3 +102,5 @@ StringJoiner StringJoiner::ToLower() const {
 }
 
 std::string StringJoiner::ToUtf8() const { return utf8::utf16to8(Builder); }
+
+}  // namespace YarvGame::Toolkit

@@ -7,6 +7,8 @@
 
 #include <fmt/format.h>
 
+namespace YarvGame::Toolkit {
+
 class StringJoiner {
 public:
     StringJoiner() = default;
@@ -47,3 +49,5 @@ public:
 
     std::u16string Builder;
 };
+
+}  // namespace YarvGame::Toolkit

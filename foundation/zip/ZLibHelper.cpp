@@ -9,12 +9,14 @@
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 
+namespace YarvGame::Zip {
+
 using engine::Log;
 
 std::optional<std::vector<uint8_t>> ZLibHelper::Compress(const std::vector<uint8_t>& bytes) {
     try {
         z_stream zs{};
-        if (deflateInit(&zs, kLevel) != Z_OK) throw std::runtime_error("deflateInit failed");
+        if (deflateInit(&zs, kLevel) != Z_OK) throw engine::InvalidOperationException("deflateInit failed");
         std::vector<uint8_t> out;
         uint8_t buffer[kChunk];
         size_t offset = 0;
@@ -31,7 +33,7 @@ std::optional<std::vector<uint8_t>> ZLibHelper::Compress(const std::vector<uint8
                 rc = deflate(&zs, flush);
                 if (rc == Z_STREAM_ERROR) {
                     deflateEnd(&zs);
-                    throw std::runtime_error("deflate failed");
+                    throw engine::InvalidOperationException("deflate failed");
                 }
                 out.insert(out.end(), buffer, buffer + (sizeof buffer - zs.avail_out));
             } while (zs.avail_out == 0);
@@ -55,7 +57,7 @@ std::string ZLibHelper::Decompress(const std::vector<uint8_t>& bytes) {
     }
     try {
         z_stream zs{};
-        if (inflateInit(&zs) != Z_OK) throw std::runtime_error("inflateInit failed");
+        if (inflateInit(&zs) != Z_OK) throw engine::InvalidOperationException("inflateInit failed");
         std::string out;
         uint8_t buffer[kChunk];
         zs.next_in = const_cast<Bytef*>(bytes.data());
@@ -69,7 +71,7 @@ std::string ZLibHelper::Decompress(const std::vector<uint8_t>& bytes) {
             if (rc != Z_OK && rc != Z_STREAM_END) {
                 const std::string why = zs.msg ? zs.msg : (rc == Z_BUF_ERROR ? "truncated stream" : "inflate error");
                 inflateEnd(&zs);
-                throw std::runtime_error(why);
+                throw engine::FormatException(why);
             }
             const size_t got = sizeof buffer - zs.avail_out;
             if (out.size() + got > limit) {
@@ -101,3 +103,5 @@ YARV_LUA_PUBLISH(ZLibHelper) {
                 })
         .Static("Decompress", [](const std::string& bytes) { return ZLibHelper::Decompress(std::string_view(bytes)); });
 }
+
+}  // namespace YarvGame::Zip

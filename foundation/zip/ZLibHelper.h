@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace YarvGame::Zip {
+
 class ZLibHelper {
 public:
     static constexpr size_t kChunk = 2048;
@@ -30,3 +32,5 @@ public:
 private:
     static inline std::atomic<size_t> maxInflatedSize_{kDefaultMaxInflatedSize};
 };
+
+}  // namespace YarvGame::Zip

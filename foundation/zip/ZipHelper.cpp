@@ -15,6 +15,8 @@
 
 #include "engine/common/Exceptions.h"
 
+namespace YarvGame::Zip {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -358,3 +360,5 @@ std::string ZipHelper::DecryptString(const std::string& Value) {
     const auto out = RunDes(Base64Decode(Value), false);
     return std::string(out.begin(), out.end());
 }
+
+}  // namespace YarvGame::Zip

@@ -13,6 +13,8 @@
 
 struct zip;
 
+namespace YarvGame::Zip {
+
 class ZipHelper {
 public:
     // The cipher's key (12 Base64 characters, 8 bytes) and initialisation vector (24 Base64 characters, of
@@ -56,3 +58,5 @@ public:
 private:
     static inline std::atomic<uint64_t> maxUnpackedSize_{kDefaultMaxUnpackedSize};
 };
+
+}  // namespace YarvGame::Zip

@@ -2,10 +2,13 @@
 
 #include <stdexcept>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
+
+namespace YarvGame::Components {
 
 engine::SceneObject* AssetHolder::GetSceneObject(engine::Transform* parent, int index) {
     if (index < 0 || static_cast<size_t>(index) >= Asset.size()) return nullptr;
@@ -19,7 +22,8 @@ engine::SceneObject* AssetHolder::GetSceneObject(int index) { return GetSceneObj
 
 engine::Object* AssetHolder::GetAsset(int idx) const {
     if (idx < 0 || static_cast<size_t>(idx) >= Asset.size()) {
-        throw std::out_of_range("[AssetHolder] asset index " + std::to_string(idx) + " is out of range");
+        throw engine::ArgumentOutOfRangeException("[AssetHolder] asset index " + std::to_string(idx) +
+                                                  " is out of range");
     }
     return Asset[static_cast<size_t>(idx)].Get();
 }
@@ -61,3 +65,5 @@ YARV_LUA_PUBLISH(AssetHolder) {
         .Method("GetAssetByName", &AssetHolder::GetAssetByName)
         .Method("FillRectParent", &AssetHolder::FillRectParent);
 }
+
+}  // namespace YarvGame::Components

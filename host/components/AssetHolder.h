@@ -10,6 +10,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/wiring/Slot.h"
 
+namespace YarvGame::Components {
+
 class AssetHolder : public engine::Component {
 public:
     // Any asset kind; entries may be empty.
@@ -20,7 +22,7 @@ public:
     // call), whatever the index of later calls.
     engine::SceneObject* GetSceneObject(engine::Transform* parent, int index);
     engine::SceneObject* GetSceneObject(int index);
-    // The entry at idx; throws std::out_of_range outside the list.
+    // The entry at idx; throws engine::ArgumentOutOfRangeException outside the list.
     engine::Object* GetAsset(int idx) const;
     template <class T>
     T* GetAsset(int idx) const {
@@ -45,3 +47,5 @@ public:
 private:
     engine::Handle<engine::SceneObject> _goInst;
 };
+
+}  // namespace YarvGame::Components

@@ -3,12 +3,14 @@
 #include "engine/script/LuaClass.h"
 #include "host/components/ScriptCall.h"
 
+namespace YarvGame::Components {
+
 namespace {
 
 template <class Native, class Contact>
 void Fire(const Native& native, const engine::LuaFunction& lua, const engine::LuaTable& self, Contact&& contact) {
     if (native) native(contact);
-    if (lua.IsValid()) components::CallScript(lua, self, std::forward<Contact>(contact));
+    if (lua.IsValid()) CallScript(lua, self, std::forward<Contact>(contact));
 }
 
 }  // namespace
@@ -81,3 +83,5 @@ YARV_LUA_PUBLISH(ColliderEventListener) {
         .Field("onCollisionStay", &C::onCollisionStay)
         .Field("oonCollisionStayLua", &C::oonCollisionStayLua);
 }
+
+}  // namespace YarvGame::Components

@@ -10,6 +10,8 @@
 #include "engine/physics/Physics.h"
 #include "engine/script/LuaState.h"
 
+namespace YarvGame::Components {
+
 class ColliderEventListener : public engine::Component, public engine::IContactReceiver {
 public:
     engine::LuaTable _self;
@@ -57,3 +59,5 @@ public:
 
     std::unique_ptr<engine::Component> Clone() const override { return nullptr; }
 };
+
+}  // namespace YarvGame::Components

@@ -2,6 +2,8 @@
 
 #include "engine/log/Log.h"
 
+namespace YarvGame::Components {
+
 void DisableGo::Awake() {
     for (size_t i = 0; i < SceneObjectList.size(); ++i) {
         if (engine::SceneObject* o = SceneObjectList[i].Get()) {
@@ -11,3 +13,5 @@ void DisableGo::Awake() {
         }
     }
 }
+
+}  // namespace YarvGame::Components

@@ -7,6 +7,8 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 
+namespace YarvGame::Components {
+
 class DisableGo : public engine::Component {
 public:
     std::vector<engine::Handle<engine::SceneObject>> SceneObjectList;
@@ -14,3 +16,5 @@ public:
     // Every entry must be set; an empty one is logged and skipped.
     void Awake() override;
 };
+
+}  // namespace YarvGame::Components

@@ -7,6 +7,8 @@
 
 #include "engine/script/LuaClass.h"
 
+namespace YarvGame::Components {
+
 template <class... A>
 class Listener {
 public:
@@ -48,13 +50,16 @@ private:
     engine::LuaFunction lua_;
 };
 
+}  // namespace YarvGame::Components
+
 template <class... A>
-struct engine::LuaStack<Listener<A...>> {
+struct engine::LuaStack<YarvGame::Components::Listener<A...>> {
+    using Listener = YarvGame::Components::Listener<A...>;
     static constexpr bool kObject = false;
-    static void Push(lua_State* L, const Listener<A...>&) { lua_pushnil(L); }
+    static void Push(lua_State* L, const Listener&) { lua_pushnil(L); }
     static bool Check(lua_State* L, int i) { return lua_isfunction(L, i) || lua_isnoneornil(L, i); }
-    static Listener<A...> Get(lua_State* L, int i) {
+    static Listener Get(lua_State* L, int i) {
         if (!lua_isfunction(L, i)) return nullptr;
-        return Listener<A...>(engine::LuaFunction(engine::LuaRef::At(L, i)));
+        return Listener(engine::LuaFunction(engine::LuaRef::At(L, i)));
     }
 };

@@ -1,10 +1,13 @@
 #include "host/components/NativeExtensions.h"
+#include "engine/common/Exceptions.h"
 
 #include <stdexcept>
 
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/common/Exceptions.h"
+
+namespace YarvGame::Components {
 
 engine::RoutineHandle NativeExtensions::StartRoutine(engine::SceneObject* object, engine::Routine routine) {
     if (!object || !object->activeInHierarchy()) return {};
@@ -37,13 +40,15 @@ void NativeExtensions::ResetLocalTransfornInfo(engine::Transform* transform, boo
 }
 
 glm::vec2 NativeExtensions::Assign(glm::vec2 vector, float value, int axis) {
-    if (axis < 0 || axis > 1) throw std::out_of_range("Invalid Vector2 index!");
+    if (axis < 0 || axis > 1) throw engine::ArgumentOutOfRangeException("Invalid Vector2 index!");
     vector[axis] = value;
     return vector;
 }
 
 glm::vec3 NativeExtensions::Assign(glm::vec3 vector, float value, int axis) {
-    if (axis < 0 || axis > 2) throw std::out_of_range("Invalid Vector3 index!");
+    if (axis < 0 || axis > 2) throw engine::ArgumentOutOfRangeException("Invalid Vector3 index!");
     vector[axis] = value;
     return vector;
 }
+
+}  // namespace YarvGame::Components

@@ -11,6 +11,8 @@
 #include "foundation/shader/TypeRegistry.h"
 #include "host/components/YarvBehaviour.h"
 
+namespace YarvGame::Components {
+
 class NativeExtensions {
 public:
     // nullptr for a null object; otherwise its component of that type, added when missing.
@@ -36,7 +38,9 @@ public:
     static void ResetLocalTransfornInfo(engine::Transform* transform, bool withoutLocalPos = false);
 
     // The vector with component `axis` (0 x, 1 y[, 2 z]) replaced; another axis throws
-    // std::out_of_range "Invalid Vector2 index!" / "Invalid Vector3 index!".
+    // engine::ArgumentOutOfRangeException "Invalid Vector2 index!" / "Invalid Vector3 index!".
     static glm::vec2 Assign(glm::vec2 vector, float value, int axis);
     static glm::vec3 Assign(glm::vec3 vector, float value, int axis);
 };
+
+}  // namespace YarvGame::Components

@@ -4,13 +4,15 @@
 #include "engine/script/LuaClass.h"
 #include "host/components/ScriptCall.h"
 
+namespace YarvGame::Components {
+
 void ObjIsVisible::Tell(bool visible) {
     if (!IsShowObjLua.IsValid()) {
         // The function must be set before the object can become visible; without it nothing is told.
         engine::Log::Warning("[ObjIsVisible] IsShowObjLua is not set on " + sceneObject()->name());
         return;
     }
-    components::CallScript(IsShowObjLua, engine::LuaTable(), visible);
+    CallScript(IsShowObjLua, engine::LuaTable(), visible);
 }
 
 void ObjIsVisible::SetIsShow(bool value) { Tell(value); }
@@ -31,3 +33,5 @@ YARV_LUA_PUBLISH(ObjIsVisible) {
         .Field("IsShowObjLua", &ObjIsVisible::IsShowObjLua)
         .Property("IsShow", &ObjIsVisible::IsShow, &ObjIsVisible::SetIsShow);
 }
+
+}  // namespace YarvGame::Components

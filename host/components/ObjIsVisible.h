@@ -8,6 +8,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/script/LuaState.h"
 
+namespace YarvGame::Components {
+
 class ObjIsVisible : public engine::Component, public engine::IVisibilityReceiver {
 public:
     bool m_bIsShow = true;
@@ -28,3 +30,5 @@ public:
 private:
     void Tell(bool visible);
 };
+
+}  // namespace YarvGame::Components

@@ -5,7 +5,7 @@
 
 #include "engine/script/LuaClass.h"
 
-namespace components {
+namespace YarvGame::Components {
 
 template <class... A>
 void CallScript(const engine::LuaFunction& fn, const engine::LuaTable& self, A&&... args) {
@@ -29,4 +29,4 @@ void CallScript(const engine::LuaFunction& fn, const engine::LuaTable& self, A&&
     lua_settop(L, base);
 }
 
-}  // namespace components
+}  // namespace YarvGame::Components

@@ -3,6 +3,8 @@
 #include "host/components/ScriptCall.h"
 #include "host/lua/LuaManager.h"
 
+namespace YarvGame::Components {
+
 namespace {
 
 template <class L>
@@ -45,7 +47,7 @@ void YarvBehaviour::Raise(std::vector<Listener<engine::SceneObject*>>& list, con
     }
     LuaFramework::LuaManager* manager = LuaFramework::LuaManager::Find();
     if (!manager || !manager->Lua() || !lua.IsValid()) return;
-    components::CallScript(lua, callbackLuaTable, object);
+    CallScript(lua, callbackLuaTable, object);
 }
 
 void YarvBehaviour::OnEnable() { Raise(onSceneObjectEnable, onSceneObjectEnableLua); }
@@ -67,3 +69,5 @@ YARV_LUA_PUBLISH(YarvBehaviour) {
         .Method("RemoveDisableListener", &YarvBehaviour::RemoveDisableListener)
         .Method("RemoveDestroyListener", &YarvBehaviour::RemoveDestroyListener);
 }
+
+}  // namespace YarvGame::Components

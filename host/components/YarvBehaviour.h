@@ -9,6 +9,8 @@
 #include "engine/script/LuaState.h"
 #include "host/components/Listener.h"
 
+namespace YarvGame::Components {
+
 using OnSceneObjectEnable = Listener<engine::SceneObject*>;
 using OnSceneObjectDisable = Listener<engine::SceneObject*>;
 using OnSceneObjectDestroy = Listener<engine::SceneObject*>;
@@ -41,3 +43,5 @@ public:
 private:
     void Raise(std::vector<Listener<engine::SceneObject*>>& list, const engine::LuaFunction& lua);
 };
+
+}  // namespace YarvGame::Components

@@ -108,7 +108,7 @@ engine::Routine DownloadManager::DownloadRoutine(std::string url, std::string fi
             const auto& bytes = downloader->bytes;
             std::optional<std::string> text;
             if (replay && decompress) {
-                std::string inflated = ZLibHelper::Decompress(bytes);
+                std::string inflated = YarvGame::Zip::ZLibHelper::Decompress(bytes);
                 if (inflated.empty())
                     Log::Error("domain=" + url + ",file=" + file + "解压失败");
                 else

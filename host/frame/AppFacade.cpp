@@ -5,6 +5,8 @@
 #include "host/frame/NotiConst.h"
 #include "host/frame/StartUpCommand.h"
 
+namespace LuaFramework {
+
 std::unique_ptr<AppFacade>& AppFacade::Slot() {
     static std::unique_ptr<AppFacade> instance;
     return instance;
@@ -33,3 +35,5 @@ void AppFacade::ResetInstance() {
     ForgetManagers();
     Controller::Instance().Reset();
 }
+
+}  // namespace LuaFramework

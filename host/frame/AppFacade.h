@@ -5,6 +5,8 @@
 
 #include "host/frame/Facade.h"
 
+namespace LuaFramework {
+
 class AppFacade : public Facade {
 public:
     static AppFacade& Instance();
@@ -21,3 +23,5 @@ private:
     AppFacade();
     static std::unique_ptr<AppFacade>& Slot();
 };
+
+}  // namespace LuaFramework

@@ -2,6 +2,8 @@
 
 #include "host/frame/NotiConst.h"
 
+namespace LuaFramework {
+
 void AppView::Awake() {
     RegisterMessage(this, {NotiConst::UPDATE_MESSAGE, NotiConst::UPDATE_EXTRACT, NotiConst::UPDATE_DOWNLOAD,
                            NotiConst::UPDATE_PROGRESS});
@@ -19,3 +21,5 @@ void AppView::OnMessage(const IMessage& msg) {
     else if (name == NotiConst::UPDATE_PROGRESS)
         UpdateProgress(text);
 }
+
+}  // namespace LuaFramework

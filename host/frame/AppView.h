@@ -5,6 +5,8 @@
 
 #include "host/frame/Base.h"
 
+namespace LuaFramework {
+
 class AppView : public View {
 public:
     void Awake() override;
@@ -18,3 +20,5 @@ public:
     // The last text heard.
     std::string message;
 };
+
+}  // namespace LuaFramework

@@ -4,6 +4,8 @@
 #include "host/frame/Controller.h"
 #include "host/frame/ManagerName.h"
 
+namespace LuaFramework {
+
 AppFacade& Base::facade() {
     if (m_Facade == nullptr) m_Facade = &AppFacade::Instance();
     return *m_Facade;
@@ -23,3 +25,5 @@ void Base::RemoveMessage(IView* view, const std::vector<std::string>& messages) 
 }
 
 View::~View() { Controller::Instance().ForgetView(this); }
+
+}  // namespace LuaFramework

@@ -10,6 +10,8 @@
 #include "host/frame/Message.h"
 #include "host/frame/ScriptHost.h"
 
+namespace LuaFramework {
+
 class AppFacade;
 
 class Base : public engine::Component {
@@ -34,3 +36,5 @@ public:
     ~View() override;
     void OnMessage(const IMessage& message) override {}
 };
+
+}  // namespace LuaFramework

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace LuaFramework {
+
 Controller& Controller::Instance() {
     // Creation is serialised by the language's guarded static initialisation. Never destroyed, so
     // that views going away late in the process can still sign off.
@@ -77,3 +79,5 @@ void Controller::ExecuteCommand(const IMessage& message) {
     }
     for (IView* view : views) view->OnMessage(message);
 }
+
+}  // namespace LuaFramework

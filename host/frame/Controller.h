@@ -11,6 +11,8 @@
 
 #include "host/frame/Message.h"
 
+namespace LuaFramework {
+
 class Controller : public IController {
 public:
     static Controller& Instance();
@@ -38,3 +40,5 @@ private:
     // Views in the order they first registered, each with the names it listens to.
     tsl::ordered_map<IView*, std::vector<std::string>> m_viewCmdMap;
 };
+
+}  // namespace LuaFramework

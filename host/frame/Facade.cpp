@@ -1,7 +1,10 @@
 #include "host/frame/Facade.h"
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "host/frame/Controller.h"
+
+namespace LuaFramework {
 
 namespace {
 
@@ -81,7 +84,8 @@ engine::SceneObject* Facade::PlaceFor(const char* typeName) {
     engine::SceneObject* root = AppGameManager();
     if (root == nullptr) {
         engine::Log::ErrorF("[Facade] cannot add manager {}: there is no GameManager object", typeName);
-        throw std::runtime_error(std::string("no GameManager object to add manager ") + typeName + " to");
+        throw engine::InvalidOperationException(std::string("no GameManager object to add manager ") + typeName +
+                                                " to");
     }
     return root;
 }
@@ -94,3 +98,5 @@ void Facade::RemoveManager(const std::string& typeName) {
     managers.erase(it);
     ManagersVersionCounter().fetch_add(1, std::memory_order_relaxed);
 }
+
+}  // namespace LuaFramework

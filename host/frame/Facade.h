@@ -10,10 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "host/frame/Message.h"
+
+namespace LuaFramework {
 
 class Facade {
 public:
@@ -37,12 +40,12 @@ public:
 
     // The manager of that name: the one already registered, else a component of type T found in
     // the loaded scenes (moved under the "GameManager" object), else a new T added to that object.
-    // An entry of another type throws std::bad_cast; no "GameManager" object to add to throws
-    // std::runtime_error.
+    // An entry of another type throws engine::InvalidCastException; no "GameManager" object to add to throws
+    // engine::InvalidOperationException.
     template <typename T>
     T* AddManager(const std::string& typeName);
 
-    // The manager of that name as T, nullptr when absent; an entry of another type throws std::bad_cast.
+    // The manager of that name as T, nullptr when absent; an entry of another type throws engine::InvalidCastException.
     template <typename T>
     T* GetManager(const std::string& typeName);
 
@@ -73,7 +76,7 @@ template <typename T>
 T* Facade::AddManager(const std::string& typeName) {
     if (engine::Object* existing = Lookup(typeName)) {
         T* typed = dynamic_cast<T*>(existing);
-        if (!typed) throw std::bad_cast();
+        if (!typed) throw engine::InvalidCastException();
         return typed;
     }
     if (T* found = engine::World::Get().FindObjectOfType<T>()) {
@@ -93,6 +96,8 @@ T* Facade::GetManager(const std::string& typeName) {
     engine::Object* existing = Lookup(typeName);
     if (!existing) return nullptr;
     T* typed = dynamic_cast<T*>(existing);
-    if (!typed) throw std::bad_cast();
+    if (!typed) throw engine::InvalidCastException();
     return typed;
 }
+
+}  // namespace LuaFramework

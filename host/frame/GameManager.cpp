@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -110,7 +111,7 @@ void GameManager::RegisterGameModule(const std::string& name, std::shared_ptr<Ga
 
 GameModule* GameManager::GetGameModule(const std::string& name) const {
     auto it = modules_.find(name);
-    if (it == modules_.end()) throw std::out_of_range("no game module named " + name);
+    if (it == modules_.end()) throw engine::ArgumentException("no game module named " + name);
     return it->second.get();
 }
 
@@ -206,13 +207,13 @@ void GameManager::LuaOK() {
 
 int32_t GameManager::GetLogicFrame() const {
     auto* timer = dynamic_cast<NormalScriptTimer*>(GetGameModule("NormalScriptTimer"));
-    if (!timer) throw std::bad_cast();
+    if (!timer) throw engine::InvalidCastException();
     return timer->GetLogicFrame();
 }
 
 int32_t GameManager::GetBattleLogicFrame() const {
     auto* timer = dynamic_cast<ScalableScriptTimer*>(GetGameModule("ScalableScriptTimer"));
-    if (!timer) throw std::bad_cast();
+    if (!timer) throw engine::InvalidCastException();
     return timer->GetBattleLogicFrame();
 }
 

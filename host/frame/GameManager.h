@@ -46,7 +46,7 @@ public:
 
     // Registers or replaces (in its place) the module of that name.
     void RegisterGameModule(const std::string& name, std::shared_ptr<GameModule> module);
-    // The module of that name; std::out_of_range for a name that is not registered.
+    // The module of that name; engine::ArgumentException for a name that is not registered.
     GameModule* GetGameModule(const std::string& name) const;
     const tsl::ordered_map<std::string, std::shared_ptr<GameModule>>& GameModuleList() const { return modules_; }
 

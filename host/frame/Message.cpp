@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+namespace LuaFramework {
+
 std::optional<std::string> Message::BodyText(const std::any& body) {
     if (!body.has_value()) return std::nullopt;
     if (const auto* s = std::any_cast<std::string>(&body)) return *s;
@@ -24,3 +26,5 @@ std::string Message::ToString() const {
     }
     return "Notification Name: " + m_name + "\nBody:" + body + "\nType:" + (m_type ? *m_type : std::string("null"));
 }
+
+}  // namespace LuaFramework

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace LuaFramework {
+
 class IMessage {
 public:
     virtual ~IMessage() = default;
@@ -81,3 +83,5 @@ class ControllerCommand : public ICommand {
 public:
     void Execute(const IMessage& message) override {}
 };
+
+}  // namespace LuaFramework

@@ -1,4 +1,6 @@
 #pragma once
+
+namespace LuaFramework {
 // Message names of the command frame.
 
 class NotiConst {
@@ -10,3 +12,5 @@ public:
     static constexpr const char* UPDATE_DOWNLOAD = "UpdateDownload";
     static constexpr const char* UPDATE_PROGRESS = "UpdateProgress";
 };
+
+}  // namespace LuaFramework

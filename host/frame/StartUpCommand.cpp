@@ -9,6 +9,8 @@
 #include "host/frame/GameManager.h"
 #include "host/frame/TimerManager.h"
 
+namespace LuaFramework {
+
 namespace {
 
 std::unordered_map<std::string, StartUpCommand::ManagerSlot>& Slots() {
@@ -49,3 +51,5 @@ void StartUpCommand::Execute(const IMessage& message) {
         }
     }
 }
+
+}  // namespace LuaFramework

@@ -11,6 +11,8 @@
 #include "host/frame/AppFacade.h"
 #include "host/frame/Message.h"
 
+namespace LuaFramework {
+
 class StartUpCommand : public ControllerCommand {
 public:
     static constexpr std::array<const char*, 12> kManagerOrder = {
@@ -32,3 +34,5 @@ public:
 
     void Execute(const IMessage& message) override;
 };
+
+}  // namespace LuaFramework

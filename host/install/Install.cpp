@@ -8,7 +8,7 @@ namespace host {
 
 void Install() {
     LuaFramework::LuaManager::ProvideManagerSlot();
-    MessageManagerHelper::ProvideToGameManager();
+    YarvGame::Mirror::MessageManagerHelper::ProvideToGameManager();
     LuaFramework::DownloadManager::Provide();
 }
 

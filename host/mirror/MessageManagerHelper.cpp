@@ -5,6 +5,8 @@
 #include "net/packet/ProtobufSerializer.h"
 #include "proto/Packet.pb.h"
 
+namespace YarvGame::Mirror {
+
 using YarvGame::Network::ProtobufSerializer;
 
 PacketHandlerScriptCallNtf::PacketHandlerScriptCallNtf() : PacketHandler(Packet::SCRIPTCALL_NTF) {}
@@ -73,3 +75,5 @@ void MessageManagerHelper::OnStart() {
     handlers_.push_back(std::make_unique<PacketHandlerGuildValuesSync>());
     handlers_.push_back(std::make_unique<PacketHandlerGuildVarsSync>());
 }
+
+}  // namespace YarvGame::Mirror

@@ -8,6 +8,8 @@
 #include "host/frame/GameModule.h"
 #include "net/packet/PacketHandler.h"
 
+namespace YarvGame::Mirror {
+
 class PacketHandlerScriptCallNtf : public YarvGame::Network::PacketHandler {
 public:
     PacketHandlerScriptCallNtf();
@@ -58,3 +60,5 @@ public:
 private:
     std::vector<std::unique_ptr<YarvGame::Network::PacketHandler>> handlers_;
 };
+
+}  // namespace YarvGame::Mirror

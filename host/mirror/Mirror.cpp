@@ -6,6 +6,8 @@
 #include "net/packet/Net.h"
 #include "proto/Packet.pb.h"
 
+namespace YarvGame::Mirror {
+
 namespace {
 
 std::unique_ptr<Player>& playerSlot() {
@@ -216,3 +218,5 @@ YARV_LUA_PUBLISH(Actor) {
         .Property("_lua_actor", [](Actor& a) { return &a._lua_actor; });
     engine::LuaClass<ActorManager>("ActorManager").StaticProperty("Instance", [] { return &ActorManager::Instance(); });
 }
+
+}  // namespace YarvGame::Mirror

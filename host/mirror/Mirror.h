@@ -21,6 +21,8 @@ class GuildValuesSync;
 class GuildVarsSync;
 }  // namespace Packet
 
+namespace YarvGame::Mirror {
+
 class Player;
 class Guild;
 class LuaPlayer;
@@ -228,3 +230,5 @@ private:
     Player* _player;
     LuaGuild* _lua_guild;
 };
+
+}  // namespace YarvGame::Mirror

@@ -6,6 +6,8 @@
 #include "engine/time/Time.h"
 #include "host/frame/GameManager.h"
 
+namespace LuaFramework {
+
 void CDUnit::Trigger() { _prevTime = engine::Time::time(); }
 
 bool CDUnit::IsInCountDown() const { return engine::Time::time() - _prevTime < Interval; }
@@ -109,3 +111,5 @@ YARV_LUA_PUBLISH(LuaFramework_DelayLuaFun) {
         .Property("LastTriggerTime", &DelayLuaFun::LastTriggerTime)
         .Property("LastToggleTime", &DelayLuaFun::LastToggleTime);
 }
+
+}  // namespace LuaFramework

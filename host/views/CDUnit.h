@@ -7,6 +7,8 @@
 
 #include "engine/script/LuaState.h"
 
+namespace LuaFramework {
+
 class CDUnit {
 public:
     CDUnit() = default;
@@ -57,3 +59,5 @@ public:
 private:
     float lastToggleTime_ = 0.0f;
 };
+
+}  // namespace LuaFramework

@@ -20,6 +20,7 @@ using engine::LuaFunction;
 using engine::LuaTable;
 using engine::LuaValue;
 using engine::SceneObject;
+using YarvGame::Input::LongPressEventTrigger;
 
 // Bound functions report their errors to the event that called them.
 void CallOrThrow(const LuaFunction& fn, const std::vector<LuaValue>& args) {

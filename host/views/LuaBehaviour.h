@@ -41,7 +41,7 @@ public:
 
     static inline float Interval = 1.0f;
     static constexpr const char* SUFFIX = "Panel";
-    using SortingLayerListener = Listener<engine::SceneObject*, std::string, int>;
+    using SortingLayerListener = YarvGame::Components::Listener<engine::SceneObject*, std::string, int>;
     static std::vector<SortingLayerListener>& onPanelSortingLayerChanged();
 
     // The table this view is bound to, from the object's name.

@@ -5,6 +5,8 @@
 
 #include "engine/core/Component.h"
 
+namespace LuaFramework {
+
 // Component on a button: the id of the sound its clicks play.
 class SoundID : public engine::Component {
 public:
@@ -17,8 +19,6 @@ public:
         soundID = state >= 0 && size_t(state) < btnStateList.size() ? btnStateList[size_t(state)] : defaultSoundID;
     }
 };
-
-namespace LuaFramework {
 
 // The facade manager "AudioMgr" implements this, so that clickable views can play sounds without
 // depending on the audio subsystem.

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/wiring/Slot.h"
 #include "engine/script/LuaClass.h"
@@ -323,14 +324,14 @@ void FTPTool::Download(const std::string& url) {
     CURLU* parsed = curl_url();
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> guard(parsed, &curl_url_cleanup);
     if (curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
-        throw std::invalid_argument("FTPTool.Download: not a valid URL");
+        throw engine::ArgumentException("FTPTool.Download: not a valid URL");
     }
     char* schemeText = nullptr;
     curl_url_get(parsed, CURLUPART_SCHEME, &schemeText, 0);
     std::string scheme = schemeText ? schemeText : "";
     curl_free(schemeText);
     if (scheme != "http" && scheme != "https" && scheme != "ftp" && scheme != "ftps") {
-        throw std::invalid_argument("FTPTool.Download: unsupported scheme \"" + scheme + "\"");
+        throw engine::ArgumentException("FTPTool.Download: unsupported scheme \"" + scheme + "\"");
     }
     std::string shown = UrlForLog(parsed);
     std::string target = url;
@@ -345,7 +346,7 @@ void FTPTool::Download(const std::string& url) {
 
     auto credential = Credentials();
     CURL* c = curl_easy_init();
-    if (!c) throw std::runtime_error("curl_easy_init failed");
+    if (!c) throw engine::InvalidOperationException("curl_easy_init failed");
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(c, &curl_easy_cleanup);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     size_t received = 0;

@@ -62,7 +62,7 @@ public:
                        bool autoCreateDir);
 
     // Fetches the URL (http, https, ftp, ftps) with Credentials; logs the outcome and the size, never
-    // the body. A URL that cannot be parsed or has another scheme raises std::invalid_argument.
+    // the body. A URL that cannot be parsed or has another scheme raises engine::ArgumentException.
     static void Download(const std::string& url);
     static std::optional<std::vector<uint8_t>> Download(const std::string& host, const std::string& filePath);
     static std::optional<std::vector<uint8_t>> Download(const std::string& host, int port, const std::string& filePath);

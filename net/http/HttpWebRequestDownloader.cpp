@@ -209,7 +209,7 @@ bool HttpWebRequestDownloader::WriteChunk(const uint8_t* data, size_t length) {
         ssize_t n = ::pwrite(fd_, data + done, length - done, off_t(offset + int64_t(done)));
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw std::runtime_error(std::string("write failed: ") + std::strerror(errno));
+            throw engine::IOException(std::string("write failed: ") + std::strerror(errno));
         }
         done += size_t(n);
     }
@@ -312,10 +312,11 @@ void HttpWebRequestDownloader::Transfer() {
             }
         }
     } catch (const std::exception& e) {
+        // The download thread's one boundary (FinishOnly is the other body it runs).
         if (!m_Stop && !m_Dispose) {
             error = true;
             Log::Error("资源下载失败:" + m_DownloadUrl);
-            Log::Error(e.what());
+            Log::Exception(engine::DescribeException(e));
         }
     }
     hasher_.reset();
@@ -331,7 +332,7 @@ void HttpWebRequestDownloader::FinishOnly() {
     } catch (const std::exception& e) {
         error = true;
         Log::Error("资源下载失败:" + m_DownloadUrl);
-        Log::Error(e.what());
+        Log::Exception(engine::DescribeException(e));
     }
     DisposeFileStream();
 }

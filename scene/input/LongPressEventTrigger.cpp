@@ -4,6 +4,8 @@
 #include "engine/time/Time.h"
 #include "engine/ui/ScriptUiEvent.h"
 
+namespace YarvGame::Input {
+
 void LongPressEventTrigger::Start() { m_Delay = TimeDelay; }
 
 void LongPressEventTrigger::Update() {
@@ -59,3 +61,5 @@ YARV_LUA_PUBLISH(LongPressEventTrigger) {
         .Property("OnUp", [](LongPressEventTrigger& t) { return engine::ScriptUiEvent(&t, &t.OnUp); })
         .Property("OnDown", [](LongPressEventTrigger& t) { return engine::ScriptUiEvent(&t, &t.OnDown); });
 }
+
+}  // namespace YarvGame::Input

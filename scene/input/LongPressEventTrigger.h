@@ -6,6 +6,8 @@
 #include "engine/ui/Pointer.h"
 #include "engine/ui/UiEvent.h"
 
+namespace YarvGame::Input {
+
 class LongPressEventTrigger : public engine::Component,
                               public engine::IPointerDownHandler,
                               public engine::IPointerUpHandler,
@@ -31,3 +33,5 @@ public:
     void OnPointerUp(const engine::PointerEventData& data) override;
     void OnPointerExit(const engine::PointerEventData& data) override;
 };
+
+}  // namespace YarvGame::Input

@@ -26,7 +26,7 @@ TEST(WiringRoot, InstallersFillWhatTheirFoldersProvideAndOneResetEmptiesEverySlo
     foundation::Install();
     host::Install();
     assets::Install();
-    ZipHelper::SetCipherSettings("MTIzNDU2Nzg=", "YWJjZGVmZ2hpamtsbW5vcHFy");
+    YarvGame::Zip::ZipHelper::SetCipherSettings("MTIzNDU2Nzg=", "YWJjZGVmZ2hpamtsbW5vcHFy");
     YarvGame::Network::FTPTool::Configure(YarvGame::Network::FTPToolSettings{});
 
     const auto empty = Slots::EmptyWired();

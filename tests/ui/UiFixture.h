@@ -47,7 +47,7 @@ protected:
 
     static void Clean() {
         engine::World::Reset();
-        AppFacade::ResetInstance();
+        LuaFramework::AppFacade::ResetInstance();
         LuaFramework::LuaLoader::SetBundleSource(nullptr);
         engine::Screen::Reset();
         engine::DeviceFacts::Reset();
@@ -66,7 +66,7 @@ protected:
     void StartLua() {
         LuaFramework::LuaLoader::SetBundleSource(std::make_shared<Scripts>());
         engine::SceneObject::Create("GameManager");
-        lua = AppFacade::Instance().AddManager<LuaFramework::LuaManager>("LuaManager");
+        lua = LuaFramework::AppFacade::Instance().AddManager<LuaFramework::LuaManager>("LuaManager");
         lua->InitStart();
         ASSERT_NE(lua->Lua(), nullptr);
     }

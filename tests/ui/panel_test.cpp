@@ -58,9 +58,9 @@ protected:
     }
     void TearDown() override {
         YarvGame::ResourceModule::SetLoader(nullptr);
-        AssetHolder::stretchOverParent.Clear();
+        YarvGame::Components::AssetHolder::stretchOverParent.Clear();
         LuaFramework::GameManager::ClearModuleProviders();
-        StartUpCommand::ClearProvidedManagers();
+        LuaFramework::StartUpCommand::ClearProvidedManagers();
         UiTest::TearDown();
     }
     SceneObject* Template(const std::string& path, const std::string& name) {
@@ -197,12 +197,12 @@ TEST_F(PanelTest, GetInstAttachesToANamedObjectAndFindsTheParent) {
 
 TEST_F(PanelTest, InstallFillsTheSlotsAndTheStretchHook) {
     YarvGame::UI::InstallUi();
-    ASSERT_TRUE(AssetHolder::stretchOverParent);
+    ASSERT_TRUE(YarvGame::Components::AssetHolder::stretchOverParent);
     SceneObject* parent = SceneObject::Create("Slot", YarvGame::UIManager::Root());
     parent->AddComponent<engine::RectTransform>()->SetSizeDelta({300, 120});
     SceneObject* card = SceneObject::CreateTemplate("Card");
     card->AddComponent<engine::RectTransform>()->SetSizeDelta({10, 10});
-    auto* holder = parent->AddComponent<AssetHolder>();
+    auto* holder = parent->AddComponent<YarvGame::Components::AssetHolder>();
     holder->Asset = {card};
     SceneObject* made = holder->GetSceneObject(parent->transform(), 0);
     ASSERT_NE(made, nullptr);
@@ -215,7 +215,7 @@ TEST_F(PanelTest, InstallFillsTheSlotsAndTheStretchHook) {
     EXPECT_EQ(rt->rect().size(), glm::vec2(300, 120));
 
     SceneObject::Create("GameManager");
-    auto* gm = AppFacade::Instance().AddManager<LuaFramework::GameManager>("GameManager");
+    auto* gm = LuaFramework::AppFacade::Instance().AddManager<LuaFramework::GameManager>("GameManager");
     EXPECT_EQ(gm->GetGameModule("UIManager"), YarvGame::UIManager::GetInst());
 }
 

@@ -244,7 +244,7 @@ TEST_F(ToolsTest, HideAllUISwitchesTheCameraAndTheEvents) {
 
 TEST_F(ToolsTest, SwitchesReachTheirTargets) {
     SceneObject* o = SceneObject::Create("Btn");
-    auto* sound = o->AddComponent<SoundID>();
+    auto* sound = o->AddComponent<LuaFramework::SoundID>();
     sound->btnStateList = {301, 302};
     UITools::SetBtnSoundState(o, 1);
     EXPECT_EQ(sound->soundID, 302);

@@ -13,6 +13,7 @@
 #include "assets/bundle/AssetBundleDefine.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
+#include "engine/common/Exceptions.h"
 
 namespace fs = std::filesystem;
 using YarvGame::AssetBundleModule::AssetBundleDefine;
@@ -22,7 +23,7 @@ namespace {
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + p.string());
+    if (!in) throw engine::IOException("cannot read " + p.string());
     std::ostringstream ss;
     ss << in.rdbuf();
     return ss.str();
@@ -33,7 +34,7 @@ void WriteFile(const fs::path& p, const void* data, size_t size) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
     out.close();
-    if (!out) throw std::runtime_error("cannot write " + p.string());
+    if (!out) throw engine::IOException("cannot write " + p.string());
 }
 
 void WriteText(const fs::path& p, const std::string& text) { WriteFile(p, text.data(), text.size()); }
@@ -55,7 +56,8 @@ bool IsSafeRelative(const std::string& name) {
 std::string Md5Hex(const void* data, size_t size) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(data, size, digest, &len, EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 failed");
+    if (EVP_Digest(data, size, digest, &len, EVP_md5(), nullptr) != 1)
+        throw engine::InvalidOperationException("MD5 failed");
     static const char* hex = "0123456789abcdef";
     std::string out;
     for (unsigned int i = 0; i < len; ++i) {
@@ -71,7 +73,7 @@ std::vector<PackedBundle> Pack(const PackOptions& o) {
     try {
         pack = nlohmann::json::parse(ReadFile(source / "pack.json"));
     } catch (const nlohmann::json::exception& ex) {
-        throw std::runtime_error("pack.json: " + std::string(ex.what()));
+        throw engine::FormatException("pack.json: " + std::string(ex.what()));
     }
     const bool server = o.layout == "server";
     const fs::path outDir = fs::path(o.out) / o.platform;
@@ -85,8 +87,8 @@ std::vector<PackedBundle> Pack(const PackOptions& o) {
         std::string name = b.at("name").get<std::string>() + std::string(AssetBundleDefine::ExtName);
         std::string variant = b.value("variant", std::string());
         if (!variant.empty()) name += "." + variant;
-        if (!IsSafeRelative(name)) throw std::runtime_error("bundle name cannot be a file name: " + name);
-        if (!known.insert(name).second) throw std::runtime_error("bundle listed twice: " + name);
+        if (!IsSafeRelative(name)) throw engine::FormatException("bundle name cannot be a file name: " + name);
+        if (!known.insert(name).second) throw engine::FormatException("bundle listed twice: " + name);
         names.push_back(name);
     }
 
@@ -106,7 +108,8 @@ std::vector<PackedBundle> Pack(const PackOptions& o) {
         for (const auto& d : b.value("dependencies", nlohmann::json::array())) {
             std::string dep = d.get<std::string>();
             if (!known.count(dep)) dep += std::string(AssetBundleDefine::ExtName);
-            if (!known.count(dep)) throw std::runtime_error(names[i] + ": unknown dependency " + d.get<std::string>());
+            if (!known.count(dep))
+                throw engine::FormatException(names[i] + ": unknown dependency " + d.get<std::string>());
             deps.push_back(dep);
         }
         manifest.AddBundle(names[i], deps);
@@ -115,7 +118,8 @@ std::vector<PackedBundle> Pack(const PackOptions& o) {
         std::string contentKey = names[i] + "\n";
         for (const auto& a : b.value("assets", nlohmann::json::array())) {
             const std::string file = a.at("file").get<std::string>();
-            if (!IsSafeRelative(file)) throw std::runtime_error(names[i] + ": asset file outside the source: " + file);
+            if (!IsSafeRelative(file))
+                throw engine::FormatException(names[i] + ": asset file outside the source: " + file);
             const std::string bytes = ReadFile(source / file);
             // "*.prefab.json" sources are object templates, named without the double extension.
             constexpr std::string_view prefabExt = ".prefab.json";

@@ -37,7 +37,7 @@ struct PackedBundle {
     int32_t abbLevel = 0;
 };
 
-// Throws std::runtime_error with a message naming the problem.
+// Throws engine::FormatException (a bad pack description) or engine::IOException with a message naming the problem.
 std::vector<PackedBundle> Pack(const PackOptions& options);
 
 std::string Md5Hex(const void* data, size_t size);

@@ -14,7 +14,7 @@ void InstallUi() {
     BuiltInCanvas::Register();
     LuaFramework::GameManager::ProvideModule("UIManager", [] { return UIManager::Shared(); });
     LuaFramework::PanelManager::ProvideManagerSlot();
-    AssetHolder::stretchOverParent.Fill([](engine::Transform* child, engine::Transform* parent) {
+    YarvGame::Components::AssetHolder::stretchOverParent.Fill([](engine::Transform* child, engine::Transform* parent) {
         engine::RectTransform* rect = engine::RectTransform::Of(child);
         if (!rect || !parent) return false;
         rect->Set(glm::vec2(0.0f), glm::vec2(1.0f), rect->pivot(), glm::vec2(0.0f), glm::vec2(0.0f));

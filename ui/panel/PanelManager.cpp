@@ -55,8 +55,9 @@ std::map<int32_t, std::string>& PanelManager::m_PanelObjectToName() { return Sta
 PanelManager* PanelManager::GetInst(engine::SceneObject* root) {
     PanelState& s = State();
     if (!s.instance) {
-        s.instance = root ? MyComponentCtrl::Attach<PanelManager>("_PanelManager", false, root)
-                          : MyComponentCtrl::Attach<PanelManager>("_PanelManager", true, nullptr, false, true);
+        s.instance = root ? YarvGame::SceneUtil::MyComponentCtrl::Attach<PanelManager>("_PanelManager", false, root)
+                          : YarvGame::SceneUtil::MyComponentCtrl::Attach<PanelManager>("_PanelManager", true, nullptr,
+                                                                                       false, true);
     }
     if (!Parent()) engine::Log::Error("PanelManager Error: Parent = null");
     return s.instance.Get();
@@ -86,8 +87,8 @@ void PanelManager::CreatePanel(const std::string& path, const engine::LuaFunctio
     CreatePanel(
         path,
         [func, self](engine::SceneObject* panel) {
-            NativeExtensions::GetComponentEx<engine::Canvas>(panel)->overrideSorting = true;
-            NativeExtensions::GetComponentEx<engine::GraphicRaycaster>(panel);
+            YarvGame::Components::NativeExtensions::GetComponentEx<engine::Canvas>(panel)->overrideSorting = true;
+            YarvGame::Components::NativeExtensions::GetComponentEx<engine::GraphicRaycaster>(panel);
             if (func) func.CallLogged({engine::LuaValue(self), engine::LuaObject(panel)});
         },
         false);
@@ -178,7 +179,7 @@ void PanelManager::OnDestroy() {
     if (State().instance.Get() == this) State().instance = nullptr;
 }
 
-void PanelManager::ProvideManagerSlot() { StartUpCommand::ProvideManager<PanelManager>("PanelManager"); }
+void PanelManager::ProvideManagerSlot() { LuaFramework::StartUpCommand::ProvideManager<PanelManager>("PanelManager"); }
 
 YARV_LUA_PUBLISH(PanelManager) {
     engine::LuaClass<PanelManager>("LuaFramework.PanelManager")

@@ -334,7 +334,7 @@ void UITools::EnableGestureKit(bool enabled) {
 }
 
 void UITools::SetBtnSoundState(engine::SceneObject* obj, int state) {
-    if (auto* sound = obj ? obj->GetComponent<SoundID>() : nullptr) sound->SetBtnState(state);
+    if (auto* sound = obj ? obj->GetComponent<LuaFramework::SoundID>() : nullptr) sound->SetBtnState(state);
 }
 
 int UITools::UILayer() { return engine::LayerMask::NameToLayer("UI"); }
@@ -348,7 +348,7 @@ engine::SceneObject* UITools::InstantiateUnderRoot(const engine::SceneObject* te
     engine::SceneObject* instance = engine::Instantiate(templ, uiRoot ? uiRoot->transform() : nullptr);
     if (!instance) return nullptr;
     const bool keepPosition = instance->GetComponent<UIAdapter>() != nullptr;
-    NativeExtensions::ResetLocalTransfornInfo(instance->transform(), keepPosition);
+    YarvGame::Components::NativeExtensions::ResetLocalTransfornInfo(instance->transform(), keepPosition);
     if (engine::RectTransform* rt = engine::RectTransform::Of(instance)) {
         if (keepPosition)
             rt->Refresh();
@@ -358,9 +358,9 @@ engine::SceneObject* UITools::InstantiateUnderRoot(const engine::SceneObject* te
     instance->SetActive(true);
     instance->SetName(templ->name());
     instance->SetLayer(UILayer());
-    NativeExtensions::GetComponentEx<engine::GraphicRaycaster>(instance);
-    NativeExtensions::GetComponentEx<engine::Canvas>(instance)->overrideSorting = true;
-    if (withView) NativeExtensions::GetComponentEx<LuaFramework::LuaBehaviour>(instance);
+    YarvGame::Components::NativeExtensions::GetComponentEx<engine::GraphicRaycaster>(instance);
+    YarvGame::Components::NativeExtensions::GetComponentEx<engine::Canvas>(instance)->overrideSorting = true;
+    if (withView) YarvGame::Components::NativeExtensions::GetComponentEx<LuaFramework::LuaBehaviour>(instance);
     return instance;
 }
 

@@ -13,6 +13,7 @@
 #include <google/protobuf/dynamic_message.h>
 #include <google/protobuf/message.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/script/LuaState.h"
 
 namespace engine {
@@ -117,7 +118,7 @@ int EnvGc(lua_State* L) {
     return 0;
 }
 
-[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+[[noreturn]] void Fail(const std::string& what) { throw ArgumentException(what); }
 
 std::string TypeName(lua_State* L, int idx) { return luaL_typename(L, idx); }
 

@@ -9,7 +9,7 @@ void ConfigFacade::Load() {
     _holder = nullptr;
     _modelNodeName = nullptr;
     engine::SceneObject* go = loadPrefabSync ? loadPrefabSync(kHolderName) : nullptr;
-    AssetHolder* holder = go ? go->GetComponent<AssetHolder>() : nullptr;
+    Components::AssetHolder* holder = go ? go->GetComponent<Components::AssetHolder>() : nullptr;
     if (!holder) {
         engine::Log::Error(std::string("[ConfigFacade]") + kHolderName + " or its asset holder not found");
         return;

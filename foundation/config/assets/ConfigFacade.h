@@ -25,14 +25,14 @@ public:
 
     template <class T>
     static T* GetAsset(int idx) {
-        AssetHolder* holder = _holder.Get();
+        Components::AssetHolder* holder = _holder.Get();
         return holder ? holder->GetAsset<T>(idx) : nullptr;
     }
 
     static ConfigurableEnum* ModelNodeName() { return _modelNodeName.Get(); }
 
 private:
-    static inline engine::Handle<AssetHolder> _holder;
+    static inline engine::Handle<Components::AssetHolder> _holder;
     static inline engine::Handle<ConfigurableEnum> _modelNodeName;
 };
 

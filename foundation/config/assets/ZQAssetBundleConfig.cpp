@@ -1,4 +1,5 @@
 #include "foundation/config/assets/ZQAssetBundleConfig.h"
+#include "engine/common/Exceptions.h"
 
 #include <stdexcept>
 
@@ -10,10 +11,10 @@ namespace {
 void ReadList(const nlohmann::json& doc, const char* name, std::vector<std::string>& out) {
     auto it = doc.find(name);
     if (it == doc.end() || it->is_null()) return;
-    if (!it->is_array()) throw std::runtime_error(std::string(name) + " is not an array");
+    if (!it->is_array()) throw engine::FormatException(std::string(name) + " is not an array");
     std::vector<std::string> list;
     for (const auto& e : *it) {
-        if (!e.is_string()) throw std::runtime_error(std::string(name) + " holds a value that is not a text");
+        if (!e.is_string()) throw engine::FormatException(std::string(name) + " holds a value that is not a text");
         list.push_back(e.get<std::string>());
     }
     out = std::move(list);

@@ -4,6 +4,8 @@
 #include "foundation/prefs/FileManager.h"
 #include "foundation/prefs/YarvPlayerPrefs.h"
 
+namespace YarvGame::Resource {
+
 using YarvGame::Resource::YarvPlayerPrefs;
 
 // Referenced by the link options of this library's users, so that the publication below is always
@@ -51,3 +53,5 @@ YARV_LUA_PUBLISH(FileManager) {
         .Method("WriteContent", &FileManager::WriteContent)
         .Method("GetGmFilePath", &FileManager::GetGmFilePath);
 }
+
+}  // namespace YarvGame::Resource

@@ -6,6 +6,7 @@
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/bundle/BundleFiles.h"
 #include "engine/assets/AssetBundleManifest.h"
+#include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
 #include "engine/io/Platform.h"
 #include "engine/io/PlayerPrefs.h"
@@ -186,8 +187,8 @@ TEST_F(FileSet, ReceivedFilesAreWrittenInChunks) {
         EXPECT_EQ(fs::file_size(path), size);
     }
     AssetBundleFileManager::OnChunkWritten.Clear();
-    EXPECT_THROW(AssetBundleFileManager::SaveDownloadFile("../x", {1}), std::runtime_error);
-    EXPECT_THROW(AssetBundleFileManager::SaveDownloadFile("/etc/passwd", {1}), std::runtime_error);
+    EXPECT_THROW(AssetBundleFileManager::SaveDownloadFile("../x", {1}), engine::ArgumentException);
+    EXPECT_THROW(AssetBundleFileManager::SaveDownloadFile("/etc/passwd", {1}), engine::ArgumentException);
 }
 
 TEST_F(FileSet, CommitRequiresTheServersMd5) {

@@ -4,6 +4,7 @@
 
 #include "assets/bundle/AssetBundleOpenRule.h"
 #include "assets/bundle/StreamingAssetsLoader.h"
+#include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
 #include "tests/assets/bundle/BundleTestEnv.h"
@@ -76,7 +77,7 @@ TEST_F(Streams, XorStreamLeavesBytesOutsideTheReadAlone) {
     std::vector<uint8_t> buffer(8, 0xee);
     EXPECT_EQ(stream.Read(buffer, 2, 5), 3u);
     EXPECT_EQ(buffer, (std::vector<uint8_t>{0xee, 0xee, 0x11, 0x12, 0x13, 0xee, 0xee, 0xee}));
-    EXPECT_THROW(stream.Read(buffer, 6, 5), std::out_of_range);
+    EXPECT_THROW(stream.Read(buffer, 6, 5), engine::ArgumentOutOfRangeException);
 }
 
 TEST(ManifestVariants, OnlyNamesWithTextAfterTheExtension) {

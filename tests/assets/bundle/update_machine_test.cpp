@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/bundle/AssetBundleManager.h"
+#include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
 #include "engine/web/WebRequest.h"
@@ -230,7 +231,7 @@ TEST_F(UpdateMachine, UnsafeServerNamesTouchNothingOutsideTheDownloadRoot) {
     }
     EXPECT_TRUE(fm().fileInfoDict->count("ok.ab"));
     EXPECT_EQ(cap->Count(engine::LogLevel::Error) >= 4, true);
-    EXPECT_THROW(AssetBundleFileManager::SaveDownloadFile("../x", {'z'}), std::runtime_error);
+    EXPECT_THROW(AssetBundleFileManager::SaveDownloadFile("../x", {'z'}), engine::ArgumentException);
     EXPECT_FALSE(fs::exists(data_.str() + "/Download/assets/x"));
     EXPECT_EQ(engine::Files::ReadAllText(outside.str() + "/victim"), "keep");
 }

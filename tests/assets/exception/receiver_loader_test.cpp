@@ -8,6 +8,8 @@
 #include "tests/assets/loader/LoaderTestEnv.h"
 #include "tests/support/TempDir.h"
 
+using YarvGame::AssetBundleModule::DownLoadExceptionReceiver;
+
 using namespace loadertest;
 
 namespace {

@@ -11,6 +11,8 @@
 #include "engine/script/LuaState.h"
 #include "engine/wiring/Slot.h"
 
+using YarvGame::AssetBundleModule::DownLoadExceptionReceiver;
+
 namespace ab = YarvGame::AssetBundleModule;
 using ab::EmAbExceptionType;
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LoaderTestEnv.h"
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "tests/support/TempDir.h"
 
@@ -47,8 +48,8 @@ TEST(AssetDictConfigTest, OwnMapAnswersAloneElseFirstDerivedMap) {
     EXPECT_EQ(dict.GetBundleName<engine::Texture>("hero"), "tex/hero2d.ab");  // first derived map in order
     EXPECT_EQ(dict.GetBundleName<engine::Texture>("sky"), "tex/sky.ab");
     EXPECT_EQ(dict.GetBundleName("odd"), "odd.ab");
-    EXPECT_THROW(ab::AssetDictConfig::FromJson(R"({"x": {}})"), std::runtime_error);
-    EXPECT_THROW(ab::AssetDictConfig::FromJson("[1]"), std::runtime_error);
+    EXPECT_THROW(ab::AssetDictConfig::FromJson(R"({"x": {}})"), engine::FormatException);
+    EXPECT_THROW(ab::AssetDictConfig::FromJson("[1]"), engine::FormatException);
 }
 
 class AssetLoadTest : public ::testing::Test {

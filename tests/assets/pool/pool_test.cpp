@@ -7,6 +7,7 @@
 
 #include "assets/pool/PoolCtrl.h"
 #include "assets/pool/SceneObjectPool.h"
+#include "engine/common/Exceptions.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -87,8 +88,8 @@ TEST_F(ScenePool, RefusedAndForeignReturns) {
     EXPECT_EQ(pool.GetAvailableCount(), 0);
     EXPECT_NE(pool.Spawn({}, kNoTurn), nullptr) << "the template stays: the pool spawns again";
 
-    EXPECT_THROW(SceneObjectPool("Fx", prefab, 1, false, nullptr, false, 10), std::invalid_argument);
-    EXPECT_THROW(SceneObjectPool("Fx", prefab, -1, false, parent, false, 10), std::invalid_argument);
+    EXPECT_THROW(SceneObjectPool("Fx", prefab, 1, false, nullptr, false, 10), engine::ArgumentException);
+    EXPECT_THROW(SceneObjectPool("Fx", prefab, -1, false, parent, false, 10), engine::ArgumentException);
 }
 
 TEST_F(ScenePool, InstancesDestroyedBehindThePoolsBackAreSkipped) {

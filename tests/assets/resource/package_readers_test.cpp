@@ -13,6 +13,7 @@
 
 #include "assets/resource/BundleConfigLoader.h"
 #include "assets/resource/ResourceModule.h"
+#include "engine/common/Exceptions.h"
 #include "engine/image/Image.h"
 #include "engine/io/Platform.h"
 #include "engine/log/Log.h"
@@ -92,7 +93,7 @@ TEST_F(PackageReaders, ConfigurationIsReadLoggedAndDeserialised) {
     try {
         BundleConfigLoader::LoadBundleConfig<std::map<std::string, int>>("Missing.json");
         FAIL();
-    } catch (const std::runtime_error& e) {
+    } catch (const engine::IOException& e) {
         EXPECT_NE(std::string(e.what()).find("加载包体配置失败，路径：" + dir.str() + "/Missing.json，错误："),
                   std::string::npos);
     }
@@ -119,7 +120,7 @@ TEST_F(PackageReaders, TexturesTakeTheSizeOfTheirImage) {
         try {
             BundleResourceLoader::LoadBundleTexture(bad);
             ADD_FAILURE() << bad;
-        } catch (const std::runtime_error& e) {
+        } catch (const engine::IOException& e) {
             EXPECT_NE(std::string(e.what()).find("加载包体图片失败，路径："), std::string::npos) << bad;
         }
     }

@@ -232,7 +232,8 @@ TEST_F(RealLoader, FoundationTablesAreReadFromTheConfigurationBundles) {
 // The foundation reads the configuration holder and its built-in configuration assets through slots; once
 // the assets installer has run, both come through the resource module.
 TEST_F(RealLoader, AfterTheAssetsInstallerTheConfigurationHolderComesThroughTheResourceModule) {
-    ComponentRegistry::Default().Register("AssetHolder", [] { return std::make_unique<::AssetHolder>(); });
+    ComponentRegistry::Default().Register("AssetHolder",
+                                          [] { return std::make_unique<YarvGame::Components::AssetHolder>(); });
     AssetBundleWriter holder("prefabs/config_holder.ab");
     holder.Add("configholder", "Prefab", 0, R"({"name":"ConfigHolder","components":[{"type":"AssetHolder"}]})");
     holder.WriteTo((dir.path() / "prefabs/config_holder.ab").string());

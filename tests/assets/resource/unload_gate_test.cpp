@@ -11,6 +11,8 @@
 #include "tests/assets/resource/ResourceFixture.h"
 #include "engine/wiring/Slot.h"
 
+using LuaFramework::StartUpCommand;
+
 using namespace engine;
 using YarvGame::AssetBundleExtManager;
 using YarvGame::AsyncHandler;

@@ -4,6 +4,7 @@
 
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "tests/support/TempDir.h"
 
@@ -106,6 +107,6 @@ TEST(BundleManifest, RejectsTextThatIsNotAManifest) {
          {"", "{", "[]", R"({"bundles":[]})", R"({"format":"yarv-bundle-manifest"})",
           R"({"format":["a"],"bundles":[]})", R"({"format":"yarv-bundle-manifest","bundles":[{"dependencies":[]}]})",
           R"({"format":"yarv-bundle-manifest","bundles":[{"name":"a","dependencies":[1]}]})"}) {
-        EXPECT_THROW(AssetBundleManifest::FromJson(text), std::runtime_error) << text;
+        EXPECT_THROW(AssetBundleManifest::FromJson(text), engine::FormatException) << text;
     }
 }

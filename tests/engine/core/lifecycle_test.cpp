@@ -1,10 +1,13 @@
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
+#include "engine/jobs/JobSystem.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 #include "tests/engine/core/CoreFixture.h"
@@ -184,6 +187,60 @@ TEST_F(Lifecycle, AHookThatThrowsIsLoggedAndTheFrameGoesOn) {
     EXPECT_TRUE(log->Contains(LogLevel::Exception, "'bad'"));
     Strings events = TakeEvents();
     EXPECT_EQ(std::count(events.begin(), events.end(), "good:Update"), 2);
+}
+
+// An engine error names its kind in the one log line of the boundary it reaches, whether a hook threw it itself or
+// it came back from a worker thread through the job it completes; the frame, the other components and the pool go on.
+struct JobCompleter : Component {
+    JobSystem* pool = nullptr;
+    int frame = 0;
+    std::atomic<int> ran{0};
+    void Update() override {
+        const bool failing = ++frame == 1;
+        auto h = pool->ScheduleParallelFor(8, 1, [this, failing](int32_t i) {
+            if (failing && i == 5) throw IOException("disk gone");
+            ++ran;
+        });
+        h.Complete();
+    }
+};
+
+struct EngineThrower : Component {
+    void Update() override { throw FormatException("bad table"); }
+};
+
+TEST_F(Lifecycle, AnEngineErrorFromAHookOrAWorkerIsLoggedOnceWithItsKindAndTheFrameGoesOn) {
+    JobSystem pool(2);
+    ScopedLogCapture log;
+    auto* completer = SceneObject::Create("jobs")->AddComponent<JobCompleter>();
+    completer->pool = &pool;
+    SceneObject::Create("bad")->AddComponent<EngineThrower>();
+    SceneObject::Create("good")->AddComponent<Probe>("good");
+    TakeEvents();
+    Frame();
+    EXPECT_EQ(log->Count(LogLevel::Exception), 2u);
+    EXPECT_TRUE(log->Contains(LogLevel::Exception, "IOException: disk gone"));
+    EXPECT_TRUE(log->Contains(LogLevel::Exception, "FormatException: bad table"));
+    EXPECT_EQ(completer->ran, 7);  // every other index of the failed job still ran
+    log->Clear();
+    Frame();
+    EXPECT_EQ(log->Count(LogLevel::Exception), 1u);  // only the hook that throws every frame
+    EXPECT_EQ(completer->ran, 15);
+    Strings events = TakeEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "good:Update"), 2);
+}
+
+TEST_F(Lifecycle, AnEngineErrorOfAFrameSystemIsLoggedOnceWithItsKindAndTheNextSystemsRun) {
+    coretest::Events().clear();
+    Player::AddFrameSystem("failing", [] { throw InvalidOperationException("no device"); });
+    Player::AddFrameSystem("after", [] { coretest::Events().push_back("after"); });
+    ScopedLogCapture log;
+    Frame();
+    Frame();
+    EXPECT_EQ(log->Count(LogLevel::Exception), 2u);
+    EXPECT_TRUE(
+        log->Contains(LogLevel::Exception, "frame system 'failing' threw: InvalidOperationException: no device"));
+    EXPECT_EQ(TakeEvents(), (Strings{"after", "after"}));
 }
 
 TEST_F(Lifecycle, FixedStepsFollowScaledTime) {

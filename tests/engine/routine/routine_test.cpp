@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -319,6 +320,25 @@ TEST_F(Routines, AnExceptionEndsOnlyItsRoutine) {
     Strings e = TakeEvents();
     EXPECT_EQ(std::count(e.begin(), e.end(), "thrower:gone"), 1);
     EXPECT_EQ(std::count(e.begin(), e.end(), "ok:done@3"), 1);
+}
+
+TEST_F(Routines, AnEngineErrorEndsOnlyItsRoutineAndIsLoggedOnceWithItsKind) {
+    ScopedLogCapture log;
+    Host* host = MakeHost();
+    host->StartRoutine([]() -> Routine {
+        co_await NextFrame();
+        throw ArgumentOutOfRangeException("slot 9");
+    }());
+    RoutineHandle ok = host->StartRoutine(Child("ok", 4));
+    Frame();
+    Frame();
+    Frame();
+    EXPECT_EQ(log->Count(LogLevel::Exception), 1u);
+    EXPECT_TRUE(log->Contains(LogLevel::Exception, "ArgumentOutOfRangeException: slot 9"));
+    EXPECT_TRUE(ok.IsRunning());
+    Frame();
+    Strings e = TakeEvents();
+    EXPECT_EQ(std::count(e.begin(), e.end(), "ok:done@4"), 1);
 }
 
 TEST_F(Routines, WorldResetEndsEveryRoutine) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/common/Exceptions.h"
 #include "engine/script/LuaClass.h"
 
 namespace {
@@ -126,7 +127,7 @@ TEST(LuaResultsTest, KeepsTwoInPlaceAndGrowsBeyond) {
     EXPECT_FALSE(inPlace(r));
     ASSERT_EQ(r.size(), 3u);
     EXPECT_EQ(r[1].AsString(), "two");
-    EXPECT_THROW(r.at(3), std::out_of_range);
+    EXPECT_THROW(r.at(3), engine::ArgumentOutOfRangeException);
 
     engine::LuaResults copy = r;
     engine::LuaResults moved = std::move(r);

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "foundation/config/CustomResConfig.h"
 #include "foundation/config/assets/ConfigFacade.h"
 #include "foundation/config/assets/ZQAssetBundleConfig.h"
+
+using YarvGame::Components::AssetHolder;
 
 using namespace YarvGame;
 
@@ -54,7 +57,7 @@ TEST(ZQAssetBundleConfig, PreloadListsBesideTheBaseFields) {
     nlohmann::json out;
     c.ToJson(out);
     EXPECT_EQ(out["Configs"], nlohmann::json::array({"cfg_a"}));
-    EXPECT_THROW(c.FromJson(nlohmann::json::parse(R"({"Configs":[1]})")), std::runtime_error);
+    EXPECT_THROW(c.FromJson(nlohmann::json::parse(R"({"Configs":[1]})")), engine::FormatException);
 }
 
 TEST(ConfigFacade, LoadTakesModelNodeNamesFromTheHolder) {

@@ -15,6 +15,9 @@
 #include "host/lua/LuaManager.h"
 #include "tests/support/ManualClock.h"
 
+using namespace YarvGame::Event;
+using LuaFramework::AppFacade;
+
 namespace {
 
 class Scripts : public LuaFramework::ILuaBundleSource {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/common/Exceptions.h"
 #include "foundation/pools/ObjectPool.h"
 #include "foundation/pools/SerializableDict.h"
 #include "foundation/pools/StreamAwait.h"
@@ -95,7 +96,7 @@ TEST(SerializableDictTest, KeepsInsertionOrderThroughRemoveAndSet) {
     EXPECT_EQ((std::vector<std::pair<std::string, int>>{{"a", 10}, {"c", 3}, {"z", 26}}), seen);
     EXPECT_EQ((std::vector<int>{10, 3, 26}), d.Values());
     EXPECT_EQ(26, d["z"]);
-    EXPECT_THROW(d["missing"], std::out_of_range);
+    EXPECT_THROW(d["missing"], engine::ArgumentException);
     int v = 5;
     EXPECT_FALSE(d.TryGetValue("missing", v));
     EXPECT_EQ(0, v);

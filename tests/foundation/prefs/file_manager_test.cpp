@@ -12,6 +12,8 @@
 #include "foundation/prefs/YarvCacheManager.h"
 #include "tests/support/TempDir.h"
 
+using YarvGame::Resource::FileManager;
+
 using YarvGame::Resource::YarvCacheManager;
 
 namespace {

@@ -17,6 +17,8 @@
 #include "foundation/shader/TypeRegistry.h"
 #include "tests/support/ManualClock.h"
 
+using namespace YarvGame::SceneUtil;
+
 namespace {
 
 using engine::SceneObject;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -279,7 +280,7 @@ TEST(StringJoinerTest, BuildsReplacesAndLowers) {
     EXPECT_EQ(u"a+b+c-d", r.ToString());
     r.Replace(u"+", u"::");
     EXPECT_EQ(u"a::b::c-d", r.ToString());
-    EXPECT_THROW(r.Replace(u'a', u'b', 5, 50), std::out_of_range);
+    EXPECT_THROW(r.Replace(u'a', u'b', 5, 50), engine::ArgumentOutOfRangeException);
 
     StringJoiner upper = "ÄBC Straße ΣΩ";
     StringJoiner lower = upper.ToLower();

@@ -13,6 +13,8 @@
 #include "foundation/zip/ZipHelper.h"
 #include "tests/support/TempDir.h"
 
+using namespace YarvGame::Zip;
+
 namespace fs = std::filesystem;
 using engine::LogLevel;
 

@@ -26,6 +26,9 @@
 #include "host/lua/LuaManager.h"
 #include "tests/support/ManualClock.h"
 
+using namespace YarvGame::Components;
+using LuaFramework::AppFacade;
+
 namespace {
 
 using engine::SceneObject;
@@ -227,7 +230,7 @@ TEST_F(ComponentsTest, NativeExtensionsTransformsAndVectors) {
                 NativeExtensions::Assign(glm::vec2(0), 1, c.axis);
             }
             ADD_FAILURE() << "axis " << c.axis;
-        } catch (const std::out_of_range& e) {
+        } catch (const engine::ArgumentOutOfRangeException& e) {
             EXPECT_STREQ(e.what(), c.message);
         }
     }
@@ -254,7 +257,7 @@ TEST_F(ComponentsTest, AssetHolderInstantiatesOnceAndFindsAssets) {
 
     EXPECT_EQ(holder->GetAsset(1), other);
     EXPECT_EQ(holder->GetAsset(2), nullptr);
-    EXPECT_THROW(holder->GetAsset(4), std::out_of_range);
+    EXPECT_THROW(holder->GetAsset(4), engine::ArgumentOutOfRangeException);
     EXPECT_EQ(holder->GetAsset<engine::Renderer>(3), texture);
     EXPECT_EQ(holder->GetAsset<engine::Renderer>(0), nullptr);
     EXPECT_EQ(holder->GetAssetByName("Other"), other);

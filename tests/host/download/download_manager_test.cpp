@@ -15,6 +15,8 @@
 #include "tests/support/ManualClock.h"
 #include "tests/support/nginx/NginxServer.h"
 
+using YarvGame::Zip::ZLibHelper;
+
 using engine::LogLevel;
 using LuaFramework::DownloadManager;
 

@@ -25,6 +25,8 @@
 
 namespace frametest {
 
+using namespace LuaFramework;
+
 inline std::vector<std::string>& Journal() {
     static std::vector<std::string> journal;
     return journal;

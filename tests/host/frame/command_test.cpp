@@ -6,6 +6,8 @@
 #include "host/frame/Controller.h"
 #include "host/frame/Message.h"
 
+using namespace LuaFramework;
+
 namespace {
 
 std::vector<std::string>& Journal() {

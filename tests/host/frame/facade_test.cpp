@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
+#include "engine/common/Exceptions.h"
 #include "host/frame/AppView.h"
 #include "host/frame/Main.h"
 #include "host/frame/ManagerName.h"
 #include "host/frame/TimerManager.h"
+
+using namespace LuaFramework;
 
 using LuaFramework::GameManager;
 using LuaFramework::TimerManager;
@@ -76,8 +79,8 @@ TEST_F(FacadeTest, AddManagerTwiceReturnsTheFirstAndWrongTypesFail) {
     EXPECT_EQ(root->GetComponents<SomeManager<2>>().size(), 1u);
     EXPECT_EQ(f.GetManager<SomeManager<2>>("Two"), first);
     EXPECT_EQ(f.GetManager<SomeManager<2>>("Absent"), nullptr);
-    EXPECT_THROW(f.GetManager<SomeManager<3>>("Two"), std::bad_cast);
-    EXPECT_THROW(f.AddManager<SomeManager<3>>("Two"), std::bad_cast);
+    EXPECT_THROW(f.GetManager<SomeManager<3>>("Two"), engine::InvalidCastException);
+    EXPECT_THROW(f.AddManager<SomeManager<3>>("Two"), engine::InvalidCastException);
 
     // The plain form keeps a live entry.
     auto* other = root->AddComponent<SomeManager<2>>();
@@ -105,7 +108,7 @@ TEST_F(FacadeTest, AComponentAlreadyInTheSceneIsAdoptedAndMovedUnderTheGameManag
 
 TEST_F(FacadeTest, AddManagerWithoutAGameManagerObjectFails) {
     engine::ScopedLogCapture cap;
-    EXPECT_THROW(AppFacade::Instance().AddManager<SomeManager<6>>("Six"), std::runtime_error);
+    EXPECT_THROW(AppFacade::Instance().AddManager<SomeManager<6>>("Six"), engine::InvalidOperationException);
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "no GameManager object"));
     EXPECT_EQ(Facade::AppGameManager(), nullptr);
     // The object found later is used.

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
+#include "engine/common/Exceptions.h"
 #include "host/timer/NormalScriptTimer.h"
 #include "host/timer/ScalableScriptTimer.h"
+
+using namespace LuaFramework;
 
 using LuaFramework::FrameServices;
 using LuaFramework::GameManager;
@@ -57,7 +60,7 @@ TEST_F(GameManagerTest, ModulesAreTheTenSlotsInOrderWithUnfilledSlotsSkipped) {
     EXPECT_EQ(names,
               (std::vector<std::string>{"CameraModule", "ScalableScriptTimer", "NormalScriptTimer", "ZqProfiler"}));
     EXPECT_NE(dynamic_cast<NormalScriptTimer*>(gm->GetGameModule("NormalScriptTimer")), nullptr);
-    EXPECT_THROW(gm->GetGameModule("UIManager"), std::out_of_range);
+    EXPECT_THROW(gm->GetGameModule("UIManager"), engine::ArgumentException);
 
     // Re-registering a name keeps its place in the order.
     gm->RegisterGameModule("CameraModule", std::make_shared<RecordingModule>("c2"));

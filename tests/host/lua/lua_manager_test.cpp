@@ -4,12 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "engine/common/Exceptions.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/io/Platform.h"
 #include "engine/log/Log.h"
 #include "engine/wiring/Slot.h"
+#include "engine/script/LuaClass.h"
 #include "host/frame/AppFacade.h"
 #include "host/lua/LuaDefine.h"
 #include "host/lua/LuaLoader.h"
@@ -17,6 +19,8 @@
 #include "host/lua/Util.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempDir.h"
+
+using namespace LuaFramework;
 
 namespace {
 
@@ -57,6 +61,15 @@ const char* kMain = R"(
     Game = { Echo = function(...) return ... end, Fail = function() error("script failure") end,
              Double = function(v) return v * 2 end }
 )";
+
+// A native function published to the scripts that fails with an engine error.
+struct FailingNative {
+    static int Read() { throw engine::IOException("disk gone"); }
+};
+
+YARV_LUA_PUBLISH(LuaManagerTest_FailingNative) {
+    engine::LuaClass<FailingNative>("FailingNative").Static("Read", &FailingNative::Read);
+}
 
 class LuaManagerTest : public ::testing::Test {
 protected:
@@ -110,6 +123,23 @@ TEST_F(LuaManagerTest, StartRunsFlagsThenMainLuaThenMainAndAttachesTheLooper) {
     m->DoString("beats = 0; UpdateBeat:Add(function() beats = beats + 1 end)");
     engine::Player::Step(1.0f / 60);
     EXPECT_EQ(Global(m, "beats").AsNumber(), 1);
+}
+
+// The error crosses into the script as a Lua error that names its kind; the native call that entered the scripts
+// logs it once, and a script that catches it itself logs nothing.
+TEST_F(LuaManagerTest, ANativeEngineErrorInAScriptCallIsLoggedOnceWithItsKindAndTheScriptsGoOn) {
+    LuaManager* m = MakeManager();
+    m->InitStart();
+    engine::ScopedLogCapture cap;
+    m->DoString("before = 1; FailingNative.Read(); after = 1");
+    EXPECT_EQ(cap->Count(engine::LogLevel::Exception), 1u);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "IOException: disk gone"));
+    EXPECT_EQ(Global(m, "before").AsNumber(), 1);
+    EXPECT_TRUE(Global(m, "after").IsNil());
+    m->DoString("ok, err = pcall(FailingNative.Read); later = 2");
+    EXPECT_EQ(cap->Count(engine::LogLevel::Exception), 1u);
+    EXPECT_NE(Global(m, "err").AsString().find("IOException: disk gone"), std::string::npos);
+    EXPECT_EQ(Global(m, "later").AsNumber(), 2);
 }
 
 TEST_F(LuaManagerTest, FlagLineSixFollowsTheGmRules) {

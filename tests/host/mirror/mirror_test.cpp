@@ -15,6 +15,8 @@
 #include "proto/Packet.pb.h"
 #include "tests/support/gameserver/GameServerPeer.h"
 
+using namespace YarvGame::Mirror;
+
 using YarvGame::Network::Net;
 using YarvGame::Network::PacketHandlerFactory;
 

@@ -24,6 +24,8 @@
 
 namespace viewtest {
 
+using namespace LuaFramework;
+
 class Scripts : public LuaFramework::ILuaBundleSource {
 public:
     std::optional<std::string> LoadLuaFile(const std::string& name) override {

@@ -5,6 +5,8 @@
 #include "engine/log/Log.h"
 #include "tests/host/views/ViewFixture.h"
 
+using namespace LuaFramework;
+
 namespace {
 
 using viewtest::ViewTest;

@@ -10,6 +10,9 @@
 #include "scene/input/LongPressEventTrigger.h"
 #include "tests/host/views/ViewFixture.h"
 
+using namespace LuaFramework;
+using YarvGame::Input::LongPressEventTrigger;
+
 namespace {
 
 using engine::SceneObject;

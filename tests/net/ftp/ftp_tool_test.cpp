@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaState.h"
 #include "net/ftp/FTPTool.h"
@@ -106,9 +107,9 @@ TEST_F(FTPToolTest, WithoutAnAccountOrHostKeyNothingConnects) {
 }
 
 TEST_F(FTPToolTest, DownloadUrlRejectsWhatItCannotFetch) {
-    EXPECT_THROW(FTPTool::Download(std::string("not a url")), std::invalid_argument);
-    EXPECT_THROW(FTPTool::Download(std::string("file:///etc/passwd")), std::invalid_argument);
-    EXPECT_THROW(FTPTool::Download(std::string("sftp://127.0.0.1/x")), std::invalid_argument);
+    EXPECT_THROW(FTPTool::Download(std::string("not a url")), engine::ArgumentException);
+    EXPECT_THROW(FTPTool::Download(std::string("file:///etc/passwd")), engine::ArgumentException);
+    EXPECT_THROW(FTPTool::Download(std::string("sftp://127.0.0.1/x")), engine::ArgumentException);
 }
 
 TEST_F(FTPToolTest, AsyncUploadToAServerThatNeverAnswersGivesUpAfterFourSeconds) {

@@ -111,6 +111,24 @@ TEST_F(ThreadedDownloaderTest, CompleteTemporaryFileIsFinishedWithoutARequest) {
     EXPECT_EQ(Accesses(), before) << "no request was sent";
 }
 
+// The download thread's boundary logs what its body raised once, naming the kind, and the thread ends normally.
+TEST_F(ThreadedDownloaderTest, AnEngineErrorOnTheDownloadThreadIsLoggedOnceWithItsKind) {
+    fs::path target = dir / "dl/a.ab";
+    WriteBytes(target / "occupied", "x");  // a folder that the finished file cannot replace
+    WriteBytes(target.string() + ".temp", content);
+    Driven d({server->Url("bundles/")}, true, 1000);
+    engine::ScopedLogCapture cap;
+    d.driver.Download("a.ab", false, target.string(), 10);
+    d.driver.Update();
+    ASSERT_TRUE(WaitFor([&] {
+        const auto& current = d.driver.currentDownloader();
+        return current && !current->ThreadRunning() && cap->Count(LogLevel::Exception) > 0;
+    }));
+    EXPECT_EQ(cap->Count(LogLevel::Exception), 1u);
+    EXPECT_TRUE(cap->Contains(LogLevel::Exception, "IOException: Cannot move '" + target.string() + ".temp' to '"));
+    EXPECT_TRUE(cap->Contains(LogLevel::Error, "资源下载失败:"));
+}
+
 TEST_F(ThreadedDownloaderTest, TemporaryFileLongerThanExpectedOrUnusableStartsOverFromZero) {
     struct Case {
         std::string name;

@@ -11,6 +11,8 @@
 #include "scene/input/LongPressEventTrigger.h"
 #include "tests/support/ManualClock.h"
 
+using namespace YarvGame::Input;
+
 namespace {
 
 using engine::Player;
