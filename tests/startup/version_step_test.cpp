@@ -6,8 +6,12 @@
 #include <regex>
 
 #include "engine/core/SceneObject.h"
+#include "engine/io/Files.h"
 #include "engine/io/PlayerPrefs.h"
+#include "assets/bundle/AssetBundleManager.h"
+#include "assets/bundle/FileRecords.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaState.h"
 #include "foundation/prefs/YarvPlayerPrefs.h"
 #include "startup/framework/StartUpErrorCode.h"
 #include "startup/steps/NoticeConfig.h"
@@ -112,6 +116,19 @@ TEST_F(VersionStepTest, DownloadsEveryFileInOrderAndFillsTheStore) {
     EXPECT_EQ(std::count(tracked.begin(), tracked.end(), VersionLocationAndUpdate::CACHED_INSTALL_VERSION_KEY), 0)
         << "the installed version survives a cache clear";
     EXPECT_FALSE(StartUpModule::IsStepRunning(typeid(VersionLocationAndUpdate)));
+
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.DoString(R"(
+        local V = YarvGame.StartUp.Version.VersionLocationAndUpdate
+        assert(V.GetServerNameByID(1) == "S1" and V.GetServerNameByID(2) == "Error")
+        assert(V.GetLocatedGroup() == "g1" and V.ClientChannel == "100" and V.StartChannel == "100")
+        assert(V.ClientVersion == "1.5.0.0" and V.InstallVersion == "1.5.0.0")
+        local games = V.GetServerList()
+        assert(#games == 1 and games[1].name == "S1" and games[1].urls[1] == "g:1")
+        assert(V.IsInternalLoginMode() and #V.GetLoginUrls(1) == 0 and V.GetServerState(1) == 0)
+        assert(V.WebConfig.version_max == "1.9.0.0" and V.GetConfigType() == "main")
+    )");
 }
 
 TEST_F(VersionStepTest, AFirstBaseThatRefusesSendsEveryDownloadToTheSecondAtOnce) {
@@ -394,7 +411,7 @@ TEST_F(VersionStepTest, ADifferentResourceVersionIsSavedAndTheLocationRunsOnceMo
     EXPECT_EQ(CountServed(*server, from, "/patch/Android/client_version"), 2u);
 }
 
-TEST_F(VersionStepTest, AChangedInstalledVersionRepairsOrClearsTheCacheAndGoesBackToStep2) {
+TEST_F(VersionStepTest, AChangedInstalledVersionWhoseRepairFailsClearsTheCacheAndGoesBackToStep2) {
     StepThree s(*server);
     YarvPlayerPrefs::SetString(VersionLocationAndUpdate::CACHED_INSTALL_VERSION_KEY, "1.4.0.0", true);
     engine::ScopedLogCapture cap;
@@ -405,6 +422,26 @@ TEST_F(VersionStepTest, AChangedInstalledVersionRepairsOrClearsTheCacheAndGoesBa
     EXPECT_EQ(YarvPlayerPrefs::GetString(VersionLocationAndUpdate::CACHED_INSTALL_VERSION_KEY), "1.5.0.0");
     EXPECT_EQ(SettledLogSize(*server), logStart) << "nothing is downloaded on the way back";
     EXPECT_EQ(s.ended, 0);
+}
+
+TEST_F(VersionStepTest, AChangedInstalledVersionWhoseRepairSucceedsGoesOnInTheSamePass) {
+    using namespace YarvGame::AssetBundleModule;
+    StepThree s(*server);
+    YarvPlayerPrefs::SetString(VersionLocationAndUpdate::CACHED_INSTALL_VERSION_KEY, "1.4.0.0", true);
+    // A bundle module with a local file dictionary and the new package's (empty) file list.
+    AssetBundleManager::instance = engine::SceneObject::Create("bundles")->AddComponent<AssetBundleManager>();
+    engine::Files::AtomicWrite(AssetBundleFileManager::DPath_Url() + "LocalFileDict.json",
+                               WriteFileInfoDict(FileInfoDict{}));
+    s.phone.package().Write("Android/FileList.json", "");
+    engine::ScopedLogCapture cap;
+    s.Start();
+    ASSERT_TRUE(s.RunToEndOrBox());
+    EXPECT_TRUE(s.boxes.empty());
+    EXPECT_EQ(s.ended, 1);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "[强更APK]成功，继续后续流程"));
+    EXPECT_EQ(s.wentToStep2, 0);
+    EXPECT_EQ(YarvPlayerPrefs::GetString(VersionLocationAndUpdate::CACHED_INSTALL_VERSION_KEY), "1.5.0.0");
+    AssetBundleManager::DestroyForTests();
 }
 
 TEST_F(VersionStepTest, AStopDuringADownloadIgnoresItsLateResult) {
