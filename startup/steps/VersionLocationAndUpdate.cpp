@@ -9,7 +9,6 @@
 #include "assets/bundle/Utility.h"
 #include "assets/resource/BundleConfigLoader.h"
 #include "engine/common/Exceptions.h"
-#include "engine/io/Platform.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 #include "foundation/client/Client.h"
@@ -219,7 +218,7 @@ void SubStepConnectWebServer::OnUpdate() {
 
 const PackageConfig::Group* SubStepDownloadPackageConfig::FindPackage(const std::vector<PackageConfig::Group>& groups,
                                                                       const std::string& key) {
-    const std::string app = engine::Platform::Info()->applicationIdentifier;
+    const std::string app = AndroidNativeCode::GetPackageInfo().packageName;
     const std::vector<std::string> ownKeys = {app + "@" + StartUpUtility::GetVersionCodeOrBuildNumber(), app};
     Log::Info("[VersionLocationAndUpdate]定位package_config，目标key：" + key + ",自己key：" + Join(ownKeys, ","));
     for (const std::string& own : ownKeys)

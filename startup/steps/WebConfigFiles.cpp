@@ -137,15 +137,6 @@ void from_json(const Json::JsonNode& j, Game& value) {
     Read(j, "urls", value.urls);
 }
 
-void to_json(Json::JsonNode& j, const Game& value) {
-    j = Json::JsonNode::object();
-    j["id"] = value.id;
-    j["name"] = value.name;
-    j["state"] = static_cast<int32_t>(value.state);
-    j["logins"] = value.logins ? Json::JsonNode(*value.logins) : Json::JsonNode(nullptr);
-    j["urls"] = value.urls ? Json::JsonNode(*value.urls) : Json::JsonNode(nullptr);
-}
-
 void from_json(const Json::JsonNode& j, ServerListConfig& value) {
     ConfigJson::RequireObject(j, "ServerListConfig");
     Read(j, "logins", value.logins);

@@ -196,7 +196,6 @@ private:
 void from_json(const Json::JsonNode& j, GroupConfig::Channel& value);
 void from_json(const Json::JsonNode& j, GroupConfig::Group& value);
 void from_json(const Json::JsonNode& j, Game& value);
-void to_json(Json::JsonNode& j, const Game& value);
 void from_json(const Json::JsonNode& j, ServerListConfig& value);
 void from_json(const Json::JsonNode& j, WebConfig::Channel& value);
 void from_json(const Json::JsonNode& j, WebConfig& value);
