@@ -21,6 +21,10 @@ public:
     // The first `num` dot-separated parts (the first alone for num <= 0); unchanged when empty or when
     // it has no more than `num` parts.
     static std::string FormatVersionByNum(const std::string& version, int num);
+    // -1, 0 or 1 as v1 is lower than, equal to or higher than v2 over the first `num` dot-separated parts
+    // (empty parts count). When one runs out of parts first, the one with fewer parts is the lower. Raises
+    // FormatException for a compared part that is not a 32-bit decimal integer.
+    static int VersionCompare(const std::string& v1, const std::string& v2, int num);
     // `length` characters drawn uniformly from `custom` followed by the selected classes (digits, lower,
     // upper, the 32 ASCII punctuation marks); a character listed twice is twice as likely. Every draw
     // comes from the cryptographic random source. None for a length of 0 or less; an empty pool raises
