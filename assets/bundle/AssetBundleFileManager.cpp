@@ -18,6 +18,7 @@
 #include "assets/bundle/StreamingAssetsLoader.h"
 #include "assets/bundle/Utility.h"
 #include "engine/assets/AssetBundleManifest.h"
+#include "engine/common/Exceptions.h"
 #include "engine/io/Platform.h"
 #include "engine/io/PlayerPrefs.h"
 #include "engine/io/Files.h"
@@ -115,29 +116,36 @@ AssetBundleFileManager::~AssetBundleFileManager() = default;
 
 // ===================== lookups =====================
 
-AssetBundleFileInfo* AssetBundleFileManager::GetAssetBundleInfo(const std::string& name) {
-    std::lock_guard lock(dictMutex_);
-    if (fileInfoDict) {
-        auto it = fileInfoDict->find(name);
-        if (it != fileInfoDict->end()) return &it.value();
-    }
-    Log::Error("[AssetBundleFileManager]LocalFileDict里没有这个ab包信息：" + name);
-    return nullptr;
-}
-
-AssetBundleFileInfo* AssetBundleFileManager::GetAssetBundleFileInfo(const std::string& name) {
-    std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict || !CheckIsAssetBundle(name)) return nullptr;
+AssetBundleFileInfo* AssetBundleFileManager::FindRecord(std::string_view name) const {
+    if (!fileInfoDict) return nullptr;
     auto it = fileInfoDict->find(name);
     return it == fileInfoDict->end() ? nullptr : &it.value();
 }
 
+AssetBundleFileInfo* AssetBundleFileManager::FindListedRecord(const std::string& name) const {
+    AssetBundleFileInfo* r = FindRecord(name);
+    if (!r) Log::Error("[AssetBundleFileManager]FileList里没有这个ab包：" + name);
+    return r;
+}
+
+std::optional<AssetBundleFileInfo> AssetBundleFileManager::GetAssetBundleInfo(const std::string& name) const {
+    std::lock_guard lock(dictMutex_);
+    if (const AssetBundleFileInfo* r = FindRecord(name)) return *r;
+    Log::Error("[AssetBundleFileManager]LocalFileDict里没有这个ab包信息：" + name);
+    return std::nullopt;
+}
+
+std::optional<AssetBundleFileInfo> AssetBundleFileManager::GetAssetBundleFileInfo(const std::string& name) const {
+    std::lock_guard lock(dictMutex_);
+    const AssetBundleFileInfo* r = CheckIsAssetBundle(name) ? FindRecord(name) : nullptr;
+    return r ? std::optional<AssetBundleFileInfo>(*r) : std::nullopt;
+}
+
 std::optional<std::string> AssetBundleFileManager::GetAssetBundlePath(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict) return std::nullopt;
-    auto it = fileInfoDict->find(name);
-    if (it == fileInfoDict->end()) return std::nullopt;
-    const auto& r = it->second;
+    const AssetBundleFileInfo* found = FindRecord(name);
+    if (!found) return std::nullopt;
+    const auto& r = *found;
     const std::string base =
         (AssetBundleManager::IsNeedDownloadAssetBundle && r.inAppAssetMark != 0) ? DPath_Url() : SPath_Url();
     return base + std::string(TextOf(r.internalName));
@@ -145,10 +153,9 @@ std::optional<std::string> AssetBundleFileManager::GetAssetBundlePath(const std:
 
 std::optional<std::string> AssetBundleFileManager::GetABBAssetBundlePath(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict) return std::nullopt;
-    auto it = fileInfoDict->find(name);
-    if (it == fileInfoDict->end()) return std::nullopt;
-    const auto& r = it->second;
+    const AssetBundleFileInfo* found = FindRecord(name);
+    if (!found) return std::nullopt;
+    const auto& r = *found;
     std::string base;
     if (r.abbLevel == static_cast<int32_t>(AssetBundleDefine::AABAssetPackEnum::FastFollow))
         base = FastFollowPath();
@@ -162,24 +169,19 @@ std::optional<std::string> AssetBundleFileManager::GetABBAssetBundlePath(const s
 
 bool AssetBundleFileManager::CheckABIsInStreamingAssets(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict) return false;
-    auto it = fileInfoDict->find(name);
-    return it != fileInfoDict->end() && it->second.inAppAssetMark == 0;
+    const AssetBundleFileInfo* r = FindRecord(name);
+    return r && r->inAppAssetMark == 0;
 }
 
 bool AssetBundleFileManager::GetAssetBundleNeedDownload(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict) return false;
-    auto it = fileInfoDict->find(name);
-    return it != fileInfoDict->end() && it->second.NeedDownload();
+    const AssetBundleFileInfo* r = FindRecord(name);
+    return r && r->NeedDownload();
 }
 
 int32_t AssetBundleFileManager::GetDownloadLevel(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (fileInfoDict) {
-        auto it = fileInfoDict->find(name);
-        if (it != fileInfoDict->end()) return it->second.downloadLevel;
-    }
+    if (const AssetBundleFileInfo* r = FindRecord(name)) return r->downloadLevel;
     Log::Error("fileInfoDict中不存在" + name + "资源");
     return 0;
 }
@@ -292,10 +294,8 @@ std::vector<std::string> AssetBundleFileManager::DataByAbName(const std::string&
     std::vector<std::string> result;
     auto takes = [&](const std::string& n) {
         std::lock_guard lock(dictMutex_);
-        if (!fileInfoDict) return false;
-        auto it = fileInfoDict->find(n);
-        if (it == fileInfoDict->end() || !it->second.NeedDownload()) return false;
-        return !aabOnly || it->second.abbLevel == 0;
+        const AssetBundleFileInfo* r = FindRecord(n);
+        return r && r->NeedDownload() && (!aabOnly || r->abbLevel == 0);
     };
     if (includeSelf && takes(name)) result.push_back(name);
     auto* loader = AssetBundleManager::loader();
@@ -323,15 +323,8 @@ std::vector<std::string> AssetBundleFileManager::GetDownloadAABDataByAbName(cons
 
 bool AssetBundleFileManager::CompareMD5(const std::string& name, const std::string& md5) {
     std::lock_guard lock(dictMutex_);
-    AssetBundleFileInfo* r = nullptr;
-    if (fileInfoDict) {
-        auto it = fileInfoDict->find(name);
-        if (it != fileInfoDict->end()) r = &it.value();
-    }
-    if (!r) {
-        Log::Error("[AssetBundleFileManager]FileList里没有这个ab包：" + name);
-        return false;
-    }
+    const AssetBundleFileInfo* r = FindListedRecord(name);
+    if (!r) return false;
     if (TextOf(r->downloadMD5) == md5) return true;
     Log::Error("[AssetBundleFileManager]下载的文件:" + name + ",md5错误，服务器Filelist的md5：" +
                std::string(TextOf(r->downloadMD5)) + "，下载的文件md5：" + md5);
@@ -341,25 +334,21 @@ bool AssetBundleFileManager::CompareMD5(const std::string& name, const std::stri
 bool AssetBundleFileManager::TrySaveDownloadFile(const std::string& name, const std::string& md5) {
     std::lock_guard lock(dictMutex_);
     if (!CompareMD5(name, md5)) return false;
-    auto& r = fileInfoDict->find(name).value();
+    Commit(*FindRecord(name), name);
+    return true;
+}
+
+void AssetBundleFileManager::Commit(AssetBundleFileInfo& r, const std::string& name) {
     r.localHash = r.downloadHash;
     r.abbLevel = 0;
     r.inAppAssetMark = 1;
     Log::Info("资源:" + name + "下载完成");
-    return true;
 }
 
 bool AssetBundleFileManager::TrySaveDownloadFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::lock_guard lock(dictMutex_);
-    AssetBundleFileInfo* r = nullptr;
-    if (fileInfoDict) {
-        auto it = fileInfoDict->find(name);
-        if (it != fileInfoDict->end()) r = &it.value();
-    }
-    if (!r) {
-        Log::Error("[AssetBundleFileManager]FileList里没有这个ab包：" + name);
-        return false;
-    }
+    AssetBundleFileInfo* r = FindListedRecord(name);
+    if (!r) return false;
     const std::string actual = Md5Hex(bytes.data(), bytes.size());
     if (actual != TextOf(r->downloadMD5)) {
         Log::Error("[AssetBundleFileManager]下载的文件md5错误，服务器Filelist的md5：" +
@@ -367,15 +356,12 @@ bool AssetBundleFileManager::TrySaveDownloadFile(const std::string& name, const 
         return false;
     }
     SaveDownloadFile(name, bytes);
-    r->localHash = r->downloadHash;
-    r->abbLevel = 0;
-    r->inAppAssetMark = 1;
-    Log::Info("资源:" + name + "下载完成");
+    Commit(*r, name);
     return true;
 }
 
 std::string AssetBundleFileManager::SaveDownloadFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-    if (!IsSafeFileName(name)) throw std::runtime_error("[AssetBundleFileManager]unsafe file name: " + name);
+    if (!IsSafeFileName(name)) throw engine::ArgumentException("[AssetBundleFileManager]unsafe file name: " + name);
     const std::string path = DPath_Url() + name;
     BundleFiles::WriteAtomically(path, bytes.data(), bytes.size(), BufferSize, OnChunkWritten);
     return path;
@@ -625,30 +611,24 @@ bool AssetBundleFileManager::RefreshLocalFileDictInfo(bool isABEncryption) {
 bool AssetBundleFileManager::CheckCacheFileIsChange(const std::string& name, int64_t& size) {
     size = 0;
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict) return false;
-    auto it = fileInfoDict->find(name);
-    if (it == fileInfoDict->end()) return false;
-    return tempFileMgr->CheckFileChange(name, std::string(TextOf(it->second.downloadMD5)), size);
+    const AssetBundleFileInfo* r = FindRecord(name);
+    return r && tempFileMgr->CheckFileChange(name, std::string(TextOf(r->downloadMD5)), size);
 }
 
 void AssetBundleFileManager::TrySaveTempFileData(const std::string& name, int64_t downloadSize) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict) return;
-    auto it = fileInfoDict->find(name);
-    if (it == fileInfoDict->end()) return;
-    tempFileMgr->AddFileToCache(name, std::string(TextOf(it->second.downloadMD5)), it->second.size, downloadSize);
+    const AssetBundleFileInfo* r = FindRecord(name);
+    if (r) tempFileMgr->AddFileToCache(name, std::string(TextOf(r->downloadMD5)), r->size, downloadSize);
 }
 
 void AssetBundleFileManager::RemoveTempFileData(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict || !fileInfoDict->count(name)) return;
-    tempFileMgr->RemoveFileToCache(name);
+    if (FindRecord(name)) tempFileMgr->RemoveFileToCache(name);
 }
 
 int64_t AssetBundleFileManager::GetTempFileDownloadSize(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict || !fileInfoDict->count(name)) return 0;
-    return tempFileMgr->GetCurDownloadSize(name);
+    return FindRecord(name) ? tempFileMgr->GetCurDownloadSize(name) : 0;
 }
 
 void AssetBundleTempFileMgr::Init(const std::string& folder) {
@@ -663,13 +643,10 @@ void AssetBundleTempFileMgr::Init(const std::string& folder) {
         if (!text) throw std::runtime_error("cannot read " + cacheFileInfoPath);
         cahceDownloadDict = ParseCacheTempFileDict(*text);
         std::vector<std::string> dropped;
+        std::lock_guard lock(owner_.DictionaryMutex());
         for (const auto& [name, t] : cahceDownloadDict) {
-            AssetBundleFileInfo* r = nullptr;
-            if (owner_.fileInfoDict) {
-                auto it = owner_.fileInfoDict->find(name);
-                if (it != owner_.fileInfoDict->end()) r = &it.value();
-            }
-            if (!owner_.GetAssetBundleNeedDownload(name) || !r) {
+            const AssetBundleFileInfo* r = owner_.FindRecord(name);
+            if (!r || !r->NeedDownload()) {
                 dropped.push_back(name);
                 continue;
             }

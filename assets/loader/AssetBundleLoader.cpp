@@ -320,7 +320,7 @@ LoadedAB* AssetBundleLoader::GetLoadedAssetBundle(const std::string& bundle, con
 bool AssetBundleLoader::IsNeedDownload(const std::string& bundle) {
     auto& files = AssetBundleManager::fileManager();
     auto needs = [&files](const std::string& name) {
-        auto* info = files.GetAssetBundleFileInfo(name);
+        auto info = files.GetAssetBundleFileInfo(name);
         return info && info->NeedDownload();
     };
     if (needs(bundle)) return true;
