@@ -86,26 +86,11 @@ inline bool RawKeyIs(const char* raw, const KeyPattern& k) {
     return k.size <= 16 || std::memcmp(raw + 8, k.name + 8, k.size - 16) == 0;
 }
 
-// The text of a string token without escapes, as it lies in the document; false for any other token. Such
-// a token is a whole JSON string as it stands: the parser's first pass found its closing quote and refused
-// bad UTF-8 and raw control characters in it.
-[[gnu::always_inline]] inline bool PlainText(std::string_view tok, std::string_view& out) {
-    if (tok.empty() || tok[0] != '"') return false;
-    while (tok.size() > 1 && (tok.back() == ' ' || tok.back() == '\n' || tok.back() == '\r' || tok.back() == '\t'))
-        tok.remove_suffix(1);
-    if (tok.size() < 2 || tok.back() != '"') return false;
-    tok = tok.substr(1, tok.size() - 2);
-    if (HasBackslash(tok)) return false;
-    out = tok;
-    return true;
-}
-
-// A text value, or null. The view lives while the document's text does, or (a text with escapes) until the
-// next parse on this thread. Only a value that is not a text is asked whether it is null.
+// A text value, or null. The view lives until the next parse on this thread. Only a value that is not a
+// text is asked whether it is null.
 [[gnu::always_inline]] inline bool TextValue(od::value& v, std::string_view& out, std::string_view key) {
-    if (PlainText(v.raw_json_token(), out)) [[likely]]
+    if (!v.get_string().get(out)) [[likely]]
         return true;
-    if (!v.get_string().get(out)) return true;
     bool isNull = false;
     if (!v.is_null().get(isNull) && isNull) return false;
     Check(v.get_string().get(out), key);
@@ -147,8 +132,6 @@ template <typename Int>
 // A member no field takes is still read through, so that a garbled value there refuses the file as a
 // garbled value anywhere else would (the parser only finds the end of a value it is told to skip).
 void SkipChecked(od::value v, std::string_view key) {
-    std::string_view plain;
-    if (PlainText(v.raw_json_token(), plain)) return;  // the most common: a name the merge does not take
     od::json_type type;
     Check(v.type().get(type), key);
     switch (type) {
