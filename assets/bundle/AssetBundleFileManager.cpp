@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -102,10 +103,23 @@ std::string AssetBundleFileManager::OnDemandPath() {
 std::string AssetBundleFileManager::GetSaveFilePath(const std::string& name) { return DPath_Url() + name; }
 
 bool AssetBundleFileManager::IsSafeFileName(std::string_view name) {
-    if (!engine::Files::IsSafeRelativePath(name)) return false;
-    for (unsigned char c : name)
+    // A merge checks tens of thousands of names: eight bytes at a time. A byte below 0x20 or equal to 0x7f
+    // sets its high bit in `low` or `del` (bytes from 0x80 up, which UTF-8 names have, set neither).
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, name.data() + i, 8);
+        const uint64_t low = (w - 0x20 * kOnes) & ~w & kHigh;
+        const uint64_t x = w ^ (0x7f * kOnes);
+        const uint64_t del = (x - kOnes) & ~x & kHigh;
+        if (low | del) return false;
+    }
+    for (; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == 0x7f) return false;
-    return true;
+    }
+    return engine::Files::IsSafeRelativePath(name);
 }
 
 // ===================== construction =====================

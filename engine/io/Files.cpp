@@ -284,15 +284,11 @@ std::string Files::Join(std::string_view a, std::string_view b) {
 
 bool Files::IsSafeRelativePath(std::string_view name) {
     if (name.empty() || name.front() == '/') return false;
-    // One pass: server lists hand us tens of thousands of names at a start.
-    size_t segment = 0;  // where the current segment begins
-    for (size_t i = 0; i <= name.size(); ++i) {
-        const char c = i < name.size() ? name[i] : '/';
-        if (c == '\0' || c == '\\') return false;
-        if (c == '/') {
-            if (i - segment == 2 && name[segment] == '.' && name[segment + 1] == '.') return false;
-            segment = i + 1;
-        }
+    // Server lists hand us tens of thousands of names at a start: the C library's vectorised scans find the
+    // two forbidden bytes, and only a ".." found (rare in a name) is looked at more closely.
+    if (std::memchr(name.data(), '\0', name.size()) || std::memchr(name.data(), '\\', name.size())) return false;
+    for (size_t p = name.find(".."); p != std::string_view::npos; p = name.find("..", p + 1)) {
+        if ((p == 0 || name[p - 1] == '/') && (p + 2 == name.size() || name[p + 2] == '/')) return false;
     }
     return true;
 }

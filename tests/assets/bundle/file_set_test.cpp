@@ -52,6 +52,28 @@ TEST(FileSetVersion, ValidityTable) {
     for (const auto& [text, valid] : cases) EXPECT_EQ(AssetBundleFileManager::IsVersionValid(text), valid) << text;
 }
 
+// A control character anywhere (the check reads names eight bytes at a time) makes a server name unsafe;
+// UTF-8 and printable characters do not.
+TEST(FileSetNames, ControlCharactersAnywhereAreUnsafe) {
+    const std::string base = "bundles/group001/asset_00001.ab";
+    for (size_t at = 0; at <= base.size(); ++at) {
+        for (char bad : {'\x01', '\x1f', '\x7f', '\0', '\n'}) {
+            std::string name = base;
+            name.insert(at, 1, bad);
+            EXPECT_FALSE(AssetBundleFileManager::IsSafeFileName(name)) << at << " " << int(bad);
+        }
+        for (const char* fine : {"\xC3\xA9", " ", "~", "\xFF"}) {
+            std::string name = base;
+            name.insert(at, fine);
+            EXPECT_TRUE(AssetBundleFileManager::IsSafeFileName(name)) << at << " " << fine;
+        }
+    }
+    for (const char* bad : {"", "/abs.ab", "../up.ab", "a/../../b.ab", "a\\b.ab", "a/.."})
+        EXPECT_FALSE(AssetBundleFileManager::IsSafeFileName(bad)) << bad;
+    for (const char* fine : {"a..b.ab", "..a.ab", "a/...ab", "x"})
+        EXPECT_TRUE(AssetBundleFileManager::IsSafeFileName(fine)) << fine;
+}
+
 TEST_F(FileSet, ClientVersionSeedRepairAndPackageFallback) {
     EXPECT_EQ(AssetBundleFileManager::GetInstallClientVersion(), "1.2.3");
     EXPECT_EQ(AssetBundleFileManager::GetClientVersion(), "1.2.3");
