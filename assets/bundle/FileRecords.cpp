@@ -78,7 +78,7 @@ KeyPattern PatternOf(std::string_view name) {
 // Whether the key starting at `raw` is exactly the pattern's name (a name without escapes or quotes). A key
 // of another length fails on the quote test or on the words. Reading past a short key is safe: our names are
 // shorter than the padding behind a parsed document.
-inline bool RawKeyIs(const char* raw, const KeyPattern& k) {
+[[gnu::always_inline]] inline bool RawKeyIs(const char* raw, const KeyPattern& k) {
     static_assert(simdjson::SIMDJSON_PADDING > 32);
     if (raw[k.size] != '"' || (Load8(raw) & k.mask) != k.head) return false;
     if (k.size <= 8) return true;
