@@ -159,7 +159,10 @@ public:
     void TrySaveTempFileData(const std::string& name, int64_t downloadSize);
     void RemoveTempFileData(const std::string& name);
     int64_t GetTempFileDownloadSize(const std::string& name);
-    void TrySaveCacheFileInfo() { tempFileMgr->TrySaveCacheFileInfo(); }
+    void TrySaveCacheFileInfo() {
+        std::lock_guard lock(dictMutex_);  // the resume records change under it too (the forwarders above)
+        tempFileMgr->TrySaveCacheFileInfo();
+    }
 
     // ---- client version ----
     static std::string GetClientVersion();
