@@ -118,7 +118,7 @@ Expected Judge(const std::string& text) {
         return out;
     }
     if (BeyondReaderLimits(doc)) out.undecided = true;
-    FileInfoDict& d = out.dict;
+    FileInfoDict d = out.dict;  // a list refused after some good entries changes nothing either
     for (const auto& [name, entry] : doc.items()) {
         if (!entry.is_null() && !entry.is_object()) {
             out.refused = true;
@@ -165,6 +165,7 @@ Expected Judge(const std::string& text) {
         r.size = size;
         r.downloadLevel = int32_t(level);
     }
+    out.dict = std::move(d);
     return out;
 }
 
