@@ -141,8 +141,8 @@ void SkipChecked(od::value v, std::string_view key) {
             return;
         }
         case od::json_type::number: {
-            od::number n;
-            Check(v.get_number().get(n), key);
+            double d = 0;  // (not get_number: that refuses integers beyond 64 bits, which JSON allows)
+            Check(v.get_double().get(d), key);
             return;
         }
         case od::json_type::boolean: {

@@ -320,8 +320,10 @@ TEST_F(FileListMerge, BrokenListsChangeNothing) {
         EXPECT_THROW(ParseFileList(list), std::runtime_error) << what;
     }
     // The same list without its faults merges whole.
-    const FileInfoDict merged =
-        Merge(local, "{" + good + R"(, "b.ab": {"name": "b.ab", "extra": [1, {"k": "\u00e9"}], "size": 2}})");
+    const FileInfoDict merged = Merge(
+        local,
+        "{" + good +
+            R"(, "b.ab": {"name": "b.ab", "extra": [1, {"k": "\u00e9"}], "big": 123456789012345678901234567890, "size": 2}})");
     EXPECT_TRUE(fm.configUpdateEnd);
     EXPECT_EQ(TextOf(merged.at("a.ab").downloadHash), "new");
     EXPECT_EQ(merged.at("b.ab").size, 2);
