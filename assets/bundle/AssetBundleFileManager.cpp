@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -102,10 +103,23 @@ std::string AssetBundleFileManager::OnDemandPath() {
 std::string AssetBundleFileManager::GetSaveFilePath(const std::string& name) { return DPath_Url() + name; }
 
 bool AssetBundleFileManager::IsSafeFileName(std::string_view name) {
-    if (!engine::Files::IsSafeRelativePath(name)) return false;
-    for (unsigned char c : name)
+    // A merge checks tens of thousands of names: eight bytes at a time. A byte below 0x20 or equal to 0x7f
+    // sets its high bit in `low` or `del` (bytes from 0x80 up, which UTF-8 names have, set neither).
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        uint64_t w;
+        std::memcpy(&w, name.data() + i, 8);
+        const uint64_t low = (w - 0x20 * kOnes) & ~w & kHigh;
+        const uint64_t x = w ^ (0x7f * kOnes);
+        const uint64_t del = (x - kOnes) & ~x & kHigh;
+        if (low | del) return false;
+    }
+    for (; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
         if (c < 0x20 || c == 0x7f) return false;
-    return true;
+    }
+    return engine::Files::IsSafeRelativePath(name);
 }
 
 // ===================== construction =====================
@@ -116,29 +130,36 @@ AssetBundleFileManager::~AssetBundleFileManager() = default;
 
 // ===================== lookups =====================
 
-AssetBundleFileInfo* AssetBundleFileManager::GetAssetBundleInfo(const std::string& name) {
-    std::lock_guard lock(dictMutex_);
-    if (fileInfoDict) {
-        auto it = fileInfoDict->find(name);
-        if (it != fileInfoDict->end()) return &it.value();
-    }
-    Log::Error("[AssetBundleFileManager]LocalFileDict里没有这个ab包信息：" + name);
-    return nullptr;
-}
-
-AssetBundleFileInfo* AssetBundleFileManager::GetAssetBundleFileInfo(const std::string& name) {
-    std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict || !CheckIsAssetBundle(name)) return nullptr;
+AssetBundleFileInfo* AssetBundleFileManager::FindRecord(std::string_view name) const {
+    if (!fileInfoDict) return nullptr;
     auto it = fileInfoDict->find(name);
     return it == fileInfoDict->end() ? nullptr : &it.value();
 }
 
+AssetBundleFileInfo* AssetBundleFileManager::FindListedRecord(const std::string& name) const {
+    AssetBundleFileInfo* r = FindRecord(name);
+    if (!r) Log::Error("[AssetBundleFileManager]FileList里没有这个ab包：" + name);
+    return r;
+}
+
+std::optional<AssetBundleFileInfo> AssetBundleFileManager::GetAssetBundleInfo(const std::string& name) const {
+    std::lock_guard lock(dictMutex_);
+    if (const AssetBundleFileInfo* r = FindRecord(name)) return *r;
+    Log::Error("[AssetBundleFileManager]LocalFileDict里没有这个ab包信息：" + name);
+    return std::nullopt;
+}
+
+std::optional<AssetBundleFileInfo> AssetBundleFileManager::GetAssetBundleFileInfo(const std::string& name) const {
+    std::lock_guard lock(dictMutex_);
+    const AssetBundleFileInfo* r = CheckIsAssetBundle(name) ? FindRecord(name) : nullptr;
+    return r ? std::optional<AssetBundleFileInfo>(*r) : std::nullopt;
+}
+
 std::optional<std::string> AssetBundleFileManager::GetAssetBundlePath(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict) return std::nullopt;
-    auto it = fileInfoDict->find(name);
-    if (it == fileInfoDict->end()) return std::nullopt;
-    const auto& r = it->second;
+    const AssetBundleFileInfo* found = FindRecord(name);
+    if (!found) return std::nullopt;
+    const auto& r = *found;
     const std::string base =
         (AssetBundleManager::IsNeedDownloadAssetBundle && r.inAppAssetMark != 0) ? DPath_Url() : SPath_Url();
     return base + std::string(TextOf(r.internalName));
@@ -146,10 +167,9 @@ std::optional<std::string> AssetBundleFileManager::GetAssetBundlePath(const std:
 
 std::optional<std::string> AssetBundleFileManager::GetABBAssetBundlePath(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict) return std::nullopt;
-    auto it = fileInfoDict->find(name);
-    if (it == fileInfoDict->end()) return std::nullopt;
-    const auto& r = it->second;
+    const AssetBundleFileInfo* found = FindRecord(name);
+    if (!found) return std::nullopt;
+    const auto& r = *found;
     std::string base;
     if (r.abbLevel == static_cast<int32_t>(AssetBundleDefine::AABAssetPackEnum::FastFollow))
         base = FastFollowPath();
@@ -163,24 +183,19 @@ std::optional<std::string> AssetBundleFileManager::GetABBAssetBundlePath(const s
 
 bool AssetBundleFileManager::CheckABIsInStreamingAssets(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict) return false;
-    auto it = fileInfoDict->find(name);
-    return it != fileInfoDict->end() && it->second.inAppAssetMark == 0;
+    const AssetBundleFileInfo* r = FindRecord(name);
+    return r && r->inAppAssetMark == 0;
 }
 
 bool AssetBundleFileManager::GetAssetBundleNeedDownload(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict) return false;
-    auto it = fileInfoDict->find(name);
-    return it != fileInfoDict->end() && it->second.NeedDownload();
+    const AssetBundleFileInfo* r = FindRecord(name);
+    return r && r->NeedDownload();
 }
 
 int32_t AssetBundleFileManager::GetDownloadLevel(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (fileInfoDict) {
-        auto it = fileInfoDict->find(name);
-        if (it != fileInfoDict->end()) return it->second.downloadLevel;
-    }
+    if (const AssetBundleFileInfo* r = FindRecord(name)) return r->downloadLevel;
     Log::Error("fileInfoDict中不存在" + name + "资源");
     return 0;
 }
@@ -293,10 +308,8 @@ std::vector<std::string> AssetBundleFileManager::DataByAbName(const std::string&
     std::vector<std::string> result;
     auto takes = [&](const std::string& n) {
         std::lock_guard lock(dictMutex_);
-        if (!fileInfoDict) return false;
-        auto it = fileInfoDict->find(n);
-        if (it == fileInfoDict->end() || !it->second.NeedDownload()) return false;
-        return !aabOnly || it->second.abbLevel == 0;
+        const AssetBundleFileInfo* r = FindRecord(n);
+        return r && r->NeedDownload() && (!aabOnly || r->abbLevel == 0);
     };
     if (includeSelf && takes(name)) result.push_back(name);
     auto* loader = AssetBundleManager::loader();
@@ -324,15 +337,8 @@ std::vector<std::string> AssetBundleFileManager::GetDownloadAABDataByAbName(cons
 
 bool AssetBundleFileManager::CompareMD5(const std::string& name, const std::string& md5) {
     std::lock_guard lock(dictMutex_);
-    AssetBundleFileInfo* r = nullptr;
-    if (fileInfoDict) {
-        auto it = fileInfoDict->find(name);
-        if (it != fileInfoDict->end()) r = &it.value();
-    }
-    if (!r) {
-        Log::Error("[AssetBundleFileManager]FileList里没有这个ab包：" + name);
-        return false;
-    }
+    const AssetBundleFileInfo* r = FindListedRecord(name);
+    if (!r) return false;
     if (TextOf(r->downloadMD5) == md5) return true;
     Log::Error("[AssetBundleFileManager]下载的文件:" + name + ",md5错误，服务器Filelist的md5：" +
                std::string(TextOf(r->downloadMD5)) + "，下载的文件md5：" + md5);
@@ -342,25 +348,21 @@ bool AssetBundleFileManager::CompareMD5(const std::string& name, const std::stri
 bool AssetBundleFileManager::TrySaveDownloadFile(const std::string& name, const std::string& md5) {
     std::lock_guard lock(dictMutex_);
     if (!CompareMD5(name, md5)) return false;
-    auto& r = fileInfoDict->find(name).value();
+    Commit(*FindRecord(name), name);
+    return true;
+}
+
+void AssetBundleFileManager::Commit(AssetBundleFileInfo& r, const std::string& name) {
     r.localHash = r.downloadHash;
     r.abbLevel = 0;
     r.inAppAssetMark = 1;
     Log::Info("资源:" + name + "下载完成");
-    return true;
 }
 
 bool AssetBundleFileManager::TrySaveDownloadFile(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::lock_guard lock(dictMutex_);
-    AssetBundleFileInfo* r = nullptr;
-    if (fileInfoDict) {
-        auto it = fileInfoDict->find(name);
-        if (it != fileInfoDict->end()) r = &it.value();
-    }
-    if (!r) {
-        Log::Error("[AssetBundleFileManager]FileList里没有这个ab包：" + name);
-        return false;
-    }
+    AssetBundleFileInfo* r = FindListedRecord(name);
+    if (!r) return false;
     const std::string actual = Md5Hex(bytes.data(), bytes.size());
     if (actual != TextOf(r->downloadMD5)) {
         Log::Error("[AssetBundleFileManager]下载的文件md5错误，服务器Filelist的md5：" +
@@ -368,10 +370,7 @@ bool AssetBundleFileManager::TrySaveDownloadFile(const std::string& name, const 
         return false;
     }
     SaveDownloadFile(name, bytes);
-    r->localHash = r->downloadHash;
-    r->abbLevel = 0;
-    r->inAppAssetMark = 1;
-    Log::Info("资源:" + name + "下载完成");
+    Commit(*r, name);
     return true;
 }
 
@@ -626,30 +625,24 @@ bool AssetBundleFileManager::RefreshLocalFileDictInfo(bool isABEncryption) {
 bool AssetBundleFileManager::CheckCacheFileIsChange(const std::string& name, int64_t& size) {
     size = 0;
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict) return false;
-    auto it = fileInfoDict->find(name);
-    if (it == fileInfoDict->end()) return false;
-    return tempFileMgr->CheckFileChange(name, std::string(TextOf(it->second.downloadMD5)), size);
+    const AssetBundleFileInfo* r = FindRecord(name);
+    return r && tempFileMgr->CheckFileChange(name, std::string(TextOf(r->downloadMD5)), size);
 }
 
 void AssetBundleFileManager::TrySaveTempFileData(const std::string& name, int64_t downloadSize) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict) return;
-    auto it = fileInfoDict->find(name);
-    if (it == fileInfoDict->end()) return;
-    tempFileMgr->AddFileToCache(name, std::string(TextOf(it->second.downloadMD5)), it->second.size, downloadSize);
+    const AssetBundleFileInfo* r = FindRecord(name);
+    if (r) tempFileMgr->AddFileToCache(name, std::string(TextOf(r->downloadMD5)), r->size, downloadSize);
 }
 
 void AssetBundleFileManager::RemoveTempFileData(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict || !fileInfoDict->count(name)) return;
-    tempFileMgr->RemoveFileToCache(name);
+    if (FindRecord(name)) tempFileMgr->RemoveFileToCache(name);
 }
 
 int64_t AssetBundleFileManager::GetTempFileDownloadSize(const std::string& name) {
     std::lock_guard lock(dictMutex_);
-    if (!fileInfoDict || !fileInfoDict->count(name)) return 0;
-    return tempFileMgr->GetCurDownloadSize(name);
+    return FindRecord(name) ? tempFileMgr->GetCurDownloadSize(name) : 0;
 }
 
 void AssetBundleTempFileMgr::Init(const std::string& folder) {
@@ -664,13 +657,10 @@ void AssetBundleTempFileMgr::Init(const std::string& folder) {
         if (!text) throw engine::IOException("cannot read " + cacheFileInfoPath);
         cahceDownloadDict = ParseCacheTempFileDict(*text);
         std::vector<std::string> dropped;
+        std::lock_guard lock(owner_.DictionaryMutex());
         for (const auto& [name, t] : cahceDownloadDict) {
-            AssetBundleFileInfo* r = nullptr;
-            if (owner_.fileInfoDict) {
-                auto it = owner_.fileInfoDict->find(name);
-                if (it != owner_.fileInfoDict->end()) r = &it.value();
-            }
-            if (!owner_.GetAssetBundleNeedDownload(name) || !r) {
+            const AssetBundleFileInfo* r = owner_.FindRecord(name);
+            if (!r || !r->NeedDownload()) {
                 dropped.push_back(name);
                 continue;
             }

@@ -104,8 +104,9 @@ public:
     static bool IsSafeFileName(std::string_view name);
 
     // ---- lookups ----
-    AssetBundleFileInfo* GetAssetBundleInfo(const std::string& name);
-    AssetBundleFileInfo* GetAssetBundleFileInfo(const std::string& name);
+    // A copy of the record, taken under the dictionary lock (see fileInfoDict); none when it is missing.
+    std::optional<AssetBundleFileInfo> GetAssetBundleInfo(const std::string& name) const;
+    std::optional<AssetBundleFileInfo> GetAssetBundleFileInfo(const std::string& name) const;
     std::optional<std::string> GetAssetBundlePath(const std::string& name);
     std::optional<std::string> GetABBAssetBundlePath(const std::string& name);
     std::optional<std::string> GetDownloadFilePath(const std::string& name) { return GetABBAssetBundlePath(name); }
@@ -132,12 +133,11 @@ public:
 
     // ---- commit and check ----
     bool CompareMD5(const std::string& name, const std::string& md5);
-    // May run on a download's save thread; the record change is made under the dictionary lock.
     bool TrySaveDownloadFile(const std::string& name, const std::string& md5);
     bool TrySaveDownloadFile(const std::string& name, const std::vector<uint8_t>& bytes);
     // Writes the bytes (in chunks of BufferSize, flushed after each) to a temporary file beside the target
-    // and renames it over the target. Throws engine::IOException on failure, engine::ArgumentException on an unsafe
-    // name.
+    // and moves it over the target, durably (BundleFiles::WriteAtomically). engine::IOException on failure,
+    // engine::ArgumentException on an unsafe name.
     static std::string SaveDownloadFile(const std::string& name, const std::vector<uint8_t>& bytes);
     // Test seam of the chunked write: receives the size of every chunk written.
     static inline engine::Slot<void(size_t)> OnChunkWritten{"AssetBundleFileManager.OnChunkWritten", "tests",
@@ -162,7 +162,10 @@ public:
     void TrySaveTempFileData(const std::string& name, int64_t downloadSize);
     void RemoveTempFileData(const std::string& name);
     int64_t GetTempFileDownloadSize(const std::string& name);
-    void TrySaveCacheFileInfo() { tempFileMgr->TrySaveCacheFileInfo(); }
+    void TrySaveCacheFileInfo() {
+        std::lock_guard lock(dictMutex_);  // the resume records change under it too (the forwarders above)
+        tempFileMgr->TrySaveCacheFileInfo();
+    }
 
     // ---- client version ----
     static std::string GetClientVersion();
@@ -185,8 +188,15 @@ public:
     void PauseState() { nowState = ABFileManagerInitStepState::Pause; }
     void Stop();
 
-    // The dictionary; null until the first build. Records are read and changed on the main thread; the
-    // lock orders commits from save threads against the main thread's own changes and writes.
+    // The dictionary; null until the first build.
+    //
+    // Records are guarded by the dictionary lock, whatever thread uses them: the members of this class read
+    // and change records only while they hold DictionaryMutex(), and what they hand out is a copy or a value
+    // (GetAssetBundleInfo, GetAssetBundleFileInfo), never a pointer or reference into the dictionary, which
+    // the next insertion or rebuild may move. Other code that walks or changes the dictionary itself holds
+    // the lock for as long as it does, and keeps no record address beyond it. (Today downloads are polled,
+    // committed and written on the main thread; the lock is what keeps that safe if a commit or a write
+    // moves to another thread.)
     std::unique_ptr<FileInfoDict> fileInfoDict;
     std::recursive_mutex& DictionaryMutex() const { return dictMutex_; }
 
@@ -206,6 +216,13 @@ public:
     static void ResetPathsForTests();
 
 private:
+    friend class AssetBundleTempFileMgr;
+    // The record of that name, or null; only while the dictionary lock is held.
+    AssetBundleFileInfo* FindRecord(std::string_view name) const;
+    // The same with the error log of a name the server list does not have.
+    AssetBundleFileInfo* FindListedRecord(const std::string& name) const;
+    // A matching download's record change: the downloaded copy is the one in use. Under the lock.
+    static void Commit(AssetBundleFileInfo& record, const std::string& name);
     NameDict ReadNameMap();
     std::optional<FileListDict> ReadPackageFileList();
     void StepDownload(const std::string& file, ABFileManagerInitStep next);

@@ -9,7 +9,7 @@ namespace {
 
 // The package scramble key; 0 when no bundle needs unscrambling (no record, or downloaded).
 bool IsPackageFile(const std::string& bundle) {
-    auto* record = AssetBundleManager::fileManager().GetAssetBundleInfo(bundle);
+    auto record = AssetBundleManager::fileManager().GetAssetBundleInfo(bundle);
     return record && record->inAppAssetMark == 0;
 }
 

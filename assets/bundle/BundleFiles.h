@@ -12,9 +12,10 @@ namespace YarvGame::AssetBundleModule::BundleFiles {
 std::optional<std::string> ReadText(const std::string& path);
 
 // The chunked form of the atomic write, for received files: written to a temporary file beside `path` in
-// chunks of at most `chunkSize` bytes (each handed to the kernel before the next), synced and renamed over
-// `path`, so a crash leaves the old file or the new one. Missing folders are created. Throws
-// engine::IOException on failure (the temporary file is removed).
+// chunks of at most `chunkSize` bytes (each handed to the kernel before the next), then moved over `path`
+// with the data and the folder flushed (engine::Files::DurableMove), so a crash or a power cut leaves the
+// old file or the whole new one. Missing folders are created. engine::IOException on failure (the
+// temporary file is removed); the temporary files of writers killed earlier go with the first write.
 void WriteAtomically(const std::string& path, const void* data, size_t size, size_t chunkSize = 0,
                      const std::function<void(size_t)>& onChunk = {});
 

@@ -11,12 +11,14 @@
 #include <openssl/evp.h>
 #include <simdjson.h>
 
+#include "engine/common/Exceptions.h"
+
 namespace YarvGame::AssetBundleModule {
 namespace {
 
 namespace od = simdjson::ondemand;
 
-[[noreturn]] void Fail(const std::string& what) { throw std::runtime_error(what); }
+[[noreturn]] void Fail(const std::string& what) { throw engine::FormatException(what); }
 
 [[noreturn, gnu::noinline]] void FailParse(simdjson::error_code e, std::string_view where) {
     Fail(std::string(where) + ": " + simdjson::error_message(e));
@@ -76,7 +78,7 @@ KeyPattern PatternOf(std::string_view name) {
 // Whether the key starting at `raw` is exactly the pattern's name (a name without escapes or quotes). A key
 // of another length fails on the quote test or on the words. Reading past a short key is safe: our names are
 // shorter than the padding behind a parsed document.
-inline bool RawKeyIs(const char* raw, const KeyPattern& k) {
+[[gnu::always_inline]] inline bool RawKeyIs(const char* raw, const KeyPattern& k) {
     static_assert(simdjson::SIMDJSON_PADDING > 32);
     if (raw[k.size] != '"' || (Load8(raw) & k.mask) != k.head) return false;
     if (k.size <= 8) return true;
@@ -125,6 +127,58 @@ template <typename Int>
         if (n < INT32_MIN || n > INT32_MAX) Fail(std::string(key) + ": value out of range");
     }
     out = static_cast<Int>(n);
+}
+
+// A member no field takes is still read through, so that a garbled value there refuses the file as a
+// garbled value anywhere else would (the parser only finds the end of a value it is told to skip).
+void SkipChecked(od::value v, std::string_view key) {
+    od::json_type type;
+    Check(v.type().get(type), key);
+    switch (type) {
+        case od::json_type::string: {
+            std::string_view s;
+            Check(v.get_string().get(s), key);
+            return;
+        }
+        case od::json_type::number: {
+            double d = 0;  // (not get_number: that refuses integers beyond 64 bits, which JSON allows)
+            Check(v.get_double().get(d), key);
+            return;
+        }
+        case od::json_type::boolean: {
+            bool b = false;
+            Check(v.get_bool().get(b), key);
+            return;
+        }
+        case od::json_type::null: {
+            bool isNull = false;
+            Check(v.is_null().get(isNull), key);
+            if (!isNull) Fail(std::string(key) + ": not a JSON value");
+            return;
+        }
+        case od::json_type::array: {
+            od::array a;
+            Check(v.get_array().get(a), key);
+            for (auto element : a) {
+                od::value e;
+                Check(element.get(e), key);
+                SkipChecked(e, key);
+            }
+            return;
+        }
+        case od::json_type::object: {
+            od::object o;
+            Check(v.get_object().get(o), key);
+            for (auto member : o) {
+                Check(member.error(), key);
+                od::field&& f = std::move(member).value_unsafe();
+                std::string_view name;
+                Check(f.unescaped_key().get(name), key);
+                SkipChecked(f.value(), key);
+            }
+            return;
+        }
+    }
 }
 
 // A member a record takes, by name; exactly one of the member pointers is set.
@@ -180,7 +234,10 @@ void ReadEntry(od::value& value, Record& record, const FieldReader<Record> (&fil
             KeyText(f, end, mname, key);
             for (size_t j = 0; i == N && j < N; ++j)
                 if (fill[j].name == mname) i = j;
-            if (i == N) continue;  // a member no field takes
+            if (i == N) {
+                SkipChecked(f.value(), key);  // a member no field takes
+                continue;
+            }
         }
         const FieldReader<Record>& fr = fill[i];
         if (fr.text)
@@ -210,6 +267,9 @@ void WalkDict(const simdjson::padded_string& padded, OnEntry onEntry) {
         KeyText(f, end, key, "entry name");
         onEntry(key, f.value(), end);
     }
+    // A brace too many closes the dictionary early: what follows it would be dropped without a word.
+    const char* rest = nullptr;
+    if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) Fail("dictionary: text after its end");
 }
 
 template <typename Record, size_t N>

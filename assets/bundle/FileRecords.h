@@ -129,7 +129,8 @@ using FileInfoDict = OrderedDict<AssetBundleFileInfo>;
 using CacheTempFileDict = OrderedDict<CacheTempFile>;
 using NameDict = OrderedDict<std::string>;
 
-// Readers throw std::runtime_error on text that is not such a dictionary. The JSON null document reads as
+// Readers throw engine::FormatException on text that is not such a dictionary: not JSON, text after its end, or a
+// member of the wrong type (also one no field takes is read through). The JSON null document reads as
 // an empty dictionary only where the caller says so.
 FileListDict ParseFileList(std::string_view json);
 FileInfoDict ParseFileInfoDict(std::string_view json);

@@ -55,12 +55,13 @@ public:
     }
 
     // Sets the text; a heap buffer already big enough is reused. memmove: the text may be a view of our own.
+    // An empty view may have no data at all (a member the list left out): nothing is copied from it.
     NullableText& assign(std::string_view s) {
         if (s.size() > UINT32_MAX) throw std::length_error("NullableText: text too long");
         if (state_ == kHeap && s.size() <= heap_.capacity) {
-            std::memmove(heap_.data, s.data(), s.size());
+            if (!s.empty()) std::memmove(heap_.data, s.data(), s.size());
         } else if (state_ != kHeap && s.size() <= kInline) {
-            std::memmove(inline_, s.data(), s.size());
+            if (!s.empty()) std::memmove(inline_, s.data(), s.size());
             state_ = kInside;
         } else {
             // Longer than what we hold: the old buffer goes only after the copy.

@@ -18,7 +18,7 @@ namespace {
 AssetBundleFileManager& fm() { return AssetBundleManager::fileManager(); }
 
 int64_t RecordSize(const std::string& name) {
-    auto* r = fm().GetAssetBundleFileInfo(name);
+    auto r = fm().GetAssetBundleFileInfo(name);
     return r ? r->size : 0;
 }
 }  // namespace

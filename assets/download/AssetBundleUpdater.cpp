@@ -20,7 +20,7 @@ int64_t SizeOf(const std::vector<std::string>& names) {
     std::lock_guard lock(fm().DictionaryMutex());
     int64_t sum = 0;
     for (const auto& n : names)
-        if (auto* r = fm().GetAssetBundleFileInfo(n)) sum += r->size;
+        if (auto r = fm().GetAssetBundleFileInfo(n)) sum += r->size;
     return sum;
 }
 

@@ -14,8 +14,7 @@ namespace {
 AssetBundleFileManager& fm() { return AssetBundleManager::fileManager(); }
 
 int64_t RecordSize(const std::string& name) {
-    std::lock_guard lock(fm().DictionaryMutex());
-    auto* r = fm().GetAssetBundleFileInfo(name);
+    auto r = fm().GetAssetBundleFileInfo(name);
     return r ? r->size : 0;
 }
 

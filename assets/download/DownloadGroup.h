@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <tsl/ordered_map.h>
+
 #include "assets/bundle/AssetBundleDefine.h"
 #include "assets/download/AssetBundleDownload.h"
 
@@ -52,7 +54,8 @@ public:
     int32_t groupID = 0;
     int32_t priority = 0;
     std::deque<std::string> waitingList;
-    std::map<std::string, std::unique_ptr<AssetBundleDownload>> downloadDict;
+    // Running downloads in the order they were started: polling, error reports and GetDownloadList follow it.
+    tsl::ordered_map<std::string, std::unique_ptr<AssetBundleDownload>> downloadDict;
     std::vector<std::string> delList;
     std::vector<std::string> downloadErrorList;
     bool updateError = false;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <tsl/ordered_map.h>
+
 #include "assets/bundle/AssetBundleDefine.h"
 #include "assets/bundle/IAssetBundleException.h"
 #include "engine/wiring/Slot.h"
@@ -92,7 +94,8 @@ public:
     int32_t maxRetry = 5;
 
 private:
-    std::map<std::string, int32_t> downloadErrorDic;
+    // In the order the bundles first failed, which Print keeps.
+    tsl::ordered_map<std::string, int32_t> downloadErrorDic;
 };
 
 }  // namespace YarvGame::AssetBundleModule

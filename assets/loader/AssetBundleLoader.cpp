@@ -321,7 +321,7 @@ LoadedAB* AssetBundleLoader::GetLoadedAssetBundle(const std::string& bundle, con
 bool AssetBundleLoader::IsNeedDownload(const std::string& bundle) {
     auto& files = AssetBundleManager::fileManager();
     auto needs = [&files](const std::string& name) {
-        auto* info = files.GetAssetBundleFileInfo(name);
+        auto info = files.GetAssetBundleFileInfo(name);
         return info && info->NeedDownload();
     };
     if (needs(bundle)) return true;
@@ -541,8 +541,29 @@ LoadedAB* AssetBundleLoader::FindLoaded(const std::string& bundle) const {
     return it == m_LoadedAssetBundles.end() ? nullptr : it->second.get();
 }
 
-float AssetBundleLoader::GetDownLoadFileInfo(const std::string&) const {
-    return 0.0f;  // nothing is ever listed: no part of the client asks for on-demand downloads
+void AssetBundleLoader::DownLoadAssetBundle(const std::string& bundle,
+                                            AssetBundleDefine::AssetBundleLoadCallBack loadCallBack) {
+    if (auto it = m_DownLoadList.find(bundle); it != m_DownLoadList.end()) {
+        it.value()->AddLoadCallBack(std::move(loadCallBack));
+        return;
+    }
+    std::weak_ptr<bool> alive = alive_;
+    AssetBundleDefine::DownloadCallBack load(AssetBundleDefine::DownloadCallBack::Fn(
+        [this, alive](const std::string& name, const std::string& referrer, LoadedABType type,
+                      AssetBundleDefine::AssetBundleLoadCallBack callback) {
+            if (!alive.expired()) LoadAssetBundle(name, referrer, type, std::move(callback));
+        }));
+    try {
+        m_DownLoadList.emplace(
+            bundle, std::make_unique<AssetBundleDownload>(bundle, std::move(load), std::move(loadCallBack), 0));
+    } catch (const std::exception& ex) {
+        engine::Log::Error(std::string("[AssetBundleLoader]DownLoadAssetBundle:") + ex.what());
+    }
+}
+
+float AssetBundleLoader::GetDownLoadFileInfo(const std::string& bundle) const {
+    auto it = m_DownLoadList.find(bundle);
+    return it == m_DownLoadList.end() ? 0.0f : it->second->GetProgress();
 }
 
 }  // namespace YarvGame::AssetBundleModule

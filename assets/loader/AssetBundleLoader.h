@@ -15,6 +15,7 @@
 
 #include "assets/bundle/AssetBundleDefine.h"
 #include "assets/bundle/AssetBundleParts.h"
+#include "assets/download/AssetBundleDownload.h"
 #include "assets/loader/AssetClassId.h"
 #include "assets/loader/LoadedAB.h"
 #include "engine/assets/AssetBundleManifest.h"
@@ -113,10 +114,15 @@ public:
     size_t DelayRemoveCount() const { return m_DelayRemoveList.size(); }
 
     // ---- on-demand downloads (nothing in the client calls these) ----
+    // Starts a download of the bundle (no speed limit) and lists it, or adds the callback to the listed one.
+    // The download's callback is this loader's LoadAssetBundle. The frame steps do not advance listed
+    // downloads. A name that cannot be downloaded (not a safe file name) is logged and not listed.
+    void DownLoadAssetBundle(const std::string& bundle, AssetBundleDefine::AssetBundleLoadCallBack loadCallBack);
     // Native code asks this: whether the bundle is listed.
     bool IsListedForDownload(const std::string& bundle) const { return m_DownLoadList.count(bundle) != 0; }
     // The scripts' member keeps its published (negated) answer: true when the bundle is NOT listed.
     bool IsInDownLoadList(const std::string& bundle) const { return !IsListedForDownload(bundle); }
+    // The listed download's progress (0 to 1); 0 when the bundle is not listed.
     float GetDownLoadFileInfo(const std::string& bundle) const;
 
     // ---- assets (asset dictionary, generic and text loads) ----
@@ -185,7 +191,7 @@ private:
     std::vector<std::string> m_LoadAssetBundleOkList;
     tsl::ordered_map<std::string, std::unique_ptr<AssetLoad>> m_AssetLoadList;
     std::vector<std::shared_ptr<LoadedAB>> m_DelayRemoveList;
-    std::map<std::string, std::shared_ptr<void>> m_DownLoadList;  // on-demand downloads, never filled here
+    tsl::ordered_map<std::string, std::unique_ptr<AssetBundleDownload>> m_DownLoadList;  // on-demand downloads
     static inline std::unordered_map<std::string, std::string> abFileNameDict;
     std::unordered_map<std::string, std::set<std::string>> m_RequestedDep;
     std::string _configVariant, _languageVariant;

@@ -55,13 +55,16 @@ void SceneObjectPool::SetActive(SceneObject* obj, bool active) const {
 void SceneObjectPool::PushAvailable(SceneObject* obj) {
     m_kUnspawnObjects.emplace_back(obj);
     m_kUnspawnIds.push_back(obj->GetInstanceID());
-    m_kUnspawnIdSet.insert(obj->GetInstanceID());
+    m_kQueued[obj->GetInstanceID()] = true;
 }
 
-Handle<SceneObject> SceneObjectPool::PopAvailable() {
+Handle<SceneObject> SceneObjectPool::PopAvailable(bool forget) {
     Handle<SceneObject> h = m_kUnspawnObjects.front();
     m_kUnspawnObjects.pop_front();
-    m_kUnspawnIdSet.erase(m_kUnspawnIds.front());
+    if (forget)
+        m_kQueued.erase(m_kUnspawnIds.front());
+    else if (auto it = m_kQueued.find(m_kUnspawnIds.front()); it != m_kQueued.end())
+        it->second = false;
     m_kUnspawnIds.pop_front();
     return h;
 }
@@ -102,7 +105,7 @@ bool SceneObjectPool::UnSpawn(SceneObject* obj) {
         engine::Log::Error("[SceneObjectPool] UnSpawn of an object that does not exist, pool " + m_sName);
         return false;
     }
-    if (m_kUnspawnIdSet.count(obj->GetInstanceID()) != 0) {
+    if (auto it = m_kQueued.find(obj->GetInstanceID()); it != m_kQueued.end() && it->second) {
         engine::Log::Error("Object already UnSpawn!" + obj->name());
         return false;
     }
@@ -139,7 +142,7 @@ void SceneObjectPool::UnSpawnAll() {
 void SceneObjectPool::ClearAll(bool immediately) {
     m_kUnspawnObjects.clear();
     m_kUnspawnIds.clear();
-    m_kUnspawnIdSet.clear();
+    m_kQueued.clear();
     std::vector<Handle<SceneObject>> all;
     all.swap(m_kAllObjects);
     for (const auto& h : all)
@@ -151,7 +154,7 @@ void SceneObjectPool::RecycleSceneObject(bool immediately) {
     const int32_t excess = available - maxCapcity;
     if (available < 1 || excess <= 0) return;
     for (int32_t i = 0; i < excess; ++i) {
-        Handle<SceneObject> h = PopAvailable();
+        Handle<SceneObject> h = PopAvailable(/*forget=*/true);
         SceneObject* obj = h.Get();
         if (!obj) continue;
         auto it = std::find(m_kAllObjects.begin(), m_kAllObjects.end(), h);

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
@@ -64,14 +64,16 @@ private:
     void SetActive(engine::SceneObject* obj, bool active) const;
     static void Kill(engine::SceneObject* obj, bool immediately);
     void PushAvailable(engine::SceneObject* obj);
-    engine::Handle<engine::SceneObject> PopAvailable();
+    // `forget`: the instance leaves the pool for good.
+    engine::Handle<engine::SceneObject> PopAvailable(bool forget = false);
 
     std::string m_sName;
     std::deque<engine::Handle<engine::SceneObject>> m_kUnspawnObjects;
-    // Instance ids of the queue, in the same order, and as a set: UnSpawn's duplicate test takes
-    // constant time instead of a walk through the queue.
+    // Instance ids of the queue, in the same order, and for every instance the pool has queued whether it
+    // waits there now: UnSpawn's duplicate test takes constant time instead of a walk through the queue, and
+    // an entry stays while its instance is out, so spawning and returning allocate nothing.
     std::deque<int32_t> m_kUnspawnIds;
-    std::unordered_set<int32_t> m_kUnspawnIdSet;
+    std::unordered_map<int32_t, bool> m_kQueued;
     std::vector<engine::Handle<engine::SceneObject>> m_kAllObjects;
     bool m_bSetActiveRecursively = false;
     engine::Handle<engine::Transform> m_kParent;

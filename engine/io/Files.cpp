@@ -4,9 +4,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <unordered_set>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,34 +99,114 @@ std::string Files::ReadAllText(const std::string& path) {
 }
 
 void Files::AtomicWrite(const std::string& path, std::string_view data) {
-    static std::atomic<uint64_t> counter{0};
-    const std::string folder = parentOf(path);
-    if (!DirectoryExists(folder)) {
-        throw DirectoryNotFoundException("Could not find a part of the path '" + path + "'.");
-    }
-    const std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (fd.get() < 0) throw IOException("Cannot create '" + temp + "': " + errnoText(errno));
-    auto fail = [&](const std::string& what) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        throw IOException(what + " '" + path + "': " + errnoText(err));
+    AtomicFile file(path);
+    file.Write(data.data(), data.size());
+    file.Commit();
+}
+
+namespace {
+
+// What this process knows of its own temporary files: the ones being written (a clean-up must not take a
+// file whose writer has made it but not locked it yet) and the folders already cleaned up.
+struct Temporaries {
+    std::mutex mutex;
+    std::unordered_set<std::string> writing;
+    std::unordered_set<std::string> swept;
+};
+
+Temporaries& temporaries() {
+    static Temporaries t;
+    return t;
+}
+
+// "<name>.tmp.<pid>.<counter>", the names AtomicFile gives.
+bool IsTemporaryName(std::string_view file) {
+    auto digitsBefore = [&](size_t end) {
+        size_t i = end;
+        while (i > 0 && file[i - 1] >= '0' && file[i - 1] <= '9') --i;
+        return i;
     };
+    const size_t counter = digitsBefore(file.size());
+    if (counter == file.size() || counter == 0 || file[counter - 1] != '.') return false;
+    const size_t pid = digitsBefore(counter - 1);
+    if (pid == counter - 1) return false;
+    constexpr std::string_view kMark = ".tmp.";
+    return pid > kMark.size() && file.substr(pid - kMark.size(), kMark.size()) == kMark;
+}
+
+}  // namespace
+
+void Files::RemoveStaleTemporaries(const std::string& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!IsTemporaryName(name)) continue;
+        const std::string path = it->path().string();
+        {
+            std::lock_guard lock(temporaries().mutex);
+            if (temporaries().writing.count(path)) continue;
+        }
+        // A writer holds its lock until its rename: a lock we can take belongs to no live writer.
+        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        if (fd.get() < 0) continue;
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;
+        ::unlink(path.c_str());
+    }
+}
+
+AtomicFile::AtomicFile(const std::string& target) : target_(target) {
+    static std::atomic<uint64_t> counter{0};
+    const std::string folder = parentOf(target);
+    if (!Files::DirectoryExists(folder)) {
+        throw DirectoryNotFoundException("Could not find a part of the path '" + target + "'.");
+    }
+    temp_ = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter.fetch_add(1));
+    bool sweep = false;
+    {
+        std::lock_guard lock(temporaries().mutex);
+        temporaries().writing.insert(temp_);
+        sweep = temporaries().swept.insert(folder).second;
+    }
+    if (sweep) Files::RemoveStaleTemporaries(folder);
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) {
+        const int err = errno;
+        if (fd_ >= 0) {
+            ::close(fd_);
+            ::unlink(temp_.c_str());
+        }
+        std::lock_guard lock(temporaries().mutex);
+        temporaries().writing.erase(temp_);
+        throw IOException("Cannot create '" + temp_ + "': " + errnoText(err));
+    }
+}
+
+AtomicFile::~AtomicFile() {
+    if (!committed_) ::unlink(temp_.c_str());
+    if (fd_ >= 0) ::close(fd_);
+    std::lock_guard lock(temporaries().mutex);
+    temporaries().writing.erase(temp_);
+}
+
+void AtomicFile::Write(const void* data, size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
     size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
+    while (done < size) {
+        ssize_t n = ::write(fd_, bytes + done, size - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail("Cannot write");
+            throw IOException("Cannot write '" + target_ + "': " + errnoText(errno));
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd.get()) != 0) fail("Cannot flush");
-    if (::close(fd.release()) != 0) fail("Cannot close");
-    if (::rename(temp.c_str(), path.c_str()) != 0) fail("Cannot replace");
-    // The rename is durable only once the folder itself is flushed.
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+void AtomicFile::Commit() {
+    // Still open and locked while it moves, so no clean-up takes it on the way.
+    Files::DurableMove(temp_, target_);
+    committed_ = true;
 }
 
 void Files::DurableMove(const std::string& from, const std::string& to) {
@@ -201,15 +284,11 @@ std::string Files::Join(std::string_view a, std::string_view b) {
 
 bool Files::IsSafeRelativePath(std::string_view name) {
     if (name.empty() || name.front() == '/') return false;
-    // One pass: server lists hand us tens of thousands of names at a start.
-    size_t segment = 0;  // where the current segment begins
-    for (size_t i = 0; i <= name.size(); ++i) {
-        const char c = i < name.size() ? name[i] : '/';
-        if (c == '\0' || c == '\\') return false;
-        if (c == '/') {
-            if (i - segment == 2 && name[segment] == '.' && name[segment + 1] == '.') return false;
-            segment = i + 1;
-        }
+    // Server lists hand us tens of thousands of names at a start: the C library's vectorised scans find the
+    // two forbidden bytes, and only a ".." found (rare in a name) is looked at more closely.
+    if (std::memchr(name.data(), '\0', name.size()) || std::memchr(name.data(), '\\', name.size())) return false;
+    for (size_t p = name.find(".."); p != std::string_view::npos; p = name.find("..", p + 1)) {
+        if ((p == 0 || name[p - 1] == '/') && (p + 2 == name.size() || name[p + 2] == '/')) return false;
     }
     return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// File helpers over the device's storage. Whole-file writes go through AtomicWrite: the bytes are
-// written to a temporary file beside the target, flushed to disk, renamed over the target and the
-// folder is flushed, so a crash leaves either the old or the new file, never a torn one.
+// File helpers over the device's storage. Whole-file writes go through AtomicWrite (or AtomicFile): the
+// bytes are written to a temporary file beside the target, flushed to disk, renamed over the target and the
+// folder is flushed, so a crash leaves either the old or the new file, never a torn one. The temporary
+// files a crash leaves are removed by the next atomic write into that folder.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,11 @@ public:
     // DirectoryNotFoundException when the folder is missing, IOException on any other failure
     // (the target is then unchanged).
     static void AtomicWrite(const std::string& path, std::string_view data);
+
+    // Removes the temporary files that atomic writes into `folder` left behind (a writer killed before its
+    // rename); temporary files a live writer, of this process or another, still holds are kept. Atomic
+    // writes do this themselves on their first write into a folder; a store may call it when it opens.
+    static void RemoveStaleTemporaries(const std::string& folder);
 
     // Moves a finished file (a download written beside its target) over `to` so that a power cut leaves
     // either the old target or all of the new bytes: the data is flushed before the rename and the
@@ -49,6 +56,34 @@ public:
     // component, no NUL and no backslash. Names that come from outside are checked with this
     // before they become paths.
     static bool IsSafeRelativePath(std::string_view name);
+};
+
+// The temporary file of one atomic replace of `target`, for writers that produce their bytes piece by piece.
+// It lies beside the target as target + ".tmp." + pid + "." + counter and is locked for as long as this
+// object lives, so that the clean-up of stale temporary files can tell a live writer from a dead one.
+// Dropped without Commit, the temporary file is removed and the target stays as it was.
+class AtomicFile {
+public:
+    // DirectoryNotFoundException when the target's folder is missing, IOException when the temporary file
+    // cannot be made. The first one made for a folder in this process removes the folder's stale ones.
+    explicit AtomicFile(const std::string& target);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // IOException when the bytes cannot be written.
+    void Write(const void* data, size_t size);
+    // Moves the written bytes over the target with Files::DurableMove; IOException when that fails.
+    void Commit();
+
+    const std::string& target() const { return target_; }
+    const std::string& temporary() const { return temp_; }
+
+private:
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    bool committed_ = false;
 };
 
 }  // namespace engine

@@ -195,13 +195,7 @@ void PlayerPrefs::Open(const std::string& filePath) {
     std::lock_guard saveLock(s.saveMutex);
     // Temporary files of a save that never finished.
     const fs::path target(filePath);
-    const std::string prefix = target.filename().string() + ".tmp.";
-    std::error_code ec;
-    if (!target.parent_path().empty()) {
-        for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-            if (it->path().filename().string().rfind(prefix, 0) == 0) fs::remove(it->path(), ec);
-        }
-    }
+    Files::RemoveStaleTemporaries(target.has_parent_path() ? target.parent_path().string() : std::string("."));
 
     OrderedMap<std::string, Value> values;
     if (Files::Exists(filePath)) {

@@ -1,4 +1,6 @@
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -49,6 +51,28 @@ TEST(FileSetVersion, ValidityTable) {
         {"1.2", false}, {"1.2.3", true},   {"1.x.3", false},  {"1.2.x", true}, {"1.-1.0", false},
         {"", false},    {"1.2.3.4", true}, {"0.1.0.1", true}, {"1..3", false}, {"99999999999.1.1", false}};
     for (const auto& [text, valid] : cases) EXPECT_EQ(AssetBundleFileManager::IsVersionValid(text), valid) << text;
+}
+
+// A control character anywhere (the check reads names eight bytes at a time) makes a server name unsafe;
+// UTF-8 and printable characters do not.
+TEST(FileSetNames, ControlCharactersAnywhereAreUnsafe) {
+    const std::string base = "bundles/group001/asset_00001.ab";
+    for (size_t at = 0; at <= base.size(); ++at) {
+        for (char bad : {'\x01', '\x1f', '\x7f', '\0', '\n'}) {
+            std::string name = base;
+            name.insert(at, 1, bad);
+            EXPECT_FALSE(AssetBundleFileManager::IsSafeFileName(name)) << at << " " << int(bad);
+        }
+        for (const char* fine : {"\xC3\xA9", " ", "~", "\xFF"}) {
+            std::string name = base;
+            name.insert(at, fine);
+            EXPECT_TRUE(AssetBundleFileManager::IsSafeFileName(name)) << at << " " << fine;
+        }
+    }
+    for (const char* bad : {"", "/abs.ab", "../up.ab", "a/../../b.ab", "a\\b.ab", "a/.."})
+        EXPECT_FALSE(AssetBundleFileManager::IsSafeFileName(bad)) << bad;
+    for (const char* fine : {"a..b.ab", "..a.ab", "a/...ab", "x"})
+        EXPECT_TRUE(AssetBundleFileManager::IsSafeFileName(fine)) << fine;
 }
 
 TEST_F(FileSet, ClientVersionSeedRepairAndPackageFallback) {
@@ -207,6 +231,41 @@ TEST_F(FileSet, CommitRequiresTheServersMd5) {
     EXPECT_EQ(TextOf(committed.localHash), "hash2");
     EXPECT_EQ(committed.inAppAssetMark, 1);
     EXPECT_TRUE(fs::exists(DownloadFolder() + "a.ab"));
+}
+
+// Lookups from another thread while the dictionary grows and records are committed: each answer is a
+// whole record of its own, and a copy stays valid when the dictionary moves its records.
+TEST_F(FileSet, RecordsReadOnOtherThreadsAreCopiesTakenUnderTheLock) {
+    fm().fileInfoDict = std::make_unique<FileInfoDict>();
+    auto first = Record(0, "", "h0");
+    first.size = 10;
+    first.downloadMD5 = "m0";
+    (*fm().fileInfoDict)["b0.ab"] = first;
+    const std::optional<AssetBundleFileInfo> copy = fm().GetAssetBundleFileInfo("b0.ab");
+    ASSERT_TRUE(copy);
+    std::atomic<bool> stop{false};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (!stop) {
+            if (auto r = fm().GetAssetBundleFileInfo("b0.ab"))
+                if (r->size != 10 || (TextOf(r->localHash) != "" && TextOf(r->localHash) != "h0")) ++torn;
+            (void)fm().GetDownloadLevel("b1.ab");
+            (void)fm().GetAssetBundleNeedDownload("b2.ab");
+        }
+    });
+    for (int i = 1; i < 3000; ++i) {
+        auto r = Record(i % 3, "", "h" + std::to_string(i));
+        r.downloadMD5 = "m" + std::to_string(i);
+        std::lock_guard lock(fm().DictionaryMutex());
+        (*fm().fileInfoDict)["b" + std::to_string(i) + ".ab"] = r;  // moves every record now and then
+    }
+    EXPECT_TRUE(fm().TrySaveDownloadFile("b0.ab", std::string("m0")));
+    stop = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+    EXPECT_EQ(copy->size, 10);
+    EXPECT_EQ(TextOf(copy->downloadMD5), "m0");
+    EXPECT_EQ(TextOf(fm().GetAssetBundleInfo("b0.ab")->localHash), "h0");
 }
 
 TEST_F(FileSet, TemporaryRecordsArePrunedAgainstTheDictionary) {
@@ -380,7 +439,7 @@ TEST_F(FileSet, PathsFollowTheCopyInUse) {
     EXPECT_FALSE(fm().CheckABIsInStreamingAssets("ui/login.ab"));
     engine::ScopedLogCapture cap;
     EXPECT_FALSE(fm().GetAssetBundlePath("nothing.ab"));
-    EXPECT_EQ(fm().GetAssetBundleInfo("nothing.ab"), nullptr);
+    EXPECT_FALSE(fm().GetAssetBundleInfo("nothing.ab"));
     EXPECT_TRUE(
         cap->Contains(engine::LogLevel::Error, "[AssetBundleFileManager]LocalFileDict里没有这个ab包信息：nothing.ab"));
     EXPECT_EQ(fm().GetDownloadLevel("nothing.ab"), 0);

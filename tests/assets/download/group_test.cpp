@@ -346,6 +346,22 @@ TEST_F(Groups, SizeQueries) {
 
 namespace {
 
+// Downloads are polled, listed and reported in the order they started, not by name.
+TEST_F(Groups, FailuresAreReportedInTheOrderTheDownloadsStarted) {
+    const std::vector<std::string> names = {"z.ab", "a.ab", "m.ab", "b.ab"};
+    for (const auto& n : names) AddRecord(n, 1, 10, "m");
+    updater().UpdateAssetBundleByLevel(1, true, {}, {});
+    Frame();
+    auto* g = updater().GetGroup(2);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->GetDownloadList(), names);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) Fail(*it);
+    Frame();
+    std::vector<std::string> reported;
+    for (const auto& r : reports) reported.push_back(r.name);
+    EXPECT_EQ(reported, names);
+}
+
 TEST_F(Groups, ANameThatWouldLeaveTheDownloadFolderIsReportedNotFetched) {
     AddRecord("../outside.ab", 1, 10, "m");
     AddRecord("fine.ab", 1, 10, "m");

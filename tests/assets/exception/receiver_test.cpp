@@ -190,13 +190,14 @@ TEST_F(ReceiverTest, WithoutTheStartUpBoxTheFailureIsLoggedNotLooped) {
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "no start-up message box"));
 }
 
-TEST_F(ReceiverTest, ErrorCountsPrintOneWarningPerBundle) {
+TEST_F(ReceiverTest, ErrorCountsPrintOneWarningPerBundleInTheOrderTheyFailed) {
     auto& errors = ab::DownloadErrorEntityManager::Instance();
-    errors.Add("a.ab");
-    errors.Add("a.ab");
+    for (const char* name : {"z.ab", "a.ab", "z.ab", "m.ab", "a.ab"}) errors.Add(name);
     engine::ScopedLogCapture cap;
     errors.Print();
-    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "资源a.ab下载出错的次数2"));
+    EXPECT_EQ(
+        cap->Texts(engine::LogLevel::Warning),
+        (std::vector<std::string>{"资源z.ab下载出错的次数2", "资源a.ab下载出错的次数2", "资源m.ab下载出错的次数1"}));
     EXPECT_FALSE(errors.CheckIsMaxRetry());
 }
 

@@ -182,8 +182,6 @@ protected:
         engine::Platform::Reset();
     }
     FileInfoDict Merge(const FileInfoDict& local, const std::vector<std::pair<std::string, AssetBundleMD5>>& server) {
-        const std::string folder = AssetBundleFileManager::DPath_Url();
-        engine::Files::AtomicWrite(folder + std::string(AssetBundleDefine::LocalFileDict), WriteFileInfoDict(local));
         // Written by hand so the list can name a bundle twice.
         std::string list = "{";
         for (size_t i = 0; i < server.size(); ++i) {
@@ -193,6 +191,12 @@ protected:
             list += (i ? "," : "") + text.substr(1, text.size() - 2);
         }
         list += "}";
+        return Merge(local, list);
+    }
+    // The merge as the update machine runs it, over the list's text as the server sent it.
+    FileInfoDict Merge(const FileInfoDict& local, const std::string& list) {
+        const std::string folder = AssetBundleFileManager::DPath_Url();
+        engine::Files::AtomicWrite(folder + std::string(AssetBundleDefine::LocalFileDict), WriteFileInfoDict(local));
         engine::Files::AtomicWrite(folder + std::string(AssetBundleDefine::DownloadFileList), list);
         auto& fm = AssetBundleManager::fileManager();
         fm.InitFileInfoDict();
@@ -274,6 +278,68 @@ TEST_F(FileListMerge, ServerOrderDoesNotMatter) {
     EXPECT_FALSE(merged.at("b6.ab").downloadMD5.has_value());
     EXPECT_EQ(TextOf(merged.at("b9.ab").downloadHash), "stale");  // not listed: untouched
     EXPECT_FALSE(merged.count("../escape.ab"));
+}
+
+// A list the server garbled is the list's failure: nothing of it is merged, not even its good entries,
+// and the machine pauses for a new download instead of going on with what it could read.
+TEST_F(FileListMerge, BrokenListsChangeNothing) {
+    FileInfoDict local;
+    AssetBundleFileInfo r;
+    r.assetBundleName = "a.ab";
+    r.internalName = "a.ab";
+    r.localHash = "h";
+    r.downloadHash = "h";
+    r.downloadMD5 = "m";
+    local["a.ab"] = r;
+    const std::string good = R"("a.ab": {"size": 1, "assetsHash": "new", "MD5": "m2"})";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        // a garbled member the reader does not take, and a brace too many that ends the list early
+        {"brace too many", "{" + good + R"(, "b.ab": {"name": "b.ab" "size": 2}}, "c.ab": {"size": 3}})"},
+        {"text after the end", "{" + good + "} {}"},
+        {"second document", "{" + good + "}{" + good + "}"},
+        {"skipped member missing a comma", "{" + good + R"(, "b.ab": {"extra": [1 2], "size": 2}})"},
+        {"skipped member with a hole", "{" + good + R"(, "b.ab": {"extra": [1,,2]}})"},
+        {"skipped member truncated word", "{" + good + R"(, "b.ab": {"extra": tru}})"},
+        {"skipped member bad escape", "{" + good + R"(, "b.ab": {"extra": "\q"}})"},
+        {"skipped member wrong bracket", "{" + good + R"(, "b.ab": {"extra": {"k": 1]}})"},
+        {"skipped name not a text", "{" + good + R"(, "b.ab": {"name": nul, "size": 2}})"},
+        {"entry not an object", "{" + good + R"(, "b.ab": [1]})"},
+        {"number in a text member", "{" + good + R"(, "b.ab": {"MD5": 5}})"},
+        {"not an object", "[" + good + "]"},
+    };
+    auto& fm = AssetBundleManager::fileManager();
+    for (const auto& [what, list] : cases) {
+        const FileInfoDict merged = Merge(local, list);
+        EXPECT_EQ(fm.nowState, ABFileManagerInitStepState::Pause) << what;
+        EXPECT_FALSE(fm.configUpdateEnd) << what;
+        ASSERT_EQ(merged.size(), 1u) << what;
+        EXPECT_EQ(Describe(merged.at("a.ab")), Describe(r)) << what;
+        EXPECT_FALSE(engine::Files::Exists(AssetBundleFileManager::DPath_Url() +
+                                           std::string(AssetBundleDefine::DownloadFileList)))
+            << what;
+        EXPECT_THROW(ParseFileList(list), std::runtime_error) << what;
+    }
+    // The same list without its faults merges whole.
+    const FileInfoDict merged = Merge(
+        local,
+        "{" + good +
+            R"(, "b.ab": {"name": "b.ab", "extra": [1, {"k": "\u00e9"}], "big": 123456789012345678901234567890, "size": 2}})");
+    EXPECT_TRUE(fm.configUpdateEnd);
+    EXPECT_EQ(TextOf(merged.at("a.ab").downloadHash), "new");
+    EXPECT_EQ(merged.at("b.ab").size, 2);
+}
+
+// Members a list leaves out take the record defaults: empty texts, not a copy from nowhere.
+TEST_F(FileListMerge, MissingTextMembersMergeAsEmpty) {
+    const FileInfoDict merged = Merge({}, std::string(R"({"a.ab": {"size": 7}, "b.ab": {}, "c.ab": null})"));
+    for (const char* name : {"a.ab", "b.ab", "c.ab"}) {
+        const auto& r = merged.at(name);
+        EXPECT_TRUE(r.downloadMD5.has_value()) << name;
+        EXPECT_EQ(TextOf(r.downloadMD5), "") << name;
+        EXPECT_TRUE(r.downloadHash.has_value()) << name;
+        EXPECT_EQ(TextOf(r.downloadHash), "") << name;
+    }
+    EXPECT_EQ(merged.at("a.ab").size, 7);
 }
 
 // Record texts live inside the record up to a size and on the heap beyond it; every way between the two

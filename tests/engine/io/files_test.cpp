@@ -1,5 +1,15 @@
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +44,82 @@ TEST(Files, DurableMoveReplacesTheTargetOrLeavesTheSourceWhereItWas) {
     EXPECT_THROW(Files::DurableMove((dir / "part2").string(), (dir / "no/such/target").string()), engine::IOException);
     EXPECT_EQ(Files::ReadAllBytes((dir / "part2").string()), "kept");
     EXPECT_THROW(Files::DurableMove((dir / "missing").string(), (dir / "target").string()), engine::IOException);
+}
+
+// Temporary files a killed writer left beside its target go with the next write into that folder; the
+// ones a live writer holds stay, and so do files that only look a little like them.
+TEST(Files, AtomicWritesRemoveTheTemporaryFilesOfDeadWriters) {
+    testsupport::TempDir dir;
+    const std::string self = std::to_string(::getpid());
+    const std::vector<std::string> stale = {"a.txt.tmp.999999999.3", "a.txt.tmp." + self + ".999999",
+                                            "other.bin.tmp.12.0"};
+    const std::vector<std::string> kept = {"a.txt.tmp.x.1", "notes.tmp", "a.txt.tmp.5", ".tmp.1.2",
+                                           "a.txt.tmp.12.3.bak"};
+    for (const auto& n : stale) dir.Write(n, "torn");
+    for (const auto& n : kept) dir.Write(n, "mine");
+    // A writer of another process, still at work: it holds the lock on its temporary file.
+    const std::string live = "a.txt.tmp.1.1";
+    dir.Write(live, "half");
+    const int held = ::open((dir / live).string().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    Files::AtomicWrite((dir / "a.txt").string(), "whole");
+
+    for (const auto& n : stale) EXPECT_FALSE(Files::Exists((dir / n).string())) << n;
+    for (const auto& n : kept) EXPECT_EQ(dir.Read(n), "mine") << n;
+    EXPECT_EQ(dir.Read(live), "half");
+    EXPECT_EQ(dir.Read("a.txt"), "whole");
+    ::close(held);  // the writer died: its file is stale now
+    Files::RemoveStaleTemporaries(dir.str());
+    EXPECT_FALSE(Files::Exists((dir / live).string()));
+}
+
+TEST(Files, AWriteInProgressSurvivesACleanUp) {
+    testsupport::TempDir dir;
+    engine::AtomicFile file((dir / "dict.json").string());
+    file.Write("part one, ", 10);
+    Files::RemoveStaleTemporaries(dir.str());
+    Files::AtomicWrite((dir / "other.json").string(), "x");
+    ASSERT_TRUE(Files::Exists(file.temporary()));
+    file.Write("part two", 8);
+    file.Commit();
+    EXPECT_EQ(dir.Read("dict.json"), "part one, part two");
+    {
+        engine::AtomicFile dropped((dir / "dict.json").string());
+        dropped.Write("never", 5);
+    }
+    EXPECT_EQ(dir.Read("dict.json"), "part one, part two");
+    auto names = Files::ListFiles(dir.str());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dict.json", "other.json"}));
+}
+
+// A writer killed in the middle of large saves: the next process's first write leaves only the target.
+TEST(Files, TheNextWriteAfterAKillLeavesOnlyTheTarget) {
+    testsupport::TempDir dir;
+    const std::string big(4 << 20, 'b');
+    std::mt19937 rng(7);
+    int leftBehind = 0;
+    for (int round = 0; round < 8; ++round) {
+        const std::string folder = (dir / ("r" + std::to_string(round))).string();
+        Files::CreateDirectories(folder);
+        const std::string target = folder + "/LocalFileDict.json";
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) Files::AtomicWrite(target, big);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + rng() % 60));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        leftBehind += static_cast<int>(Files::ListFiles(folder).size()) - (Files::Exists(target) ? 1 : 0);
+        Files::AtomicWrite(target, "after");
+        EXPECT_EQ(Files::ListFiles(folder), std::vector<std::string>{"LocalFileDict.json"}) << round;
+        EXPECT_EQ(Files::ReadAllBytes(target), "after");
+    }
+    RecordProperty("left_behind", leftBehind);
 }
 
 TEST(Files, ErrorsNameTheirKind) {
