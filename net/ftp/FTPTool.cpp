@@ -61,7 +61,13 @@ public:
         ReapFinished();
         auto done = std::make_shared<std::atomic<bool>>(false);
         threads_.push_back({std::thread([work = std::move(work), done] {
-                                work();
+                                // The thread's boundary: whatever escapes the upload is logged here, never
+                                // left to end the process.
+                                try {
+                                    work();
+                                } catch (const std::exception& e) {
+                                    Log::Exception("FTPTool upload thread: " + engine::DescribeException(e));
+                                }
                                 done->store(true);
                             }),
                             done});
