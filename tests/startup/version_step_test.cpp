@@ -416,7 +416,7 @@ TEST_F(VersionStepTest, AChangedInstalledVersionWhoseRepairFailsClearsTheCacheAn
     YarvPlayerPrefs::SetString(VersionLocationAndUpdate::CACHED_INSTALL_VERSION_KEY, "1.4.0.0", true);
     engine::ScopedLogCapture cap;
     s.Start();
-    // Without a bundle module the local file dictionary cannot be brought up to the new package.
+    // The package holds no file list, so the local file dictionary cannot be brought up to it.
     ASSERT_TRUE(s.RunUntil([&] { return s.wentToStep2 > 0; }, 50));
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "[强更APK]失败，执行清除缓存的操作，继续后续流程"));
     EXPECT_EQ(YarvPlayerPrefs::GetString(VersionLocationAndUpdate::CACHED_INSTALL_VERSION_KEY), "1.5.0.0");
@@ -428,8 +428,8 @@ TEST_F(VersionStepTest, AChangedInstalledVersionWhoseRepairSucceedsGoesOnInTheSa
     using namespace YarvGame::AssetBundleModule;
     StepThree s(*server);
     YarvPlayerPrefs::SetString(VersionLocationAndUpdate::CACHED_INSTALL_VERSION_KEY, "1.4.0.0", true);
-    // A bundle module with a local file dictionary and the new package's (empty) file list.
-    AssetBundleManager::instance = engine::SceneObject::Create("bundles")->AddComponent<AssetBundleManager>();
+    // A local file dictionary and the new package's (empty) file list. The bundle module root is not up
+    // yet: this step runs before the one that starts it, and the repair must not wait for it.
     engine::Files::AtomicWrite(AssetBundleFileManager::DPath_Url() + "LocalFileDict.json",
                                WriteFileInfoDict(FileInfoDict{}));
     s.phone.package().Write("Android/FileList.json", "");
