@@ -1,4 +1,4 @@
-// One 256 MB file from nginx on loopback: the threaded downloader (transfer, temporary file, MD5, move)
+// One 256 MB file from nginx on loopback: the threaded downloader (transfer, temporary file, MD5, flush and move)
 // beside the curl command-line client writing the file and md5sum hashing it, in the same run.
 #include <chrono>
 #include <cstdlib>

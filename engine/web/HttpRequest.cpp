@@ -145,7 +145,7 @@ HttpRequest::Result HttpRequest::Perform(const ResponseCallback& onResponse, con
     curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer_.data());
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, web_detail::RedirectProtocols(url_));
     curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, 50L);
     curl_easy_setopt(curl_, CURLOPT_PROXY, "");

@@ -146,7 +146,7 @@ bool WebRequest::Prepare() {
     curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, errorBuffer_.data());
     curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, web_detail::RedirectProtocols(url_));
     curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, 32L);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &WebRequest::WriteCallback);
@@ -300,12 +300,15 @@ void WebRequest::Finish(int curlCode) {
         if (responseCode_ >= 400) {
             error_ = statusLine_.empty() ? "HTTP " + std::to_string(responseCode_) : statusLine_;
         } else if (handler_ && !handler_->disposed()) {
+            // A handler that cannot complete (its file could not be put in place) fails the request:
+            // the content is not where the caller will look for it.
             try {
                 handler_->CompleteContent();
+                handler_->done_ = true;
             } catch (const std::exception& e) {
-                Log::Error(std::string("[WebRequest] download handler failed: ") + e.what());
+                error_ = std::string("The download handler could not complete: ") + e.what();
+                Log::Error("[WebRequest] " + error_);
             }
-            handler_->done_ = true;
         }
     } else if (stoppedByHandler_) {
         error_ = "The download handler stopped the transfer";

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <zlib.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 
@@ -59,6 +60,7 @@ std::string ZLibHelper::Decompress(const std::vector<uint8_t>& bytes) {
         uint8_t buffer[kChunk];
         zs.next_in = const_cast<Bytef*>(bytes.data());
         zs.avail_in = static_cast<uInt>(bytes.size());
+        const size_t limit = MaxInflatedSize();
         int rc = Z_OK;
         while (rc != Z_STREAM_END) {
             zs.next_out = buffer;
@@ -69,7 +71,12 @@ std::string ZLibHelper::Decompress(const std::vector<uint8_t>& bytes) {
                 inflateEnd(&zs);
                 throw std::runtime_error(why);
             }
-            out.append(reinterpret_cast<const char*>(buffer), sizeof buffer - zs.avail_out);
+            const size_t got = sizeof buffer - zs.avail_out;
+            if (out.size() + got > limit) {
+                inflateEnd(&zs);
+                throw engine::OverflowException(fmt::format("inflated data exceeds the limit of {} bytes", limit));
+            }
+            out.append(reinterpret_cast<const char*>(buffer), got);
         }
         inflateEnd(&zs);
         return out;

@@ -144,6 +144,8 @@ void UnZipArchive(zip_t* za, const std::string& directory, bool overWrite) {
     if (root.back() != '/') root += '/';
     const fs::path base = fs::absolute(fs::path(root)).lexically_normal();
     const zip_int64_t count = zip_get_num_entries(za, 0);
+    const uint64_t limit = ZipHelper::MaxUnpackedSize();
+    uint64_t unpacked = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(za, static_cast<zip_uint64_t>(i), 0);
         if (!raw) continue;
@@ -171,7 +173,17 @@ void UnZipArchive(zip_t* za, const std::string& directory, bool overWrite) {
         }
         char buffer[2048];
         zip_int64_t n;
-        while ((n = zip_fread(zf, buffer, sizeof buffer)) > 0) out.write(buffer, n);
+        while ((n = zip_fread(zf, buffer, sizeof buffer)) > 0) {
+            unpacked += uint64_t(n);
+            if (unpacked > limit) {
+                zip_fclose(zf);
+                out.close();
+                fs::remove(target, ec);
+                throw engine::IOException("archive unpacks beyond the limit of " + std::to_string(limit) +
+                                          " bytes at entry " + name);
+            }
+            out.write(buffer, n);
+        }
         zip_fclose(zf);
         if (n < 0) throw engine::IOException("cannot read entry " + name);
         if (!out) throw engine::IOException("cannot write " + target.string());

@@ -2,6 +2,7 @@
 // Zip archives of files and folders, their unpacking, MD5 text of a buffer and the DES string cipher of
 // the toolkit. Failures reach the caller as exceptions.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -31,8 +32,17 @@ public:
     static void ZipFiles(const std::vector<std::string>& files, const std::string& zipedFile,
                          const std::function<void(int)>& progress, int32_t encodeValue, int level);
 
+    // Archives come from downloads, and a small one can unpack to terabytes: unpacking stops once an
+    // archive's entries have given this many bytes in all. A setting; the default is far above any real
+    // archive of the client.
+    static constexpr uint64_t kDefaultMaxUnpackedSize = 4ull * 1024 * 1024 * 1024;
+    static void SetMaxUnpackedSize(uint64_t bytes) { maxUnpackedSize_ = bytes; }
+    static uint64_t MaxUnpackedSize() { return maxUnpackedSize_; }
+
     // Entries whose target would lie outside `strDirectory` (parent-folder parts, absolute names) are
-    // skipped, as are folder entries and, without `overWrite`, files that exist.
+    // skipped, as are folder entries and, without `overWrite`, files that exist. An archive that unpacks
+    // beyond MaxUnpackedSize() throws engine::IOException; the entry being written is removed, entries
+    // written before it stay.
     static void UnZip(const std::string& zipedFile, const std::string& strDirectory, bool overWrite);
     static void UnZip(std::istream& stream, const std::string& strDirectory, bool overWrite);
 
@@ -40,4 +50,7 @@ public:
 
     static std::string EncryptString(const std::string& Value);
     static std::string DecryptString(const std::string& Value);
+
+private:
+    static inline std::atomic<uint64_t> maxUnpackedSize_{kDefaultMaxUnpackedSize};
 };

@@ -20,6 +20,10 @@ enum class DownloaderState : int32_t {
 using RetryTable = std::array<uint64_t, 5>;
 inline constexpr RetryTable kRetryTable = {0, 1, 2, 4, 8};
 
+// The error of a per-frame driver whose Update runs before any Download: it has nothing to report as
+// finished.
+inline constexpr const char* kNotStarted = "Download not started";
+
 class DownloadFile {
 public:
     DownloadFile() = default;

@@ -149,7 +149,10 @@ void HttpDownloaderUpdate::ReleaseRequest() {
 }
 
 bool HttpDownloaderUpdate::Update() {
-    if (!started_) return true;
+    if (!started_) {
+        error = kNotStarted;
+        return true;
+    }
     switch (nowState) {
         case DownloaderState::Cancel: error = "Download Cancel"; return true;
         case DownloaderState::Wait: {

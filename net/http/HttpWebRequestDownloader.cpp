@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/common/Exceptions.h"
+#include "engine/io/Files.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 #include "engine/web/HttpRequest.h"
@@ -212,6 +214,7 @@ bool HttpWebRequestDownloader::WriteChunk(const uint8_t* data, size_t length) {
         done += size_t(n);
     }
     m_DownloadFileLength = offset + int64_t(length);
+    if (hasher_) hasher_->Written(m_DownloadFileLength);
     return true;
 }
 
@@ -227,6 +230,9 @@ void HttpWebRequestDownloader::Transfer() {
         request->SetResponseTimeoutMs(15000);
         const int64_t offset = m_DownloadFileLength;
         if (offset != 0) request->SetRangeFrom(offset);
+        // Bytes kept from an earlier attempt are hashed while the rest arrives.
+        hasher_ = std::make_unique<Md5Follower>(m_TemplateFilePath);
+        hasher_->Written(offset);
 
         auto onResponse = [&](const engine::HttpRequest::Response& r) -> bool {
             if (offset > 0 && r.status == 416 && unsatisfiedLength(r.contentRange) == offset) {
@@ -252,6 +258,7 @@ void HttpWebRequestDownloader::Transfer() {
                         return false;
                     }
                     m_DownloadFileLength = 0;
+                    hasher_->Restart();
                     Log::Warning("[HttpWebRequestDownloader]" + m_DownloadUrl + " ignored the range, starting over");
                 }
             }
@@ -267,7 +274,8 @@ void HttpWebRequestDownloader::Transfer() {
             while (off < length) {
                 if (error || m_Stop || m_IsDone) return false;
                 if (!WaitForChunkSlot()) return false;
-                size_t n = std::min<size_t>(bufferSize, length - off);
+                // Without a speed limit a block goes to the file in one write.
+                size_t n = downloadSpeed != 0 ? std::min<size_t>(bufferSize, length - off) : length - off;
                 int64_t total = m_TotalFileLength;
                 if (total > 0) n = size_t(std::min<int64_t>(int64_t(n), total - m_DownloadFileLength));
                 if (n == 0) return false;  // more than announced
@@ -310,6 +318,7 @@ void HttpWebRequestDownloader::Transfer() {
             Log::Error(e.what());
         }
     }
+    hasher_.reset();
     Log::Warning("线程:" + m_DownloadUrl + "释放完成");
     stopwatchRunning_ = false;
     Dispose();
@@ -320,33 +329,30 @@ void HttpWebRequestDownloader::FinishOnly() {
         Complete();
         m_IsDone = true;
     } catch (const std::exception& e) {
+        error = true;
         Log::Error("资源下载失败:" + m_DownloadUrl);
         Log::Error(e.what());
     }
     DisposeFileStream();
 }
 
-bool HttpWebRequestDownloader::Complete() {
+void HttpWebRequestDownloader::Complete() {
     if (!fileExists(m_TemplateFilePath)) {
         Log::Error(m_TemplateFilePath + "临时文件丢失，下载失败");
-        return false;
+        throw engine::FileNotFoundException(m_TemplateFilePath + " is missing");
     }
-    std::error_code ec;
-    fs::remove(m_SaveFilePath, ec);
-    std::string digest;
+    std::optional<std::string> digest;
+    if (hasher_) digest = hasher_->Finish(m_DownloadFileLength);
     {
         std::lock_guard<std::mutex> lock(fileMutex_);
-        if (fd_ >= 0 && !m_DisposeFile) digest = Md5OfOpenFile(fd_);
-    }
-    {
-        std::lock_guard<std::mutex> lock(md5Mutex_);
-        m_MD5Str = digest;
+        if (!digest && fd_ >= 0 && !m_DisposeFile) digest = Md5OfOpenFile(fd_);
     }
     DisposeFileStream();
-    fs::rename(m_TemplateFilePath, m_SaveFilePath, ec);
-    if (ec)
-        throw std::runtime_error("cannot move " + m_TemplateFilePath + " to " + m_SaveFilePath + ": " + ec.message());
-    return true;
+    // Replaces an older file in one step; the bytes are on the disk before the name points at them.
+    engine::Files::DurableMove(m_TemplateFilePath, m_SaveFilePath);
+    // The MD5 names a file at its target, so it is set only once the move has succeeded.
+    std::lock_guard<std::mutex> lock(md5Mutex_);
+    m_MD5Str = digest.value_or(std::string());
 }
 
 void HttpWebRequestDownloader::Stop() {

@@ -25,6 +25,8 @@ class HttpRequest;
 
 namespace YarvGame::Network {
 
+class Md5Follower;
+
 class HttpWebRequestDownloader : public std::enable_shared_from_this<HttpWebRequestDownloader> {
 public:
     static constexpr int bufferSize = 4096;
@@ -80,8 +82,9 @@ private:
     void StartThread(bool finishOnly);
     void Transfer();
     void FinishOnly();
-    // Hashes and moves the complete temporary file; false when it was lost.
-    bool Complete();
+    // Hashes and moves the complete temporary file. Throws engine::IOException when it was lost or
+    // cannot be put in place: the download has then failed.
+    void Complete();
     bool WriteChunk(const uint8_t* data, size_t length);
     bool WaitForChunkSlot();
 
@@ -112,6 +115,8 @@ private:
     std::string downloadFileName;
     std::atomic<bool> threadStarted_{false};
     std::atomic<bool> threadRunning_{false};
+    // Hashes the temporary file while the transfer writes it; the transfer thread's.
+    std::unique_ptr<Md5Follower> hasher_;
 };
 
 // Running thread downloaders by file name. Main thread only. Entries do not keep a downloader alive.

@@ -87,7 +87,10 @@ void HttpWebRequestDownloaderUpdate::RunDownloadExceptionCallback() {
 }
 
 bool HttpWebRequestDownloaderUpdate::Update() {
-    if (!started_) return true;
+    if (!started_) {
+        error = kNotStarted;
+        return true;
+    }
     switch (nowState) {
         case DownloaderState::Cancel: error = "Download Cancel"; return true;
         case DownloaderState::Wait: {

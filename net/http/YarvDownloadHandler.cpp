@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "engine/common/Exceptions.h"
+#include "engine/io/Files.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 #include "net/http/FileHash.h"
@@ -81,18 +82,16 @@ void YarvDownloadHandler::CompleteContent() {
     struct stat st {};
     if (::stat(m_TemplateFilePath.c_str(), &st) != 0) {
         Log::Error(m_TemplateFilePath + "临时文件丢失，下载失败");
-        return;
+        throw engine::FileNotFoundException(m_TemplateFilePath + " is missing");
     }
-    std::error_code ec;
-    fs::remove(m_SaveFilePath, ec);
-    m_MD5Str = GenerateMD5();
+    std::string md5 = GenerateMD5();
     Release();
+    // Done only once the bytes are at the target: a file that could not be moved there is a failed
+    // download. The rename replaces an older file in one step, so a crash leaves the old or the new one.
+    engine::Files::DurableMove(m_TemplateFilePath, m_SaveFilePath);
     Dispose();
+    m_MD5Str = std::move(md5);
     m_IsDone = true;
-    fs::rename(m_TemplateFilePath, m_SaveFilePath, ec);
-    if (ec)
-        Log::Error("[YarvDownloadHandler] cannot move " + m_TemplateFilePath + " to " + m_SaveFilePath + ": " +
-                   ec.message());
 }
 
 float YarvDownloadHandler::progress() const {
@@ -204,7 +203,10 @@ void HttpDownloaderFileUpdate::EndAttempt() {
 }
 
 bool HttpDownloaderFileUpdate::Update() {
-    if (!started_) return true;
+    if (!started_) {
+        error = kNotStarted;
+        return true;
+    }
     switch (nowState) {
         case DownloaderState::Cancel: error = "Download Cancel"; return true;
         case DownloaderState::Wait: {

@@ -67,7 +67,7 @@ bool TcpClientHeartBeat::Advance() {
         return false;
     }
     if (_status == Status::PING_REPLY_WAIT && _last_time_wait + D + kHeartBeatReplyTimeout < now) {
-        if (net_.client()) net_.client()->Close();
+        if (net_.client()) net_.client()->Close(DisconnectReason::HeartbeatTimeout);
         End();
         return false;
     }
@@ -157,7 +157,7 @@ void ServerTime::Init(double utc, double local) {
         c.startNs = engine::Time::MonotonicNanoseconds();
     }
     Update(utc, local);
-    Net::Instance().StartTimeSync();
+    Net::Current().StartTimeSync();
 }
 
 int64_t ServerTime::GetCurTime() { return GetTickCount() + clock().deltaUtc; }

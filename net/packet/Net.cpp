@@ -22,6 +22,8 @@ std::unique_ptr<Net>& instanceSlot() {
     static std::unique_ptr<Net> n;
     return n;
 }
+// Main thread only, like the dispatch itself.
+Net* dispatching = nullptr;
 }  // namespace
 
 // Connect(): the default key, then a connector over the existing client.
@@ -35,16 +37,21 @@ protected:
             started_ = true;
             if (!net_._client) return false;
             client_ = net_._client.get();
-            if (!net_._cipher.empty())
+            // A session secret given to the connection before must not outlive it.
+            if (!net_._cipher.empty()) {
                 client_->SetKey(net_._cipher);
-            else
+            } else {
+                client_->ClearKey();
                 Log::Warning("[网络] no default stream key is configured; the connection runs without the cipher");
+            }
+            net_.lastReason_ = DisconnectReason::None;
             connector_ = std::make_unique<TcpClientConnector>(client_);
         }
         // The client may have been replaced or closed while this ran.
         if (net_._client.get() != client_) return false;
         if (connector_->Step()) return true;
         net_.Connected = connector_->Connected;
+        if (!net_.Connected) net_.lastReason_ = client_->LastDisconnectReason();
         return false;
     }
 
@@ -152,6 +159,10 @@ Net& Net::Instance() {
 }
 
 Net* Net::InstanceIfExists() { return instanceSlot().get(); }
+
+Net& Net::Current() { return dispatching ? *dispatching : Instance(); }
+
+DisconnectReason Net::LastDisconnectReason() const { return lastReason_; }
 
 void Net::DestroyInstance() {
     // The endpoint goes first so that the component's OnDestroy finds nothing left to close.
@@ -272,6 +283,12 @@ bool Net::OnRecvPacket(const PacketData& packet) {
             Log::InfoF("[网络] 删除重传消息。当前cnt={0},id={1},seq={2},ack={3}", _snd_queue.size(), h._id, h._seq,
                        h._ack);
     }
+    Net* outer = dispatching;
+    dispatching = this;
+    struct Restore {
+        Net* outer;
+        ~Restore() { dispatching = outer; }
+    } restore{outer};
     return PacketHandlerFactory::Process(packet._head._id, packet._body);
 }
 
@@ -298,12 +315,13 @@ void Net::Drain() {
             break;
         }
         if (!handled) {
-            if (_client) _client->Close();
+            if (_client) _client->Close(DisconnectReason::UnknownMessage);
             break;
         }
     }
     if (_client && Connected && !_client->Connected()) {
         Connected = false;
+        lastReason_ = _client->LastDisconnectReason();
         Log::InfoF("[网络] 连接断开，当前重传队列长度：{0}", _snd_queue.size());
         auto subscribers = disconnectHandlers_;
         for (auto& s : subscribers) {
@@ -328,6 +346,7 @@ void Net::Update() {
 void Net::Close() {
     if (!_client) return;
     _client->Close();
+    if (lastReason_ == DisconnectReason::None) lastReason_ = _client->LastDisconnectReason();
     _client.reset();
     CloseHeartBeat();
     CloseTimeSync();

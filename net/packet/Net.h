@@ -32,6 +32,9 @@ public:
     static Net* InstanceIfExists();
     // Closes and drops the single instance and its scene object (teardown and tests).
     static void DestroyInstance();
+    // The endpoint whose received message is being handled; outside a dispatch, the single instance.
+    // Handlers act through this so that every endpoint answers for its own connection.
+    static Net& Current();
 
     Net();
     ~Net();
@@ -46,8 +49,9 @@ public:
     std::shared_ptr<NetRoutine> Open(const std::string& host, int port);
     std::shared_ptr<NetRoutine> Connect();
 
-    // The default stream key of every connect; the deployment's setting, the same as the server's. While
-    // empty, connections run without the cipher.
+    // The default stream key of every connect; the deployment's setting, the same as the server's. Every
+    // connection starts from it, whatever key the connection before was given; while it is empty,
+    // connections run without the cipher.
     void SetDefaultKey(std::vector<uint8_t> key) { _cipher = std::move(key); }
     const std::vector<uint8_t>& DefaultKey() const { return _cipher; }
 
@@ -77,6 +81,10 @@ public:
     size_t SndQueueCnt() const { return _snd_queue.size(); }
     bool IsAliveHeartBeat() const { return _client_heartbeat != nullptr; }
     bool IsAliveTimeSync() const { return _client_timesync != nullptr; }
+
+    // Why the current connection ended, or the last one did (also a connect that never succeeded); None
+    // while connected. Disconnect subscribers can read it.
+    DisconnectReason LastDisconnectReason() const;
 
     // Disconnect subscribers; the id removes one again. Callbacks may (un)subscribe while running.
     int AddDisconnectHandler(std::function<void()> fn);
@@ -125,6 +133,7 @@ private:
     std::deque<PacketData> _snd_queue;
     bool _connection_verifying = false;
     std::vector<uint8_t> _cipher;
+    DisconnectReason lastReason_ = DisconnectReason::None;
 
     struct Subscriber {
         int id;

@@ -15,7 +15,7 @@ PacketHandlerServerTimeSyncRep::PacketHandlerServerTimeSyncRep() : PacketHandler
 void PacketHandlerServerTimeSyncRep::OnMessage(std::span<const uint8_t> content) {
     auto rep = ProtobufSerializer::Deserialize<Packet::SyncTimeRep>(content);
     if (!rep) return;
-    Net::Instance().OnSyncTime(rep->time(), rep->local_time(), rep->client_time());
+    Net::Current().OnSyncTime(rep->time(), rep->local_time(), rep->client_time());
 }
 
 }  // namespace YarvGame::Network

@@ -1,5 +1,9 @@
 #pragma once
 // Protocol Buffers bytes to messages and back; failures are logged and give nothing.
+//
+// The protocol writes no field whose value is its default: the peers read a missing field as its default
+// and some of them refuse an explicit one. Every message written here follows that rule, whatever the
+// sender set (fields of a oneof keep their presence, as the choice itself is information).
 
 #include <cstdint>
 #include <optional>
@@ -7,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <google/protobuf/message.h>
 #include <google/protobuf/message_lite.h>
 
 #include "engine/log/Log.h"
@@ -15,14 +20,12 @@ namespace YarvGame::Network {
 
 class ProtobufSerializer {
 public:
-    static std::optional<std::vector<uint8_t>> Serialize(const google::protobuf::MessageLite& instance) {
-        std::string out;
-        if (!instance.SerializeToString(&out)) {
-            engine::Log::Error("Protobuf serialize error " + instance.GetTypeName() + " could not be written");
-            return std::nullopt;
-        }
-        return std::vector<uint8_t>(out.begin(), out.end());
-    }
+    static std::optional<std::vector<uint8_t>> Serialize(const google::protobuf::MessageLite& instance);
+
+    // Whether any field of `message` (or of a message inside it) is present with its default value.
+    static bool HasExplicitDefaults(const google::protobuf::Message& message);
+    // Clears every such field.
+    static void ClearExplicitDefaults(google::protobuf::Message& message);
 
     template <typename T>
     static std::optional<T> Deserialize(std::span<const uint8_t> bytes) {

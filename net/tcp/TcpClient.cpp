@@ -43,13 +43,32 @@ std::string SocketErrorName(int err) {
     }
 }
 
+const char* ToString(DisconnectReason reason) {
+    switch (reason) {
+        case DisconnectReason::None: return "None";
+        case DisconnectReason::Refused: return "Refused";
+        case DisconnectReason::ConnectTimedOut: return "ConnectTimedOut";
+        case DisconnectReason::ClosedByPeer: return "ClosedByPeer";
+        case DisconnectReason::BadFrame: return "BadFrame";
+        case DisconnectReason::InflateFailure: return "InflateFailure";
+        case DisconnectReason::ReceiveFailed: return "ReceiveFailed";
+        case DisconnectReason::SendFailed: return "SendFailed";
+        case DisconnectReason::HeartbeatTimeout: return "HeartbeatTimeout";
+        case DisconnectReason::UnknownMessage: return "UnknownMessage";
+        case DisconnectReason::ClosedLocally: return "ClosedLocally";
+    }
+    return "Unknown";
+}
+
 namespace {
 
 // One socket. The descriptor is closed only when the last holder lets go, so a thread that still holds
 // the connection never reads a descriptor number that a newer socket reuses.
 struct Connection {
     int fd = -1;
-    std::mutex mu;  // writes, the pending output and the shut flag
+    // Writes, the pending output and the shut flag. Lock order 2: after Shared::mu, never with keyMu or
+    // queueMu held.
+    std::mutex mu;
     std::atomic<bool> connected{false};
     std::atomic<bool> shut{false};
     std::vector<uint8_t> out;
@@ -93,16 +112,50 @@ bool FlushLocked(Connection& c, int* err) {
 // letting memory grow until the heartbeat notices.
 constexpr size_t kMaxPendingOutput = 8u * 1024 * 1024;
 
-struct ReceiveError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// The outcome of one read step of the receive thread.
+struct ReadStep {
+    enum class Status { Progress, Wait, End } status = Status::Progress;
+    DisconnectReason reason = DisconnectReason::None;
+    engine::LogLevel level = engine::LogLevel::Error;
+    std::string log;  // the line logged when the connection ends; none when empty
+
+    static ReadStep Progress() { return {}; }
+    static ReadStep Wait() { return {Status::Wait}; }
+    static ReadStep End(DisconnectReason why, std::string log, engine::LogLevel level = engine::LogLevel::Error) {
+        return {Status::End, why, level, std::move(log)};
+    }
 };
+
+int PendingSocketError(int fd) {
+    int soerr = 0;
+    socklen_t len = sizeof(soerr);
+    ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
+    return soerr;
+}
+
+// The peer shut the stream inside a frame.
+ReadStep ShutInsideFrame(int fd) {
+    return ReadStep::End(DisconnectReason::ClosedByPeer, "Network Receive Connect is shutdown rev:0 Error Code: " +
+                                                             SocketErrorName(PendingSocketError(fd)));
+}
+
+ReadStep ReadFailed(int err) {
+    DisconnectReason why =
+        (err == ECONNRESET || err == EPIPE) ? DisconnectReason::ClosedByPeer : DisconnectReason::ReceiveFailed;
+    return ReadStep::End(why,
+                         "Network Receive Error while receive data from server. Error Code: " + SocketErrorName(err));
+}
 
 }  // namespace
 
+// Locks. `mu` (connection, generation, addresses) and a Connection's `mu` (its pending output and shut
+// flag) are never held together today; should one ever need the other, take `mu` first. `keyMu` and
+// `queueMu` are leaves: nothing else is locked while one of them is held.
 struct ConnectHandle::Shared {
     bool compress = true;
 
-    // Main-thread state with the receive thread's view: guarded by `mu`.
+    // Main-thread state with the receive thread's view: guarded by `mu`. Lock order 1: the first taken
+    // whenever locks meet.
     mutable std::mutex mu;
     std::shared_ptr<Connection> conn;
     uint64_t generation = 0;
@@ -115,6 +168,7 @@ struct ConnectHandle::Shared {
     std::thread thread;
     std::atomic<bool> complete{false};
 
+    // The received payloads. A leaf: nothing else is locked while it is held.
     mutable std::mutex queueMu;
     struct Queued {
         std::vector<uint8_t> payload;
@@ -125,13 +179,21 @@ struct ConnectHandle::Shared {
     // Send keystream: main thread only.
     bool hasCrypt = false;
     Crypt crypt;
-    // Receive keystream: the receive thread's; a new key waits in `pendingKey` for the next frame start.
+    // Receive keystream: the receive thread's; a new key (empty: no cipher) waits in `pendingKey` for the
+    // next frame start.
+    // A leaf, like queueMu.
     std::mutex keyMu;
     std::optional<std::vector<uint8_t>> pendingKey;
-    // Like the send state, the receive state survives a reconnect until a new key arrives. Only the receive
-    // thread touches it, and each thread is joined before the next one starts.
+    // Only the receive thread touches these, and each thread is joined before the next one starts.
     bool recvHasCrypt = false;
     RC4 recvDecoder;
+
+    // The first cause that ended the current connection; reset by each connect.
+    std::atomic<DisconnectReason> reason{DisconnectReason::None};
+    void Record(DisconnectReason why) {
+        DisconnectReason none = DisconnectReason::None;
+        reason.compare_exchange_strong(none, why);
+    }
 
     void Forget(const std::shared_ptr<Connection>& c) {
         std::lock_guard lock(mu);
@@ -183,106 +245,101 @@ void ConnectHandle::Shared::StartReceive(std::shared_ptr<Connection> c) {
 void ConnectHandle::Shared::ReceiveLoop(std::shared_ptr<Connection> c) {
     FrameReader reader;
     RC4& decoder = recvDecoder;
-    auto closeAndEnd = [&] {
-        CloseSocket(*c);
-        Forget(c);
-    };
     auto activeDecoder = [&]() -> RC4* { return recvHasCrypt ? &decoder : nullptr; };
+    std::vector<uint8_t> chunk;
 
-    // One cycle: false when the thread must end.
-    auto cycle = [&]() -> bool {
-        if (c->shut.load() || !c->connected.load()) return false;
+    // Flushes output the socket could not take at once, then reads what is there: a header, then exactly
+    // its payload.
+    auto flush = [&]() -> ReadStep {
         int sendErr = 0;
-        bool sendOk = true;
-        {
-            std::lock_guard lock(c->mu);
-            if (!c->shut) sendOk = FlushLocked(*c, &sendErr);
-        }
-        if (!sendOk) {
-            Log::ErrorF("Network Send Error while sending data from server. Error Code: {}", SocketErrorName(sendErr));
-            closeAndEnd();
-            return false;
-        }
+        std::lock_guard lock(c->mu);
+        if (c->shut || FlushLocked(*c, &sendErr)) return ReadStep::Progress();
+        return ReadStep::End(
+            DisconnectReason::SendFailed,
+            "Network Send Error while sending data from server. Error Code: " + SocketErrorName(sendErr));
+    };
+    auto readable = [&]() -> ReadStep {
         pollfd p{c->fd, POLLIN, 0};
         int pr = ::poll(&p, 1, 0);
-        if (pr < 0 && errno == EINTR) return true;
-        bool readable = pr > 0 && (p.revents & (POLLIN | POLLHUP));
-        if (!readable) {
-            if (pr < 0 || (pr > 0 && (p.revents & (POLLERR | POLLNVAL)))) {
-                Log::Error("Network Socket SelectError");
-                closeAndEnd();
-                return false;
-            }
-            return true;
+        if (pr < 0 && errno == EINTR) return ReadStep::Wait();
+        if (pr > 0 && (p.revents & (POLLIN | POLLHUP))) {
+            int avail = 0;
+            if (::ioctl(c->fd, FIONREAD, &avail) != 0) return ReadFailed(errno);
+            // Readable with nothing to read: the peer has closed its side.
+            if (avail <= 0)
+                return ReadStep::End(DisconnectReason::ClosedByPeer, "Network socket not available",
+                                     engine::LogLevel::Warning);
+            return ReadStep::Progress();
         }
-        int avail = 0;
-        if (::ioctl(c->fd, FIONREAD, &avail) != 0 || avail <= 0) {
-            Log::Warning("Network socket not available");
-            closeAndEnd();
-            return false;
+        if (pr < 0 || (pr > 0 && (p.revents & (POLLERR | POLLNVAL))))
+            return ReadStep::End(DisconnectReason::ReceiveFailed, "Network Socket SelectError");
+        return ReadStep::Wait();
+    };
+    auto readHeader = [&]() -> ReadStep {
+        if (reader.AtFrameStart()) {
+            // Key changes take effect only between frames.
+            std::lock_guard lock(keyMu);
+            if (pendingKey) {
+                recvHasCrypt = !pendingKey->empty();
+                if (recvHasCrypt) decoder.SetKey(*pendingKey);
+                pendingKey.reset();
+            }
         }
-        try {
-            if (reader.AtFrameStart()) {
-                // Key changes take effect only between frames.
-                std::lock_guard lock(keyMu);
-                if (pendingKey) {
-                    decoder.SetKey(*pendingKey);
-                    recvHasCrypt = true;
-                    pendingKey.reset();
-                }
-            }
-            uint8_t hdr[4];
-            ssize_t n = ::recv(c->fd, hdr, reader.HeaderMissing(), MSG_DONTWAIT);
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-            if (n <= 0) {
-                closeAndEnd();
-                return false;
-            }
-            reader.AddHeaderBytes(hdr, static_cast<size_t>(n), activeDecoder());
-            if (reader.InHeader()) return true;
-
-            auto shutdownError = [&] {
-                int soerr = 0;
-                socklen_t len = sizeof(soerr);
-                ::getsockopt(c->fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
-                return ReceiveError("Connect is shutdown rev:0 Error Code: " + SocketErrorName(soerr));
-            };
-            // The payload read of an empty frame gets nothing: it ends as a shutdown.
-            if (reader.length() == 0) throw shutdownError();
-            // Exactly `length` payload bytes, accumulating partial reads.
-            std::vector<uint8_t> chunk(reader.length());
-            while (reader.PayloadMissing() > 0) {
-                if (complete.load()) return false;
-                if (c->shut.load() || !c->connected.load()) throw ReceiveError("Connect is closed");
-                pollfd q{c->fd, POLLIN, 0};
-                int qr = ::poll(&q, 1, 5);
-                if (qr == 0 || (qr < 0 && errno == EINTR)) continue;
-                if (qr < 0)
-                    throw ReceiveError("Error while receive data from server. Error Code: " + SocketErrorName(errno));
-                ssize_t r = ::recv(c->fd, chunk.data(), reader.PayloadMissing(), MSG_DONTWAIT);
-                if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-                if (r < 0)
-                    throw ReceiveError("Error while receive data from server. Error Code: " + SocketErrorName(errno));
-                if (r == 0) throw shutdownError();
-                reader.AddPayloadBytes(chunk.data(), static_cast<size_t>(r));
-            }
-            std::string error;
-            auto payload = reader.Finish(activeDecoder(), &error);
-            if (!payload) throw ReceiveError(error);
-            std::lock_guard lock(queueMu);
-            queue.push_back({std::move(*payload), std::chrono::steady_clock::now()});
-        } catch (const std::exception& e) {
-            Log::ErrorF("Network Receive {}", e.what());
-            closeAndEnd();
-            return false;
+        uint8_t hdr[4];
+        ssize_t n = ::recv(c->fd, hdr, reader.HeaderMissing(), MSG_DONTWAIT);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return ReadStep::Wait();
+        if (n < 0) return ReadFailed(errno);
+        // Closed between frames: an orderly end.
+        if (n == 0) return ReadStep::End(DisconnectReason::ClosedByPeer, "");
+        reader.AddHeaderBytes(hdr, static_cast<size_t>(n), activeDecoder());
+        if (reader.InHeader()) return ReadStep::Wait();
+        // A zero-length frame cannot be told from a shut stream; the connection ends there.
+        if (reader.length() == 0)
+            return ReadStep::End(DisconnectReason::BadFrame,
+                                 "Network Receive Connect is shutdown rev:0 Error Code: Success");
+        return ReadStep::Progress();
+    };
+    auto readPayload = [&]() -> ReadStep {
+        chunk.resize(reader.length());
+        while (reader.PayloadMissing() > 0) {
+            if (complete.load() || c->shut.load() || !c->connected.load())
+                return ReadStep::End(DisconnectReason::ClosedLocally, "Network Receive Connect is closed");
+            pollfd q{c->fd, POLLIN, 0};
+            int qr = ::poll(&q, 1, 5);
+            if (qr == 0 || (qr < 0 && errno == EINTR)) continue;
+            if (qr < 0) return ReadFailed(errno);
+            ssize_t r = ::recv(c->fd, chunk.data(), reader.PayloadMissing(), MSG_DONTWAIT);
+            if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
+            if (r < 0) return ReadFailed(errno);
+            if (r == 0) return ShutInsideFrame(c->fd);
+            reader.AddPayloadBytes(chunk.data(), static_cast<size_t>(r));
         }
-        return true;
+        std::string error;
+        auto payload = reader.Finish(activeDecoder(), &error);
+        if (!payload) return ReadStep::End(DisconnectReason::InflateFailure, "Network Receive " + error);
+        std::lock_guard lock(queueMu);
+        queue.push_back({std::move(*payload), std::chrono::steady_clock::now()});
+        return ReadStep::Progress();
     };
 
+    ReadStep step;
     while (!complete.load()) {
-        if (!cycle()) return;
+        if (c->shut.load() || !c->connected.load()) return;
+        step = flush();
+        if (step.status == ReadStep::Status::Progress) step = readable();
+        if (step.status == ReadStep::Status::Progress) step = readHeader();
+        if (step.status == ReadStep::Status::Progress) step = readPayload();
+        if (step.status == ReadStep::Status::End) break;
+        // At most one frame a cycle, then the pause.
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (step.status != ReadStep::Status::End) return;
+    // A close from this side (Close() or a newer connect) is not the peer's doing and is not logged.
+    if (complete.load() || c->shut.load()) return;
+    Record(step.reason);
+    if (!step.log.empty()) Log::Write(step.level, step.log);
+    CloseSocket(*c);
+    Forget(c);
 }
 
 bool ConnectHandle::IsCompleted() {
@@ -315,6 +372,7 @@ bool ConnectHandle::IsCompleted() {
         return true;
     }
     lock.unlock();
+    s->Record(DisconnectReason::Refused);
     Log::ErrorF("Network OnConnectCallback: {}", std::strerror(err));
     return true;
 }
@@ -345,13 +403,25 @@ void TcpClient::SetKey(std::span<const uint8_t> key) {
     shared_->pendingKey = std::vector<uint8_t>(key.begin(), key.end());
 }
 
+void TcpClient::ClearKey() {
+    shared_->hasCrypt = false;
+    std::lock_guard lock(shared_->keyMu);
+    shared_->pendingKey = std::vector<uint8_t>();
+}
+
+bool TcpClient::HasKey() const { return shared_->hasCrypt; }
+
+DisconnectReason TcpClient::LastDisconnectReason() const { return shared_->reason.load(); }
+
 std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() { return StartConnect("Network ConnectAsync: "); }
 
 std::shared_ptr<ConnectHandle> TcpClient::StartConnect(const char* logPrefix) {
     Close();
     auto& s = *shared_;
+    s.reason = DisconnectReason::None;
     if (_port < 0 || _port > 65535) {
         Log::ErrorF("{}port {} is out of range", logPrefix, _port);
+        s.Record(DisconnectReason::Refused);
         return nullptr;
     }
     addrinfo hints{};
@@ -363,6 +433,7 @@ std::shared_ptr<ConnectHandle> TcpClient::StartConnect(const char* logPrefix) {
     int gai = ::getaddrinfo(_host.c_str(), portText.c_str(), &hints, &res);
     if (gai != 0 || !res) {
         Log::ErrorF("{}{}", logPrefix, gai != 0 ? gai_strerror(gai) : "no address");
+        s.Record(DisconnectReason::Refused);
         return nullptr;
     }
     std::unique_lock lock(s.mu);
@@ -381,6 +452,7 @@ std::shared_ptr<ConnectHandle> TcpClient::StartConnect(const char* logPrefix) {
     int err = s.StartConnectLocked(&now);
     if (err != 0) {
         Log::ErrorF("{}{}", logPrefix, std::strerror(err));
+        s.Record(DisconnectReason::Refused);
         return nullptr;
     }
     auto handle = std::shared_ptr<ConnectHandle>(new ConnectHandle());
@@ -402,7 +474,7 @@ bool TcpClient::Connect(int timeoutMs) {
     while (!handle->IsCompleted()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             Log::Error("Network Connect: timed out");
-            Close();
+            Close(DisconnectReason::ConnectTimedOut);
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -440,12 +512,15 @@ void TcpClient::Send(std::span<const uint8_t> payload) {
     if (overflow) {
         Log::ErrorF("Network Send the peer has not taken {} bytes of earlier frames; the connection is closed",
                     kMaxPendingOutput);
+        shared_->Record(DisconnectReason::SendFailed);
         CloseSocket(*c);
         shared_->Forget(c);
         return;
     }
     if (!ok) {
         Log::ErrorF("Network Send Error while sending data from server. Error Code: {}", SocketErrorName(err));
+        shared_->Record(err == EPIPE || err == ECONNRESET ? DisconnectReason::ClosedByPeer
+                                                          : DisconnectReason::SendFailed);
         CloseSocket(*c);
         shared_->Forget(c);
     }
@@ -467,7 +542,7 @@ size_t TcpClient::QueuedCount() const {
     return shared_->queue.size();
 }
 
-void TcpClient::Close() {
+void TcpClient::Close(DisconnectReason why) {
     auto& s = *shared_;
     std::shared_ptr<Connection> c;
     {
@@ -476,7 +551,10 @@ void TcpClient::Close() {
         s.conn.reset();
         ++s.generation;  // abandons a pending connect
     }
-    if (c) CloseSocket(*c);
+    if (c) {
+        s.Record(why);
+        CloseSocket(*c);
+    }
     s.complete = true;
     if (s.thread.joinable()) s.thread.join();
 }

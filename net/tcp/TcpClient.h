@@ -24,6 +24,23 @@ namespace YarvGame::Network {
 // Name of a socket error as the logs show it ("Success", "ConnectionReset", ...).
 std::string SocketErrorName(int err);
 
+// Why a connection ended (or never began). The first cause of a connection wins; a new connect starts
+// again from None.
+enum class DisconnectReason {
+    None,
+    Refused,           // the connect was refused or no address could be reached
+    ConnectTimedOut,   // no answer to the connect in time
+    ClosedByPeer,      // the peer closed or reset the connection
+    BadFrame,          // a frame the reader cannot take (zero length)
+    InflateFailure,    // a compressed payload that does not inflate or inflates too large
+    ReceiveFailed,     // a socket error while reading
+    SendFailed,        // a socket error while writing, or a peer that stopped taking frames
+    HeartbeatTimeout,  // the heartbeat's reply did not come in time
+    UnknownMessage,    // a message no handler is registered for
+    ClosedLocally,     // this client closed it
+};
+const char* ToString(DisconnectReason reason);
+
 class TcpClient;
 
 // A pending connect. The attempt advances when asked: IsCompleted() checks the socket without waiting, and
@@ -55,6 +72,13 @@ public:
     // Re-keys both directions. The send side switches at once; the receive side at the next frame
     // boundary, so a frame being read is finished with the key it started with. An empty key is refused.
     void SetKey(std::span<const uint8_t> key);
+    // Both directions run without the cipher from the next frame on (set before a connect, the whole
+    // connection is plain).
+    void ClearKey();
+    bool HasKey() const;
+
+    // Why the current or last connection ended; None while connected or before any connect.
+    DisconnectReason LastDisconnectReason() const;
 
     // Closes any previous connection and starts connecting; empty when the attempt failed at once.
     std::shared_ptr<ConnectHandle> ConnectAsync();
@@ -69,8 +93,9 @@ public:
     std::optional<std::vector<uint8_t>> DequeuePacket(std::chrono::steady_clock::time_point* queuedAt);
     size_t QueuedCount() const;
 
-    // Closes the socket and joins the receive thread (also one that already ended by itself).
-    void Close();
+    // Closes the socket and joins the receive thread (also one that already ended by itself). `why` is
+    // recorded unless the connection had already ended for another reason.
+    void Close(DisconnectReason why = DisconnectReason::ClosedLocally);
 
     // Public for tests and benchmarks: the frame this client would write for `payload` (advances the
     // send keystream like a real send).

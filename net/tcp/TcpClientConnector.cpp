@@ -48,7 +48,9 @@ bool TcpClientConnector::Advance() {
             handle_.reset();
             return false;
         }
-        _client->Close();
+        // Not completed in time: the attempt timed out; completed without a connection: refused (the client
+        // has recorded that already, and the close keeps it).
+        _client->Close(completed ? DisconnectReason::Refused : DisconnectReason::ConnectTimedOut);
         if (!NextAttemptOrEnd()) return false;
     }
 }

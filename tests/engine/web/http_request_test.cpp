@@ -138,3 +138,35 @@ TEST(HttpRequest, BothRequestKindsRefuseAServerTheyCannotVerify) {
     EXPECT_EQ(polled->downloadHandler()->text(), "");
     EXPECT_TRUE(server.AccessLog().empty()) << "no request got through the handshake";
 }
+
+// No https peer is trusted here, so the https-only rule itself is shown by its table (web_request_test);
+// this shows that curl holds both request kinds to the list they are given: a redirect within it is
+// followed, one to a scheme outside it is refused without a body.
+TEST(HttpRequest, BothRequestKindsFollowRedirectsOnlyToTheSchemesTheyAllow) {
+    NginxServer server;
+    server.WriteFile("target.txt", "redirected body");
+    struct Case {
+        std::string target;
+        bool followed;
+    } cases[] = {{server.Url("target.txt"), true}, {"ftp://127.0.0.1:1/target.txt", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        HttpRequest threaded(server.RedirectUrl(c.target));
+        auto o = Transfer(threaded);
+        auto polled = WebRequest::Get(server.RedirectUrl(c.target));
+        const bool polledOk = polled->SendAndWait(5);
+        if (c.followed) {
+            EXPECT_EQ(o.result, HttpRequest::Result::Ok) << threaded.error();
+            EXPECT_EQ(o.body, "redirected body");
+            EXPECT_TRUE(polledOk) << polled->error();
+            EXPECT_EQ(polled->downloadHandler()->text(), "redirected body");
+        } else {
+            EXPECT_EQ(o.result, HttpRequest::Result::Failed);
+            EXPECT_NE(threaded.error().find("\"ftp\" not supported or disabled"), std::string::npos)
+                << threaded.error();
+            EXPECT_EQ(o.body, "");
+            EXPECT_FALSE(polledOk);
+            EXPECT_NE(polled->error().find("\"ftp\" not supported or disabled"), std::string::npos) << polled->error();
+        }
+    }
+}

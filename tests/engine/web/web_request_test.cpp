@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/time/Time.h"
+#include "engine/web/CurlGlobal.h"
 #include "engine/web/WebRequest.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/nginx/FaultHttpPeer.h"
@@ -234,4 +235,17 @@ TEST_F(WebRequestTest, PollingStepsAtMostOncePerFrameWhenTheFrameLoopDidNot) {
     EXPECT_TRUE(op->isDone());
     EXPECT_EQ(request->downloadHandler()->text(), "lazy");
     Time::Reset();
+}
+
+// Both request kinds take their redirect rule from here: a request that starts on https may only be
+// redirected to https.
+TEST(WebRedirectRule, HttpsStaysOnHttps) {
+    struct Case {
+        const char* url;
+        std::string allowed;
+    } cases[] = {
+        {"https://cdn.example/a", "https"}, {"HTTPS://cdn.example/a", "https"}, {"http://cdn.example/a", "http,https"},
+        {"file:///tmp/a", "http,https"},    {"https:", "http,https"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::web_detail::RedirectProtocols(c.url), c.allowed) << c.url;
 }

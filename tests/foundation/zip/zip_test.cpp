@@ -98,6 +98,59 @@ TEST(ZLibHelperTest, RefusedInputsLogAndGiveEmptyText) {
     }
 }
 
+namespace {
+// Sets an inflation or unpacking limit for one test and puts the default back.
+template <typename Set, typename Default>
+struct ScopedLimit {
+    Set set;
+    Default value;
+    ScopedLimit(Set s, Default d, uint64_t limit) : set(s), value(d) { set(limit); }
+    ~ScopedLimit() { set(value); }
+};
+}  // namespace
+
+TEST(ZLibHelperTest, InflationStopsAtItsLimitWithAClearError) {
+    EXPECT_EQ(ZLibHelper::MaxInflatedSize(), ZLibHelper::kDefaultMaxInflatedSize);
+    ScopedLimit limit([](uint64_t n) { ZLibHelper::SetMaxInflatedSize(n); }, ZLibHelper::kDefaultMaxInflatedSize,
+                      10000);
+    // Highly compressible, as a hostile stream would be: a few dozen bytes that claim far more.
+    for (size_t size : {size_t(10000), size_t(10001), size_t(5'000'000)}) {
+        SCOPED_TRACE(size);
+        auto packed = *ZLibHelper::Compress(std::vector<uint8_t>(size, 'a'));
+        engine::ScopedLogCapture cap;
+        std::string out = ZLibHelper::Decompress(packed);
+        if (size <= 10000) {
+            EXPECT_EQ(out.size(), size);
+            EXPECT_EQ(cap->Count(LogLevel::Error), 0u);
+        } else {
+            EXPECT_EQ(out, "");
+            EXPECT_TRUE(cap->Contains(LogLevel::Error, "解压缩失败:inflated data exceeds the limit of 10000 bytes"));
+        }
+    }
+}
+
+TEST(ZipHelperTest, UnpackingStopsAtTheArchiveLimitAndRemovesTheCutEntry) {
+    testsupport::TempDir dir;
+    const std::string archive = (dir / "bomb.zip").string();
+    ScopedLimit limit([](uint64_t n) { ZipHelper::SetMaxUnpackedSize(n); }, ZipHelper::kDefaultMaxUnpackedSize, 5000);
+    WriteArchive(archive, {{"a.txt", std::string(3000, 'a')}, {"b.txt", std::string(3000, 'b')}});
+    try {
+        ZipHelper::UnZip(archive, (dir / "out").string(), true);
+        ADD_FAILURE() << "an archive beyond the limit unpacked";
+    } catch (const engine::IOException& e) {
+        EXPECT_NE(std::string(e.what()).find("limit of 5000 bytes at entry b.txt"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(dir.Read("out/a.txt"), std::string(3000, 'a'));
+    EXPECT_FALSE(fs::exists(dir / "out/b.txt")) << "a cut entry must not look like a whole file";
+
+    // The same through the stream form, and within the limit everything unpacks.
+    std::ifstream in(archive, std::ios::binary);
+    EXPECT_THROW(ZipHelper::UnZip(in, (dir / "stream").string(), true), engine::IOException);
+    ZipHelper::SetMaxUnpackedSize(6000);
+    ZipHelper::UnZip(archive, (dir / "whole").string(), true);
+    EXPECT_EQ(dir.Read("whole/b.txt"), std::string(3000, 'b'));
+}
+
 TEST(ZipHelperTest, Md5TextIsLowerCaseHexIncludingEmptyInput) {
     EXPECT_EQ(ZipHelper::GetMD5HashFromFile({}), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(ZipHelper::GetMD5HashFromFile(Bytes("abc")), "900150983cd24fb0d6963f7d28e17f72");

@@ -126,6 +126,21 @@ TEST_F(DownloadManagerTest, ReplaysAreInflatedOrDeliveredAsNull) {
     EXPECT_TRUE(cap->Contains(LogLevel::Error, "domain=" + server_.BaseUrl() + ",file=replay/plain.bin解压失败"));
 }
 
+TEST_F(DownloadManagerTest, AReplayThatInflatesBeyondTheLimitIsDeliveredAsNull) {
+    auto bomb = *ZLibHelper::Compress(std::vector<uint8_t>(1 << 20, 0));
+    server_.WriteFile("replay/bomb.bin", std::string(bomb.begin(), bomb.end()));
+    ZLibHelper::SetMaxInflatedSize(64 * 1024);
+    Delivered d;
+    engine::ScopedLogCapture cap;
+    manager_->HttpDownloadReplayFile(server_.BaseUrl(), "replay/bomb.bin", d.Callback(), true);
+    const bool delivered = RunUntil([&] { return d.calls > 0; }, 20000);
+    ZLibHelper::SetMaxInflatedSize(ZLibHelper::kDefaultMaxInflatedSize);
+    ASSERT_TRUE(delivered);
+    EXPECT_EQ(d.last, std::nullopt);
+    EXPECT_TRUE(cap->Contains(LogLevel::Error, "inflated data exceeds the limit of 65536 bytes"));
+    EXPECT_TRUE(cap->Contains(LogLevel::Error, "file=replay/bomb.bin解压失败"));
+}
+
 TEST_F(DownloadManagerTest, LevelDownloadsReachTheScriptsThroughTheUpdater) {
     UseFakeTransfers();
     AddRecord("big.ab", 1, (int64_t(1) << 24) + 1, "m");

@@ -15,6 +15,7 @@
 #include "engine/script/LuaState.h"
 #include "net/ftp/FTPTool.h"
 #include "tests/support/ftp/FilePeers.h"
+#include "tests/support/loopback/Loopback.h"
 
 namespace fs = std::filesystem;
 using engine::LogLevel;
@@ -112,15 +113,9 @@ TEST_F(FTPToolTest, DownloadUrlRejectsWhatItCannotFetch) {
 
 TEST_F(FTPToolTest, AsyncUploadToAServerThatNeverAnswersGivesUpAfterFourSeconds) {
     // A listening socket that is never served: the TCP connect succeeds, the SSH greeting never comes.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
-    ASSERT_EQ(0, listen(fd, 8));
-    ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len));
-    int port = ntohs(addr.sin_port);
+    testsupport::LoopbackListener silent;
+    ASSERT_TRUE(silent.ok());
+    int port = silent.port();
 
     FTPToolSettings s;
     s.userName = "someone";
@@ -133,7 +128,6 @@ TEST_F(FTPToolTest, AsyncUploadToAServerThatNeverAnswersGivesUpAfterFourSeconds)
     auto returned = std::chrono::steady_clock::now() - start;
     FTPTool::WaitForUploads();
     auto elapsed = std::chrono::steady_clock::now() - start;
-    close(fd);
 
     EXPECT_LT(returned, std::chrono::seconds(1));
     EXPECT_GE(elapsed, std::chrono::milliseconds(3500));
@@ -311,19 +305,12 @@ TEST_F(SftpPeerTest, ScriptsSeeTheToolsMembers) {
 
 TEST_F(FTPToolTest, DownloadUrlOverPlainHttpSendsNoAccount) {
     // A one-shot HTTP peer that keeps the request it got.
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof(addr);
-    ASSERT_EQ(0, bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)));
-    ASSERT_EQ(0, listen(fd, 1));
-    ASSERT_EQ(0, getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len));
+    testsupport::LoopbackListener listener(true, 1);
+    ASSERT_TRUE(listener.ok());
     std::string request;
     std::thread peer([&] {
         timeval timeout{5, 0};
-        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
-        int conn = accept(fd, nullptr, nullptr);
+        int conn = listener.Accept(std::chrono::seconds(5));
         if (conn < 0) return;
         setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
         char buf[4096];
@@ -342,9 +329,8 @@ TEST_F(FTPToolTest, DownloadUrlOverPlainHttpSendsNoAccount) {
     s.password = "http-secret";
     FTPTool::Configure(s);
     engine::ScopedLogCapture cap;
-    FTPTool::Download("http://inurl:inurl-secret@127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/a.txt");
+    FTPTool::Download("http://inurl:inurl-secret@127.0.0.1:" + std::to_string(listener.port()) + "/a.txt");
     peer.join();
-    close(fd);
     EXPECT_NE(std::string::npos, request.find("GET /a.txt")) << request;
     EXPECT_EQ(std::string::npos, request.find("Authorization")) << request;
     EXPECT_TRUE(cap->Contains(LogLevel::Normal, "2 bytes"));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/log/Log.h"
+#include "net/http/HttpDownloader.h"
+#include "net/http/HttpWebRequestDownloader.h"
 #include "net/http/YarvDownloadHandler.h"
 #include "tests/net/http/FrameLoop.h"
 #include "tests/support/TempDir.h"
@@ -126,9 +128,43 @@ TEST(YarvDownloadHandlerTest, LostTemporaryFileLeavesTheOldTargetAndNoMd5) {
     engine::ScopedLogCapture cap;
     auto request = engine::WebRequest::Get(server.Url("t.bin"));
     request->SetDownloadHandler(handler);
-    EXPECT_TRUE(request->SendAndWait(5));
+    EXPECT_FALSE(request->SendAndWait(5)) << "a body that is not at its target is a failed request";
     EXPECT_TRUE(cap->Contains(LogLevel::Error, target.string() + ".temp临时文件丢失，下载失败"));
     EXPECT_EQ(ReadBytes(target), "previous");
     EXPECT_EQ(handler->md5(), "");
     EXPECT_FALSE(handler->IsDone());
+}
+
+TEST(YarvDownloadHandlerTest, AMoveThatFailsIsAFailedDownload) {
+    testsupport::TempDir dir;
+    NginxServer server;
+    server.WriteFile("t.bin", "0123456789");
+    // A folder with something in it cannot be replaced by the finished file.
+    fs::path target = dir / "t.bin";
+    fs::create_directories(target / "inside");
+    auto handler = std::make_shared<YarvDownloadHandler>(target.string());
+    engine::ScopedLogCapture cap;
+    auto request = engine::WebRequest::Get(server.Url("t.bin"));
+    request->SetDownloadHandler(handler);
+    EXPECT_FALSE(request->SendAndWait(5));
+    EXPECT_NE(request->error().find("could not complete"), std::string::npos) << request->error();
+    EXPECT_FALSE(handler->IsDone());
+    EXPECT_EQ(handler->md5(), "");
+    EXPECT_TRUE(fs::is_directory(target));
+    EXPECT_EQ(ReadBytes(target.string() + ".temp"), "0123456789") << "the received bytes stay for a retry";
+}
+
+TEST(PerFrameDriversTest, UpdateBeforeDownloadIsNotAFinishedDownload) {
+    HttpDownloaderFileUpdate file({"http://127.0.0.1:1/"});
+    EXPECT_TRUE(file.Update());
+    EXPECT_EQ(file.error, "Download not started");
+    EXPECT_FALSE(file.isDone);
+    HttpDownloaderUpdate memory({"http://127.0.0.1:1/"});
+    EXPECT_TRUE(memory.Update());
+    EXPECT_EQ(memory.error, "Download not started");
+    EXPECT_FALSE(memory.isDone);
+    HttpWebRequestDownloaderUpdate threaded({"http://127.0.0.1:1/"}, false, 0, 0);
+    EXPECT_TRUE(threaded.Update());
+    EXPECT_EQ(threaded.error, "Download not started");
+    EXPECT_FALSE(threaded.isDone);
 }

@@ -7,6 +7,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/script/LuaState.h"
+#include "net/http/FileHash.h"
 #include "net/http/HttpWebRequestDownloader.h"
 #include "tests/net/http/FrameLoop.h"
 #include "tests/support/TempDir.h"
@@ -163,6 +164,80 @@ TEST_F(ThreadedDownloaderTest, RangeNotSatisfiableForAFileAlreadyWholeCountsAsCo
     EXPECT_EQ(d->md5(), testsupport::Md5Hex(content));
     EXPECT_EQ(ReadBytes(target), content);
     EXPECT_TRUE(WaitFor([&] { return !d->ThreadRunning(); }));
+}
+
+TEST_F(ThreadedDownloaderTest, LargeFilesHashRightFromScratchAndFromAResumedPrefix) {
+    // Several read blocks of the hashing thread, and a resumed prefix that ends inside one of them.
+    std::string big = testsupport::RandomBytes(3'500'000, 9);
+    server->WriteFile("bundles/large.ab", big);
+    for (int64_t kept : {int64_t(0), int64_t(2'600'001)}) {
+        SCOPED_TRACE(kept);
+        MultiThreadDownloadMgr::Clear();
+        fs::path target = dir / ("dl/" + std::to_string(kept) + "/large.ab");
+        if (kept) WriteBytes(target.string() + ".temp", big.substr(0, size_t(kept)));
+        Driven d({server->Url("bundles/")}, true, int64_t(big.size()));
+        d.driver.Download("large.ab", false, target.string(), 10);
+        ASSERT_TRUE(loop.RunUntil([&] { return d.driver.Update(); }, 5000, 0.02f, 1));
+        EXPECT_EQ(d.driver.error, "");
+        EXPECT_EQ(d.driver.downloadMD5, testsupport::Md5Hex(big));
+        EXPECT_EQ(ReadBytes(target), big);
+        EXPECT_TRUE(WaitFor([&] { return !d.driver.currentDownloader()->ThreadRunning(); }));
+    }
+}
+
+TEST_F(ThreadedDownloaderTest, AFileThatCannotBePutInPlaceIsAFailedDownload) {
+    // A folder with content where the file belongs: the move fails.
+    fs::path target = dir / "dl/a.ab";
+    WriteBytes(target / "keep.txt", "in the way");
+    auto d = std::make_shared<HttpWebRequestDownloader>(target.string(), server->Url("bundles/a.ab"), 0);
+    int64_t size = 0;
+    engine::ScopedLogCapture cap;
+    ASSERT_TRUE(d->CheckBreakpointResume(false, 1000, size));
+    d->TryDownload();
+    ASSERT_TRUE(WaitFor([&] { return !d->ThreadRunning(); }));
+    EXPECT_TRUE(d->HasError());
+    EXPECT_FALSE(d->IsDone());
+    EXPECT_EQ(d->md5(), "") << "no MD5 for a file that is not at its target";
+    EXPECT_TRUE(cap->Contains(LogLevel::Error, "资源下载失败:" + server->Url("bundles/a.ab")));
+    EXPECT_EQ(ReadBytes(target.string() + ".temp"), content) << "the received bytes stay for another attempt";
+
+    // The same when an already complete temporary file is finished without a request.
+    auto again = std::make_shared<HttpWebRequestDownloader>(target.string(), server->Url("bundles/a.ab"), 0);
+    ASSERT_FALSE(again->CheckBreakpointResume(true, 1000, size));
+    ASSERT_TRUE(WaitFor([&] { return !again->ThreadRunning(); }));
+    EXPECT_TRUE(again->HasError());
+    EXPECT_FALSE(again->IsDone());
+}
+
+TEST(Md5FollowerTest, HashesWhatTheWriterReportsAndStartsOverWithIt) {
+    testsupport::TempDir dir;
+    const std::string path = (dir / "f.bin").string();
+    const std::string first = testsupport::RandomBytes(2'500'000, 4);
+    const std::string second = testsupport::RandomBytes(1'200'000, 5);
+    {
+        WriteBytes(path, first);
+        Md5Follower follower(path);
+        // Reported in uneven steps, as a transfer's blocks arrive.
+        for (int64_t at : {int64_t(1), int64_t(70'000), int64_t(1'048'577), int64_t(2'000'000)}) follower.Written(at);
+        EXPECT_EQ(follower.Finish(int64_t(first.size())), testsupport::Md5Hex(first));
+    }
+    {
+        WriteBytes(path, first);
+        Md5Follower follower(path);
+        follower.Written(int64_t(first.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        WriteBytes(path, second);  // the writer started over
+        follower.Restart();
+        EXPECT_EQ(follower.Finish(int64_t(second.size())), testsupport::Md5Hex(second));
+    }
+    {
+        // More bytes claimed than the file holds, or a file that is not there: nothing, not a wrong digest.
+        WriteBytes(path, second);
+        Md5Follower follower(path);
+        EXPECT_EQ(follower.Finish(int64_t(second.size()) + 1), std::nullopt);
+        Md5Follower missing((dir / "missing.bin").string());
+        EXPECT_EQ(missing.Finish(0), std::nullopt);
+    }
 }
 
 TEST_F(ThreadedDownloaderTest, StopDuringATransferKeepsThePartialTemporaryFile) {

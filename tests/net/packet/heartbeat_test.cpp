@@ -61,6 +61,7 @@ TEST_F(HeartBeatTest, PingAfterTenSecondsOfSilenceThenCloseWithoutReply) {
     Step(0.001);
     // The client is closed; the loss is announced by the next drain.
     ASSERT_TRUE(Pump(net, [&] { return disconnects == 1; }));
+    EXPECT_EQ(net.LastDisconnectReason(), DisconnectReason::HeartbeatTimeout);
     EXPECT_FALSE(net.IsAliveHeartBeat());
     EXPECT_TRUE(cap->Contains("心跳检测结束"));
 }

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/log/Log.h"
+#include "net/packet/HeartBeat.h"
 #include "net/packet/Net.h"
+#include "net/packet/PacketHandlers.h"
 #include "net/packet/PacketHandler.h"
 #include "proto/Packet.pb.h"
 #include "tests/net/packet/NetTestUtil.h"
@@ -188,4 +190,111 @@ TEST(NetOpenTest, UrlListSkipsBadEntriesAndSplitsAtTheLastColon) {
     ASSERT_TRUE(Pump(net, [&] { return op->done(); }));
     EXPECT_TRUE(net.Connected);
     EXPECT_TRUE(peer.WaitEvent("connected"));
+}
+
+// Without a default key: a session secret given to one connection does not outlive it.
+TEST(NetSessionKeyTest, ReconnectAfterASessionSecretStartsPlain) {
+    GameServerPeer peer;  // plain on every accepted connection
+    ASSERT_TRUE(peer.running());
+    Net net;
+    auto op = net.Open("127.0.0.1", peer.port());
+    ASSERT_TRUE(Pump(net, [&] { return op->done(); }));
+    ASSERT_TRUE(net.Connected);
+    ASSERT_TRUE(peer.WaitEvent("connected"));
+
+    const std::string secret = "session-secret";
+    net.SetClietKey(secret);
+    ASSERT_TRUE(peer.Command({{"op", "set_key"}, {"hex", GameServerPeer::Hex(secret)}}));
+    Packet::ScriptCallNtf call;
+    call.set_buff("keyed");
+    net.Send(101, call, false);
+    auto keyed = peer.WaitFrame(101);
+    ASSERT_TRUE(keyed);
+    EXPECT_EQ((*keyed)["body"]["buff"], "a2V5ZWQ=");
+
+    ASSERT_TRUE(peer.Command({{"op", "close"}}));
+    ASSERT_TRUE(Pump(net, [&] { return !net.Connected; }));
+    auto again = net.Connect();
+    ASSERT_TRUE(Pump(net, [&] { return again->done(); }));
+    ASSERT_TRUE(net.Connected);
+    ASSERT_TRUE(peer.WaitEvent("connected"));
+
+    call.set_buff("plain");
+    net.Send(101, call, false);
+    auto plain = peer.WaitFrame(101);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ((*plain)["body"]["buff"], "cGxhaW4=");
+    // And the answer comes back readable.
+    nettest::CountingHandler handler(101);
+    ASSERT_TRUE(peer.SendMessage(101, "ScriptCallNtf", {{"buff", "b2s="}}));
+    ASSERT_TRUE(Pump(net, [&] { return handler.count == 1; }));
+    EXPECT_EQ(std::string(handler.last.begin(), handler.last.end()), std::string("\x0a\x02ok"));
+    PacketHandlerFactory::Clear();
+}
+
+// Each way a connection ends leaves its reason on the endpoint for the disconnect subscribers.
+TEST(NetDisconnectReasonTest, EachEndCarriesItsReason) {
+    struct Case {
+        const char* name;
+        GameServerPeer::Json command;
+        DisconnectReason reason;
+    } cases[] = {
+        {"peer close", {{"op", "close"}}, DisconnectReason::ClosedByPeer},
+        {"zero-length frame", {{"op", "send"}, {"payload_hex", ""}}, DisconnectReason::BadFrame},
+        {"broken zlib",
+         {{"op", "send"}, {"payload_hex", "0102030405060708"}, {"compress", false}, {"header_or", 0x40000000}},
+         DisconnectReason::InflateFailure},
+        {"unhandled id", {{"op", "send"}, {"id", 999}, {"body_hex", "0102"}}, DisconnectReason::UnknownMessage},
+    };
+    engine::ScopedLogCapture cap;
+    for (const auto& c : cases) {
+        GameServerPeer peer;
+        ASSERT_TRUE(peer.running());
+        Net net;
+        auto op = net.Open("127.0.0.1", peer.port());
+        ASSERT_TRUE(Pump(net, [&] { return op->done(); })) << c.name;
+        ASSERT_TRUE(net.Connected) << c.name;
+        // Our side may be connected before the peer has accepted; its commands need the connection.
+        ASSERT_TRUE(peer.WaitEvent("connected")) << c.name;
+        EXPECT_EQ(net.LastDisconnectReason(), DisconnectReason::None) << c.name;
+        DisconnectReason seen = DisconnectReason::None;
+        net.AddDisconnectHandler([&] { seen = net.LastDisconnectReason(); });
+        ASSERT_TRUE(peer.Command(c.command)) << c.name;
+        ASSERT_TRUE(Pump(net, [&] { return !net.Connected; })) << c.name;
+        EXPECT_EQ(seen, c.reason) << c.name << ": " << ToString(seen);
+        EXPECT_EQ(net.LastDisconnectReason(), c.reason) << c.name;
+    }
+
+    // A port nobody listens on: refused.
+    int closedPort;
+    {
+        GameServerPeer gone;
+        closedPort = gone.port();
+    }
+    TcpClient client("127.0.0.1", closedPort, true);
+    EXPECT_FALSE(client.Connect(3000));
+    EXPECT_EQ(client.LastDisconnectReason(), DisconnectReason::Refused);
+}
+
+// A time-sync reply reaches the endpoint that received it, not the single instance.
+TEST(NetHandlersTest, TimeSyncReplyActsOnTheReceivingEndpoint) {
+    Net::DestroyInstance();
+    GameServerPeer peer;
+    ASSERT_TRUE(peer.running());
+    Net net;
+    auto op = net.Open("127.0.0.1", peer.port());
+    ASSERT_TRUE(Pump(net, [&] { return op->done(); }));
+    ASSERT_TRUE(peer.WaitEvent("connected"));
+    PacketHandlerServerTimeSyncRep timeSyncHandler;
+    engine::ScopedLogCapture cap;
+    ServerTime::ResetForTest();
+    net.StartTimeSync();
+    ASSERT_TRUE(net.IsAliveTimeSync());
+    ASSERT_TRUE(peer.SendMessage(Packet::SERVERTIME_SYNC_REP, "SyncTimeRep",
+                                 {{"time", "5000000"}, {"local_time", "5000000"}, {"client_time", "0"}}));
+    ASSERT_TRUE(Pump(net, [&] { return cap->Contains("[同步服务器时间]修正时间"); }));
+    EXPECT_EQ(Net::InstanceIfExists(), nullptr);
+    net.CloseTimeSync();
+    ServerTime::ResetForTest();
+    PacketHandlerFactory::Clear();
 }

@@ -1,4 +1,5 @@
 // The packet layer without a socket: heads, dumps, sequence numbers, acknowledgements and resends.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/log/Log.h"
@@ -198,6 +199,41 @@ TEST(ProtobufSerializerTest, MalformedBodiesAreLoggedAndGiveNothing) {
     auto bytes = ProtobufSerializer::Serialize(v);
     ASSERT_TRUE(bytes);
     EXPECT_EQ(bytes->size(), 11u);  // tag + ten-byte varint
+}
+
+// A field set to its default does not go on the wire, however deep it sits; everything else does.
+TEST(ProtobufSerializerTest, FieldsAtTheirDefaultAreNotWritten) {
+    auto hex = [](const google::protobuf::MessageLite& m) {
+        auto bytes = ProtobufSerializer::Serialize(m);
+        EXPECT_TRUE(bytes);
+        std::string out;
+        for (uint8_t b : bytes.value_or(std::vector<uint8_t>{})) out += fmt::format("{:02x}", b);
+        return out;
+    };
+    Packet::SyncTimeReq zero;
+    zero.set_client_time(0);
+    EXPECT_EQ(hex(zero), "");
+    Packet::SyncTimeReq five;
+    five.set_client_time(5);
+    EXPECT_EQ(hex(five), "0805");
+
+    Packet::PlayerBaseInfoSync info;
+    info.set_id(0);
+    info.set_nickname("");
+    info.set_role(3);
+    EXPECT_EQ(hex(info), "1003");
+    EXPECT_TRUE(info.has_id()) << "the sender's message is left as it was";
+
+    // Inside repeated sub-messages too; an element left empty is still an element.
+    Packet::PlayerValuesSync values;
+    auto* a = values.add_values();
+    a->set_key(0);
+    a->set_value(7);
+    auto* b = values.add_values();
+    b->set_key(0);
+    b->set_value(0);
+    values.set_source(0);
+    EXPECT_EQ(hex(values), "0a0210070a00");
 }
 
 TEST(TimeSyncTest, ReBasesOnlyOnABetterRoundTripByHalfOfIt) {

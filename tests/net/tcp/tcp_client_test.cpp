@@ -13,6 +13,7 @@
 #include "net/tcp/TcpClientConnector.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/gameserver/GameServerPeer.h"
+#include "tests/support/loopback/Loopback.h"
 
 using namespace YarvGame::Network;
 using testsupport::GameServerPeer;
@@ -32,11 +33,6 @@ std::vector<uint8_t> Seq(size_t n, uint8_t salt = 0) {
 
 std::string HexOf(const std::vector<uint8_t>& v) { return GameServerPeer::Hex(std::string(v.begin(), v.end())); }
 
-std::vector<uint8_t> FromHex(const std::string& h) {
-    auto s = GameServerPeer::Unhex(h);
-    return {s.begin(), s.end()};
-}
-
 template <typename Pred>
 bool WaitFor(Pred pred, std::chrono::milliseconds timeout = 3s) {
     auto end = std::chrono::steady_clock::now() + timeout;
@@ -54,17 +50,7 @@ std::optional<std::vector<uint8_t>> WaitPacket(TcpClient& c, std::chrono::millis
 }
 
 // A loopback port with nothing listening on it.
-int RefusedPort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof(a));
-    socklen_t len = sizeof(a);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin_port);
-}
+int RefusedPort() { return testsupport::FreeLoopbackPort(); }
 
 class TcpClientPeerTest : public ::testing::Test {
 protected:
@@ -179,7 +165,9 @@ TEST_F(TcpClientPeerTest, OnlyOneSideReKeyedGivesGarbage) {
     client->Send(Seq(20, 7));
     auto f = peer.WaitFrame(-1, 500ms);
     // The peer deciphers with the old key: either nothing sensible arrives or the bytes differ.
-    if (f && f->contains("payload")) EXPECT_NE((*f)["payload"], HexOf(Seq(20, 7)));
+    if (f && f->contains("payload")) {
+        EXPECT_NE((*f)["payload"], HexOf(Seq(20, 7)));
+    }
 }
 
 TEST_F(TcpClientPeerTest, ZeroLengthHeaderEndsWithTheShutdownError) {

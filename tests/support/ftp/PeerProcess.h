@@ -7,13 +7,9 @@
 
 #include <sys/types.h>
 
+#include "tests/support/loopback/Loopback.h"
+
 namespace testsupport {
-
-// A port on 127.0.0.1 that was free a moment ago.
-int FreeLoopbackPort();
-
-// True once something accepts TCP connections on 127.0.0.1:port, false after `timeout`.
-bool WaitForLoopbackPort(int port, std::chrono::milliseconds timeout);
 
 // Runs a program (no shell) with `input` on its standard input; gives its exit code, or -1 when it
 // could not be started or did not end within `timeout` (it is killed then).

@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+#include "tests/support/loopback/Loopback.h"
+
 namespace testsupport {
 
 class ChildProcess {
@@ -28,10 +30,5 @@ private:
     int stdinFd_ = -1;
     bool reaped_ = false;
 };
-
-// A TCP port on 127.0.0.1 that was free a moment ago.
-int FreeLoopbackPort();
-// Waits until something accepts connections on 127.0.0.1:port, at most `timeoutMs`.
-bool WaitForPort(int port, int timeoutMs);
 
 }  // namespace testsupport

@@ -35,7 +35,7 @@ FaultHttpPeer::FaultHttpPeer(int maxSeconds) {
         std::string text = readAll(portFile);
         if (!text.empty()) {
             port_ = std::atoi(text.c_str());
-            if (port_ > 0 && WaitForPort(port_, 2000)) return;
+            if (port_ > 0 && WaitForLoopbackPort(port_, std::chrono::milliseconds(2000))) return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

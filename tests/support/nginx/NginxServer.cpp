@@ -97,6 +97,7 @@ std::string configText(const fs::path& prefix, const fs::path& root, int port, i
       << "    location /norange/ { alias " << root.string() << "/; max_ranges 0; }\n"
       << "    location /slow/ { alias " << root.string() << "/; limit_rate " << o.slowRate
       << "; sendfile off; output_buffers 1 16k; }\n";
+    c << "    location = /redirect { return 302 $arg_to; }\n";
     for (int status : {200, 301, 403, 416, 500, 502, 503})
         if (status == 301)
             c << "    location = /status/301 { return 301 /status/200; }\n";
@@ -140,7 +141,9 @@ void NginxServer::Start(const Options& options) {
             (prefix_ / "stdout.log").string(), (prefix_ / "stderr.log").string());
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < deadline && process_->Running()) {
-            if (WaitForPort(port_, 50) && (httpsPort_ == 0 || WaitForPort(httpsPort_, 50))) return;
+            if (WaitForLoopbackPort(port_, std::chrono::milliseconds(50)) &&
+                (httpsPort_ == 0 || WaitForLoopbackPort(httpsPort_, std::chrono::milliseconds(50))))
+                return;
         }
         lastError = readAll(prefix_ / "error.log") + readAll(prefix_ / "stderr.log");
         process_.reset();
@@ -155,6 +158,7 @@ std::string NginxServer::HttpsUrl(const std::string& path) const {
 }
 std::string NginxServer::NoRangeUrl(const std::string& path) const { return BaseUrl() + "norange/" + path; }
 std::string NginxServer::SlowUrl(const std::string& path) const { return BaseUrl() + "slow/" + path; }
+std::string NginxServer::RedirectUrl(const std::string& target) const { return BaseUrl() + "redirect?to=" + target; }
 std::string NginxServer::StatusUrl(int status) const { return BaseUrl() + "status/" + std::to_string(status); }
 
 fs::path NginxServer::WriteFile(const std::string& relative, const std::string& content) const {

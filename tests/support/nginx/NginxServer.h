@@ -7,6 +7,7 @@
 //   NoRangeUrl(p) /norange/p   the same files from a server that ignores Range (max_ranges 0)
 //   SlowUrl(p)   /slow/p       the same files sent at Options::slowRate bytes per second per connection
 //   StatusUrl(c) /status/c     answers status c (200..599) with a short body
+//   RedirectUrl(t) /redirect   answers 302 to t (any scheme; t is not encoded)
 
 #include <cstdint>
 #include <filesystem>
@@ -50,6 +51,7 @@ public:
     std::string NoRangeUrl(const std::string& path) const;
     std::string SlowUrl(const std::string& path) const;
     std::string StatusUrl(int status) const;
+    std::string RedirectUrl(const std::string& target) const;
 
     const std::filesystem::path& root() const { return root_; }
     // Writes a file below root() and returns its full path.
