@@ -18,6 +18,7 @@
 #include "engine/core/World.h"
 #include "engine/io/PlayerPrefs.h"
 #include "engine/log/Log.h"
+#include "net/packet/HeartBeat.h"
 #include "net/packet/Net.h"
 #include "net/packet/PacketHandler.h"
 #include "startup/login/Login.h"
@@ -75,6 +76,7 @@ protected:
         YarvGame::Network::PacketHandlerFactory::Clear();
         engine::PlayerPrefs::Reset();
         YarvGame::StartUp::Login::ProcessLoginSyn::SetPinnedServerKey("");
+        YarvGame::Network::ServerTime::ResetForTest();
     }
 
     static void Frame() { engine::Player::Step(1 / 60.f); }
