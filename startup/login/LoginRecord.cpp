@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/World.h"
 #include "engine/io/PlayerPrefs.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
@@ -100,6 +101,11 @@ std::vector<LoginRecord::Data>& LoginRecord::GetAllRecord(bool bExcludeSameZone)
 }
 
 void LoginRecord::Load(bool bExcludeSameZone) {
+    static const bool resetRegistered = [] {
+        engine::World::RegisterReset("LoginRecord", &LoginRecord::ResetRecord);
+        return true;
+    }();
+    (void)resetRegistered;
     m_data_list.emplace();
     LoadFromLocal(*m_data_list, bExcludeSameZone);
 }
@@ -255,10 +261,10 @@ YARV_LUA_PUBLISH(LoginRecord) {
                 })
         .Static("AddRecord", &LoginRecord::AddRecord)
         .Static("UpdateInfo",
+                static_cast<void (*)(int32_t, int32_t, uint64_t, const std::string&)>(&LoginRecord::UpdateInfo))
+        .Static("UpdateInfo",
                 static_cast<void (*)(int32_t, int32_t, uint64_t, const std::string&, uint64_t, const std::string&)>(
                     &LoginRecord::UpdateInfo))
-        .Static("UpdateInfo",
-                static_cast<void (*)(int32_t, int32_t, uint64_t, const std::string&)>(&LoginRecord::UpdateInfo))
         .Static("Save", &LoginRecord::Save)
         .Static("ResetRecord", &LoginRecord::ResetRecord)
         .Static("PrintData", &LoginRecord::PrintData);
