@@ -122,6 +122,8 @@ public:
     // read, or an encryption that fails, is logged and leaves the status NONE (the wait then times out);
     // a key that differs from the pinned one is refused at once.
     void OnLoginSyn(int32_t syn, uint64_t taskId, const std::string& publicKey);
+    // The data of the last reply, or none.
+    const std::shared_ptr<LoginSynCallbackData>& Data() const { return loginSynCallbackData; }
 
     // The game server's public key as the deployment knows it: PEM text (or its bare Base64 body), or the
     // 64 hex digits of the SHA-256 of its DER form. Empty: any key is taken. Raises ArgumentException for
