@@ -256,23 +256,30 @@ void ProcessLoginSyn::OnLoginSyn(int32_t syn, uint64_t /*taskId*/, const std::st
     data->loginSyn = syn;
     data->publicKey = publicKey;
     loginSynCallbackData = data;
+    std::string secret, encrypted;
+    bool pinRefused = false;
     try {
         StartUpUtility::PublicKey key = StartUpUtility::ReadPublicKey(publicKey);
         if (!PinnedDigest().empty() && StartUpUtility::PublicKeyDigest(key) != PinnedDigest()) {
+            pinRefused = true;
+            throw engine::InvalidOperationException("the game server's public key is not the pinned one");
+        }
+        secret =
+            StartUpUtility::GetRandomString(kSecretCustomChars, kSecretLength, true, true, true, true).value_or("");
+        encrypted = StartUpUtility::EncryptToBase64(key, secret);
+    } catch (const std::exception& e) {
+        if (pinRefused) {
+            // Refused at once: nothing is sent to this server and the next address is tried.
             Log::Error("[LoginSyn] the game server's public key is not the pinned one; the handshake is refused");
             _loginSynStatus = Status::VERIFIED_FAILED;
-            return;
+        } else {
+            // No ciphertext: the syn wait runs out and the next address is tried.
+            Log::Error("[LoginSyn] the syn reply cannot be used: " + engine::DescribeException(e));
         }
-        auto secret =
-            StartUpUtility::GetRandomString(kSecretCustomChars, kSecretLength, true, true, true, true).value_or("");
-        std::string encrypted = StartUpUtility::EncryptToBase64(key, secret);
-        data->clientSecrets = std::move(secret);
-        data->encrptSecrets = std::move(encrypted);
-    } catch (const std::exception& e) {
-        // No ciphertext: the syn wait runs out and the next address is tried.
-        Log::Error("[LoginSyn] the syn reply cannot be used: " + engine::DescribeException(e));
-        return;
+        throw;
     }
+    data->clientSecrets = std::move(secret);
+    data->encrptSecrets = std::move(encrypted);
     _loginSynStatus = data->Success() ? Status::VERIFIED_SUCCESS : Status::VERIFIED_FAILED;
 }
 

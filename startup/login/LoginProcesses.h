@@ -119,8 +119,9 @@ public:
     engine::Routine Start(Callback callback);
     void OnDisconnect() { _closed = true; }
     // Runs inside the reply handler: reads the key, draws the secret, encrypts it. A key that cannot be
-    // read, or an encryption that fails, is logged and leaves the status NONE (the wait then times out);
-    // a key that differs from the pinned one is refused at once.
+    // read, or an encryption that fails, is logged, leaves the status NONE (the wait then times out) and
+    // aborts the reply's handling with the error; a key that differs from the pinned one is refused at
+    // once, and aborts it too.
     void OnLoginSyn(int32_t syn, uint64_t taskId, const std::string& publicKey);
     // The data of the last reply, or none.
     const std::shared_ptr<LoginSynCallbackData>& Data() const { return loginSynCallbackData; }

@@ -178,7 +178,12 @@ PacketHandlerLoginSynRep::PacketHandlerLoginSynRep() : PacketHandler(Packet::LOG
 void PacketHandlerLoginSynRep::OnMessage(std::span<const uint8_t> content) {
     auto rep = ProtobufSerializer::Deserialize<Packet::LoginSynRep>(content);
     if (!rep) return;
-    Login::OnLoginSynRep(rep->syn(), rep->task_id(), rep->public_key());
+    try {
+        Login::OnLoginSynRep(rep->syn(), rep->task_id(), rep->public_key());
+    } catch (const std::exception&) {
+        // Refused and logged by the waiting syn; the version of a server not taken is not confirmed.
+        return;
+    }
     Login::OnServerVersionConfirm(rep->version());
 }
 

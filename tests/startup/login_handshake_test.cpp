@@ -177,8 +177,11 @@ TEST_F(HandshakeTest, ANegativeSynMovesOnAtOnceAnUnreadableKeyAfterTheSynWait) {
         engine::ScopedLogCapture cap;
         reports.clear();
         GameServerPeer a(kKeyHex), b(kKeyHex);
-        ASSERT_TRUE(a.Command(Script({{"syn", 3}, {"key", key}})));
-        ASSERT_TRUE(b.Command(Script({{"syn", 4}})));
+        ASSERT_TRUE(a.Command(Script({{"syn", 3}, {"key", key}, {"version", "of A"}})));
+        ASSERT_TRUE(b.Command(Script({{"syn", 4}, {"version", "of B"}})));
+        auto login = std::make_shared<Login>();
+        std::vector<std::string> versions;
+        login->OnServerVersionSync = [&](const std::string& v) { versions.push_back(v); };
         StartGameLogin({Address(a), Address(b)});
         // The reply is seen (and refused) without any time passing; only the syn wait moves the login on.
         ASSERT_TRUE(
@@ -191,6 +194,8 @@ TEST_F(HandshakeTest, ANegativeSynMovesOnAtOnceAnUnreadableKeyAfterTheSynWait) {
         ASSERT_TRUE(FramesUntil([&] { return Reported(); }));
         EXPECT_EQ(reports, (std::vector<Report>{{RoutineProcessErrorCode::ERROR_NONE, 0}}));
         EXPECT_TRUE(cap->Contains("[LoginSyn]验证超时"));
+        // The version of the server whose key could not be used is not confirmed.
+        EXPECT_EQ(versions, (std::vector<std::string>{"of B"}));
     }
 }
 
