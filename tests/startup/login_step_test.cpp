@@ -354,3 +354,33 @@ TEST_F(StepTest, NoticesSetTheClockTheQueueCountAndTheReadyFlag) {
     EXPECT_TRUE(Login::serverReady);
     EXPECT_TRUE(cap->Contains("[Login.Step7] LoginReady"));
 }
+
+TEST_F(StepTest, LogoutSendsOneRequestStopsTheWatcherAndClosesAndTheHostAnswersServerQuestions) {
+    GameServerPeer peer(kKeyHex);
+    auto open = Net::Instance().Open("127.0.0.1", peer.port());
+    ASSERT_TRUE(FramesUntil([&] { return open->done(); }));
+    auto login = MakeLogin();
+    login->BindSubSteps({std::make_shared<WatcherProbe>(journal)});
+    Login::Logout();
+    auto req = peer.WaitFrame(Packet::LOGOUT_REQ);
+    ASSERT_TRUE(req);
+    EXPECT_EQ((*req)["payload"].get<std::string>().size(), 12u);  // the head alone: an empty body
+    EXPECT_EQ(*journal, (std::vector<std::string>{"Watcher.ForceStop"}));
+    EXPECT_EQ(Net::Instance().client(), nullptr);
+    EXPECT_EQ(Net::Instance().SndQueueCnt(), 0u);
+
+    EXPECT_FALSE(Login::IsInternalMode());
+    EXPECT_TRUE(Login::IsSelectServerCanCreateRole());
+    login->checkInternalLoginMode = [] { return true; };
+    std::vector<int32_t> asked;
+    login->getServerState = [&](int32_t zone) {
+        asked.push_back(zone);
+        return static_cast<YarvGame::StartUp::ServerState>(zone == 8 ? 2 : 3);
+    };
+    EXPECT_TRUE(Login::IsInternalMode());
+    Login::Zone = 8;
+    EXPECT_FALSE(Login::IsSelectServerCanCreateRole());  // BURST
+    Login::Zone = 9;
+    EXPECT_TRUE(Login::IsSelectServerCanCreateRole());
+    EXPECT_EQ(asked, (std::vector<int32_t>{8, 9}));
+}
