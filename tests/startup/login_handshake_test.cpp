@@ -225,3 +225,24 @@ TEST_F(HandshakeTest, APinnedKeyRefusesAnyOtherKeyAtOnce) {
     }
     EXPECT_THROW(ProcessLoginSyn::SetPinnedServerKey("neither"), engine::ArgumentException);
 }
+
+TEST_F(HandshakeTest, ADroppedAcknowledgementTriesTheNextAddressAndACancelEndsTheLogin) {
+    GameServerPeer a(kKeyHex), b(kKeyHex);
+    ASSERT_TRUE(a.Command(Script({{"syn", 3}}, nullptr)));  // no acknowledgement reply
+    ASSERT_TRUE(b.Command(Script({{"syn", 4}})));
+    StartGameLogin({Address(a), Address(b)});
+    ASSERT_TRUE(FramesUntil([&] { return bool(a.WaitEvent("login_ack", 0ms)); }));
+    ASSERT_TRUE(a.Command({{"op", "close"}}));
+    ASSERT_TRUE(FramesUntil([&] { return Reported(); }));
+    EXPECT_EQ(reports, (std::vector<Report>{{RoutineProcessErrorCode::ERROR_NONE, 0}}));
+    ASSERT_TRUE(b.WaitEvent("login_ack"));
+
+    reports.clear();
+    auto p = StartGameLogin({Address(a), Address(b)});
+    ASSERT_TRUE(FramesUntil([&] { return bool(a.WaitEvent("login_ack", 0ms)); }));
+    p->Close();
+    ASSERT_TRUE(FramesUntil([&] { return Reported(); }));
+    EXPECT_EQ(reports, (std::vector<Report>{{RoutineProcessErrorCode::PROCESS_CANCEL, 0}}));
+    EXPECT_FALSE(b.WaitEvent("login_ack", 100ms));
+    EXPECT_TRUE(Login::GameVerifiedHandler.Empty());
+}
