@@ -84,7 +84,7 @@ protected:
     // Frames (with a short real pause, for the network threads) until `pred` holds; each frame first
     // moves the manual clock on by `advanceMs`.
     template <typename Pred>
-    bool FramesUntil(Pred pred, std::chrono::milliseconds timeout = 5s, int advanceMs = 0) {
+    bool FramesUntil(Pred pred, std::chrono::milliseconds timeout = 15s, int advanceMs = 0) {
         auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (pred()) return true;
@@ -97,7 +97,7 @@ protected:
 
     // Frames until the peer has received a message with that id; the message.
     std::optional<testsupport::GameServerPeer::Json> FramesUntilPeerGets(testsupport::GameServerPeer& peer, int id,
-                                                                         std::chrono::milliseconds timeout = 5s) {
+                                                                         std::chrono::milliseconds timeout = 15s) {
         auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end) {
             if (auto f = peer.WaitFrame(id, 0ms)) return f;

@@ -362,6 +362,8 @@ class Peer:
             elif op == "login":
                 # The login and game-server replies of this peer: a key that is absent means no reply.
                 self.login = {k: v for k, v in cmd.items() if k != "op"}
+                if "syn_rep" in self.login:
+                    self.rsa_key()  # made now, so that the handshake's timing does not include it
             elif op == "rsa":
                 self.emit({"event": "rsa", "pem": self.public_pem()})
             elif op == "quit":
