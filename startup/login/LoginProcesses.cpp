@@ -385,11 +385,14 @@ engine::Routine ProcessGameVerify::RunVerify(std::shared_ptr<ProcessGameVerify> 
         subscriptions.Reply(Login::GameVerifiedHandler,
                             [p](bool ok, GoBackCode goback, int32_t err) { p->OnVerified(ok, goback, err); });
         Log::Info("游戏服务器验证中...");
+        // The acknowledgement leaves under the default key; from the next byte both directions use the
+        // secret. The receive side switches first: the reply may be read before this thread goes on.
+        const std::string& secret = Login::LoginSyncData->clientSecrets;
+        net.SetClietReceiveKey(secret);
         net.SetConnectionVerifyingSeq(Network::CONNECTION_VERIFYING_SEQ::LOGIN_ACK);
         Login::GameVerifyReq(true, Login::LoginSyncData);
         net.SetConnectionVerifyingSeq(Network::CONNECTION_VERIFYING_SEQ::NONE);
-        // The acknowledgement left under the default key; from the next byte both directions use the secret.
-        net.SetClietKey(Login::LoginSyncData->clientSecrets);
+        net.SetClietSendKey(secret);
         net.SetConnectionVerifying(false);
         self->_last_time = NetworkHelper::GetTickCount();
         while (true) {
