@@ -11,7 +11,7 @@ packages=(
   nlohmann-json3-dev libsimdjson-dev libtsl-ordered-map-dev libutfcpp-dev
   libglm-dev libspdlog-dev libfmt-dev libpng-dev libjpeg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-protobuf
+  python3 python3-protobuf python3-cryptography
   clang libclang-rt-dev  # fuzz/run.sh: clang and its runtime, libFuzzer among it
   nginx-light vsftpd openssh-server curl
 )

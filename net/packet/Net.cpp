@@ -227,8 +227,18 @@ std::shared_ptr<NetRoutine> Net::Connect() {
 }
 
 void Net::SetClietKey(const std::string& secrets) {
+    SetClietSendKey(secrets);
+    SetClietReceiveKey(secrets);
+}
+
+void Net::SetClietSendKey(const std::string& secrets) {
     if (!_client || secrets.empty()) return;
-    _client->SetKey(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(secrets.data()), secrets.size()));
+    _client->SetSendKey(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(secrets.data()), secrets.size()));
+}
+
+void Net::SetClietReceiveKey(const std::string& secrets) {
+    if (!_client || secrets.empty()) return;
+    _client->SetReceiveKey(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(secrets.data()), secrets.size()));
 }
 
 void Net::Send(uint16_t msgid, const google::protobuf::MessageLite& msg, bool retrans) {

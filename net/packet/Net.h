@@ -56,6 +56,9 @@ public:
     const std::vector<uint8_t>& DefaultKey() const { return _cipher; }
 
     void SetClietKey(const std::string& secrets);
+    // One direction of SetClietKey each (see TcpClient::SetSendKey).
+    void SetClietSendKey(const std::string& secrets);
+    void SetClietReceiveKey(const std::string& secrets);
 
     void Send(uint16_t msgid, const google::protobuf::MessageLite& msg, bool retrans);
     void Send(std::span<const uint8_t> data);

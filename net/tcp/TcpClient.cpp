@@ -397,8 +397,24 @@ void TcpClient::SetKey(std::span<const uint8_t> key) {
         Log::Error("TcpClient SetKey: an empty key cannot key the cipher; the key is unchanged");
         return;
     }
-    shared_->crypt.SetKey(key);
+    SetSendKey(key);
+    SetReceiveKey(key);
+}
+
+void TcpClient::SetSendKey(std::span<const uint8_t> key) {
+    if (key.empty()) {
+        Log::Error("TcpClient SetSendKey: an empty key cannot key the cipher; the key is unchanged");
+        return;
+    }
+    shared_->crypt.encoder().SetKey(key);
     shared_->hasCrypt = true;
+}
+
+void TcpClient::SetReceiveKey(std::span<const uint8_t> key) {
+    if (key.empty()) {
+        Log::Error("TcpClient SetReceiveKey: an empty key cannot key the cipher; the key is unchanged");
+        return;
+    }
     std::lock_guard lock(shared_->keyMu);
     shared_->pendingKey = std::vector<uint8_t>(key.begin(), key.end());
 }

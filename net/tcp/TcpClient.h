@@ -72,6 +72,11 @@ public:
     // Re-keys both directions. The send side switches at once; the receive side at the next frame
     // boundary, so a frame being read is finished with the key it started with. An empty key is refused.
     void SetKey(std::span<const uint8_t> key);
+    // One direction of SetKey. A switch that must straddle one outgoing message (the reply to it comes
+    // under the new key) sets the receive key before that message and the send key after it, so that a
+    // reply read before the send side has switched is read with the right key.
+    void SetSendKey(std::span<const uint8_t> key);
+    void SetReceiveKey(std::span<const uint8_t> key);
     // Both directions run without the cipher from the next frame on (set before a connect, the whole
     // connection is plain).
     void ClearKey();

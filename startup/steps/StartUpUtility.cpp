@@ -7,6 +7,9 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
+#include <openssl/rsa.h>
+#include <openssl/sha.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <charconv>
@@ -134,13 +137,12 @@ std::string StartUpUtility::PublicKeyFormat(const std::string& str) {
     return out;
 }
 
-std::string StartUpUtility::PublicKeyPemToXml(const std::string& publicKey) {
+StartUpUtility::PublicKey StartUpUtility::ReadPublicKey(const std::string& publicKey) {
     const std::string pem = PublicKeyFormat(publicKey);
     ERR_clear_error();
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())), &BIO_free);
     if (!bio) throw engine::InvalidOperationException("PublicKeyPemToXml: " + OpenSslErrorText());
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr),
-                                                            &EVP_PKEY_free);
+    PublicKey key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
     if (!key) {
         unsigned long code = ERR_peek_last_error();
         if (ERR_GET_LIB(code) == ERR_LIB_PEM && ERR_GET_REASON(code) == PEM_R_NO_START_LINE) {
@@ -151,6 +153,44 @@ std::string StartUpUtility::PublicKeyPemToXml(const std::string& publicKey) {
     }
     if (EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
         throw engine::FormatException("Public key format is incorrect");
+    return key;
+}
+
+std::string StartUpUtility::PublicKeyDigest(const PublicKey& key) {
+    int size = i2d_PUBKEY(key.get(), nullptr);
+    if (size <= 0) throw engine::FormatException("PublicKeyDigest: " + OpenSslErrorText());
+    std::vector<unsigned char> der(static_cast<size_t>(size));
+    unsigned char* out = der.data();
+    i2d_PUBKEY(key.get(), &out);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(der.data(), der.size(), digest);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : digest) {
+        text.push_back(hex[b >> 4]);
+        text.push_back(hex[b & 15]);
+    }
+    return text;
+}
+
+std::string StartUpUtility::EncryptToBase64(const PublicKey& key, const std::string& plain) {
+    std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key.get(), nullptr),
+                                                                    &EVP_PKEY_CTX_free);
+    const auto* in = reinterpret_cast<const unsigned char*>(plain.data());
+    size_t outLen = 0;
+    if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) != 1 ||
+        EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
+        EVP_PKEY_encrypt(ctx.get(), nullptr, &outLen, in, plain.size()) != 1)
+        throw engine::InvalidOperationException("RSA encryption: " + OpenSslErrorText());
+    std::vector<unsigned char> cipher(outLen);
+    if (EVP_PKEY_encrypt(ctx.get(), cipher.data(), &outLen, in, plain.size()) != 1)
+        throw engine::InvalidOperationException("RSA encryption: " + OpenSslErrorText());
+    cipher.resize(outLen);
+    return Base64(cipher);
+}
+
+std::string StartUpUtility::PublicKeyPemToXml(const std::string& publicKey) {
+    PublicKey key = ReadPublicKey(publicKey);
 
     BIGNUM* n = nullptr;
     BIGNUM* e = nullptr;

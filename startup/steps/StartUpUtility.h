@@ -3,8 +3,11 @@
 // versions, random strings from the cryptographic source, and the PEM public key in the XML key form
 // the RSA provider reads.
 
+#include <memory>
 #include <optional>
 #include <string>
+
+struct evp_pkey_st;
 
 namespace YarvGame::StartUp {
 
@@ -38,6 +41,15 @@ public:
     // its unsigned big-endian bytes. Raises FormatException "Public key format is incorrect" for a key
     // that is not RSA, and FormatException with OpenSSL's text when the PEM cannot be read.
     static std::string PublicKeyPemToXml(const std::string& publicKey);
+
+    // The RSA public key itself, read and checked as PublicKeyPemToXml reads it, with the same errors.
+    using PublicKey = std::unique_ptr<evp_pkey_st, void (*)(evp_pkey_st*)>;
+    static PublicKey ReadPublicKey(const std::string& publicKey);
+    // The SHA-256 of the key's DER form (SubjectPublicKeyInfo), as 64 lower-case hex digits.
+    static std::string PublicKeyDigest(const PublicKey& key);
+    // Standard Base64 of the RSA encryption of `plain` with PKCS #1 v1.5 padding. Raises
+    // InvalidOperationException with OpenSSL's text when the encryption fails.
+    static std::string EncryptToBase64(const PublicKey& key, const std::string& plain);
 };
 
 }  // namespace YarvGame::StartUp

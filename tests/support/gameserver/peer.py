@@ -2,7 +2,9 @@
 """Loopback game-server peer for the client's tests.
 
 Written apart from the client's own codec: framing, RC4 and zlib are done here again, so that one
-misreading cannot hide on both sides. The test drives it with JSON lines on stdin and reads JSON lines
+misreading cannot hide on both sides. Scripted per test ({"op": "login"}), it also plays the login server
+(account check, role list) and the game server's handshake: a syn reply with an RSA key made for the
+test, the secret of the acknowledgement decrypted and checked, both directions re-keyed with it. The test drives it with JSON lines on stdin and reads JSON lines
 (events) on stdout. It serves one connection at a time on 127.0.0.1 and exits when stdin closes, on
 {"op": "quit"}, or when its lifetime runs out.
 """
@@ -61,6 +63,9 @@ class Peer:
         self.close_requested = False
         self.close_done = threading.Event()
         self.stalled = False
+        self.login = {}
+        self.rsa = None
+        self.syn_sent = None
         self.types = {}
         for id_name, cls in [("CLIENT_PING", "ClientPing"), ("SERVERTIME_SYNC", "ServerTimeSync"),
                              ("SERVERTIME_SYNC_REQ", "SyncTimeReq"), ("SERVERTIME_SYNC_REP", "SyncTimeRep"),
@@ -145,7 +150,7 @@ class Peer:
     # --- incoming ---------------------------------------------------------------------------------
     def on_bytes(self, data):
         self.inbuf += data
-        while True:
+        while self.conn is not None:
             # The header is deciphered once all four bytes are in; the payload once complete.
             if len(self.inbuf) < 4:
                 return
@@ -190,6 +195,7 @@ class Peer:
                 self.emit(event)
 
     def auto_reply(self, mid, seq, msg):
+        self.login_reply(mid, seq, msg)
         if self.auto_ping and mid == self.pb.ID.Value("CLIENT_PING"):
             self.send_cmd({"id": mid, "ack": seq})
         if self.auto_timesync and mid == self.pb.ID.Value("SERVERTIME_SYNC_REQ"):
@@ -198,6 +204,112 @@ class Peer:
                     "client_time": str(msg.client_time if msg else 0)}
             self.send_cmd({"id": self.pb.ID.Value("SERVERTIME_SYNC_REP"), "ack": seq, "type": "SyncTimeRep",
                            "body": body})
+
+    # --- login and game-server handshake ------------------------------------------------------------
+    def rsa_key(self):
+        if self.rsa is None:
+            from cryptography.hazmat.primitives.asymmetric import rsa
+            self.rsa = rsa.generate_private_key(public_exponent=65537, key_size=self.login.get("rsa_bits", 2048))
+        return self.rsa
+
+    def public_pem(self, key=None):
+        from cryptography.hazmat.primitives import serialization
+        key = key or self.rsa_key()
+        return key.public_key().public_bytes(serialization.Encoding.PEM,
+                                             serialization.PublicFormat.SubjectPublicKeyInfo).decode()
+
+    def reply_with(self, conf, mid, ack, msg):
+        """Sends `msg` under `mid` unless the test asked for silence; closes afterwards when asked."""
+        if conf is None:
+            return
+        body = msg.SerializeToString()
+        self.send_cmd({"id": mid, "ack": ack, "body_hex": body.hex()})
+        if conf.get("close"):
+            self.close_conn()
+            self.inbuf = b""
+            self.emit({"event": "disconnected", "by": "peer"})
+
+    def login_reply(self, mid, seq, msg):
+        if not self.login:
+            return
+        pb = self.pb
+        if mid == pb.ID.Value("LOGIN_REQ"):
+            conf = self.login.get("login_rep")
+            if conf is None:
+                return
+            rep = pb.LoginRep()
+            if conf.get("errcode"):
+                rep.errcode = conf["errcode"]
+            if "token" in conf:
+                from google.protobuf import json_format
+                token = pb.Token()
+                json_format.ParseDict(conf["token"], token)
+                raw = token.SerializeToString() + bytes.fromhex(conf.get("token_unknown_hex", ""))
+                rep.token.MergeFromString(raw)
+            self.reply_with(conf, pb.ID.Value("LOGIN_REP"), seq, rep)
+        elif mid == pb.ID.Value("LOGINROLES_REQ"):
+            conf = self.login.get("roles_rep")
+            if conf is None:
+                return
+            from google.protobuf import json_format
+            rep = pb.LoginRolesRep()
+            json_format.ParseDict({k: v for k, v in conf.items() if k != "close"}, rep)
+            self.reply_with(conf, pb.ID.Value("LOGINROLES_REP"), seq, rep)
+        elif mid == pb.ID.Value("LOGIN_SYN_REQ"):
+            conf = self.login.get("syn_rep")
+            self.syn_sent = None
+            if conf is None:
+                return
+            rep = pb.LoginSynRep()
+            rep.syn = conf.get("syn", 41)
+            rep.task_id = conf.get("task_id", 0)
+            rep.version = conf.get("version", "")
+            kind = conf.get("key", "pem")
+            pem = self.public_pem()
+            if kind == "pem":
+                rep.public_key = pem
+            elif kind == "bare":
+                rep.public_key = "".join(line for line in pem.splitlines() if not line.startswith("-----"))
+            elif kind == "other":
+                from cryptography.hazmat.primitives.asymmetric import rsa
+                other = rsa.generate_private_key(public_exponent=65537, key_size=2048)
+                rep.public_key = self.public_pem(other)
+            elif kind != "empty":
+                rep.public_key = kind
+            self.syn_sent = {"syn": rep.syn, "req_seq": seq}
+            self.reply_with(conf, pb.ID.Value("LOGIN_SYN_REP"), seq, rep)
+        elif mid == pb.ID.Value("LOGIN_ACK_REQ"):
+            self.check_ack(seq, msg)
+
+    def check_ack(self, seq, msg):
+        from cryptography.hazmat.primitives.asymmetric import padding
+        import base64
+        pb = self.pb
+        event = {"event": "login_ack", "seq": seq, "ack_field": msg.ack if msg else None,
+                 "isfirst": msg.isfirst if msg else None, "zone": msg.zone if msg else None,
+                 "task_id_set": msg.HasField("task_id") if msg else None,
+                 "token_hex": msg.token.SerializeToString().hex() if msg and msg.HasField("token") else "",
+                 "syn": self.syn_sent}
+        secret = None
+        try:
+            secret = self.rsa_key().decrypt(base64.b64decode(msg.secret_key, validate=True), padding.PKCS1v15())
+            event["secret"] = secret.decode()
+        except Exception as e:  # a secret that does not decrypt is reported
+            event["decrypt_error"] = str(e)
+        self.emit(event)
+        if secret is not None:
+            # The acknowledgement came under the default key; everything after it, both ways, under the secret.
+            self.enc, self.dec = RC4(secret), RC4(secret)
+            self._hdr = None
+        conf = self.login.get("ack_rep")
+        if conf is None:
+            return
+        rep = pb.LoginAckRep()
+        if conf.get("errcode"):
+            rep.errcode = conf["errcode"]
+        if conf.get("gobackcode"):
+            rep.gobackcode = conf["gobackcode"]
+        self.reply_with(conf, pb.ID.Value("LOGIN_ACK_REP"), seq, rep)
 
     def send_cmd(self, cmd):
         with self.lock:
@@ -247,6 +359,13 @@ class Peer:
             elif op == "stall":
                 # Stops (or resumes) reading the connection, as a peer that hangs would.
                 self.stalled = bool(cmd.get("on", True))
+            elif op == "login":
+                # The login and game-server replies of this peer: a key that is absent means no reply.
+                self.login = {k: v for k, v in cmd.items() if k != "op"}
+                if "syn_rep" in self.login:
+                    self.rsa_key()  # made now, so that the handshake's timing does not include it
+            elif op == "rsa":
+                self.emit({"event": "rsa", "pem": self.public_pem()})
             elif op == "quit":
                 self.running = False
             else:
