@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AndroidReplies.h"
 #include "app/Options.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
@@ -15,6 +16,7 @@
 #include "assets/install/Install.h"
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
+#include "platform/install/Install.h"
 #include "startup/framework/InstallStartUp.h"
 #include "ui/install/InstallUi.h"
 
@@ -53,7 +55,9 @@ int main(int argc, char** argv) {
     assets::Install();
     YarvGame::UI::InstallUi();
     YarvGame::StartUp::InstallStartUp();
+    platform::Install();
     engine::Slots::WarnEmpty();
+    if (!app::LoadAndroidReplies(opt.packageDir)) return 2;
     // Polled web requests advance once per frame, before the components that read them.
     engine::Player::AddFrameSystem("web", [] { engine::WebRequest::StepAll(); });
     if (opt.frames)
