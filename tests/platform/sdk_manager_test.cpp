@@ -241,10 +241,14 @@ TEST_F(SdkManager, PaymentOrders) {
         R"("name":"钻石","goods_info":"g1"})";
     SDKManager::Pay(item, [](int32_t) {});
     auto order = LastRecord("PayItem");
-    EXPECT_EQ(Keys(order), (std::vector<std::string>{"pay_type", "server_id", "server_name", "user_id", "role_id",
-                                                     "role_name", "role_level", "saved_balance", "item_id",
-                                                     "item_local_id", "real_price", "item_desc", "ratio", "item_count",
-                                                     "item_name", "vip_level", "bill_number", "cp_callback_url"}));
+    // Every order starts with these; the item's fields follow for the pay types that carry them.
+    const std::vector<std::string> orderHead{"pay_type", "server_id", "server_name", "user_id",
+                                             "role_id",  "role_name", "role_level",  "saved_balance"};
+    std::vector<std::string> full = orderHead;
+    for (const char* k : {"item_id", "item_local_id", "real_price", "item_desc", "ratio", "item_count", "item_name",
+                          "vip_level", "bill_number", "cp_callback_url"})
+        full.push_back(k);
+    EXPECT_EQ(Keys(order), full);
     EXPECT_EQ(order["real_price"], "6.5");
     EXPECT_EQ(order["item_local_id"], "7");
     EXPECT_EQ(order["bill_number"], "g1");
@@ -266,9 +270,7 @@ TEST_F(SdkManager, PaymentOrders) {
 
     // Pay types "3" and "4" send only the order's first fields.
     SDKManager::Pay(R"({"pay_type":"4"})", [](int32_t) {});
-    EXPECT_EQ(Keys(LastRecord("PayItem")),
-              (std::vector<std::string>{"pay_type", "server_id", "server_name", "user_id", "role_id", "role_name",
-                                        "role_level", "saved_balance"}));
+    EXPECT_EQ(Keys(LastRecord("PayItem")), orderHead);
 
     // Refused items send nothing, and the callback given stays the current one.
     const size_t sent = Activity::CallCount("PayItem");
