@@ -3,6 +3,8 @@
 #include <memory>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "proto/Packet.pb.h"
 #include "assets/resource/ResourceModule.h"
 #include "engine/common/DateFormat.h"
@@ -141,7 +143,7 @@ void ThinkingBridging::PerformanceReport(AnalyticsProperties properties) {
     properties["DeviceMemory"] = std::to_string(info->systemMemorySizeMb);
     properties["GPUName"] = DeviceFacts::GPUName();
     properties["graphicsMemorySize"] = std::to_string(info->graphicsMemorySizeMb);
-    properties["BatteryLevel"] = YarvData::TextOf(static_cast<double>(DeviceFacts::BatteryLevel()));
+    properties["BatteryLevel"] = fmt::format("{}", DeviceFacts::BatteryLevel());
     properties["ComputeShaders"] = info->supportsComputeShaders;
     properties["graphicsversion"] = info->graphicsDeviceVersion;
     // The device's unique id goes to analytics but not into the log.

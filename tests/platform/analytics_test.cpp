@@ -187,12 +187,18 @@ TEST_F(Analytics, PerformanceReportAddsTheDeviceFacts) {
               (std::vector<std::string>{"scene", "processorType", "deviceUID", "DeviceMemory", "GPUName",
                                         "graphicsMemorySize", "BatteryLevel", "ComputeShaders", "graphicsversion"}));
     EXPECT_EQ(props["GPUName"], DeviceFacts::GPUName());
-    EXPECT_EQ(props["BatteryLevel"], "-1");
+    EXPECT_EQ(props["BatteryLevel"], "-1");  // the stand-in phone cannot read its battery
     EXPECT_EQ(props["ComputeShaders"], true);
     EXPECT_EQ(props["deviceUID"], engine::Platform::Info()->deviceUniqueIdentifier);
     // The device id goes to analytics, not into the log; braces are doubled for the log's formatter.
     EXPECT_FALSE(log->Contains(engine::Platform::Info()->deviceUniqueIdentifier));
     EXPECT_TRUE(log->Contains("[VIVARiv][PerformanceReport]{{"));
+
+    engine::PlatformInfo phone;
+    phone.batteryLevel = 0.8f;
+    engine::Platform::Set(phone);
+    ThinkingBridging::PerformanceReport({});
+    EXPECT_EQ(Sdk::tracks().back().properties["BatteryLevel"], "0.8");
 }
 
 TEST_F(Analytics, ScriptReadyEventCarriesTheDeviceFacts) {
