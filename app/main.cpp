@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AndroidReplies.h"
 #include "app/Options.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
@@ -15,6 +16,7 @@
 #include "assets/install/Install.h"
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
+#include "platform/install/Install.h"
 #include "startup/framework/InstallStartUp.h"
 #include "ui/install/InstallUi.h"
 
@@ -52,8 +54,10 @@ int main(int argc, char** argv) {
     host::Install();
     assets::Install();
     YarvGame::UI::InstallUi();
+    platform::Install();
     YarvGame::StartUp::InstallStartUp();
     engine::Slots::WarnEmpty();
+    if (!app::LoadAndroidReplies(opt.packageDir)) return 2;
     // Polled web requests advance once per frame, before the components that read them.
     engine::Player::AddFrameSystem("web", [] { engine::WebRequest::StepAll(); });
     if (opt.frames)

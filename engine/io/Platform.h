@@ -28,6 +28,13 @@ struct PlatformInfo {
     std::string applicationIdentifier = "com.yarv.client";
     std::string applicationVersion = "1.0.0";
     int applicationVersionCode = 1;  // the installed package's integer version code
+
+    std::string processorType = "ARMv8 Processor";
+    std::string graphicsDeviceName = "Yarv Reference GPU";
+    std::string graphicsDeviceVersion = "OpenGL ES 3.2";
+    int graphicsMemorySizeMb = 2048;
+    bool supportsComputeShaders = true;
+    float batteryLevel = -1;  // 0 to 1; -1 when the level cannot be read
 };
 
 class Platform {

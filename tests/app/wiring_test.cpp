@@ -13,6 +13,7 @@
 #include "foundation/zip/ZipHelper.h"
 #include "host/install/Install.h"
 #include "net/ftp/FTPTool.h"
+#include "platform/install/Install.h"
 
 namespace {
 
@@ -26,18 +27,21 @@ TEST(WiringRoot, InstallersFillWhatTheirFoldersProvideAndOneResetEmptiesEverySlo
     foundation::Install();
     host::Install();
     assets::Install();
+    platform::Install();
     YarvGame::Zip::ZipHelper::SetCipherSettings("MTIzNDU2Nzg=", "YWJjZGVmZ2hpamtsbW5vcHFy");
     YarvGame::Network::FTPTool::Configure(YarvGame::Network::FTPToolSettings{});
 
     const auto empty = Slots::EmptyWired();
-    for (const char* filled : {"ConfigFacade.loadPrefabSync", "CustomResourceMgr.loadBuiltIn", "LuaDefine.isShowGMUI",
-                               "LuaDefine.gmViewFlag", "ZQAssetBundleLocator.GameReceiverFactory",
-                               "ZipHelper.cipherSettings", "FTPTool.settings"})
+    for (const char* filled :
+         {"ConfigFacade.loadPrefabSync", "CustomResourceMgr.loadBuiltIn", "LuaDefine.isShowGMUI",
+          "LuaDefine.gmViewFlag", "ZQAssetBundleLocator.GameReceiverFactory", "ZipHelper.cipherSettings",
+          "FTPTool.settings", "Client.sdkChannelId", "FrameServices.sdkIsLogoutSucc", "FrameServices.analyticsInitEnd",
+          "MirrorServices.sdkOnValueChanged"})
         EXPECT_FALSE(Listed(empty, filled)) << filled;
     // What the coming folders fill keeps its slot, empty until they exist.
     for (const char* coming : {"StartUpMessageBox.messageOkCallBack", "DownloadManager.ShowMessageBox",
-                               "AssetBundleManager.ShowDownloadModeChooser", "Client.sdkChannelId",
-                               "FrameServices.sdkIsLogoutSucc", "AssetBundleExtManager.memoryLevel", "Net.defaultKey"})
+                               "AssetBundleManager.ShowDownloadModeChooser", "SDKServices.onSDKLoginComplete",
+                               "AssetBundleExtManager.memoryLevel", "Net.defaultKey"})
         EXPECT_TRUE(Listed(empty, coming)) << coming;
 
     Slots::ResetAll();

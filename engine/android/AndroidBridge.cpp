@@ -1,0 +1,223 @@
+#include "engine/android/AndroidBridge.h"
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "engine/common/Exceptions.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+
+namespace engine::android {
+namespace {
+
+struct Script {
+    std::optional<int> intValue;
+    std::optional<std::string> textValue;
+    std::optional<std::string> failure;
+    std::vector<Message> replies;
+};
+
+struct State {
+    std::mutex mutex;
+    std::vector<CallRecord> calls;
+    std::map<std::string, Script> scripts;
+    std::deque<Message> pending;
+    int lookups = 0;
+    bool activityKnown = false;
+    std::string clipboard;
+    int quits = 0;
+};
+
+State& S() {
+    static State state;
+    return state;
+}
+
+constexpr const char* kFrameSystem = "android";
+
+void EnsureFrameSystem() {
+    if (!Player::IsMainThread()) return;
+    if (!Player::HasFrameSystem(kFrameSystem)) Player::AddFrameSystem(kFrameSystem, [] { Activity::DeliverPending(); });
+}
+
+// Records the call and posts its scripted replies; returns the script (copied) for the result.
+Script Record(const std::string& method, const std::vector<std::string>& args) {
+    (void)Activity::CurrentActivityHandle();
+    Script script;
+    {
+        std::lock_guard lock(S().mutex);
+        S().calls.push_back({method, args});
+        auto it = S().scripts.find(method);
+        if (it != S().scripts.end()) script = it->second;
+        if (!script.failure)
+            for (const auto& reply : script.replies) S().pending.push_back(reply);
+    }
+    EnsureFrameSystem();
+    if (script.failure) throw InvalidOperationException(*script.failure);
+    return script;
+}
+
+struct ResetHook {
+    ResetHook() {
+        World::RegisterReset("engine.android", [] {
+            Activity::Reset();
+            System::Reset();
+        });
+    }
+};
+
+}  // namespace
+
+int64_t Activity::PlayerClassHandle() { return 1; }
+
+int64_t Activity::CurrentActivityHandle() {
+    static ResetHook hook;
+    std::lock_guard lock(S().mutex);
+    if (!S().activityKnown) {
+        S().activityKnown = true;
+        ++S().lookups;
+    }
+    return 2;
+}
+
+int Activity::lookups() {
+    std::lock_guard lock(S().mutex);
+    return S().lookups;
+}
+
+void Activity::Call(const std::string& method, const std::vector<std::string>& args) { Record(method, args); }
+
+int Activity::CallInt(const std::string& method, const std::vector<std::string>& args) {
+    return Record(method, args).intValue.value_or(0);
+}
+
+std::string Activity::CallString(const std::string& method, const std::vector<std::string>& args) {
+    return Record(method, args).textValue.value_or(std::string());
+}
+
+void Activity::ScriptInt(const std::string& method, int value) {
+    std::lock_guard lock(S().mutex);
+    auto& s = S().scripts[method];
+    s.intValue = value;
+    s.failure.reset();
+}
+
+void Activity::ScriptText(const std::string& method, std::string value) {
+    std::lock_guard lock(S().mutex);
+    auto& s = S().scripts[method];
+    s.textValue = std::move(value);
+    s.failure.reset();
+}
+
+void Activity::ScriptFailure(const std::string& method, std::string message) {
+    std::lock_guard lock(S().mutex);
+    S().scripts[method].failure = std::move(message);
+}
+
+void Activity::ScriptMessage(const std::string& method, Message reply) {
+    std::lock_guard lock(S().mutex);
+    S().scripts[method].replies.push_back(std::move(reply));
+}
+
+void Activity::ClearScript(const std::string& method) {
+    std::lock_guard lock(S().mutex);
+    S().scripts.erase(method);
+}
+
+void Activity::SendMessage(Message message) {
+    {
+        std::lock_guard lock(S().mutex);
+        S().pending.push_back(std::move(message));
+    }
+    EnsureFrameSystem();
+}
+
+size_t Activity::pendingMessages() {
+    std::lock_guard lock(S().mutex);
+    return S().pending.size();
+}
+
+void Activity::DeliverPending() {
+    std::deque<Message> batch;
+    {
+        std::lock_guard lock(S().mutex);
+        batch.swap(S().pending);
+    }
+    for (const auto& m : batch) {
+        SceneObject* target = SceneObject::Find(m.objectName);
+        if (!target) {
+            Log::WarningF("[Android] message {} to {}: no such object", m.method, m.objectName);
+            continue;
+        }
+        bool handled = false;
+        try {
+            for (size_t i = 0; i < target->componentCount() && !handled; ++i)
+                if (auto* receiver = dynamic_cast<MessageReceiver*>(target->GetComponentAt(i)))
+                    handled = receiver->ReceiveMessage(m.method, m.text);
+        } catch (const std::exception& e) {
+            Log::Exception(DescribeException(e));
+            continue;
+        }
+        if (!handled) Log::WarningF("[Android] message {} to {}: no receiver", m.method, m.objectName);
+    }
+}
+
+std::vector<CallRecord> Activity::Calls() {
+    std::lock_guard lock(S().mutex);
+    return S().calls;
+}
+
+size_t Activity::CallCount(const std::string& method) {
+    std::lock_guard lock(S().mutex);
+    size_t n = 0;
+    for (const auto& c : S().calls) n += c.method == method;
+    return n;
+}
+
+void Activity::ClearCalls() {
+    std::lock_guard lock(S().mutex);
+    S().calls.clear();
+}
+
+void Activity::Reset() {
+    std::lock_guard lock(S().mutex);
+    S().calls.clear();
+    S().scripts.clear();
+    S().pending.clear();
+}
+
+void System::SetClipboard(std::string text) {
+    std::lock_guard lock(S().mutex);
+    S().clipboard = std::move(text);
+}
+
+std::string System::Clipboard() {
+    std::lock_guard lock(S().mutex);
+    return S().clipboard;
+}
+
+void System::Quit() {
+    {
+        std::lock_guard lock(S().mutex);
+        ++S().quits;
+    }
+    Player::Quit();
+}
+
+int System::quitCount() {
+    std::lock_guard lock(S().mutex);
+    return S().quits;
+}
+
+void System::Reset() {
+    std::lock_guard lock(S().mutex);
+    S().clipboard.clear();
+    S().quits = 0;
+}
+
+}  // namespace engine::android

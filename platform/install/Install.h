@@ -1,0 +1,10 @@
+#pragma once
+// Fills the slots through which the frame, the player mirror and the client identity reach the platform SDK
+// and the analytics bridge: the SDK's logout and account-switch flags, the channel numbers, player value
+// changes, the performance report and the scripts' readiness.
+
+namespace platform {
+
+void Install();
+
+}  // namespace platform

@@ -1,0 +1,205 @@
+#pragma once
+// The game side's front of the platform SDK: forwards the client's requests to the bridge and is the one
+// sink of SDK events (OnYarvSDKEvent), which write the SDK manager's state. Events arrive through the
+// bridge's listener and through "sdk_receiver" (SDKEventController). Main thread only.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/android/AndroidBridge.h"
+#include "engine/core/Component.h"
+#include "platform/sdkdata/YarvBaseData.h"
+#include "platform/sdkdata/YarvData.h"
+
+namespace YarvGame::Platform {
+
+enum class YarvEventType {
+    Init = 0,
+    Login = 1,
+    Logout = 2,
+    Relogin = 3,
+    VipInfo = 4,
+    ExitGame = 5,
+    Pay = 6,
+    CheckReview = 7
+};
+
+const char* YarvEventTypeName(YarvEventType type);
+
+class YarvSDKMgr {
+public:
+    using YarvBaseData = Platform::YarvBaseData;
+
+    static constexpr const char* ENTER_GAME = "1";
+    static constexpr const char* CREATE_ROLE = "2";
+    static constexpr const char* ROLE_LEVEL_UP = "3";
+    static constexpr const char* EXIT_GAME = "4";
+    static constexpr const char* GAME_PURCHASE = "5";
+    static constexpr const char* COMPLETE_TUTORIAL = "6";
+    static constexpr const char* PAY_SUCCESS = "7";
+    static constexpr const char* VIP_LEVEL_UP = "10";
+    static constexpr const char* CHANGE_LANGUAGE = "201";
+    static constexpr const char* UNZIP_RES_COMPLETE = "301";
+    static constexpr const char* UPDATE_RES_COMPLETE = "302";
+    static constexpr const char* LOADING_COMPLETE = "303";
+    static constexpr const char* SDK_RECEIVER = "sdk_receiver";
+    static constexpr const char* IAP = "1";
+    static constexpr const char* THIRDPAY = "2";
+    static constexpr const char* EXTRA = "3";
+    static constexpr const char* EXTRA2 = "4";
+
+    struct AttrName {
+        static constexpr const char* APP_NAME = "app_name";
+        static constexpr const char* APP_KEY = "app_key";
+        static constexpr const char* APP_ID = "app_id";
+        static constexpr const char* CHANNEL_ID = "channel_id";
+        static constexpr const char* USER_NAME = "user_name";
+        static constexpr const char* USER_ID = "user_id";
+        static constexpr const char* SESSION_ID = "session_id";
+        static constexpr const char* ACCOUNT_TYPE = "account_type";
+        static constexpr const char* ROLE_ID = "role_id";
+        static constexpr const char* ROLE_NAME = "role_name";
+        static constexpr const char* ROLE_LEVEL = "role_level";
+        static constexpr const char* ROLE_CREATE_TIME = "role_create_time";
+        static constexpr const char* ROLE_LEVELUP_TIME = "role_levelup_time";
+        static constexpr const char* ROLE_POWER = "role_power";
+        static constexpr const char* ZONE_ID = "zone_id";
+        static constexpr const char* ZONE_NAME = "zone_name";
+        static constexpr const char* SERVER_ID = "server_id";
+        static constexpr const char* SERVER_NAME = "server_name";
+        static constexpr const char* SAVED_BALANCE = "saved_balance";
+        static constexpr const char* VIP_LEVEL = "vip_level";
+        static constexpr const char* IS_VIP = "isVip";
+        static constexpr const char* LEVEL = "level";
+        static constexpr const char* TYPE = "type";
+        static constexpr const char* PARTY_NAME = "party_name";
+        static constexpr const char* PAY_TYPE = "pay_type";
+        static constexpr const char* REAL_PRICE = "real_price";
+        static constexpr const char* ORGIN_PRICE = "orgin_price";
+        static constexpr const char* ITEM_COUNT = "item_count";
+        static constexpr const char* GOODS_NUM = "goods_num";
+        static constexpr const char* ITEM_ID = "item_id";
+        static constexpr const char* ITEM_LOCAL_ID = "item_local_id";
+        static constexpr const char* ITEM_SERVER_ID = "item_server_id";
+        static constexpr const char* ITEM_NAME = "item_name";
+        static constexpr const char* ITEM_DESC = "item_desc";
+        static constexpr const char* BILL_NUMBER = "bill_number";
+        static constexpr const char* GIFT_ID = "gift_id";
+        static constexpr const char* RATIO = "ratio";
+        static constexpr const char* COIN_NUM = "coin_num";
+        static constexpr const char* CP_CALLBACK_URL = "cp_callback_url";
+        static constexpr const char* DATA_TYPE = "data_type";
+        static constexpr const char* EXTRA_PARAMS = "extra_params";
+        static constexpr const char* LANGUAGE_NAME = "language_name";
+        static constexpr const char* RESERVED_PARAM_1 = "reserved_param_1";
+        static constexpr const char* RESERVED_PARAM_2 = "reserved_param_2";
+        static constexpr const char* RESERVED_PARAM_3 = "reserved_param_3";
+        static constexpr const char* RESULT_CODE = "result_code";
+        static constexpr const char* DEBUG_MODE = "debug_mode";
+        static constexpr const char* CHANNEL_CODE = "channel_code";
+        static constexpr const char* CHANNEL_MSG = "channel_msg";
+        static constexpr const char* GOODS_INFO = "goods_info";
+    };
+
+    struct ErrorCode {
+        static constexpr int32_t FAILURE = -100;
+        static constexpr int32_t SUCCESS = 100;
+        static constexpr int32_t INIT_FAILURE = 101;
+        static constexpr int32_t LOGIN_CANCEL = 201;
+        static constexpr int32_t LOGIN_FAILURE = 202;
+        static constexpr int32_t LOGIN_OTHER = 203;
+        static constexpr int32_t SWITCH_FAILURE = 301;
+        static constexpr int32_t EXIT_COMFIRM = 401;
+        static constexpr int32_t EXIT_CANCEL = 402;
+        static constexpr int32_t PAY_FAILURE = 501;
+        static constexpr int32_t PAY_CANCEL = 502;
+        static constexpr int32_t PAY_PAYING = 503;
+        static constexpr int32_t PAY_NOCALLBACK = 504;
+        static constexpr int32_t PAY_OTHER = 505;
+        static constexpr int32_t VIP_FAILURE = 601;
+    };
+
+    static YarvSDKMgr& Inst();
+
+    void Init();
+    void Login();
+    void Logout();
+    void SwitchAccount();
+    void ShowToolBar(bool visible);
+    std::string GetChannelID();
+    std::string GetSubChannelID();
+    std::string GetChannelName();
+    std::string GetSdkVersion();
+    // 0 (after the error log) when the text is not an integer.
+    int32_t channelId();
+    int32_t subChannelId();
+    void UploadGameInfo(const YarvData& roleInfoPro);
+    void LogEventsByDataType(const std::string& dataType);
+    void PayItem(const YarvData& payInfoPro);
+    void ExitGame();
+    void OnExitGame();
+    void DoAnyFunction(const std::string& funcName, const std::string& paramData);
+    bool IsLogin() const { return false; }
+    void SetListener() {}
+    void LogEvents(const std::string&, const std::string&) {}
+    void GetVipInfo(const std::string&) {}
+
+    // The login info the login server takes as the password: id, token, the extra parameters as a map (or
+    // as the text when they are no JSON object) and the SDK version, indented.
+    std::string ConvertToLoginData(const YarvData& userInfo);
+
+    void OnYarvSDKEvent(YarvEventType eventType, const std::string& eventStr);
+};
+
+// The component on "sdk_receiver": each handler passes the Android side's text on unchanged.
+class SDKEventController : public engine::Component, public engine::android::MessageReceiver {
+public:
+    void NotifyInitFinish(const std::string& evtStr);
+    void NotifyLogin(const std::string& evtStr);
+    void NotifyRelogin(const std::string& evtStr);
+    void NotifyLogout(const std::string& evtStr);
+    void NotifyPayResult(const std::string& evtStr);
+    void NotifyVipInfo(const std::string& evtStr);
+    void NotifyExitGame(const std::string& evtStr);
+    void NotifyCheckReview(const std::string& evtStr);
+
+    bool ReceiveMessage(const std::string& method, const std::string& text) override;
+};
+
+// A do-nothing SDK that only logs; a base for SDK variants.
+class SDKHelperMgr {
+public:
+    virtual ~SDKHelperMgr() = default;
+    static SDKHelperMgr& GetInst();
+
+    virtual void DoInitial();
+    virtual void DoShowLogin();
+    virtual void DoLogout();
+    virtual void DoSwitchAccount();
+    virtual void DoShowToolBar();
+    virtual void DoShowUserCenter();
+    virtual void DoCustomerService();
+    virtual std::string GetChannelID();
+    virtual std::string GetChannelName();
+    virtual std::string GetSdkVersion();
+    virtual void DoUploadGameInfo(const std::string& roleInfo);
+    virtual void DoPayItem(const std::string& payInfo);
+    virtual void DoExitGame();
+    virtual void DoOnExitGame();
+    virtual void CustomFunc(const std::string& funcName, const std::vector<std::string>& args);
+    virtual void CallLuaCallBack(const std::string& funcName, int32_t code, const std::string& resultJson);
+
+    static void ClearData(bool isClear);
+    static void SetData(const std::string& name, const std::string& value, bool isClear);
+    static void SetData(const std::string& name, int32_t value, bool isClear);
+    static void SetData(const std::string& name, int64_t value, bool isClear);
+    static void SetResultCode(int32_t code);
+    static void SetResultCode(const std::string& code);
+    static std::string GetData(int32_t code);
+    static std::string GetData(const std::string& code);
+
+    static void Reset();
+};
+
+}  // namespace YarvGame::Platform
