@@ -15,7 +15,7 @@
 #include "assets/install/Install.h"
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
-#include "startup/framework/InstallStartUp.h"
+#include "startup/install/InstallStartUp.h"
 #include "ui/install/InstallUi.h"
 
 namespace {
