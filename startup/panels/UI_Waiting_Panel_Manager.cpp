@@ -85,6 +85,8 @@ void UI_Waiting_Panel_Manager::OnSnapShotEnd() {
 }
 
 void UI_Waiting_Panel_Manager::Preload(std::function<void()> callback) {
+    // A second load must not leave a second pair of listeners behind.
+    UIWidgets::BlurShotManager::Instance().UnregisterListener(this);
     UIWidgets::BlurShotManager::Instance().RegisterListener(
         this, [this] { OnSnapShotBegin(); }, [this] { OnSnapShotEnd(); });
     isLoadComplete = false;

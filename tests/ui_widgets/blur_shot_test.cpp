@@ -156,6 +156,19 @@ TEST_F(BlurShotTest, MountingRefusesInactiveTargetsAndTooManyTextures) {
     EXPECT_EQ(a->transform()->childCount(), 1u);
 }
 
+TEST_F(BlurShotTest, ASnapshotReplacedBeforeItIsMountedGivesItsTexturesBack) {
+    Profile();
+    Template(3);
+    const int id = Blur().SnapshotAsync({}, {}, {1, 2});
+    Blur().Mount(Target("A"), 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, id);
+    Blur().SnapshotAsync({}, {}, {1});  // the mounted textures stay
+    EXPECT_EQ(RenderTexturePool::ActiveCount(), 3u);
+    engine::Handle<engine::RenderTexture> unmounted = Blur().textureList[0];
+    Blur().SnapshotAsync({}, {}, {2});  // the unmounted one goes
+    EXPECT_FALSE(unmounted);
+    EXPECT_EQ(RenderTexturePool::ActiveCount(), 3u);
+}
+
 TEST_F(BlurShotTest, ClearReleasesEveryTextureOnceAndRestartsTheIds) {
     Profile();
     Template(3);

@@ -72,6 +72,14 @@ const SnapShotBlurSetting* BlurShotManager::GetCurRTSetting(int32_t index) const
 
 int32_t BlurShotManager::SnapshotAsync(StartCallBack startCallBack, EndCallBack endCallBack,
                                        std::vector<int32_t> blurLevelList, BlurTimePoint timePoint) {
+    // A snapshot replaced before anything mounted it would otherwise keep its textures for ever.
+    for (const auto& texture : textureList) {
+        if (!texture) continue;
+        bool mounted = false;
+        for (const auto& [key, list] : autoTextureMap)
+            if (std::find(list.begin(), list.end(), texture) != list.end()) mounted = true;
+        if (!mounted) engine::RenderTexturePool::ReleaseTemporary(texture.Get());
+    }
     textureList.clear();
     SnapShotBlurProfiler* profiler = blurProfiler();
     if (!profiler) return -1;
