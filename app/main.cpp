@@ -17,7 +17,7 @@
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
 #include "platform/install/Install.h"
-#include "startup/framework/InstallStartUp.h"
+#include "startup/install/InstallStartUp.h"
 #include "ui/install/InstallUi.h"
 
 namespace {
@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
     }
     const app::Options& opt = *parsed.options;
     engine::Log::EnableConsole(opt.logLevel);
+    // From here on a stop request is a quit: one during set-up ends the run before its first frame.
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
     engine::Log::InfoF("yarv-client: package {} data {}", opt.packageDir, opt.dataDir);
     try {
         engine::InitializeIo(opt.packageDir, opt.dataDir);
@@ -67,8 +70,6 @@ int main(int argc, char** argv) {
         engine::Log::InfoF("yarv-client: running until the client quits, at {}",
                            opt.fps > 0 ? fmt::format("{} fps", opt.fps) : std::string("full speed"));
 
-    std::signal(SIGINT, onStopSignal);
-    std::signal(SIGTERM, onStopSignal);
     engine::Player::RunOptions run;
     run.frames = opt.frames;
     run.fps = opt.fps;

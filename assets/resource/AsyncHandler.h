@@ -23,6 +23,11 @@ public:
     // Any other handler must stay alive until Clear.
     static void Add(int32_t hashCode, IAsyncHandler* handler);
     static bool CanUnload();
+    // Takes out the handler under the key, if it is the one given (a plain object that goes away).
+    static void Remove(int32_t hashCode, const IAsyncHandler* handler) {
+        auto it = handlers.find(hashCode);
+        if (it != handlers.end() && it->second.handler == handler) handlers.erase(it);
+    }
     static void Clear() { handlers.clear(); }
     static size_t Count() { return handlers.size(); }
 

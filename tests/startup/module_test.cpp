@@ -19,7 +19,7 @@
 #include "net/packet/Net.h"
 #include "net/packet/PacketHandler.h"
 #include "proto/Packet.pb.h"
-#include "startup/framework/InstallStartUp.h"
+#include "startup/install/InstallStartUp.h"
 #include "startup/framework/StartUpModule.h"
 #include "tests/startup/StepProbes.h"
 #include "tests/support/TempDir.h"

@@ -1,0 +1,41 @@
+#include "engine/render/RenderTexture.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+namespace {
+
+std::vector<std::unique_ptr<TemporaryRenderTexture>>& Active() {
+    static std::vector<std::unique_ptr<TemporaryRenderTexture>> active;
+    static bool registered = [] {
+        World::RegisterReset("engine::RenderTexturePool", [] { active.clear(); });
+        return true;
+    }();
+    (void)registered;
+    return active;
+}
+
+}  // namespace
+
+TemporaryRenderTexture* RenderTexturePool::GetTemporary(int32_t width, int32_t height, int32_t depthBuffer,
+                                                        RenderTextureFormat format) {
+    auto made = std::make_unique<TemporaryRenderTexture>(std::max(1, width), std::max(1, height), depthBuffer, format);
+    TemporaryRenderTexture* raw = made.get();
+    Active().push_back(std::move(made));
+    return raw;
+}
+
+void RenderTexturePool::ReleaseTemporary(RenderTexture* texture) {
+    auto& active = Active();
+    auto it = std::find_if(active.begin(), active.end(), [&](const auto& t) { return t.get() == texture; });
+    if (it != active.end()) active.erase(it);
+}
+
+size_t RenderTexturePool::ActiveCount() { return Active().size(); }
+
+void RenderTexturePool::Reset() { Active().clear(); }
+
+}  // namespace engine

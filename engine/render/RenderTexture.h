@@ -1,0 +1,40 @@
+#pragma once
+// Temporary render textures as the render pipeline hands them out: sized, counted and named, their
+// pixels never produced headless. The pool owns every texture it made until it is released; a handle
+// to a released texture reads empty.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/assets/AssetTypes.h"
+
+namespace engine {
+
+enum class RenderTextureFormat : int32_t { ARGB32 = 0, Depth = 1, ARGBHalf = 2, RGB565 = 4, Default = 7 };
+
+class TemporaryRenderTexture final : public RenderTexture {
+public:
+    TemporaryRenderTexture(int32_t width, int32_t height, int32_t depthBuffer, RenderTextureFormat format)
+        : RenderTexture("TempBuffer", {}), width(width), height(height), depthBuffer(depthBuffer), format(format) {}
+    const int32_t width;
+    const int32_t height;
+    const int32_t depthBuffer;
+    const RenderTextureFormat format;
+};
+
+class RenderTexturePool {
+public:
+    // A new texture of that size (sizes below 1 become 1).
+    static TemporaryRenderTexture* GetTemporary(int32_t width, int32_t height, int32_t depthBuffer = 0,
+                                                RenderTextureFormat format = RenderTextureFormat::Default);
+    // Destroys a texture this pool handed out; anything else (or nullptr) is ignored.
+    static void ReleaseTemporary(RenderTexture* texture);
+    // Textures handed out and not yet released.
+    static size_t ActiveCount();
+    // Releases everything (world reset).
+    static void Reset();
+};
+
+}  // namespace engine

@@ -1,0 +1,55 @@
+#include "startup/install/InstallStartUp.h"
+
+#include "assets/exception/AssetBundleExceptionReceiver.h"
+#include "engine/common/Exceptions.h"
+#include "engine/log/Log.h"
+#include "host/download/DownloadManager.h"
+#include "host/frame/FrameServices.h"
+#include "startup/framework/StartUpModule.h"
+#include "startup/panels/UI_MessageBox.h"
+#include "tools/startuppanels/StartUpPanelTemplates.h"
+
+namespace YarvGame::StartUp {
+
+namespace {
+
+// Runs the requester's action, then closes the box, as the download prompt expects.
+UI_MessageBox_Manager::Action ThenClose(std::function<void()> action) {
+    return [action = std::move(action)] {
+        if (action) action();
+        if (UI_MessageBox_Manager* box = UI_MessageBox_Manager::GetInst()) box->CloseUI();
+    };
+}
+
+void InstallPanels() {
+    StartUpPanelTemplates::RegisterBuiltIn();
+    StartUpMessageBox::isSilent.Fill([] { return UI_MessageBox_Manager::IsSilent(); });
+    LuaFramework::DownloadManager::ShowMessageBox.Fill([](const LuaFramework::DownloadManager::RetryPrompt& prompt) {
+        UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel(prompt.title, prompt.text, ThenClose(prompt.onOk),
+                                                                  ThenClose(prompt.onCancel), prompt.onClose, {});
+    });
+}
+
+}  // namespace
+
+void InstallStartUp() {
+    LuaFramework::FrameServices::startUpLogout.Fill([] {
+        try {
+            StartUpModule::Logout();
+        } catch (const std::exception& e) {
+            engine::Log::Exception(engine::DescribeException(e));
+        }
+    });
+    StartUpMessageBox::messageOkCallBack.Fill([](int32_t messageType, int32_t code, std::function<void()> onOk) {
+        MessageOkCallBack box = StartUpModule::messageOkCallBack;
+        if (!box) {
+            engine::Log::Error("[StartUpModule] no message box is set up yet; the box for code " +
+                               std::to_string(code) + " is not shown");
+            return;
+        }
+        box(static_cast<MessageType>(messageType), code, std::move(onOk));
+    });
+    InstallPanels();
+}
+
+}  // namespace YarvGame::StartUp

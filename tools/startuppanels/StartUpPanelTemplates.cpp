@@ -1,0 +1,112 @@
+#include "tools/startuppanels/StartUpPanelTemplates.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "assets/resource/LocalResources.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Masks.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Widgets.h"
+#include "host/components/YarvBehaviour.h"
+#include "startup/panels/UIResUpdateCtrl.h"
+#include "startup/panels/UI_MessageBox.h"
+#include "ui_widgets/graphics/BlurShot.h"
+
+namespace YarvGame::StartUp {
+
+namespace {
+
+engine::SceneObject* Node(engine::SceneObject* parent, const std::string& name) {
+    engine::SceneObject* o = engine::SceneObject::CreateTemplate(name);
+    o->AddComponent<engine::RectTransform>();
+    if (parent) o->transform()->SetParent(parent->transform(), false);
+    return o;
+}
+
+engine::SceneObject* Label(engine::SceneObject* parent, const std::string& name) {
+    engine::SceneObject* o = Node(parent, name);
+    o->AddComponent<engine::RichText>();
+    return o;
+}
+
+engine::SceneObject* ButtonNode(engine::SceneObject* parent, const std::string& name) {
+    engine::SceneObject* o = Node(parent, name);
+    o->AddComponent<engine::UiImage>();
+    o->AddComponent<engine::Button>();
+    return o;
+}
+
+engine::SceneObject* MessageBox() {
+    engine::SceneObject* root = Node(nullptr, "UI_MessageBox_Local");
+    engine::SceneObject* bg = Node(root, "node_bg");
+    ButtonNode(bg, "btn_bg");
+    engine::SceneObject* dialog = Node(root, "node_dialog");
+    ButtonNode(dialog, "btn_close");
+    engine::SceneObject* ok = ButtonNode(dialog, "btn_ok");
+    Label(ok, "text_btn_ok");
+    Node(ok, "image_btn_icon")->AddComponent<engine::UiImage>();
+    engine::SceneObject* cancel = ButtonNode(dialog, "btn_cancel");
+    Label(cancel, "text_btn_cancel");
+    Label(dialog, "text_title");
+    Label(dialog, "text_content");
+    root->AddComponent<UI_MessageBox_Update>();
+    return root;
+}
+
+engine::SceneObject* ResUpdatePanel() {
+    engine::SceneObject* root = Node(nullptr, "UI_ResUpdate_Panel");
+    Node(root, "Image_Load")->AddComponent<engine::UiImage>();
+    Node(root, "Image_Video")->AddComponent<engine::UiImage>();
+    Node(root, "Video")->AddComponent<engine::RawImage>();
+    engine::SceneObject* progress = Node(root, "Node_Progress");
+    engine::SceneObject* frame = Node(progress, "Frame");
+    frame->AddComponent<engine::UiImage>();
+    Node(frame, "ProcessBar")->AddComponent<engine::Slider>();
+    engine::SceneObject* msg = Node(frame, "Msg");
+    Label(msg, "Text");
+    Label(msg, "Speed");
+    Node(msg, "Image")->AddComponent<engine::UiImage>();
+    Label(frame, "Text_Progress");
+    Node(frame, "Node_ReviewAni");
+    engine::SceneObject* reset = Node(root, "Node_ResetCache");
+    Label(ButtonNode(reset, "Button_ResetCache"), "Text_ResetCache");
+    Label(Node(Node(root, "Node_EarPhone"), "Image"), "Text");
+    auto* ctrl = root->AddComponent<UIResUpdateCtrl>();
+    ctrl->videoName = "login_bg.mp4";
+    return root;
+}
+
+}  // namespace
+
+engine::SceneObject* StartUpPanelTemplates::MakeBlurBackground(int images) {
+    engine::SceneObject* root = Node(nullptr, "UI_BlurBackgroundShot");
+    engine::SceneObject* mask = Node(root, "Mask");
+    mask->AddComponent<engine::RectMask2D>();
+    for (int i = 0; i < images; ++i) Node(mask, "RawImage" + std::to_string(i))->AddComponent<engine::RawImage>();
+    root->AddComponent<UIWidgets::BlurShotHelper>();
+    return root;
+}
+
+engine::SceneObject* StartUpPanelTemplates::MakeNetConnectingPanel() {
+    engine::SceneObject* root = Node(nullptr, "UI_NetConnecting_Panel");
+    root->AddComponent<Components::YarvBehaviour>();
+    engine::SceneObject* bg = Node(root, "Image_BG");
+    bg->AddComponent<engine::CanvasGroup>();
+    Label(Node(bg, "Image"), "Text");
+    ButtonNode(root, "Button_Recover");
+    return root;
+}
+
+void StartUpPanelTemplates::RegisterBuiltIn() {
+    if (!LocalResources::Load<engine::SceneObject>(UI_MessageBox_Manager::kPanelPath))
+        LocalResources::Register(UI_MessageBox_Manager::kPanelPath, MessageBox());
+    if (!LocalResources::Load<engine::SceneObject>(UIResUpdateCtrl::kPanelPath))
+        LocalResources::Register(UIResUpdateCtrl::kPanelPath, ResUpdatePanel());
+    if (!LocalResources::Load<engine::SceneObject>(UIWidgets::BlurShotManager::kTemplatePath))
+        LocalResources::Register(UIWidgets::BlurShotManager::kTemplatePath, MakeBlurBackground());
+}
+
+}  // namespace YarvGame::StartUp
