@@ -2,6 +2,7 @@
 // The kinds of start-up message that travel with an error code to the start-up message box.
 
 #include <cstdint>
+#include <string>
 
 namespace YarvGame::StartUp {
 
@@ -25,5 +26,8 @@ enum class MessageType : int32_t {
     LogoutKickOut = 23,
     LogoutUnknown = 24,
 };
+
+// The kind's name as the logs and the scripts' panels know it; an unlisted value gives its number.
+std::string MessageTypeName(MessageType type);
 
 }  // namespace YarvGame::StartUp

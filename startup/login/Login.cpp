@@ -31,30 +31,6 @@ void RegisterResetOnce() {
 
 std::string OptionalText(const std::optional<int32_t>& value) { return value ? std::to_string(*value) : ""; }
 
-const char* MessageTypeName(MessageType type) {
-    switch (type) {
-        case MessageType::None: return "None";
-        case MessageType::Unknown: return "Unknown";
-        case MessageType::NetworkError: return "NetworkError";
-        case MessageType::NetNotReachable: return "NetNotReachable";
-        case MessageType::VerifyErrorLoginParam: return "VerifyErrorLoginParam";
-        case MessageType::VerifyErrorLoginPassword: return "VerifyErrorLoginPassword";
-        case MessageType::VerifyErrorGameVerify: return "VerifyErrorGameVerify";
-        case MessageType::VerifyErrorGameReverify: return "VerifyErrorGameReverify";
-        case MessageType::VerifyErrorGameRelogin: return "VerifyErrorGameRelogin";
-        case MessageType::VerifyErrorGameOverload: return "VerifyErrorGameOverload";
-        case MessageType::VerifyErrorRoleSync: return "VerifyErrorRoleSync";
-        case MessageType::CreateRoleErrorParam: return "CreateRoleErrorParam";
-        case MessageType::CreateRoleErrorUnknown: return "CreateRoleErrorUnknown";
-        case MessageType::SDKLoginError: return "SDKLoginError";
-        case MessageType::LogoutClose: return "LogoutClose";
-        case MessageType::LogoutReplace: return "LogoutReplace";
-        case MessageType::LogoutKickOut: return "LogoutKickOut";
-        case MessageType::LogoutUnknown: return "LogoutUnknown";
-    }
-    return "";
-}
-
 void FillUnset(ShowUICallBack& target, const ShowUICallBack& from) {
     if (!target) target = from;
 }

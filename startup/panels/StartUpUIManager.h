@@ -33,7 +33,6 @@ public:
     void ShowMessageBoxOKCancel(MessageType type, int32_t msgCode, Action okCallBack, Action cancelCallBack);
     static std::string parseMessageType(MessageType msgType, int32_t errCode);
     // The member name of a kind ("LogoutKickOut"), or its number for a value outside the table.
-    static std::string MessageTypeName(MessageType type);
     void ShowAssetsNeedUpdateMessageBox(int64_t size, Action callBack);
     void ShowBundleNeedUpdateMessageBox(const std::string& url);
 
