@@ -15,6 +15,8 @@
 #include "assets/install/Install.h"
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
+#include "platform/device/DeviceTool.h"
+#include "scene/install/Install.h"
 #include "startup/framework/InstallStartUp.h"
 #include "ui/install/InstallUi.h"
 
@@ -51,6 +53,9 @@ int main(int argc, char** argv) {
     foundation::Install();
     host::Install();
     assets::Install();
+    // The device grade belongs with the platform folder's installer once that folder has one.
+    YarvGame::Device::InstallDevice();
+    scene::Install();
     YarvGame::UI::InstallUi();
     YarvGame::StartUp::InstallStartUp();
     engine::Slots::WarnEmpty();
