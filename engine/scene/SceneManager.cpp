@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/assets/TemplateFormat.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -28,7 +29,37 @@ SceneManager& SceneManager::Get() {
 
 void SceneManager::RegisterSource(const std::string& name, SceneSource source) { sources_[name] = std::move(source); }
 
-void SceneManager::RemoveSource(const std::string& name) { sources_.erase(name); }
+void SceneManager::RemoveSource(const std::string& name) {
+    sources_.erase(name);
+    auto it = sceneTemplates_.find(name);
+    if (it != sceneTemplates_.end()) {
+        if (SceneObject* t = it->second.Get()) Destroy(t);
+        sceneTemplates_.erase(it);
+    }
+}
+
+bool SceneManager::RegisterSceneAsset(const std::string& name, std::string_view json) {
+    TemplateRestoreResult restored = RestoreTemplate(json);
+    if (!restored.root) {
+        Log::Error("[SceneManager] scene " + name + " cannot be read: " + restored.error);
+        return false;
+    }
+    RemoveSource(name);
+    Handle<SceneObject> tree(restored.root);
+    sceneTemplates_[name] = tree;
+    sources_[name] = [this, tree](Scene& scene) {
+        SceneObject* root = tree.Get();
+        if (!root) return;
+        for (size_t i = 0; i < root->transform()->childCount(); ++i) {
+            const SceneObject* child = root->transform()->GetChild(i)->sceneObject();
+            SceneObject* copy = Instantiate(child);
+            if (!copy) continue;
+            copy->SetName(child->name());
+            AdoptRoot(scene, copy);
+        }
+    };
+    return true;
+}
 
 std::shared_ptr<SceneOperation> SceneManager::LoadSceneAsync(const std::string& name) {
     if (!CanLoad(name)) {

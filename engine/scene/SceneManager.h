@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -53,6 +54,9 @@ public:
     static SceneManager& Get();
 
     void RegisterSource(const std::string& name, SceneSource source);
+    // A scene stored as an object tree (a root whose children are the scene's roots), as bundles hold
+    // scenes; loads make copies of the children. False, with an error, for text that is not such a tree.
+    bool RegisterSceneAsset(const std::string& name, std::string_view json);
     void RemoveSource(const std::string& name);
     bool CanLoad(const std::string& name) const { return sources_.count(name) != 0; }
 
@@ -97,6 +101,7 @@ private:
         std::shared_ptr<SceneOperation> op;
     };
     std::map<std::string, SceneSource> sources_;
+    std::map<std::string, Handle<SceneObject>> sceneTemplates_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::string active_;
     std::vector<Pending> pending_;

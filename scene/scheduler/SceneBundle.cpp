@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "assets/bundle/AssetBundleDefine.h"
 #include "assets/loader/AssetBundleLoader.h"
+#include "engine/assets/AssetTypes.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -50,7 +52,20 @@ engine::Routine SceneLoader::LoadSceneAb() {
     auto opened = [flag, loader] { return *flag || !loader->IsLoadingAB(); };
     co_await engine::WaitUntil(opened);
     isAssetbundleScene = *flag;
-    if (!isAssetbundleScene) engine::Log::Error("[SceneLoad] the bundle of scene " + SceneName + " cannot be opened");
+    if (!isAssetbundleScene) {
+        engine::Log::Error("[SceneLoad] the bundle of scene " + SceneName + " cannot be opened");
+        co_return;
+    }
+    // The open bundle makes its scene loadable by name, as long as the bundle is held for it.
+    std::string bundle =
+        loader->RemapVariantName(SceneName + std::string(AssetBundleModule::AssetBundleDefine::ExtName));
+    if (AssetBundleModule::LoadedAB* record = loader->FindLoaded(bundle)) {
+        for (engine::Object* object : record->LoadFromBundle(SceneName, engine::AssetKind::SceneAsset))
+            if (auto* asset = dynamic_cast<engine::SceneAsset*>(object)) {
+                engine::SceneManager::Get().RegisterSceneAsset(SceneName, asset->text());
+                break;
+            }
+    }
 }
 
 engine::Routine SceneLoader::LoadScene() {
@@ -80,6 +95,7 @@ engine::Routine SceneLoader::LoadScene() {
 }
 
 engine::Routine SceneLoader::UnloadScene() {
+    bool unregisterAfterUnload = false;
     m_kAllSceneObjects.clear();
     rootsFetched_ = false;
     IsLoaded = false;
@@ -89,11 +105,15 @@ engine::Routine SceneLoader::UnloadScene() {
     else
         SceneServices::NoteEmpty(SceneServices::removeSceneConfigTags);
     if (LuaFramework::AppConst::SceneBundleMode && isAssetbundleScene)
-        if (auto* loader = AssetBundleModule::AssetBundleLoader::Get()) loader->ReleaseResource(SceneName, "", false);
+        if (auto* loader = AssetBundleModule::AssetBundleLoader::Get()) {
+            loader->ReleaseResource(SceneName, "", false);
+            unregisterAfterUnload = true;
+        }
     if (engine::SceneManager::Get().GetSceneByName(SceneName)) {
         auto op = engine::SceneManager::Get().UnloadSceneAsync(SceneName);
         if (op) co_await op;
     }
+    if (unregisterAfterUnload) engine::SceneManager::Get().RemoveSource(SceneName);
 }
 
 void SceneLoader::SetVisible(bool visible) {
