@@ -530,6 +530,33 @@ bool SceneSchedulerNative::ProvideManagerSlot() {
     return LuaFramework::StartUpCommand::ProvideManager<SceneSchedulerNative>(ManagerName);
 }
 
+namespace {
+
+// A script function held for a switch. Once its state has closed it counts as absent: an action does
+// nothing and a contributor no longer holds the switch back.
+SceneSchedulerImpl::Action ScriptAction(engine::LuaFunction f) {
+    if (!f.IsValid()) return nullptr;
+    return [f] {
+        if (f.IsValid()) f.CallLogged({});
+    };
+}
+
+SceneSchedulerImpl::Contributor ScriptContributor(engine::LuaFunction f) {
+    if (!f.IsValid()) return nullptr;
+    return [f](std::vector<std::string>) {
+        if (!f.IsValid()) return true;
+        auto args = engine::LuaValue::FromPusher([](lua_State* L) {
+            lua_createtable(L, 1, 0);
+            lua_pushstring(L, "");
+            lua_rawseti(L, -2, 1);
+        });
+        auto results = f.CallLogged({args});
+        return results && !results->empty() && results->front().AsBool();
+    };
+}
+
+}  // namespace
+
 YARV_LUA_PUBLISH_ENUM(SceneSchedulerGCMode) {
     engine::LuaEnum<SceneSchedulerGCMode>("SceneSchedulerGCMode")
         .Value("ALWAYS", SceneSchedulerGCMode::ALWAYS)
@@ -547,7 +574,12 @@ YARV_LUA_PUBLISH(SceneSchedulerNative) {
         .Static("ResetResidentScene", &S::ResetResidentScene)
         .Static("IsLoaded", &S::IsLoaded)
         .Static("IsSceneLoaded", &S::IsSceneLoaded)
-        .Static("Goto", &S::Goto)
+        .Static("Goto",
+                [](int32_t alias, engine::LuaFunction start, engine::LuaFunction complete,
+                   engine::LuaFunction contributor, float ratio) {
+                    S::Goto(alias, ScriptAction(std::move(start)), ScriptAction(std::move(complete)),
+                            ScriptContributor(std::move(contributor)), ratio);
+                })
         .Static("GetLoadProgress", &S::GetLoadProgress)
         .Static("IsBusy", &S::IsBusy)
         .Static("IsUnloading", &S::IsUnloading)

@@ -77,6 +77,18 @@ TEST_F(SchedulerScriptTest, ScriptsRegisterSwitchFollowProgressAndClear) {
     EXPECT_EQ(Active(), "_TEMPSCENE_");
 }
 
+TEST_F(SchedulerScriptTest, FunctionsOfAClosedStateCountAsAbsent) {
+    SceneSchedulerNative::AddScene(1, "town");
+    SceneSchedulerNative::SetMainScene(1, "town");
+    lua.DoString("SceneSchedulerNative.Goto(1, nil, nil, function() return false end, 0.5)");
+    Frames(5);
+    EXPECT_TRUE(SceneSchedulerNative::IsBusy());  // held back by the contributor
+    lua.Close();
+    UntilIdle();
+    EXPECT_FALSE(SceneSchedulerNative::IsBusy());
+    EXPECT_TRUE(Shown("town"));
+}
+
 TEST_F(SchedulerScriptTest, ScriptsReachTheCameraModule) {
     lua.DoString(R"(
         local m = CameraModule.Instance
