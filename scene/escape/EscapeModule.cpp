@@ -35,7 +35,26 @@ void EscapeModule::OnDestroy() {
 }
 
 void EscapeModule::SetEscapeClickCB(Callback luaCB) {
-    if (EscapeModule* m = GetInst()) m->onEscapeClick = std::move(luaCB);
+    EscapeModule* m = GetInst();
+    if (!m) return;
+    m->onEscapeClick = nullptr;
+    if (luaCB)
+        m->onEscapeClick = [luaCB] {
+            luaCB();
+            return true;
+        };
+}
+
+void EscapeModule::SetEscapeClickCB(engine::LuaFunction luaCB) {
+    EscapeModule* m = GetInst();
+    if (!m) return;
+    m->onEscapeClick = nullptr;
+    if (luaCB.IsValid())
+        m->onEscapeClick = [luaCB] {
+            if (!luaCB.IsValid()) return false;
+            luaCB.CallLogged({});
+            return true;
+        };
 }
 
 void EscapeModule::QuitGame() {
@@ -68,10 +87,8 @@ void EscapeModule::Update() {
     }
     lastClickTime = now;
     // Called through a copy: the callback may replace itself.
-    if (Callback call = onEscapeClick)
-        call();
-    else
-        QuitGame();
+    if (auto call = onEscapeClick; call && call()) return;
+    QuitGame();
 }
 
 // ---------------------------------------------------------------- items
@@ -137,7 +154,7 @@ YARV_LUA_PUBLISH_ENUM(EscItemState) {
 
 YARV_LUA_PUBLISH(EscapeModule) {
     engine::LuaClass<EscapeModule>("EscapeModule")
-        .Static("SetEscapeClickCB", &EscapeModule::SetEscapeClickCB)
+        .Static("SetEscapeClickCB", [](engine::LuaFunction cb) { EscapeModule::SetEscapeClickCB(std::move(cb)); })
         .Static("QuitGame", &EscapeModule::QuitGame)
         .Static("Quit", &EscapeModule::Quit)
         .Static("QuitGameOwn", &EscapeModule::QuitGameOwn);

@@ -10,6 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
+#include "engine/script/LuaState.h"
 #include "engine/ui/Pointer.h"
 #include "engine/wiring/Slot.h"
 
@@ -33,11 +34,13 @@ public:
 
     static EscapeModule* GetInst();
     static void SetEscapeClickCB(Callback luaCB);
+    static void SetEscapeClickCB(engine::LuaFunction luaCB);
     static void QuitGame();
     static void Quit();
     static void QuitGameOwn();
 
-    Callback onEscapeClick;
+    // Answers false when the function is gone (its script state closed): the key then quits as without one.
+    std::function<bool()> onEscapeClick;
     float lastClickTime = 0;
 
     void Awake() override;

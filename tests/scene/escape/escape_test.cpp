@@ -8,6 +8,8 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/input/Input.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
@@ -54,7 +56,7 @@ protected:
 };
 
 TEST_F(BackKeyTest, PressesWithinHalfASecondAreIgnored) {
-    EscapeModule::SetEscapeClickCB([this] { calls.push_back("cb"); });
+    EscapeModule::SetEscapeClickCB(EscapeModule::Callback([this] { calls.push_back("cb"); }));
     PressAt(0.4f);  // within the first 0.5 s of engine time
     EXPECT_TRUE(calls.empty());
     PressAt(1.0f);
@@ -65,7 +67,7 @@ TEST_F(BackKeyTest, PressesWithinHalfASecondAreIgnored) {
 }
 
 TEST_F(BackKeyTest, AnOpenBoxTakesTheKeyAndKeepsTheLastTime) {
-    EscapeModule::SetEscapeClickCB([this] { calls.push_back("cb"); });
+    EscapeModule::SetEscapeClickCB(EscapeModule::Callback([this] { calls.push_back("cb"); }));
     boxShowing = true;
     PressAt(1.0f);
     PressAt(1.1f);  // the time test still uses the last accepted press
@@ -82,6 +84,19 @@ TEST_F(BackKeyTest, WithoutCallbackQuitsOnlyWhenAllowed) {
     LuaFramework::GameManager::forbidQuitGame = true;
     PressAt(3.0f);
     EXPECT_EQ(calls.size(), 1u);
+}
+
+TEST_F(BackKeyTest, TheScriptsCallbackAndItsStateClosing) {
+    LuaFramework::GameManager::initialize = true;
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.DoString("pressed = 0; EscapeModule.SetEscapeClickCB(function() pressed = pressed + 1 end)");
+    PressAt(1.0f);
+    EXPECT_EQ(lua.GetPath("pressed").AsNumber(), 1);
+    EXPECT_TRUE(calls.empty());
+    lua.Close();  // the function is gone: the key quits as without one
+    PressAt(2.0f);
+    EXPECT_EQ(calls, (std::vector<std::string>{"exit"}));
 }
 
 class EscItemTest : public ::testing::Test {
