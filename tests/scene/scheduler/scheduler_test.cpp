@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "engine/nav/NavMesh.h"
+#include "scene/scheduler/NavMeshHelper.h"
 #include "tests/scene/scheduler/SchedulerFixture.h"
 
 namespace scenetest {
@@ -226,6 +228,26 @@ TEST_F(SchedulerTest, FindByPathInLoadedScenes) {
     engine::ScopedLogCapture log;
     EXPECT_EQ(SceneSchedulerNative::Find("townRoot/Child", true), nullptr);
     EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "未找到物体，path: townRoot/Child"));
+}
+
+TEST_F(SchedulerTest, NavigationMeshIsPresentExactlyWhileItsSceneIsShown) {
+    auto data = std::make_shared<engine::NavMeshData>(engine::NavMeshData{"town"});
+    engine::SceneManager::Get().RegisterSource("town", [data](engine::Scene& scene) {
+        engine::SceneObject* root = engine::SceneManager::Get().CreateRoot(scene, "Ground");
+        root->AddComponent<YarvGame::NavMeshHelper>()->navMesh = data;
+    });
+    Register(1, {"town"});
+    Register(2, {"forest"});
+    bool presentAtStart = true;
+    SceneSchedulerNative::Goto(
+        1, [&] { presentAtStart = engine::NavMesh::Contains(data.get()); }, nullptr, nullptr, 0);
+    UntilIdle();
+    EXPECT_FALSE(presentAtStart);  // loaded hidden
+    EXPECT_TRUE(engine::NavMesh::Contains(data.get()));
+    SceneSchedulerNative::Goto(2, nullptr, nullptr, nullptr, 0);
+    UntilIdle();
+    EXPECT_TRUE(Loaded("town"));
+    EXPECT_FALSE(engine::NavMesh::Contains(data.get()));
 }
 
 // ---------------------------------------------------------------- faults mended
