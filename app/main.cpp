@@ -17,6 +17,7 @@
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
 #include "platform/install/Install.h"
+#include "scene/install/Install.h"
 #include "startup/install/InstallStartUp.h"
 #include "ui/install/InstallUi.h"
 
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
     foundation::Install();
     host::Install();
     assets::Install();
+    scene::Install();
     YarvGame::UI::InstallUi();
     platform::Install();
     YarvGame::StartUp::InstallStartUp();

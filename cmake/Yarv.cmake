@@ -210,3 +210,14 @@ function(yarv_link_whole target)
     endif()
   endforeach()
 endfunction()
+
+# yarv_embed_text(<file> <header> <namespace> <constant>)
+# Compiles a text file in as `inline constexpr const char* <constant>` in <namespace>, in the generated
+# <header> of the current binary folder; a change to the file re-runs the configure step.
+function(yarv_embed_text file header ns constant)
+  file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${file} text)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${header}
+    CONTENT "#pragma once\nnamespace ${ns} {\ninline constexpr const char* ${constant} = R\"json(${text})json\";\n}\n"
+    @ONLY)
+endfunction()

@@ -2,6 +2,8 @@
 // Cameras as the interface needs them: projection settings, the conversions between world and screen
 // points, and renders that are counted rather than drawn. The screen is Screen's size.
 
+#include <cstdint>
+
 #include <glm/glm.hpp>
 
 #include "engine/assets/AssetTypes.h"
@@ -23,6 +25,8 @@ public:
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000.0f;
     Handle<RenderTexture> targetTexture;
+    float depth = 0.0f;        // draw order among cameras
+    int32_t cullingMask = -1;  // layers drawn; 0 draws nothing
 
     // Width over height of what the camera draws: the screen's.
     float aspect() const;

@@ -4,6 +4,7 @@
 #include "host/frame/FrameServices.h"
 #include "host/mirror/Mirror.h"
 #include "platform/analytics/ThinkingBridging.h"
+#include "platform/device/DeviceTool.h"
 #include "platform/sdk/SDKManager.h"
 
 namespace platform {
@@ -23,6 +24,8 @@ void Install() {
         [](uint32_t key, int64_t delta, int32_t source) { SDKManager::OnValueChanged(key, delta, source); });
     YarvGame::Client::sdkChannelId.Fill([] { return SDKManager::ChannelId(); });
     YarvGame::Client::sdkSubChannelId.Fill([] { return SDKManager::SubChannelId(); });
+    // The device's memory grade answers the bundle module's residency and delayed-removal questions.
+    YarvGame::Device::InstallDevice();
 }
 
 }  // namespace platform

@@ -36,12 +36,13 @@ TEST(WiringRoot, InstallersFillWhatTheirFoldersProvideAndOneResetEmptiesEverySlo
          {"ConfigFacade.loadPrefabSync", "CustomResourceMgr.loadBuiltIn", "LuaDefine.isShowGMUI",
           "LuaDefine.gmViewFlag", "ZQAssetBundleLocator.GameReceiverFactory", "ZipHelper.cipherSettings",
           "FTPTool.settings", "Client.sdkChannelId", "FrameServices.sdkIsLogoutSucc", "FrameServices.analyticsInitEnd",
-          "MirrorServices.sdkOnValueChanged"})
+          "MirrorServices.sdkOnValueChanged", "AssetBundleExtManager.memoryLevel",
+          "ZQAssetBundleLocator.UsingDelayRemoveTime"})
         EXPECT_FALSE(Listed(empty, filled)) << filled;
     // What the coming folders fill keeps its slot, empty until they exist.
-    for (const char* coming : {"StartUpMessageBox.messageOkCallBack", "DownloadManager.ShowMessageBox",
-                               "AssetBundleManager.ShowDownloadModeChooser", "SDKServices.onSDKLoginComplete",
-                               "AssetBundleExtManager.memoryLevel", "Net.defaultKey"})
+    for (const char* coming :
+         {"StartUpMessageBox.messageOkCallBack", "DownloadManager.ShowMessageBox",
+          "AssetBundleManager.ShowDownloadModeChooser", "SDKServices.onSDKLoginComplete", "Net.defaultKey"})
         EXPECT_TRUE(Listed(empty, coming)) << coming;
 
     Slots::ResetAll();

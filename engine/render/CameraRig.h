@@ -1,0 +1,68 @@
+#pragma once
+// What the render pipeline and the virtual-camera system keep per camera, as data: the per-camera render
+// settings (base or overlay, the overlay stack, renderer index, post-processing, shadows, anti-aliasing,
+// volume mask), lights, mesh renderers with their property blocks, the camera brain and virtual cameras.
+// Nothing is drawn; the game's rules are seen in these values.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/ui/Camera.h"
+
+namespace engine {
+
+enum class CameraRenderType : int32_t { Base = 0, Overlay = 1 };
+enum class AntialiasingMode : int32_t { None = 0, FastApproximate = 1, Subpixel = 2, Temporal = 3 };
+
+class CameraRenderSettings : public Component {
+public:
+    CameraRenderType renderType = CameraRenderType::Base;
+    std::vector<Handle<Camera>> cameraStack;  // overlays drawn over a base camera, in order
+    int32_t rendererIndex = 0;
+    bool renderPostProcessing = false;
+    bool renderShadows = true;
+    AntialiasingMode antialiasing = AntialiasingMode::None;
+    int32_t volumeLayerMask = 1;
+
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<CameraRenderSettings>(*this); }
+};
+
+class Light : public Component {
+public:
+    float intensity = 1.0f;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Light>(*this); }
+};
+
+class MeshRenderer : public Component {
+public:
+    // Per-renderer overrides of the material's values.
+    int32_t propertyOverrides = 0;
+    int32_t propertyBlockClears = 0;
+    void ClearPropertyBlock() {
+        propertyOverrides = 0;
+        ++propertyBlockClears;
+    }
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<MeshRenderer>(*this); }
+};
+
+class CameraBrain : public Component {
+public:
+    bool isBlending = false;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<CameraBrain>(*this); }
+};
+
+class VirtualCamera : public Component {
+public:
+    int32_t priority = 10;
+    float fieldOfView = 60.0f;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<VirtualCamera>(*this); }
+};
+
+// Registers the types above for templates (once per registry; again replaces).
+void RegisterRenderComponents(ComponentRegistry& registry = ComponentRegistry::Default());
+
+}  // namespace engine
