@@ -1,0 +1,39 @@
+#pragma once
+// The frame's touches and the mouse, as the platform would report them. Nothing is read from a device:
+// tests and tools script each frame's touches. Main thread only.
+
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+namespace engine {
+
+enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
+
+struct Touch {
+    int fingerId = 0;
+    glm::vec2 position{0.0f};
+    // Where the finger first touched the screen.
+    glm::vec2 rawPosition{0.0f};
+    glm::vec2 deltaPosition{0.0f};
+    float deltaTime = 0.0f;
+    int tapCount = 1;
+    TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+public:
+    // Whether the device has a touch screen; without one the mouse stands in for the pointer.
+    static bool touchSupported();
+    static void SetTouchSupported(bool supported);
+    // The touches of the current frame, in index order.
+    static const std::vector<Touch>& touches();
+    static int touchCount() { return static_cast<int>(touches().size()); }
+    static void SetTouches(std::vector<Touch> touches);
+    static glm::vec2 mousePosition();
+    static void SetMousePosition(glm::vec2 position);
+    // Touch support on, no touches, the mouse at the origin.
+    static void Reset();
+};
+
+}  // namespace engine
