@@ -19,6 +19,7 @@
 #include "host/frame/AppFacade.h"
 #include "scene/input/GesturePackage.h"
 #include "scene/input/InputManager.h"
+#include "scene/input/TouchHelpers.h"
 #include "tests/support/ManualClock.h"
 
 namespace gesturetest {
@@ -49,6 +50,7 @@ protected:
         engine::LayerMask::Reset();
         YarvGame::Input::GesturePackage::ResetForTests();
         YarvGame::Input::InputManager::ResetForTests();
+        YarvGame::Input::GestureKitForLua::ResetForTests();
         LuaFramework::AppFacade::ResetInstance();
         engine::Slots::ResetAll();
     }
