@@ -15,6 +15,7 @@
 #include "assets/install/Install.h"
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
+#include "scene/install/Install.h"
 #include "startup/framework/InstallStartUp.h"
 #include "ui/install/InstallUi.h"
 
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     host::Install();
     assets::Install();
     YarvGame::UI::InstallUi();
+    scene::Install();
     YarvGame::StartUp::InstallStartUp();
     engine::Slots::WarnEmpty();
     // Polled web requests advance once per frame, before the components that read them.
