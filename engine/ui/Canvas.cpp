@@ -97,7 +97,8 @@ void GraphicRaycaster::Raycast(glm::vec2 screenPoint, std::vector<Graphic*>& hit
     Camera* cam = canvas && canvas->renderMode != Canvas::RenderMode::ScreenSpaceOverlay
                       ? canvas->rootCanvas()->worldCamera.Get()
                       : nullptr;
-    for (Graphic* g : sceneObject()->GetComponentsInChildren<Graphic>()) {
+    sceneObject()->GetComponentsInChildren<Graphic>(graphics_);
+    for (Graphic* g : graphics_) {
         if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
         RectTransform* rt = RectTransform::Of(g->sceneObject());
         glm::vec2 local;
@@ -152,7 +153,7 @@ void EventSystem::OnDisable() {
 
 void EventSystem::RaycastAll(glm::vec2 screenPoint, std::vector<RaycastResult>& results) const {
     results.clear();
-    std::vector<Graphic*> hits;
+    std::vector<Graphic*>& hits = hits_;
     const auto& list = GraphicRaycaster::enabledRaycasters();
     for (const auto& h : list) {
         GraphicRaycaster* r = h.Get();

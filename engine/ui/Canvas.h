@@ -74,6 +74,9 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<GraphicRaycaster>(*this); }
+
+private:
+    mutable std::vector<Graphic*> graphics_;
 };
 
 // One hit of a raycast over all raycasters: the object hit and the raycaster that found it.
@@ -107,6 +110,7 @@ public:
 private:
     Handle<SceneObject> selected_;
     mutable std::vector<RaycastResult> scratch_;
+    mutable std::vector<Graphic*> hits_;
 };
 
 }  // namespace engine

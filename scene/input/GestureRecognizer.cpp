@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/layers/LayerMask.h"
+#include "engine/time/Time.h"
 
 namespace YarvGame::Input {
 
@@ -127,12 +128,10 @@ void AbstractGestureRecognizer::recognizeTouches(std::vector<Touch>& touches) {
 
 namespace {
 
-engine::SceneObject* PickOnLayer(glm::vec2 position, const char* layerName) {
-    engine::EventSystem* es = engine::EventSystem::current();
-    if (!es) return nullptr;
-    static std::vector<engine::RaycastResult> results;
-    es->RaycastAll(position, results);
-    engine::SceneObject* candidate = es->currentSelectedGameObject();
+// The interface object a pick settles on before its layer is tested: the selected object, else the
+// nearest hit unless its raycaster is excluded.
+engine::SceneObject* CandidateOf(engine::EventSystem& es, const std::vector<engine::RaycastResult>& results) {
+    engine::SceneObject* candidate = es.currentSelectedGameObject();
     if (!candidate && !results.empty() && results.front().gameObject) {
         const auto& excluded = AbstractGestureRecognizer::excludeUIModuleList;
         engine::GraphicRaycaster* module = results.front().module.Get();
@@ -140,58 +139,111 @@ engine::SceneObject* PickOnLayer(glm::vec2 position, const char* layerName) {
             module && std::find(excluded.begin(), excluded.end(), module->sceneObject()->name()) != excluded.end();
         if (!isExcluded) candidate = results.front().gameObject.Get();
     }
-    if (candidate && candidate->layer() == engine::LayerMask::NameToLayer(layerName)) return candidate;
-    return nullptr;
+    return candidate;
 }
 
-// Runs `pick` for each pointer over the event system's objects until `done`, is over the event system's objects, as the
-// two checks share it.
-template <class Pick, class Done>
-void CheckPointers(Pick&& pick, Done&& done) {
-    engine::EventSystem* es = engine::EventSystem::current();
-    if (engine::Input::touchSupported()) {
-        for (const Touch& t : engine::Input::touches()) {
-            if (!es->IsPointerOverGameObject(t.fingerId)) continue;
-            pick();
-            if (done()) break;
-        }
-    } else if (es->IsPointerOverGameObject(-1)) {
-        pick();
+std::vector<engine::RaycastResult>& Scratch() {
+    static std::vector<engine::RaycastResult> results;
+    return results;
+}
+
+engine::SceneObject* PickCandidate(engine::EventSystem& es, glm::vec2 position) {
+    es.RaycastAll(position, Scratch());
+    return CandidateOf(es, Scratch());
+}
+
+engine::SceneObject* OnLayer(engine::SceneObject* candidate, const char* layerName) {
+    return candidate && candidate->layer() == engine::LayerMask::NameToLayer(layerName) ? candidate : nullptr;
+}
+
+// Every pick of the checks uses the beginning touch's position, so a check comes down to "is any
+// pointer over the interface, and what lies there under this touch". Every recognizer that sees the
+// same beginning touch in a frame asks the same question: the answer is kept for the frame.
+struct InterfaceAnswer {
+    int64_t frame = -1;
+    glm::vec2 position{0.0f};
+    glm::vec2 mouse{0.0f};
+    const engine::EventSystem* eventSystem = nullptr;
+    const engine::SceneObject* selected = nullptr;
+    size_t excluded = 0;
+    bool touchSupported = true;
+    bool anyOver = false;
+    engine::Handle<engine::SceneObject> candidate;
+
+    bool SameQuestion(const InterfaceAnswer& o) const {
+        return frame == o.frame && position == o.position && mouse == o.mouse && eventSystem == o.eventSystem &&
+               selected == o.selected && excluded == o.excluded && touchSupported == o.touchSupported;
     }
+};
+
+const InterfaceAnswer& AskInterface(engine::EventSystem& es, glm::vec2 position) {
+    static InterfaceAnswer last;
+    InterfaceAnswer q;
+    q.frame = engine::Time::frameCount();
+    q.position = position;
+    q.touchSupported = engine::Input::touchSupported();
+    q.mouse = q.touchSupported ? glm::vec2(0.0f) : engine::Input::mousePosition();
+    q.eventSystem = &es;
+    q.selected = es.currentSelectedGameObject();
+    q.excluded = AbstractGestureRecognizer::excludeUIModuleList.size();
+    if (q.SameQuestion(last)) return last;
+    // Any pointer over the interface will do; the beginning touch's own finger is asked first, as its
+    // raycast is also the pick's.
+    bool picked = false;
+    if (q.touchSupported) {
+        const auto& touches = engine::Input::touches();
+        const bool ownFingerListed =
+            std::any_of(touches.begin(), touches.end(), [&](const Touch& t) { return t.position == position; });
+        if (ownFingerListed) {
+            es.RaycastAll(position, Scratch());
+            q.anyOver = picked = !Scratch().empty();
+        }
+        for (size_t i = 0; !q.anyOver && i < touches.size(); ++i) {
+            if (touches[i].position == position) continue;
+            q.anyOver = es.IsPointerOverGameObject(touches[i].fingerId);
+        }
+    } else {
+        q.anyOver = es.IsPointerOverGameObject(-1);
+    }
+    if (q.anyOver)
+        q.candidate =
+            engine::Handle<engine::SceneObject>(picked ? CandidateOf(es, Scratch()) : PickCandidate(es, position));
+    last = q;
+    return last;
 }
 
 }  // namespace
 
 engine::SceneObject* AbstractGestureRecognizer::GetUISelectSceneObject(glm::vec2 position) {
-    return PickOnLayer(position, "UI");
+    engine::EventSystem* es = engine::EventSystem::current();
+    return es ? OnLayer(PickCandidate(*es, position), "UI") : nullptr;
 }
 
 engine::SceneObject* AbstractGestureRecognizer::Get3DUISelectSceneObject(glm::vec2 position) {
-    return PickOnLayer(position, "3DUI");
+    engine::EventSystem* es = engine::EventSystem::current();
+    return es ? OnLayer(PickCandidate(*es, position), "3DUI") : nullptr;
 }
 
 void AbstractGestureRecognizer::CheckIsInUI(const Touch& touch) {
-    if (!engine::EventSystem::current()) return;
+    engine::EventSystem* es = engine::EventSystem::current();
+    if (!es) return;
     isOnUI = false;
     isOnUI_Obj = {};
-    CheckPointers(
-        [&] {
-            isOnUI_Obj = engine::Handle<engine::SceneObject>(GetUISelectSceneObject(touch.position));
-            isOnUI = static_cast<bool>(isOnUI_Obj);
-        },
-        [&] { return isOnUI || isOn3DGUI; });
+    const InterfaceAnswer& a = AskInterface(*es, touch.position);
+    if (!a.anyOver) return;
+    isOnUI_Obj = engine::Handle<engine::SceneObject>(OnLayer(a.candidate.Get(), "UI"));
+    isOnUI = static_cast<bool>(isOnUI_Obj);
 }
 
 void AbstractGestureRecognizer::CheckIsIn3DUI(const Touch& touch) {
-    if (!engine::EventSystem::current()) return;
+    engine::EventSystem* es = engine::EventSystem::current();
+    if (!es) return;
     isOn3DGUI = false;
     isOn3DUI_Obj = {};
-    CheckPointers(
-        [&] {
-            isOn3DUI_Obj = engine::Handle<engine::SceneObject>(Get3DUISelectSceneObject(touch.position));
-            isOn3DGUI = static_cast<bool>(isOn3DUI_Obj);
-        },
-        [&] { return isOn3DGUI || isOnUI; });
+    const InterfaceAnswer& a = AskInterface(*es, touch.position);
+    if (!a.anyOver) return;
+    isOn3DUI_Obj = engine::Handle<engine::SceneObject>(OnLayer(a.candidate.Get(), "3DUI"));
+    isOn3DGUI = static_cast<bool>(isOn3DUI_Obj);
 }
 
 }  // namespace YarvGame::Input
