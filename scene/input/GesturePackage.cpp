@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
+#include "engine/ui/Screen.h"
 
 namespace YarvGame::Input {
 
@@ -50,6 +51,11 @@ float GesturePackage::PixelsPerCentimetre() {
     return dpi > 0.0f ? dpi / 2.54f : 62.99f;
 }
 
+glm::vec2 GesturePackage::ScaleToDesign(glm::vec2 pixels) {
+    if (!designResolution || engine::Screen::width() <= 0 || engine::Screen::height() <= 0) return pixels;
+    return pixels * (*designResolution / glm::vec2(float(engine::Screen::width()), float(engine::Screen::height())));
+}
+
 void GesturePackage::Dispatch() {
     const int64_t frame = engine::Time::frameCount();
     if (frame == lastFrame_) return;
@@ -73,6 +79,7 @@ void GesturePackage::ResetForTests() {
         p->order_.clear();
         p->lastFrame_ = -1;
     }
+    designResolution.reset();
     AbstractGestureRecognizer::excludeUIModuleList.clear();
 }
 

@@ -4,6 +4,7 @@
 // the dispatch.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -24,6 +25,11 @@ public:
     // Logs an error for a recognizer it does not hold.
     void RemoveGestureRecognizer(const std::shared_ptr<AbstractGestureRecognizer>& recognizer);
     const std::vector<std::shared_ptr<AbstractGestureRecognizer>>& recognizers() const { return recognizers_; }
+
+    // The resolution per-event translations are given in; none: screen pixels.
+    static inline std::optional<glm::vec2> designResolution;
+    // Screen pixels to the design resolution, per axis.
+    static glm::vec2 ScaleToDesign(glm::vec2 pixels);
 
     // Pixels per centimetre of the screen: dpi / 2.54, 62.99 when the screen reports no density.
     static float PixelsPerCentimetre();

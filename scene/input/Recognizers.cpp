@@ -79,7 +79,7 @@ void PanRecognizer::touchesMoved(const std::vector<Touch>& touches) {
         if (glm::distance(location, startTouchLocation()) < CmToPx(minPanDistanceCm)) return;
         previousLocation_ = startTouchLocation();
     }
-    deltaTranslation = location - previousLocation_;
+    deltaTranslation = GesturePackage::ScaleToDesign(location - previousLocation_);
     previousLocation_ = location;
     SetState(State::RecognizedAndStillRecognizing);
 }

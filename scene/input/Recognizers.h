@@ -35,7 +35,7 @@ public:
     float minPanDistanceCm = 0.5f;
     int minimumNumberOfTouches = 1;
     int maximumNumberOfTouches = 2;
-    // Movement of the touch location since the last step, in pixels.
+    // Movement of the touch location since the last step, in the package's design resolution.
     glm::vec2 deltaTranslation{0.0f};
     GestureEvent<PanRecognizer> gestureRecognizedEvent;
     GestureEvent<PanRecognizer> gestureCompleteEvent;

@@ -137,6 +137,24 @@ TEST_F(InputManagerTest, DisabledPanIsSilentUntilEnabledAgain) {
     EXPECT_EQ(receiver->panEnds, 1);
 }
 
+TEST_F(InputManagerTest, PanStepIsScaledToTheDesignResolution) {
+    engine::Screen::SetSize(2000, 1000);
+    GesturePackage::designResolution = glm::vec2(1000, 500);
+    std::vector<glm::vec2> steps;
+    struct Steps : engine::Component, IPanReceiver {
+        std::vector<glm::vec2>* out = nullptr;
+        void OnGesturePan(PanRecognizer& r) override { out->push_back(r.deltaTranslation); }
+        void OnGesturePanComplete(PanRecognizer&) override {}
+    };
+    auto* r = engine::SceneObject::Create("S")->AddComponent<Steps>();
+    r->out = &steps;
+    manager->AddReceiver(InputType::Pan, r);
+    Frame({T(0, {100, 100}, TouchPhase::Began)});
+    Frame({T(0, {400, 100}, TouchPhase::Moved, {100, 100})});
+    Frame({T(0, {400, 160}, TouchPhase::Moved, {100, 100})});
+    EXPECT_EQ(steps, (std::vector<glm::vec2>{{150, 0}, {0, 30}}));
+}
+
 TEST_F(InputManagerTest, TapMovementLimitInCentimetresAtNoDensity) {
     engine::Screen::SetDpi(0.0f);  // 62.99 px/cm: 5 cm is 314.95 px
     manager->AddReceiver(InputType::Tap, receiver);
