@@ -48,11 +48,25 @@ public:
     size_t size() const { return handlers_.size(); }
     void Raise(R& recognizer) {
         if (handlers_.empty()) return;
+        if (raising_) {
+            // Raised again from one of its own handlers: the outer raise still walks the kept copy.
+            auto nested = handlers_;
+            for (auto& [key, h] : nested) h(recognizer);
+            return;
+        }
         snapshot_ = handlers_;
-        for (auto& [key, h] : snapshot_) h(recognizer);
+        raising_ = true;
+        try {
+            for (auto& [key, h] : snapshot_) h(recognizer);
+        } catch (...) {
+            raising_ = false;
+            throw;
+        }
+        raising_ = false;
     }
 
 private:
+    bool raising_ = false;
     std::vector<std::pair<const void*, Handler>> handlers_;
     std::vector<std::pair<const void*, Handler>> snapshot_;
 };

@@ -200,3 +200,24 @@ TEST_F(RecognizerTest, CentimetresFollowTheDensity) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GestureEventTest, AHandlerMayRaiseItsOwnEventAndChangesCountFromTheNextRaise) {
+    GestureEvent<Probe> event;
+    Probe p;
+    int outer = 0, inner = 0, late = 0;
+    event.Add(&outer, [&](Probe& r) {
+        if (++outer == 1) event.Raise(r);
+        event.Add(&late, [&](Probe&) { ++late; });
+    });
+    event.Add(&inner, [&](Probe&) { ++inner; });
+    event.Raise(p);
+    EXPECT_EQ(outer, 2);
+    EXPECT_EQ(inner, 2);
+    EXPECT_EQ(late, 0) << "added while raising: not called by that raise";
+    event.Raise(p);
+    EXPECT_EQ(late, 2) << "both handlers added earlier are called now";
+}
+
+}  // namespace
