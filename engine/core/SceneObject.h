@@ -100,6 +100,16 @@ public:
         });
         return out;
     }
+    // The same into a list the caller keeps (cleared first), for per-frame callers.
+    template <typename T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
+        VisitSubtree(includeInactive, [&](const SceneObject& o) {
+            for (auto& c : o.components_)
+                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            return true;
+        });
+    }
     // This object first, then its parents up to the root.
     template <typename T>
     T* GetComponentInParent() const {

@@ -1,5 +1,7 @@
 #include "engine/input/Input.h"
 
+#include <utility>
+
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
 
@@ -12,7 +14,7 @@ struct KeyState {
     std::set<KeyCode> down;
 };
 
-KeyState& State() {
+KeyState& Keys() {
     static KeyState* state = [] {
         auto* s = new KeyState();
         World::RegisterReset("Input", [s] { *s = KeyState(); });
@@ -21,19 +23,43 @@ KeyState& State() {
     return *state;
 }
 
+struct PointerState {
+    bool touchSupported = true;
+    std::vector<Touch> touches;
+    glm::vec2 mouse{0.0f};
+};
+
+PointerState& Pointers() {
+    static PointerState s;
+    return s;
+}
+
 }  // namespace
 
 void Input::PressKey(KeyCode key) {
-    State().pending.insert(key);
+    Keys().pending.insert(key);
     if (!Player::HasFrameSystem("input")) Player::AddFrameSystem("input", &Input::Step);
 }
 
-bool Input::GetKeyDown(KeyCode key) { return State().down.count(key) != 0; }
+bool Input::GetKeyDown(KeyCode key) { return Keys().down.count(key) != 0; }
 
 void Input::Step() {
-    KeyState& s = State();
+    KeyState& s = Keys();
     s.down = std::move(s.pending);
     s.pending.clear();
+}
+
+bool Input::touchSupported() { return Pointers().touchSupported; }
+void Input::SetTouchSupported(bool supported) { Pointers().touchSupported = supported; }
+const std::vector<Touch>& Input::touches() { return Pointers().touches; }
+void Input::SetTouches(std::vector<Touch> touches) { Pointers().touches = std::move(touches); }
+glm::vec2 Input::mousePosition() { return Pointers().mouse; }
+void Input::SetMousePosition(glm::vec2 position) { Pointers().mouse = position; }
+
+void Input::Reset() {
+    Pointers().touchSupported = true;
+    Pointers().touches.clear();
+    Pointers().mouse = glm::vec2(0.0f);
 }
 
 }  // namespace engine

@@ -1,18 +1,49 @@
 #pragma once
-// Key presses as frame events: a press delivered between frames (by the platform, or a test) counts as
-// "down" for the whole of the next frame. Main thread only; World::Reset clears it.
+// The frame's input as the platform would report it. Nothing is read from a device: the platform layer, tests
+// and tools script it. Main thread only.
+// - Key presses are frame events: a press delivered between frames counts as "down" for the whole of the next
+//   frame. World::Reset clears them.
+// - Touches and the mouse are the current frame's state.
 
 #include <cstdint>
 #include <set>
+#include <vector>
+
+#include <glm/vec2.hpp>
 
 namespace engine {
 
 enum class KeyCode : int32_t { Escape = 27 };
 
+enum class TouchPhase { Began = 0, Moved = 1, Stationary = 2, Ended = 3, Canceled = 4 };
+
+struct Touch {
+    int fingerId = 0;
+    glm::vec2 position{0.0f};
+    // Where the finger first touched the screen.
+    glm::vec2 rawPosition{0.0f};
+    glm::vec2 deltaPosition{0.0f};
+    float deltaTime = 0.0f;
+    int tapCount = 1;
+    TouchPhase phase = TouchPhase::Began;
+};
+
 class Input {
 public:
     static void PressKey(KeyCode key);
     static bool GetKeyDown(KeyCode key);
+
+    // Whether the device has a touch screen; without one the mouse stands in for the pointer.
+    static bool touchSupported();
+    static void SetTouchSupported(bool supported);
+    // The touches of the current frame, in index order.
+    static const std::vector<Touch>& touches();
+    static int touchCount() { return static_cast<int>(touches().size()); }
+    static void SetTouches(std::vector<Touch> touches);
+    static glm::vec2 mousePosition();
+    static void SetMousePosition(glm::vec2 position);
+    // Touch support on, no touches, the mouse at the origin.
+    static void Reset();
 
 private:
     static void Step();

@@ -1,8 +1,14 @@
 #include "engine/physics/Physics.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
+#include <glm/glm.hpp>
+
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 
@@ -27,7 +33,69 @@ void Deliver(SceneObject* object, F&& call) {
     }
 }
 
+// Entry distance of a ray into an axis-aligned box; negative when it misses or starts inside.
+float RayBox(glm::vec3 o, glm::vec3 d, glm::vec3 lo, glm::vec3 hi) {
+    float tmin = -std::numeric_limits<float>::infinity();
+    float tmax = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(d[i]) < 1e-12f) {
+            if (o[i] < lo[i] || o[i] > hi[i]) return -1.0f;
+            continue;
+        }
+        float t1 = (lo[i] - o[i]) / d[i];
+        float t2 = (hi[i] - o[i]) / d[i];
+        if (t1 > t2) std::swap(t1, t2);
+        tmin = std::max(tmin, t1);
+        tmax = std::min(tmax, t2);
+    }
+    if (tmax < tmin || tmin < 0.0f) return -1.0f;
+    return tmin;
+}
+
+float RaySphere(glm::vec3 o, glm::vec3 d, glm::vec3 c, float r) {
+    const glm::vec3 oc = o - c;
+    if (glm::dot(oc, oc) < r * r) return -1.0f;
+    const float b = glm::dot(oc, d);
+    const float disc = b * b - (glm::dot(oc, oc) - r * r);
+    if (disc < 0.0f) return -1.0f;
+    const float t = -b - std::sqrt(disc);
+    return t >= 0.0f ? t : -1.0f;
+}
+
 }  // namespace
+
+bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) {
+    const float len = glm::length(ray.direction);
+    if (len <= 0.0f) return false;
+    const glm::vec3 dir = ray.direction / len;
+    bool found = false;
+    float best = maxDistance;
+    for (Collider* c : World::Get().FindObjectsOfType<Collider>()) {
+        if (!c->isActiveAndEnabled() || (c->isTrigger && !queriesHitTriggers)) continue;
+        if (((layerMask >> (c->sceneObject()->layer() & 31)) & 1) == 0) continue;
+        float t = -1.0f;
+        if (auto* box = dynamic_cast<BoxCollider*>(c)) {
+            const glm::mat4 toLocal = glm::inverse(c->transform()->localToWorldMatrix());
+            const glm::vec3 o = glm::vec3(toLocal * glm::vec4(ray.origin, 1.0f));
+            const glm::vec3 p = glm::vec3(toLocal * glm::vec4(ray.origin + dir, 1.0f));
+            const float tl = RayBox(o, p - o, box->center - box->size * 0.5f, box->center + box->size * 0.5f);
+            // p - o spans one world unit, so the local parameter is the world distance.
+            t = tl;
+        } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
+            const glm::vec3 s = glm::abs(c->transform()->lossyScale());
+            const glm::vec3 centre = glm::vec3(c->transform()->localToWorldMatrix() * glm::vec4(sphere->center, 1.0f));
+            t = RaySphere(ray.origin, dir, centre, sphere->radius * std::max({s.x, s.y, s.z}));
+        }
+        if (t >= 0.0f && t <= best) {
+            best = t;
+            hit.collider = Handle<Collider>(c);
+            hit.distance = t;
+            hit.point = ray.origin + dir * t;
+            found = true;
+        }
+    }
+    return found;
+}
 
 void Physics::ReportTrigger(SceneObject* object, ContactPhase phase, Collider* other) {
     Deliver(object, [&](IContactReceiver& r) {

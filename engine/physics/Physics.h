@@ -3,18 +3,41 @@
 // through which later subsystems (and tests) say that a trigger or collision contact began, stayed or
 // ended. Receivers are the enabled components on the object that implement IContactReceiver.
 
+#include <limits>
+
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Camera.h"
 
 namespace engine {
 
 class Collider : public Component {
 public:
     bool isTrigger = false;
+};
+
+// A box of `size` around `center`, both in the object's local space.
+class BoxCollider : public Collider {
+public:
+    glm::vec3 center{0.0f};
+    glm::vec3 size{1.0f};
+};
+
+// A sphere around `center` (local space); the radius grows with the largest axis of the object's scale.
+class SphereCollider : public Collider {
+public:
+    glm::vec3 center{0.0f};
+    float radius = 0.5f;
+};
+
+struct RaycastHit {
+    Handle<Collider> collider;
+    glm::vec3 point{0.0f};
+    float distance = 0.0f;
 };
 
 class Collider2D : public Component {
@@ -64,6 +87,17 @@ public:
     static void ReportTrigger2D(SceneObject* object, ContactPhase phase, Collider2D* other);
     static void ReportCollision(SceneObject* object, ContactPhase phase, const Collision& collision);
     static void ReportCollision2D(SceneObject* object, ContactPhase phase, const Collision2D& collision);
+
+    // Every layer but "Ignore Raycast" (2).
+    static constexpr int kDefaultRaycastLayers = -5;
+    // Whether ray casts hit trigger colliders (the physics settings' switch).
+    static inline bool queriesHitTriggers = true;
+
+    // The nearest enabled box or sphere collider on an active object of a layer in `layerMask` that
+    // the ray meets within `maxDistance`; false when it meets none. A ray starting inside a collider
+    // does not hit it.
+    static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = std::numeric_limits<float>::infinity(),
+                        int layerMask = kDefaultRaycastLayers);
 };
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectUtility.h"
@@ -86,11 +87,18 @@ void CanvasScaler::Handle() {
 
 std::vector<Graphic*> GraphicRaycaster::Raycast(glm::vec2 screenPoint) const {
     std::vector<Graphic*> hits;
+    Raycast(screenPoint, hits);
+    return hits;
+}
+
+void GraphicRaycaster::Raycast(glm::vec2 screenPoint, std::vector<Graphic*>& hits) const {
+    hits.clear();
     Canvas* canvas = sceneObject()->GetComponent<Canvas>();
     Camera* cam = canvas && canvas->renderMode != Canvas::RenderMode::ScreenSpaceOverlay
                       ? canvas->rootCanvas()->worldCamera.Get()
                       : nullptr;
-    for (Graphic* g : sceneObject()->GetComponentsInChildren<Graphic>()) {
+    sceneObject()->GetComponentsInChildren<Graphic>(graphics_);
+    for (Graphic* g : graphics_) {
         if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
         RectTransform* rt = RectTransform::Of(g->sceneObject());
         glm::vec2 local;
@@ -99,7 +107,78 @@ std::vector<Graphic*> GraphicRaycaster::Raycast(glm::vec2 screenPoint) const {
             hits.push_back(g);
     }
     std::reverse(hits.begin(), hits.end());
-    return hits;
+}
+
+namespace {
+
+std::vector<Handle<GraphicRaycaster>>& raycasters() {
+    static std::vector<Handle<GraphicRaycaster>> list;
+    return list;
+}
+
+Handle<EventSystem>& currentEventSystem() {
+    static Handle<EventSystem> current;
+    return current;
+}
+
+int SortingOrderOf(const GraphicRaycaster& r) {
+    Canvas* canvas = r.sceneObject()->GetComponent<Canvas>();
+    return canvas ? canvas->rootCanvas()->sortingOrder : 0;
+}
+
+}  // namespace
+
+const std::vector<Handle<GraphicRaycaster>>& GraphicRaycaster::enabledRaycasters() {
+    auto& list = raycasters();
+    std::erase_if(list, [](const Handle<GraphicRaycaster>& h) { return !h; });
+    return list;
+}
+
+void GraphicRaycaster::OnEnable() {
+    auto& list = raycasters();
+    if (std::find(list.begin(), list.end(), this) == list.end()) list.emplace_back(this);
+}
+
+void GraphicRaycaster::OnDisable() {
+    std::erase_if(raycasters(), [this](const Handle<GraphicRaycaster>& h) { return !h || h == this; });
+}
+
+EventSystem* EventSystem::current() { return currentEventSystem().Get(); }
+
+void EventSystem::OnEnable() { currentEventSystem() = Handle<EventSystem>(this); }
+
+void EventSystem::OnDisable() {
+    if (currentEventSystem() == this) currentEventSystem() = Handle<EventSystem>();
+}
+
+void EventSystem::RaycastAll(glm::vec2 screenPoint, std::vector<RaycastResult>& results) const {
+    results.clear();
+    std::vector<Graphic*>& hits = hits_;
+    const auto& list = GraphicRaycaster::enabledRaycasters();
+    for (const auto& h : list) {
+        GraphicRaycaster* r = h.Get();
+        if (!r->isActiveAndEnabled()) continue;
+        r->Raycast(screenPoint, hits);
+        const size_t first = results.size();
+        for (Graphic* g : hits) results.push_back({Handle<SceneObject>(g->sceneObject()), h});
+        // Raycasters of a higher sorting order lie nearer; equal orders keep the order they were enabled in.
+        const int order = SortingOrderOf(*r);
+        auto at = std::find_if(results.begin(), results.begin() + static_cast<std::ptrdiff_t>(first),
+                               [&](const RaycastResult& x) { return SortingOrderOf(*x.module) < order; });
+        std::rotate(at, results.begin() + static_cast<std::ptrdiff_t>(first), results.end());
+    }
+}
+
+bool EventSystem::IsPointerOverGameObject(int pointerId) const {
+    glm::vec2 position = Input::mousePosition();
+    if (pointerId >= 0) {
+        const auto& touches = Input::touches();
+        auto it = std::find_if(touches.begin(), touches.end(), [&](const Touch& t) { return t.fingerId == pointerId; });
+        if (it == touches.end()) return false;
+        position = it->position;
+    }
+    RaycastAll(position, scratch_);
+    return !scratch_.empty();
 }
 
 }  // namespace engine

@@ -9,6 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/Camera.h"
 
 namespace engine {
@@ -61,18 +62,55 @@ public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<CanvasScaler>(*this); }
 };
 
-class EventSystem : public Component {
-public:
-    // Pixels a pointer travels before a press becomes a drag.
-    int pixelDragThreshold = 10;
-    std::unique_ptr<Component> Clone() const override { return std::make_unique<EventSystem>(*this); }
-};
-
 class GraphicRaycaster : public Component {
 public:
     // The raycast-target graphics of its canvas under a screen point, the top-most (last drawn) first.
     std::vector<Graphic*> Raycast(glm::vec2 screenPoint) const;
+    // The same into a list the caller keeps (cleared first).
+    void Raycast(glm::vec2 screenPoint, std::vector<Graphic*>& hits) const;
+    // The enabled raycasters, in the order they were enabled.
+    static const std::vector<Handle<GraphicRaycaster>>& enabledRaycasters();
+
+    void OnEnable() override;
+    void OnDisable() override;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<GraphicRaycaster>(*this); }
+
+private:
+    mutable std::vector<Graphic*> graphics_;
+};
+
+// One hit of a raycast over all raycasters: the object hit and the raycaster that found it.
+struct RaycastResult {
+    Handle<SceneObject> gameObject;
+    Handle<GraphicRaycaster> module;
+};
+
+class EventSystem : public Component {
+public:
+    // Pixels a pointer travels before a press becomes a drag.
+    int pixelDragThreshold = 10;
+
+    // The last enabled event system; nullptr when none is enabled.
+    static EventSystem* current();
+
+    SceneObject* currentSelectedGameObject() const { return selected_.Get(); }
+    void SetSelectedGameObject(SceneObject* object) { selected_ = Handle<SceneObject>(object); }
+
+    // The hits of every enabled raycaster at a screen point, nearest first: raycasters of a higher
+    // sorting order first, then each raycaster's own order. `results` is cleared first.
+    void RaycastAll(glm::vec2 screenPoint, std::vector<RaycastResult>& results) const;
+    // Whether a pointer lies over an object of the event system: a finger by its id (its position in
+    // this frame's touches), or the mouse for a negative id.
+    bool IsPointerOverGameObject(int pointerId = -1) const;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<EventSystem>(*this); }
+
+private:
+    Handle<SceneObject> selected_;
+    mutable std::vector<RaycastResult> scratch_;
+    mutable std::vector<Graphic*> hits_;
 };
 
 }  // namespace engine

@@ -44,6 +44,12 @@ int Pointer::Exit(SceneObject* target, const PointerEventData& data) {
 int Pointer::Click(SceneObject* target, const PointerEventData& data) {
     return Send<IPointerClickHandler>(target, [&](IPointerClickHandler& h) { h.OnPointerClick(data); });
 }
+int Pointer::BeginDrag(SceneObject* target, const PointerEventData& data) {
+    return Send<IBeginDragHandler>(target, [&](IBeginDragHandler& h) { h.OnBeginDrag(data); });
+}
+int Pointer::Drag(SceneObject* target, const PointerEventData& data) {
+    return Send<IDragHandler>(target, [&](IDragHandler& h) { h.OnDrag(data); });
+}
 void Pointer::Tap(SceneObject* target, const PointerEventData& data) {
     Handle<SceneObject> keep(target);
     Down(keep.Get(), data);

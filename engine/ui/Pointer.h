@@ -44,6 +44,17 @@ public:
     virtual void OnPointerClick(const PointerEventData& data) = 0;
 };
 
+class IBeginDragHandler {
+public:
+    virtual ~IBeginDragHandler() = default;
+    virtual void OnBeginDrag(const PointerEventData& data) = 0;
+};
+class IDragHandler {
+public:
+    virtual ~IDragHandler() = default;
+    virtual void OnDrag(const PointerEventData& data) = 0;
+};
+
 class Pointer {
 public:
     // Each returns the number of components that received the event; an object that is null or not
@@ -53,6 +64,8 @@ public:
     static int Enter(SceneObject* target, const PointerEventData& data = {});
     static int Exit(SceneObject* target, const PointerEventData& data = {});
     static int Click(SceneObject* target, const PointerEventData& data = {});
+    static int BeginDrag(SceneObject* target, const PointerEventData& data = {});
+    static int Drag(SceneObject* target, const PointerEventData& data = {});
     // A whole tap: down, up, then click.
     static void Tap(SceneObject* target, const PointerEventData& data = {});
 };

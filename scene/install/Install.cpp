@@ -1,12 +1,36 @@
 #include "scene/install/Install.h"
 
+#include <memory>
+#include <utility>
+
 #include "host/frame/GameManager.h"
+#include "host/frame/ManagerName.h"
+#include "host/frame/StartUpCommand.h"
 #include "platform/device/DeviceTool.h"
 #include "scene/camera/CameraModule.h"
+#include "scene/input/GesturePackage.h"
+#include "scene/input/InputManager.h"
 #include "scene/scheduler/SceneSchedulerNative.h"
 #include "tools/camerarig/BuiltInCameraRig.h"
+#include "ui/root/UiServices.h"
 
 namespace scene {
+
+namespace {
+
+// The UI root's extras with the gesture switch filled; the overlay material stays with whoever
+// provided it before.
+class GestureUiExtras : public YarvGame::IUiExtras {
+public:
+    explicit GestureUiExtras(std::shared_ptr<YarvGame::IUiExtras> earlier) : earlier_(std::move(earlier)) {}
+    engine::Material* OverlayMaterial() override { return earlier_ ? earlier_->OverlayMaterial() : nullptr; }
+    void EnableGestureKit(bool enabled) override { YarvGame::Input::GesturePackage::Instance().SetEnabled(enabled); }
+
+private:
+    std::shared_ptr<YarvGame::IUiExtras> earlier_;
+};
+
+}  // namespace
 
 void Install() {
     tools::BuiltInCameraRig::Register();
@@ -16,6 +40,8 @@ void Install() {
         YarvGame::SceneSchedulerNative::GCMode =
             always ? YarvGame::SceneSchedulerGCMode::ALWAYS : YarvGame::SceneSchedulerGCMode::BELOW_THRESHOLD;
     });
+    LuaFramework::StartUpCommand::ProvideManager<YarvGame::Input::InputManager>(LuaFramework::ManagerName::UserInput);
+    YarvGame::UiServices::SetExtras(std::make_shared<GestureUiExtras>(YarvGame::UiServices::sharedExtras()));
 }
 
 }  // namespace scene

@@ -49,6 +49,8 @@ public:
     static IDeviceResolution* deviceResolution() { return deviceResolution_.get(); }
     static void SetDeviceResolution(std::shared_ptr<IDeviceResolution> r) { deviceResolution_ = std::move(r); }
     static IUiExtras* extras() { return extras_.get(); }
+    // The current extras as shared, so that a provider of one of them can keep the others'.
+    static std::shared_ptr<IUiExtras> sharedExtras() { return extras_; }
     static void SetExtras(std::shared_ptr<IUiExtras> e) { extras_ = std::move(e); }
 
 private:

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -7,16 +8,34 @@
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/wiring/Slot.h"
+#include "host/frame/StartUpCommand.h"
 #include "platform/device/DeviceTool.h"
+#include "scene/input/GesturePackage.h"
 #include "scene/install/Install.h"
 #include "scene/scheduler/SceneSchedulerNative.h"
 #include "tools/camerarig/BuiltInCameraRig.h"
+#include "ui/root/UiServices.h"
 
 namespace {
 
-TEST(SceneInstall, TheRigIsBuiltInAndTheDeviceGradeSetsTheCollectionMode) {
-    engine::World::Reset();
-    YarvGame::LocalResources::Clear();
+class SceneInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::World::Reset();
+        YarvGame::LocalResources::Clear();
+    }
+    void TearDown() override {
+        engine::Slots::ResetAll();
+        YarvGame::SceneSchedulerNative::ResetStatics();
+        YarvGame::Device::DeviceRating::Reset();
+        YarvGame::UiServices::SetExtras(nullptr);
+        LuaFramework::StartUpCommand::ClearProvidedManagers();
+        YarvGame::LocalResources::Clear();
+        engine::World::Reset();
+    }
+};
+
+TEST_F(SceneInstall, TheRigIsBuiltInAndTheDeviceGradeSetsTheCollectionMode) {
     scene::Install();
     EXPECT_NE(YarvGame::LocalResources::Load<engine::SceneObject>(tools::BuiltInCameraRig::kPath), nullptr);
     auto empty = engine::Slots::EmptyWired();
@@ -28,12 +47,25 @@ TEST(SceneInstall, TheRigIsBuiltInAndTheDeviceGradeSetsTheCollectionMode) {
     engine::SceneManager::Get().deviceMemory = 8ull << 30;
     YarvGame::Device::DeviceRating::UpdateMemory();
     EXPECT_EQ(YarvGame::SceneSchedulerNative::GCMode, YarvGame::SceneSchedulerGCMode::BELOW_THRESHOLD);
+}
 
-    engine::Slots::ResetAll();
-    YarvGame::SceneSchedulerNative::ResetStatics();
-    YarvGame::Device::DeviceRating::Reset();
-    YarvGame::LocalResources::Clear();
-    engine::World::Reset();
+class EarlierExtras : public YarvGame::IUiExtras {
+public:
+    engine::Material* OverlayMaterial() override { return reinterpret_cast<engine::Material*>(this); }
+    void EnableGestureKit(bool) override {}
+};
+
+TEST_F(SceneInstall, GestureSwitchFillsTheUiExtrasKeepingTheEarlierOverlay) {
+    auto earlier = std::make_shared<EarlierExtras>();
+    YarvGame::UiServices::SetExtras(earlier);
+    scene::Install();
+    YarvGame::IUiExtras* extras = YarvGame::UiServices::extras();
+    ASSERT_NE(extras, nullptr);
+    EXPECT_EQ(extras->OverlayMaterial(), earlier->OverlayMaterial());
+    extras->EnableGestureKit(false);
+    EXPECT_FALSE(YarvGame::Input::GesturePackage::Instance().enabled());
+    extras->EnableGestureKit(true);
+    EXPECT_TRUE(YarvGame::Input::GesturePackage::Instance().enabled());
 }
 
 }  // namespace
