@@ -1,0 +1,224 @@
+// The whole login step against the peer: account, background roles, zone, game login, wait, queue,
+// ready and role entry, with the failures the player can meet on the way.
+#include <gtest/gtest.h>
+
+#include "net/tcp/NetworkHelper.h"
+#include "tests/startup/LoginFlowFixture.h"
+
+using namespace logintest;
+using namespace YarvGame::StartUp::Login;
+using YarvGame::Network::Net;
+using YarvGame::Network::NetworkHelper;
+using YarvGame::StartUp::MessageType;
+using YarvGame::StartUp::ServerState;
+using YarvGame::StartUp::SubStepState;
+
+namespace {
+
+class FlowTest : public LoginFlowFixture {};
+
+bool HasRole(const Json& frame, uint64_t id) {
+    return frame.contains("body") && frame["body"].value("roleid", std::string()) == std::to_string(id);
+}
+
+}  // namespace
+
+TEST_F(FlowTest, AccountRolesZoneGameLoginReadyAndTheFirstRoleEntered) {
+    ASSERT_TRUE(peer.Command(Script()));
+    Build();
+    Start();
+    EXPECT_EQ(Count("account.show"), 1u);
+    EnterAccount();
+    ASSERT_TRUE(FramesUntil([&] { return !rolesSync.empty(); }));
+    EXPECT_EQ(rolesSync.front(), (std::pair<bool, int32_t>{true, 0}));
+    EXPECT_TRUE(IsCurrent<SubStepSelectZone>());
+    EXPECT_EQ(Count("zone.show"), 1u);
+    ChooseZone(5);
+    ASSERT_TRUE(FramesUntil([&] { return !entered.empty(); }));
+    EXPECT_EQ(entered, std::vector<bool>{true});
+    auto list = peer.WaitFrame(Packet::LISTROLE_REQ, 0ms);
+    ASSERT_TRUE(list);
+    auto enter = peer.WaitFrame(Packet::ENTERROLE_REQ, 0ms);
+    ASSERT_TRUE(enter);
+    EXPECT_TRUE(HasRole(*enter, 1001));
+    EXPECT_EQ(RoleController::Instance().roleId, 1001u);
+    ASSERT_TRUE(RoleController::Instance().RoleList());
+    EXPECT_EQ(RoleController::Instance().RoleList()->size(), 3u);
+    // The role list and the entry are kept until acknowledged.
+    EXPECT_EQ(login->CurrentSubStep(), nullptr) << "the step is complete";
+    // The statistics after the game login are passed over.
+    EXPECT_EQ(statistics, (std::vector<int>{2, 4, 7}));
+    EXPECT_FALSE(peer.WaitFrame(Packet::ENTERROLE_REQ, 300ms)) << "only the first role is entered";
+}
+
+TEST_F(FlowTest, TheWaitActsOnNoticesThatCameEarlierAndReadyWinsOverTheQueueInOnePoll) {
+    Build();
+    // A ready notice that arrived during the game login.
+    Login::LoginReady();
+    login->GoStep<SubStepLoginWait>();
+    login->OnUpdate();
+    EXPECT_TRUE(IsCurrent<SubStepLoginReady>());
+    EXPECT_FALSE(Login::serverReady);
+
+    Login::queueNumber = 3;
+    Login::LoginReady();
+    login->GoStep<SubStepLoginWait>();
+    login->OnUpdate();
+    EXPECT_TRUE(IsCurrent<SubStepLoginReady>()) << "queue and ready in one poll";
+    EXPECT_TRUE(queueUI.empty());
+}
+
+TEST_F(FlowTest, AQueueOf25SecondsRefreshesThePanelAndAsksTwiceThenReadyEndsIt) {
+    Json script = Script();
+    script["ack_rep"] = {{"errcode", 0}, {"gobackcode", 2}, {"queue", 7}};
+    script["queue_rep"] = {{"waitnum", 4}};
+    ASSERT_TRUE(peer.Command(script));
+    ASSERT_TRUE(peer.Command({{"op", "auto"}, {"ping", true}}));
+    LogInToTheWait();
+    ASSERT_TRUE(FramesUntil([&] { return IsCurrent<SubStepLoginQueue>(); }));
+    const uint64_t start = NetworkHelper::GetTickCount();
+    std::vector<uint64_t> shownAt;
+    std::vector<uint64_t> askedAt;
+    size_t seen = 0;
+    for (int i = 0; i < 250; ++i) {
+        clock->Advance(0.1);
+        Frame();
+        std::this_thread::sleep_for(1ms);
+        for (; seen < queueUI.size(); ++seen) shownAt.push_back(NetworkHelper::GetTickCount() - start);
+        while (peer.WaitFrame(Packet::QUEUEINFO_REQ, 0ms)) askedAt.push_back(NetworkHelper::GetTickCount() - start);
+    }
+    while (auto f = peer.WaitFrame(Packet::QUEUEINFO_REQ, 300ms)) askedAt.push_back(0);
+    ASSERT_EQ(shownAt.size(), 22u);
+    EXPECT_EQ(shownAt.front(), 1100u);
+    EXPECT_EQ(shownAt[1], 2200u);
+    EXPECT_EQ(queueUI.front(), (std::pair<bool, int32_t>{true, 7}));
+    ASSERT_EQ(askedAt.size(), 2u);
+    EXPECT_TRUE(std::all_of(queueUI.begin(), queueUI.end(), [](auto& q) { return q.first; }));
+    EXPECT_EQ(queueUI.back().second, 4) << "the answer to the request is shown";
+
+    ASSERT_TRUE(peer.SendMessage(Packet::GAMEREADY_NTF, "GameReadyNtf", Json::object()));
+    ASSERT_TRUE(FramesUntil([&] { return !entered.empty(); }));
+    EXPECT_EQ(queueUI.back(), (std::pair<bool, int32_t>{false, 0}));
+}
+
+TEST_F(FlowTest, AQueueCountDuringTheZoneChoiceIsLoggedAndDropped) {
+    ASSERT_TRUE(peer.Command(Script()));
+    Build();
+    Start();
+    EnterAccount();
+    ASSERT_TRUE(FramesUntil([&] { return !rolesSync.empty(); }));
+    Login::queueNumber = 2;
+    engine::ScopedLogCapture capture;
+    Login::LoginQueue(9);
+    EXPECT_EQ(Login::queueNumber, 2);
+    EXPECT_TRUE(capture->Contains("[Login.Step7] LoginQueue:9,CurrentSubStep:SubStepSelectZone"));
+}
+
+// An account check that fails: one box, and a way back to account input with both texts empty.
+TEST_F(FlowTest, NoLoginServerShowsOneNetworkBoxOkRetriesTheListCancelReturnsToAccountInput) {
+    ASSERT_TRUE(peer.Command(Script()));
+    Build({Address(ClosedPort())}, {Address(peer)});
+    Start();
+    EnterAccount();
+    // Refused connects pause between attempts on the manual clock.
+    ASSERT_TRUE(FramesUntil([&] { return !boxes.empty(); }, 10s, 500));
+    for (int i = 0; i < 5; ++i) Frame();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageType::NetworkError);
+    EXPECT_EQ(boxes[0].code, 10711);
+    EXPECT_TRUE(IsCurrent<SubStepAccountLogin>());
+    boxes[0].ok();
+    ASSERT_TRUE(FramesUntil([&] { return boxes.size() == 2; }, 10s, 500));
+    EXPECT_EQ(boxes[1].code, 10711);
+    boxes[1].cancel();
+    EXPECT_TRUE(IsCurrent<SubStepInputUserNamePassword>());
+    EXPECT_EQ(Count("account.show"), 2u);
+    EXPECT_EQ(Login::Account, "");
+    EXPECT_EQ(Login::Password, "");
+}
+
+TEST_F(FlowTest, ARefusedPasswordShowsItsBoxOnceAndOkReturnsToAccountInput) {
+    Json script = Script();
+    script["login_rep"] = {{"errcode", 2}};
+    ASSERT_TRUE(peer.Command(script));
+    Build();
+    Start();
+    EnterAccount();
+    ASSERT_TRUE(FramesUntil([&] { return !boxes.empty(); }));
+    for (int i = 0; i < 5; ++i) Frame();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, MessageType::VerifyErrorLoginPassword);
+    EXPECT_EQ(boxes[0].code, 10716);
+    boxes[0].ok();
+    EXPECT_TRUE(IsCurrent<SubStepInputUserNamePassword>());
+    EXPECT_EQ(Count("account.show"), 2u);
+    EXPECT_EQ(Login::Account, "");
+}
+
+TEST_F(FlowTest, AnOverloadOnEveryGameAddressShowsTheOverloadBoxAndOkReturnsToAccountInput) {
+    Json script = Script();
+    script["ack_rep"] = {{"errcode", 2}};
+    ASSERT_TRUE(peer.Command(script));
+    LogInToTheWait();
+    ASSERT_TRUE(FramesUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes[0].kind, MessageType::VerifyErrorGameOverload);
+    EXPECT_EQ(boxes[0].code, 10747);
+    boxes[0].ok();
+    EXPECT_TRUE(IsCurrent<SubStepInputUserNamePassword>());
+}
+
+TEST_F(FlowTest, AZoneChosenDuringTheRolesSyncLeavesTheSyncToItsTimeOut) {
+    Json script = Script();
+    script.erase("roles_rep");
+    ASSERT_TRUE(peer.Command(script));
+    // The heartbeat of the game connection is answered while the clock runs on.
+    ASSERT_TRUE(peer.Command({{"op", "auto"}, {"ping", true}}));
+    Build();
+    Start();
+    EnterAccount();
+    auto request = FramesUntilPeerGets(peer, Packet::LOGINROLES_REQ);
+    ASSERT_TRUE(request);
+    const uint64_t requestedAt = NetworkHelper::GetTickCount();
+    ASSERT_TRUE(IsCurrent<SubStepSelectZone>());
+    ChooseZone(5);
+    ASSERT_TRUE(FramesUntil([&] { return !entered.empty(); }));
+    EXPECT_TRUE(rolesSync.empty());
+    ASSERT_TRUE(FramesUntil([&] { return !rolesSync.empty(); }, 15s, 100));
+    EXPECT_EQ(rolesSync.front(), (std::pair<bool, int32_t>{false, 10722}));
+    EXPECT_GT(rolesSyncAt.front() - requestedAt, 20000u);
+    EXPECT_LE(rolesSyncAt.front() - requestedAt, 20100u);
+}
+
+TEST_F(FlowTest, ALogoutDuringTheAccountCheckRaisesNoFlowError) {
+    Json script = Script();
+    script.erase("login_rep");
+    ASSERT_TRUE(peer.Command(script));
+    Build();
+    Start();
+    EnterAccount();
+    ASSERT_TRUE(FramesUntilPeerGets(peer, Packet::LOGIN_REQ));
+    YarvGame::StartUp::StartUpModule::Logout();
+    EXPECT_NO_THROW(FramesUntil([&] { return logouts == 1; }));
+    EXPECT_EQ(logouts, 1);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FlowTest, ZoneZeroIsReportedOnceAndTheZonePanelComesBack) {
+    ASSERT_TRUE(peer.Command(Script()));
+    Build();
+    Start();
+    EnterAccount();
+    ASSERT_TRUE(FramesUntil([&] { return !rolesSync.empty(); }));
+    {
+        engine::ScopedLogCapture capture;
+        ChooseZone(0);
+        for (int i = 0; i < 5; ++i) Frame();
+        EXPECT_EQ(capture->Texts(engine::LogLevel::Error),
+                  std::vector<std::string>{"[Login.Step7]流程错误，没有选择Zone"});
+    }
+    EXPECT_EQ(Count("zone.show"), 2u);
+    EXPECT_TRUE(IsCurrent<SubStepSelectZone>());
+    EXPECT_EQ(login->CurrentSubStep()->state, SubStepState::Wait);
+    ChooseZone(5);
+    ASSERT_TRUE(FramesUntil([&] { return !entered.empty(); }));
+}
