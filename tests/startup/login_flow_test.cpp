@@ -222,3 +222,128 @@ TEST_F(FlowTest, ZoneZeroIsReportedOnceAndTheZonePanelComesBack) {
     ChooseZone(5);
     ASSERT_TRUE(FramesUntil([&] { return !entered.empty(); }));
 }
+
+// ---- roles ----
+
+TEST_F(FlowTest, WithoutRolesTheScriptsAreToldAndACreatedRoleIsEnteredAfterTheStepCompleted) {
+    Json script = Script();
+    script["list_role_rep"] = {{"errcode", 0}};
+    script["create_role_rep"] = {{"errcode", 0}, {"roleid", "2001"}, {"nickname", "a"}};
+    ASSERT_TRUE(peer.Command(script));
+    LogInToTheWait();
+    ASSERT_TRUE(FramesUntil([&] { return !entered.empty(); }));
+    EXPECT_EQ(entered, std::vector<bool>{false});
+    EXPECT_EQ(login->CurrentSubStep(), nullptr);
+
+    bool filled = false;
+    RoleController::Instance().SetFillCreateRoleReqCallBack([&](Packet::CreateRoleReq& req) {
+        filled = true;
+        req.set_os("linux");
+    });
+    engine::ScopedLogCapture capture;
+    RoleController::Instance().CreateRole("a", 1);
+    auto create = FramesUntilPeerGets(peer, Packet::CREATEROLE_REQ);
+    ASSERT_TRUE(create);
+    EXPECT_TRUE(filled);
+    EXPECT_EQ((*create)["body"].value("nickname", ""), "a");
+    EXPECT_EQ((*create)["body"].value("os", ""), "linux");
+    auto enter = FramesUntilPeerGets(peer, Packet::ENTERROLE_REQ);
+    ASSERT_TRUE(enter);
+    EXPECT_TRUE(HasRole(*enter, 2001));
+    ASSERT_TRUE(FramesUntil([&] { return entered.size() == 2; }));
+    EXPECT_EQ(entered, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(
+        capture->Contains(engine::LogLevel::Warning,
+                          "[Login.Step7] OnEnterGame cannot continue,CurrentSubStep: is not SubStepLoginReady"));
+}
+
+struct RoleBoxCase {
+    const char* name;
+    ServerState state;
+    std::function<void(Json&)> script;
+    MessageType kind;
+    int32_t code;
+};
+
+class RoleBoxTest : public LoginFlowFixture, public ::testing::WithParamInterface<RoleBoxCase> {};
+
+// Role replies that stop the entry: a box; OK goes back to the zones (full server) or logs out.
+TEST_P(RoleBoxTest, ShowsItsBoxAndOkGoesOn) {
+    const RoleBoxCase& c = GetParam();
+    Json script = Script();
+    c.script(script);
+    ASSERT_TRUE(peer.Command(script));
+    serverState = c.state;
+    LogInToTheWait();
+    ASSERT_TRUE(FramesUntil([&] { return !boxes.empty(); }));
+    for (int i = 0; i < 5; ++i) Frame();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, c.kind);
+    EXPECT_EQ(boxes[0].code, c.code);
+    EXPECT_TRUE(entered.empty());
+    ASSERT_TRUE(boxes[0].ok);
+    boxes[0].ok();
+    if (c.state == ServerState::BURST) {
+        EXPECT_TRUE(IsCurrent<SubStepSelectZone>());
+        EXPECT_EQ(Count("zone.show"), 2u);
+    } else {
+        ASSERT_TRUE(FramesUntilPeerGets(peer, Packet::LOGOUT_REQ));
+        ASSERT_TRUE(FramesUntil([&] { return logouts == 1; }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Roles, RoleBoxTest,
+                         ::testing::Values(RoleBoxCase{"NoRoleOnAFullServer", ServerState::BURST,
+                                                       [](Json& s) {
+                                                           s["list_role_rep"] = {{"errcode", 0}};
+                                                       },
+                                                       MessageType::VerifyErrorGameOverload, 10773},
+                                           RoleBoxCase{"EntryRefusedWithAnUnlistedCode", ServerState::HOT,
+                                                       [](Json& s) {
+                                                           s["enter_role_rep"] = {{"errcode", 5}};
+                                                       },
+                                                       MessageType::SDKLoginError, 0},
+                                           RoleBoxCase{"EntryRefusedForItsParameters", ServerState::HOT,
+                                                       [](Json& s) {
+                                                           s["enter_role_rep"] = {{"errcode", 1}};
+                                                       },
+                                                       MessageType::SDKLoginError, 10791},
+                                           RoleBoxCase{"ListRefusedForItsParameters", ServerState::HOT,
+                                                       [](Json& s) {
+                                                           s["list_role_rep"] = {{"errcode", 1}};
+                                                       },
+                                                       MessageType::SDKLoginError, 10771},
+                                           RoleBoxCase{"ListRefusedUnknown", ServerState::HOT,
+                                                       [](Json& s) {
+                                                           s["list_role_rep"] = {{"errcode", 2}};
+                                                       },
+                                                       MessageType::SDKLoginError, 10772}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FlowTest, ARefusedCreateShowsItsBoxWithoutActionAndARemovalOfAnUnknownIdChangesNothing) {
+    Json script = Script();
+    script["create_role_rep"] = {{"errcode", 1}};
+    script["remove_role_rep"] = {{"errcode", 0}, {"roleid", "999"}};
+    ASSERT_TRUE(peer.Command(script));
+    LogInToTheWait();
+    ASSERT_TRUE(FramesUntil([&] { return !entered.empty(); }));
+    ASSERT_TRUE(peer.WaitFrame(Packet::ENTERROLE_REQ, 0ms)) << "the first login's entry";
+    RoleController::Instance().CreateRole("b", 2);
+    ASSERT_TRUE(FramesUntil([&] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes[0].kind, MessageType::CreateRoleErrorParam);
+    EXPECT_EQ(boxes[0].code, 10781);
+    EXPECT_FALSE(boxes[0].ok);
+    EXPECT_FALSE(peer.WaitFrame(Packet::ENTERROLE_REQ, 100ms)) << "a refused create enters nothing";
+
+    RoleController::Instance().RemoveRole(999);
+    ASSERT_TRUE(FramesUntilPeerGets(peer, Packet::REMOVEROLE_REQ));
+    for (int i = 0; i < 20; ++i) {
+        Frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    ASSERT_TRUE(RoleController::Instance().RoleList());
+    EXPECT_EQ(RoleController::Instance().RoleList()->size(), 3u);
+    RoleController::Instance().OnRemoveRoleResponse(1002);
+    ASSERT_EQ(RoleController::Instance().RoleList()->size(), 2u);
+    EXPECT_EQ(RoleController::Instance().RoleList()->at(1).id(), 1003u);
+}
