@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "net/tcp/NetworkHelper.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/login/Relogin.h"
 #include "startup/login/RoleController.h"
