@@ -66,8 +66,8 @@ void SubStepAccountLogin::Start() {
     auto process = std::make_shared<ProcessLoginVerify>();
     Show(ShowWaitingUI, true);
     std::vector<std::string> urls = getLoginUrls(Login::Zone);
-    engine::Routine routine =
-        process->Start(std::move(urls), [this](Code code, int32_t err) { InternalContinue(code, err); });
+    engine::Routine routine = process->Start(
+        std::move(urls), Guard<Code, int32_t>([this](Code code, int32_t err) { InternalContinue(code, err); }));
     StartRoutine("login_verify", process, std::move(routine));
     state = SubStepState::Wait;
 }
@@ -114,8 +114,8 @@ void SubStepRolesSync::Start() {
     Log::Info("[Login.Step7]登录角色同步开始");
     auto process = std::make_shared<ProcessLoginRolesSync>();
     std::vector<std::string> urls = getLoginUrls(Login::Zone);
-    engine::Routine routine =
-        process->Start(std::move(urls), [this](Code code, int32_t err) { RolesSyncCallBack(code, err); });
+    engine::Routine routine = process->Start(
+        std::move(urls), Guard<Code, int32_t>([this](Code code, int32_t err) { RolesSyncCallBack(code, err); }));
     StartRoutine("login_roles", process, std::move(routine));
     FinishDirectly();
 }
@@ -167,8 +167,8 @@ void SubStepGameLogin::Start() {
     Show(ShowWaitingUI, true);
     auto process = std::make_shared<ProcessGameVerify>();
     std::vector<std::string> urls = getGameServerUrls(Login::Zone);
-    engine::Routine routine =
-        process->Start(std::move(urls), [this](Code code, int32_t err) { InternalContinue(code, err); });
+    engine::Routine routine = process->Start(
+        std::move(urls), Guard<Code, int32_t>([this](Code code, int32_t err) { InternalContinue(code, err); }));
     StartRoutine("game_verify", process, std::move(routine));
     state = SubStepState::Wait;
 }

@@ -23,7 +23,7 @@ void SubStepAutoCheckRelogin::WaitToAutoRelogin() {
         return;
     }
     autoReloginProcessor = std::make_shared<ProcessAutoReloginWait>();
-    engine::Routine routine = autoReloginProcessor->Start([this] { DoRelogin(); });
+    engine::Routine routine = autoReloginProcessor->Start(Guard<>([this] { DoRelogin(); }));
     StartRoutine("auto_relogin", autoReloginProcessor, std::move(routine));
 }
 
@@ -50,8 +50,8 @@ void SubStepGameReverify::DoRelogin() {
         auto show = ShowWaitingUI;
         show(true);
     }
-    engine::Routine routine =
-        process->Start([this](Code code, GoBackCode goback, int32_t err) { ReloginEnd(code, goback, err); });
+    engine::Routine routine = process->Start(Guard<Code, GoBackCode, int32_t>(
+        [this](Code code, GoBackCode goback, int32_t err) { ReloginEnd(code, goback, err); }));
     StartRoutine("game_reverify", process, std::move(routine));
     state = SubStepState::Wait;
 }

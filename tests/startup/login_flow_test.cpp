@@ -347,3 +347,24 @@ TEST_F(FlowTest, ARefusedCreateShowsItsBoxWithoutActionAndARemovalOfAnUnknownIdC
     ASSERT_EQ(RoleController::Instance().RoleList()->size(), 2u);
     EXPECT_EQ(RoleController::Instance().RoleList()->at(1).id(), 1003u);
 }
+
+TEST_F(FlowTest, AProcessThatOutlivesItsLoginStepReportsToNobody) {
+    Json script = Script();
+    script.erase("login_rep");
+    ASSERT_TRUE(peer.Command(script));
+    Build();
+    // Not handed to the module: the test holds the only reference.
+    login->Start();
+    EnterAccount();
+    login->OnUpdate();
+    ASSERT_TRUE(IsCurrent<SubStepAccountLogin>());
+    ASSERT_TRUE(FramesUntilPeerGets(peer, Packet::LOGIN_REQ));
+    login.reset();
+
+    ASSERT_TRUE(peer.Command({{"op", "close"}}));
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
