@@ -2,7 +2,10 @@
 // ready and role entry, with the failures the player can meet on the way.
 #include <gtest/gtest.h>
 
+#include "engine/common/Exceptions.h"
+#include "engine/script/LuaState.h"
 #include "net/tcp/NetworkHelper.h"
+#include "tests/support/ScriptSurface.h"
 #include "tests/startup/LoginFlowFixture.h"
 
 using namespace logintest;
@@ -367,4 +370,36 @@ TEST_F(FlowTest, AProcessThatOutlivesItsLoginStepReportsToNobody) {
         std::this_thread::sleep_for(2ms);
     }
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FlowTest, AStatisticsCallbackThatThrowsIsLoggedAndTheStepGoesOn) {
+    ASSERT_TRUE(peer.Command(Script()));
+    Build();
+    auto* stats = dynamic_cast<SubStepUploadLoginStatistics*>(login->GetSubSteps()[1].get());
+    ASSERT_NE(stats, nullptr);
+    stats->startCallback = [] { throw engine::InvalidOperationException("no analytics"); };
+    engine::ScopedLogCapture capture;
+    Start();
+    EnterAccount();
+    ASSERT_TRUE(FramesUntil([&] { return !rolesSync.empty(); }));
+    EXPECT_TRUE(capture->Contains(engine::LogLevel::Error, "UploadLoginStatistics Error,Message:no analytics"));
+    EXPECT_TRUE(IsCurrent<SubStepSelectZone>());
+}
+
+TEST_F(FlowTest, TheScriptsReachTheRoleController) {
+    EXPECT_EQ(testsupport::CheckSurface(R"({
+        {"YarvGame.StartUp.Login.RoleController", {"Instance", "roleId", "ListRole", "OnListRoleResponse",
+            "CreateRole", "OnCreateRoleResponse", "RemoveRole", "OnRemoveRoleResponse"}},
+    })"),
+              "");
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.DoString(R"lua(
+        local c = YarvGame.StartUp.Login.RoleController.Instance
+        c:OnListRoleResponse({})
+        c:OnRemoveRoleResponse(5)
+        Seen = tostring(c.roleId)
+    )lua",
+                 "role script");
+    EXPECT_EQ(lua.GetPath("Seen").AsString(), "0");
 }
