@@ -403,3 +403,20 @@ TEST_F(FlowTest, TheScriptsReachTheRoleController) {
                  "role script");
     EXPECT_EQ(lua.GetPath("Seen").AsString(), "0");
 }
+
+TEST_F(FlowTest, NoGameServerShowsANetworkBoxWhoseCancelHidesTheZonePanelAndReturnsToAccountInput) {
+    ASSERT_TRUE(peer.Command(Script()));
+    Build({Address(peer)}, {Address(ClosedPort())});
+    Start();
+    EnterAccount();
+    ASSERT_TRUE(FramesUntil([&] { return !rolesSync.empty(); }));
+    ChooseZone(5);
+    ASSERT_TRUE(FramesUntil([&] { return !boxes.empty(); }, 10s, 500));
+    EXPECT_EQ(boxes[0].kind, MessageType::NetworkError);
+    EXPECT_EQ(boxes[0].code, 0);
+    EXPECT_TRUE(IsCurrent<SubStepGameLogin>());
+    ASSERT_TRUE(boxes[0].cancel);
+    boxes[0].cancel();
+    EXPECT_EQ(Count("zone.hide"), 1u);
+    EXPECT_TRUE(IsCurrent<SubStepInputUserNamePassword>());
+}
