@@ -183,9 +183,10 @@ engine::Routine StartUpModule::StopAllSteps() {
 void StartUpModule::Logout() { RunOnInstance(DoLogout()); }
 
 engine::Routine StartUpModule::DoLogout() {
+    // The request goes out while the game connection is still open: stopping the login step closes it.
+    Network::Net::Instance().Send(Packet::LOGOUT_REQ, Packet::LogoutReq(), false);
     co_await OnStop();
     Network::Net& net = Network::Net::Instance();
-    net.Send(Packet::LOGOUT_REQ, Packet::LogoutReq(), false);
     net.Disconnect();
     LogoutCallBack callback = OnLogoutCallBack;
     if (callback) callback();

@@ -1,5 +1,7 @@
 #include "startup/login/Login.h"
 
+#include <typeindex>
+
 #include <fmt/format.h>
 
 #include "engine/common/Exceptions.h"
@@ -10,6 +12,8 @@
 #include "startup/framework/StartUpModule.h"
 #include "startup/login/LoginProcesses.h"
 #include "startup/login/LoginRecord.h"
+#include "startup/login/LoginSubSteps.h"
+#include "startup/login/Relogin.h"
 #include "startup/login/MessageManager.h"
 #include "startup/login/SubStepLoginBase.h"
 
@@ -180,10 +184,24 @@ void Login::LoginQueue(int32_t num) {
     engine::Log::InfoF("[Login.Step7] LoginQueue:{0},CurrentSubStep:{1}", num, currentName);
     if (!current) return;
     // Only these exact classes wait for the queue count.
-    const std::string cls = ClassNameOf(typeid(*current));
-    if (cls == "SubStepLoginQueue" || cls == "SubStepGameLogin" || cls == "SubStepLoginWait" ||
-        cls == "SubStepGameRelogin")
+    const std::type_index cls(typeid(*current));
+    if (cls == typeid(SubStepLoginQueue) || cls == typeid(SubStepGameLogin) || cls == typeid(SubStepLoginWait) ||
+        cls == typeid(SubStepGameRelogin))
         queueNumber = num;
+}
+
+void Login::OnEnterGame(bool hasRole) {
+    if (!Inst) return;
+    StartUpSubStep* current = Inst->CurrentSubStep();
+    if (current && std::type_index(typeid(*current)) == typeid(SubStepLoginReady))
+        Inst->ContinueSubStep();
+    else
+        engine::Log::WarningF("[Login.Step7] OnEnterGame cannot continue,CurrentSubStep:{0} is not SubStepLoginReady",
+                              current ? current->ToString() : "");
+    if (Inst->OnEnterGameCallBack) {
+        auto callback = Inst->OnEnterGameCallBack;
+        callback(hasRole);
+    }
 }
 
 void Login::LoginReady() {

@@ -153,6 +153,9 @@ public:
     static void StopAutoRelogin();
     static void LoginQueue(int32_t num);
     static void LoginReady();
+    // A role was entered (or there is none): continues the ready sub-step when it is current, then
+    // tells the host.
+    static void OnEnterGame(bool hasRole);
 
     // ---- requests, all sent once (never resent) ----
     static void LoginVerifyReq();

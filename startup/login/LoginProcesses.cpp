@@ -424,4 +424,161 @@ engine::Routine ProcessGameVerify::RunVerify(std::shared_ptr<ProcessGameVerify> 
     }
 }
 
+// ---- the relogin watcher ----
+
+engine::Routine ProcessAutoReloginWait::Start(std::function<void()> callBack) {
+    return Run(std::static_pointer_cast<ProcessAutoReloginWait>(shared_from_this()), std::move(callBack));
+}
+
+engine::Routine ProcessAutoReloginWait::Run(std::shared_ptr<ProcessAutoReloginWait> self,
+                                            std::function<void()> callBack) {
+    while (!self->_canceled) {
+        self->_closed = false;
+        Log::Info("等待自动重登开始");
+        {
+            WaitSubscriptions subscriptions;
+            ProcessAutoReloginWait* p = self.get();
+            subscriptions.Disconnect([p] { p->OnDisconnect(); });
+            while (!self->_closed && !self->_canceled) co_await engine::NextFrame();
+        }
+        Log::Info("等待自动重登结束");
+        if (!self->_canceled) {
+            // Set before the report: what the report starts may tell the watcher to go on at once.
+            self->_waiting = true;
+            if (callBack) callBack();
+        }
+        while (self->_waiting && !self->_canceled) co_await engine::NextFrame();
+    }
+}
+
+// ---- the reverify ----
+
+engine::Routine ProcessGameReverify::Start(OnReloginEnd callBack) {
+    continueCallback = std::move(callBack);
+    return Run(std::static_pointer_cast<ProcessGameReverify>(shared_from_this()));
+}
+
+void ProcessGameReverify::OnVerified(bool verified, GoBackCode gobackCode, int32_t errCode) {
+    _status = verified ? Status::VERIFIED_SUCCESS : Status::VERIFIED_FAILED;
+    _gobackCode = gobackCode;
+    _errorCode = errCode;
+}
+
+void ProcessGameReverify::OnLoginSyn(const std::shared_ptr<LoginSynCallbackData>& data) {
+    // Only the server's new number is taken: the secret and its ciphertext stay those of the first login.
+    if (data && data->Success() && Login::LoginSyncData) {
+        Login::LoginSyncData->loginSyn = data->loginSyn;
+        _status = Status::VERIFIED_SUCCESS;
+    } else {
+        _status = Status::VERIFIED_FAILED;
+    }
+}
+
+void ProcessGameReverify::OnCancel() {
+    if (syn_) syn_->Close();
+    if (!continueCallback) return;
+    OnReloginEnd callback = std::move(continueCallback);
+    continueCallback = nullptr;
+    callback(Code::PROCESS_CANCEL, _gobackCode, StartUpErrorCode::GAME_VERIFY_CANCEL);
+}
+
+void ProcessGameReverify::End(Code endCode) {
+    Net* net = Net::InstanceIfExists();
+    if (net) {
+        net->DetailedLog = false;
+        if (endCode != Code::ERROR_NONE) net->Disconnect();
+    }
+    if (!continueCallback) return;
+    OnReloginEnd callback = std::move(continueCallback);
+    continueCallback = nullptr;
+    callback(endCode, _gobackCode, _errorCode);
+}
+
+engine::Routine ProcessGameReverify::Run(std::shared_ptr<ProcessGameReverify> self) {
+    self->code = Code::ERROR_NONE;
+    ProcessGameReverify* p = self.get();
+    WaitSubscriptions subscriptions;
+    subscriptions.Reply(Login::GameVerifiedHandler,
+                        [p](bool ok, GoBackCode goback, int32_t err) { p->OnVerified(ok, goback, err); });
+    Net& net = Net::Instance();
+    net.DetailedLog = true;
+    Log::Info("游戏服务器重新连接中...");
+    auto connect = net.Connect();
+    while (!connect->done()) co_await engine::NextFrame();
+    if (!Net::Instance().Connected) {
+        Log::Info("游戏服务器重新连接失败");
+        subscriptions.Drop();
+        self->End(Code::ERROR_NETWORK);
+        co_return;
+    }
+    Log::Info("游戏服务器重新连接成功");
+    if (self->_canceled) {
+        subscriptions.Drop();
+        self->End(Code::PROCESS_CANCEL);
+        co_return;
+    }
+    net.SetConnectionVerifying(true);
+    net.SetInReverifying(true);
+    self->syn_ = std::make_shared<ProcessLoginSyn>();
+    engine::Routine syn = self->syn_->Start([p](std::shared_ptr<LoginSynCallbackData> data) { p->OnLoginSyn(data); });
+    co_await std::move(syn);
+    self->syn_.reset();
+    if (self->_status != Status::VERIFIED_SUCCESS || !Login::LoginSyncData) {
+        Log::Info("[LoginSynAndAck] 游戏服务器重新连接失败");
+        net.SetInReverifying(false);
+        net.SetConnectionVerifying(false);
+        subscriptions.Drop();
+        self->End(self->_canceled ? Code::PROCESS_CANCEL : Code::ERROR_NETWORK);
+        co_return;
+    }
+    self->_status = Status::NONE;
+    Log::Info("游戏服务器重新验证中...");
+    net.ResetSeqAndWaitRestore();
+    // As in the first login, the receive side takes the secret before the acknowledgement leaves, so a
+    // reply read at once is read with the right key.
+    const std::string secret = Login::LoginSyncData->clientSecrets;
+    net.SetClietReceiveKey(secret);
+    net.SetConnectionVerifyingSeq(Network::CONNECTION_VERIFYING_SEQ::LOGIN_ACK);
+    Login::GameVerifyReq(false, Login::LoginSyncData);
+    net.SetConnectionVerifyingSeq(Network::CONNECTION_VERIFYING_SEQ::NONE);
+    net.SetClietSendKey(secret);
+    net.SetInReverifying(false);
+    net.SetConnectionVerifying(false);
+    self->_last_time = NetworkHelper::GetTickCount();
+    Code result = Code::ERROR_NETWORK;
+    bool decided = false;
+    while (Net::Instance().Connected && !self->_canceled) {
+        if (self->_status == Status::VERIFIED_SUCCESS) {
+            result = Code::ERROR_NONE;
+            Log::Info("游戏服务器重新验证成功");
+            decided = true;
+            break;
+        }
+        if (self->_status == Status::VERIFIED_FAILED) {
+            result = Code::ERROR_PROCESS;
+            Log::Info("游戏服务器重新验证失败");
+            decided = true;
+            break;
+        }
+        if (TimedOut(self->_last_time, kVerifyTimeout)) {
+            result = Code::ERROR_NETWORK;
+            Log::Info("游戏服务器重新验证超时");
+            decided = true;
+            break;
+        }
+        co_await engine::NextFrame();
+    }
+    if (!decided) {
+        if (self->_canceled) {
+            result = Code::PROCESS_CANCEL;
+            Log::Info("游戏服务器重新验证取消");
+        } else {
+            result = Code::ERROR_NETWORK;
+            Log::Info("游戏服务器重新验证断开");
+        }
+    }
+    subscriptions.Drop();
+    self->End(result);
+}
+
 }  // namespace YarvGame::StartUp::Login

@@ -184,4 +184,48 @@ private:
     Status _status = Status::NONE;
 };
 
+// The relogin watcher: waits for a drop of the game connection, reports it once, then waits until it
+// is told to watch again (Continue) or is closed.
+class ProcessAutoReloginWait : public LoginRoutineBase {
+public:
+    engine::Routine Start(std::function<void()> callBack);
+    void Continue() { _waiting = false; }
+    void OnDisconnect() { _closed = true; }
+
+private:
+    static engine::Routine Run(std::shared_ptr<ProcessAutoReloginWait> self, std::function<void()> callBack);
+
+    bool _waiting = false;
+    bool _closed = false;
+};
+
+// Resumes the place on the same game server after a drop: reconnect, a new syn, and an acknowledgement
+// that reuses the first login's secret (the server keeps that key for the session), so that the
+// messages not yet acknowledged can be sent again.
+class ProcessGameReverify : public LoginRoutineBase {
+public:
+    enum class Status { NONE = 0, VERIFIED_SUCCESS = 1, VERIFIED_FAILED = 2 };
+    static constexpr uint64_t kVerifyTimeout = 5000;
+
+    // The callback is called once, also when the process is closed before its end.
+    engine::Routine Start(OnReloginEnd callBack);
+    void OnVerified(bool verified, GoBackCode gobackCode, int32_t errCode);
+    void OnLoginSyn(const std::shared_ptr<LoginSynCallbackData>& data);
+
+protected:
+    void OnCancel() override;
+
+private:
+    static engine::Routine Run(std::shared_ptr<ProcessGameReverify> self);
+    void End(RoutineProcessErrorCode code);
+
+    uint64_t _last_time = 0;
+    Status _status = Status::NONE;
+    GoBackCode _gobackCode = Packet::LoginAckRep::GOBACK_STAY;
+    int32_t _errorCode = 0;
+    RoutineProcessErrorCode code = RoutineProcessErrorCode::ERROR_NONE;
+    OnReloginEnd continueCallback;
+    std::shared_ptr<ProcessLoginSyn> syn_;
+};
+
 }  // namespace YarvGame::StartUp::Login

@@ -13,6 +13,7 @@
 #include "startup/framework/StartUpModule.h"
 #include "startup/login/Login.h"
 #include "startup/login/LoginRecord.h"
+#include "startup/login/RoleController.h"
 
 namespace YarvGame::StartUp::Login {
 
@@ -47,6 +48,10 @@ void MessageManager::Start() {
     made.push_back(std::make_unique<PacketHandlerServerTimeSync>());
     made.push_back(std::make_unique<PacketHandlerGameReadyNtf>());
     made.push_back(std::make_unique<PacketHandlerQueueInfoSync>());
+    made.push_back(std::make_unique<PacketHandlerListRoleRep>());
+    made.push_back(std::make_unique<PacketHandlerCreateRoleRep>());
+    made.push_back(std::make_unique<PacketHandlerRemoveRoleRep>());
+    made.push_back(std::make_unique<PacketHandlerEnterRoleRep>());
     made.push_back(std::make_unique<Network::PacketHandlerClientPingRep>());
     made.push_back(std::make_unique<Network::PacketHandlerServerTimeSyncRep>());
     made.push_back(std::make_unique<PacketHandlerLoginSynRep>());
@@ -169,6 +174,109 @@ void PacketHandlerQueueInfoSync::OnMessage(std::span<const uint8_t> content) {
     auto sync = ProtobufSerializer::Deserialize<Packet::QueueInfoSync>(content);
     if (!sync) return;
     Login::LoginQueue(sync->waitnum());
+}
+
+// ---- 8, 10, 12, 14: roles ----
+
+namespace {
+
+void OkBox(MessageType type, int32_t code, std::function<void()> ok) {
+    MessageOkCallBack box = StartUpModule::messageOkCallBack;
+    if (!box) {
+        engine::Log::ErrorF("[Login.Step7] no message box is set up; the error {0} is not shown", code);
+        return;
+    }
+    box(type, code, std::move(ok));
+}
+
+void Logout() { StartUpModule::Logout(); }
+
+}  // namespace
+
+PacketHandlerListRoleRep::PacketHandlerListRoleRep() : PacketHandler(Packet::LISTROLE_REP) {}
+
+void PacketHandlerListRoleRep::OnMessage(std::span<const uint8_t> content) {
+    auto rep = ProtobufSerializer::Deserialize<Packet::ListRoleRep>(content);
+    if (!rep) return;
+    switch (rep->errcode()) {
+        case Packet::ListRoleRep::SUCCESS: {
+            engine::Log::Info("列举角色成功");
+            std::vector<Packet::ListRoleRep::RoleInfo> list(rep->rolelist().begin(), rep->rolelist().end());
+            RoleController::Instance().OnListRoleResponse(list);
+            break;
+        }
+        // A refused list would leave the login waiting in the ready sub-step for ever: the player is
+        // told, and OK logs out as for a refused entry.
+        case Packet::ListRoleRep::PARAM_ERROR:
+            engine::Log::Info("列举角色失败，参数错误");
+            OkBox(MessageType::SDKLoginError, StartUpErrorCode::LIST_ROLE_FAILED_PARAM_ERROR, Logout);
+            break;
+        case Packet::ListRoleRep::UNKNOWN_ERROR:
+            engine::Log::Info("列举角色失败，未知错误");
+            OkBox(MessageType::SDKLoginError, StartUpErrorCode::LIST_ROLE_FAILED_UNKNOWN_ERROR, Logout);
+            break;
+        default: break;
+    }
+}
+
+PacketHandlerCreateRoleRep::PacketHandlerCreateRoleRep() : PacketHandler(Packet::CREATEROLE_REP) {}
+
+void PacketHandlerCreateRoleRep::OnMessage(std::span<const uint8_t> content) {
+    auto rep = ProtobufSerializer::Deserialize<Packet::CreateRoleRep>(content);
+    if (!rep) return;
+    switch (rep->errcode()) {
+        case Packet::CreateRoleRep::SUCCESS:
+            engine::Log::Info("创建角色成功");
+            RoleController::Instance().OnCreateRoleResponse(rep->roleid());
+            break;
+        case Packet::CreateRoleRep::PARAM_ERROR:
+            OkBox(MessageType::CreateRoleErrorParam, StartUpErrorCode::CREATE_ROLE_FAILED_PARAM_ERROR, nullptr);
+            engine::Log::Info("创建角色失败，参数错误");
+            break;
+        case Packet::CreateRoleRep::UNKNOWN_ERROR:
+            OkBox(MessageType::CreateRoleErrorUnknown, StartUpErrorCode::CREATE_ROLE_FAILED_UNKNOWN_ERROR, nullptr);
+            engine::Log::Info("创建角色失败，未知错误");
+            break;
+        default: break;
+    }
+}
+
+PacketHandlerRemoveRoleRep::PacketHandlerRemoveRoleRep() : PacketHandler(Packet::REMOVEROLE_REP) {}
+
+void PacketHandlerRemoveRoleRep::OnMessage(std::span<const uint8_t> content) {
+    auto rep = ProtobufSerializer::Deserialize<Packet::RemoveRoleRep>(content);
+    if (!rep) return;
+    switch (rep->errcode()) {
+        case Packet::RemoveRoleRep::SUCCESS:
+            engine::Log::Info("删除角色成功");
+            RoleController::Instance().OnRemoveRoleResponse(rep->roleid());
+            break;
+        case Packet::RemoveRoleRep::PARAM_ERROR: engine::Log::Info("删除角色失败，参数错误"); break;
+        case Packet::RemoveRoleRep::UNKNOWN_ERROR: engine::Log::Info("删除角色失败，未知错误"); break;
+        default: break;
+    }
+}
+
+PacketHandlerEnterRoleRep::PacketHandlerEnterRoleRep() : PacketHandler(Packet::ENTERROLE_REP) {}
+
+void PacketHandlerEnterRoleRep::OnMessage(std::span<const uint8_t> content) {
+    auto rep = ProtobufSerializer::Deserialize<Packet::EnterRoleRep>(content);
+    if (!rep) return;
+    switch (rep->errcode()) {
+        case Packet::EnterRoleRep::SUCCESS:
+            engine::Log::Info("进入游戏成功");
+            Login::OnEnterGame(true);
+            break;
+        case Packet::EnterRoleRep::PARAM_ERROR:
+            engine::Log::Info("进入游戏失败，参数错误");
+            OkBox(MessageType::SDKLoginError, StartUpErrorCode::ENTER_GAME_FAILED_PARAM_ERROR, Logout);
+            break;
+        case Packet::EnterRoleRep::UNKNOWN_ERROR:
+            engine::Log::Info("进入游戏失败，未知错误");
+            OkBox(MessageType::SDKLoginError, StartUpErrorCode::ENTER_GAME_FAILED_UNKNOWN_ERROR, Logout);
+            break;
+        default: OkBox(MessageType::SDKLoginError, 0, Logout); break;
+    }
 }
 
 // ---- 28 and 30: the game-server handshake ----

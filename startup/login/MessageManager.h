@@ -56,6 +56,30 @@ public:
     void OnMessage(std::span<const uint8_t> content) override;
 };
 
+class PacketHandlerListRoleRep : public Network::PacketHandler {
+public:
+    PacketHandlerListRoleRep();
+    void OnMessage(std::span<const uint8_t> content) override;
+};
+
+class PacketHandlerCreateRoleRep : public Network::PacketHandler {
+public:
+    PacketHandlerCreateRoleRep();
+    void OnMessage(std::span<const uint8_t> content) override;
+};
+
+class PacketHandlerRemoveRoleRep : public Network::PacketHandler {
+public:
+    PacketHandlerRemoveRoleRep();
+    void OnMessage(std::span<const uint8_t> content) override;
+};
+
+class PacketHandlerEnterRoleRep : public Network::PacketHandler {
+public:
+    PacketHandlerEnterRoleRep();
+    void OnMessage(std::span<const uint8_t> content) override;
+};
+
 class PacketHandlerLoginSynRep : public Network::PacketHandler {
 public:
     PacketHandlerLoginSynRep();

@@ -3,6 +3,7 @@
 // account input.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,7 +42,20 @@ public:
     int32_t errorCode = 0;
 
 protected:
+    // A completion handed to a process: the process can outlive this sub-step (its routine runs on
+    // Login::LoginBehaviour()), so the call does nothing once the sub-step is gone.
+    template <typename... Args, typename F>
+    std::function<void(Args...)> Guard(F f) {
+        std::weak_ptr<int> alive = alive_;
+        return [alive, f = std::move(f)](Args... args) {
+            if (alive.lock()) f(args...);
+        };
+    }
+
     tsl::ordered_map<std::string, std::shared_ptr<LoginRoutineBase>> routineDict;
+
+private:
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 class SubStepInputUserNamePassword : public SubStepLoginBase {

@@ -280,11 +280,35 @@ class Peer:
             self.reply_with(conf, pb.ID.Value("LOGIN_SYN_REP"), seq, rep)
         elif mid == pb.ID.Value("LOGIN_ACK_REQ"):
             self.check_ack(seq, msg)
+        else:
+            self.role_reply(mid, seq)
+
+    # Game-server replies from the test's role table: request id -> (config key, reply id, reply type).
+    ROLE_REPLIES = {"LISTROLE_REQ": ("list_role_rep", "LISTROLE_REP", "ListRoleRep"),
+                    "CREATEROLE_REQ": ("create_role_rep", "CREATEROLE_REP", "CreateRoleRep"),
+                    "REMOVEROLE_REQ": ("remove_role_rep", "REMOVEROLE_REP", "RemoveRoleRep"),
+                    "ENTERROLE_REQ": ("enter_role_rep", "ENTERROLE_REP", "EnterRoleRep"),
+                    "QUEUEINFO_REQ": ("queue_rep", "QUEUEINFO_SYNC", "QueueInfoSync")}
+
+    def role_reply(self, mid, seq):
+        pb = self.pb
+        for req, (key, rep_id, rep_type) in self.ROLE_REPLIES.items():
+            if mid != pb.ID.Value(req):
+                continue
+            conf = self.login.get(key)
+            if conf is None:
+                return
+            from google.protobuf import json_format
+            rep = getattr(pb, rep_type)()
+            json_format.ParseDict(conf, rep)
+            self.reply_with({}, pb.ID.Value(rep_id), seq, rep)
+            return
 
     def check_ack(self, seq, msg):
         from cryptography.hazmat.primitives.asymmetric import padding
         import base64
         pb = self.pb
+        first = bool(msg.isfirst) if msg else True
         event = {"event": "login_ack", "seq": seq, "ack_field": msg.ack if msg else None,
                  "isfirst": msg.isfirst if msg else None, "zone": msg.zone if msg else None,
                  "task_id_set": msg.HasField("task_id") if msg else None,
@@ -296,20 +320,37 @@ class Peer:
             event["secret"] = secret.decode()
         except Exception as e:  # a secret that does not decrypt is reported
             event["decrypt_error"] = str(e)
+        # A reverify must speak the session's first secret, and acknowledge the syn of its own exchange.
+        if first:
+            self.first_secret = secret
+        else:
+            event["same_secret"] = secret is not None and secret == getattr(self, "first_secret", None)
+        event["ack_ok"] = bool(msg and self.syn_sent and msg.ack == self.syn_sent["syn"] + 1)
         self.emit(event)
         if secret is not None:
             # The acknowledgement came under the default key; everything after it, both ways, under the secret.
             self.enc, self.dec = RC4(secret), RC4(secret)
             self._hdr = None
-        conf = self.login.get("ack_rep")
+        key = "ack_rep" if first or "reverify_rep" not in self.login else "reverify_rep"
+        conf = self.login.get(key)
         if conf is None:
             return
         rep = pb.LoginAckRep()
+        if conf.get("silent"):
+            return
         if conf.get("errcode"):
             rep.errcode = conf["errcode"]
         if conf.get("gobackcode"):
             rep.gobackcode = conf["gobackcode"]
         self.reply_with(conf, pb.ID.Value("LOGIN_ACK_REP"), seq, rep)
+        # Notices that follow an accepted handshake, as a server sends them: the queue count, then ready.
+        if not rep.errcode:
+            if conf.get("queue") is not None:
+                q = pb.QueueInfoSync()
+                q.waitnum = conf["queue"]
+                self.reply_with({}, pb.ID.Value("QUEUEINFO_SYNC"), seq, q)
+            if conf.get("ready"):
+                self.reply_with({}, pb.ID.Value("GAMEREADY_NTF"), seq, pb.GameReadyNtf())
 
     def send_cmd(self, cmd):
         with self.lock:
