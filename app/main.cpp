@@ -13,6 +13,7 @@
 #include "engine/log/Log.h"
 #include "engine/wiring/Slot.h"
 #include "assets/install/Install.h"
+#include "audio/install/Install.h"
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
 #include "startup/framework/InstallStartUp.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     foundation::Install();
     host::Install();
     assets::Install();
+    audio::Install();
     YarvGame::UI::InstallUi();
     YarvGame::StartUp::InstallStartUp();
     engine::Slots::WarnEmpty();
