@@ -47,7 +47,8 @@ void AudioSource::SetTime(float seconds) {
 int32_t AudioSource::timeSamples() const {
     AudioClip* c = clip_.Get();
     if (!c) return 0;
-    return std::min(c->samples(), static_cast<int32_t>(static_cast<double>(time_) * c->frequency()));
+    // The small slack keeps a position set in samples reading back as the same sample.
+    return std::min(c->samples(), static_cast<int32_t>(std::floor(static_cast<double>(time_) * c->frequency() + 1e-3)));
 }
 
 void AudioSource::SetTimeSamples(int32_t samples) {
