@@ -14,6 +14,7 @@
 #include "engine/log/Log.h"
 #include "engine/wiring/Slot.h"
 #include "assets/install/Install.h"
+#include "audio/install/Install.h"
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
 #include "platform/install/Install.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     foundation::Install();
     host::Install();
     assets::Install();
+    audio::Install();
     scene::Install();
     YarvGame::UI::InstallUi();
     platform::Install();

@@ -4,6 +4,7 @@
 // from the plain engine object), and the classes mirror it so that "is this asset a T" is a cast.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -147,19 +148,66 @@ YARV_ASSET_CLASS(Cubemap, Texture)
 YARV_ASSET_CLASS(WebCamTexture, Texture)
 YARV_ASSET_CLASS(SparseTexture, Texture)
 YARV_ASSET_CLASS(AnimationClip, Asset)
-YARV_ASSET_CLASS(AudioClip, Asset)
 YARV_ASSET_CLASS(AnimatorController, Asset)
 YARV_ASSET_CLASS(AnimatorOverrideController, AnimatorController)
 YARV_ASSET_CLASS(Skybox, Asset)
 YARV_ASSET_CLASS(TextAsset, Asset)
 YARV_ASSET_CLASS(Font, Asset)
 YARV_ASSET_CLASS(Avatar, Asset)
-YARV_ASSET_CLASS(AudioMixer, Asset)
 YARV_ASSET_CLASS(AvatarMask, Asset)
 YARV_ASSET_CLASS(VideoClip, Asset)
 YARV_ASSET_CLASS(SceneAsset, Asset)
 
 #undef YARV_ASSET_CLASS
+
+// A sound clip. Its bytes are a JSON record {"length": seconds, "frequency": Hz, "channels": n}; nothing is
+// decoded, the clip only knows how long it is. Bytes that are no such record give an empty clip, with a
+// warning the first time the clip is read.
+class AudioClip : public Asset {
+public:
+    static constexpr AssetKind StaticKind = AssetKind::AudioClip;
+    AudioClip(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
+        : Asset(std::move(name), std::move(bytes), kind) {}
+    // A clip made in code (tests, generated sounds).
+    static std::unique_ptr<AudioClip> Create(std::string name, float length, int32_t frequency = 44100);
+
+    float length() const;
+    int32_t samples() const;
+    int32_t frequency() const;
+
+private:
+    void Read() const;
+    mutable bool read_ = false;
+    mutable float length_ = 0;
+    mutable int32_t frequency_ = 0;
+    mutable int32_t samples_ = 0;
+};
+
+// A group of a mixer: its name and its path from the master group ("Master/SFX/UI").
+struct AudioMixerGroup {
+    std::string name;
+    std::string path;
+};
+
+// A mixer: groups and exposed float parameters, from the JSON record
+// {"groups": [{"name": .., "path": ..}], "parameters": {"volume_UI": 0.0}}. Nothing is mixed; the
+// parameters keep what was set.
+class AudioMixer : public Asset {
+public:
+    static constexpr AssetKind StaticKind = AssetKind::AudioMixer;
+    AudioMixer(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind);
+
+    // Groups whose path contains `subPath` (the whole path for an empty one), in mixer order.
+    std::vector<const AudioMixerGroup*> FindMatchingGroups(std::string_view subPath) const;
+    const std::vector<AudioMixerGroup>& groups() const { return groups_; }
+    // False for a parameter the mixer does not expose.
+    bool SetFloat(const std::string& name, float value);
+    bool GetFloat(const std::string& name, float& value) const;
+
+private:
+    std::vector<AudioMixerGroup> groups_;
+    std::map<std::string, float, std::less<>> parameters_;
+};
 
 // The object of the given kind holding the bytes.
 inline std::unique_ptr<Asset> CreateAsset(AssetKind kind, std::string name, std::vector<uint8_t> bytes) {
@@ -167,11 +215,12 @@ inline std::unique_ptr<Asset> CreateAsset(AssetKind kind, std::string name, std:
     case AssetKind::Name: return std::make_unique<Name>(std::move(name), std::move(bytes));
     switch (kind) {
         YARV_MAKE(Prefab)
-        YARV_MAKE(Material) YARV_MAKE(Mesh) YARV_MAKE(Shader) YARV_MAKE(Sprite) YARV_MAKE(Texture)
-            YARV_MAKE(RenderTexture) YARV_MAKE(CustomRenderTexture) YARV_MAKE(Texture2D) YARV_MAKE(Texture3D)
-                YARV_MAKE(Cubemap) YARV_MAKE(WebCamTexture) YARV_MAKE(SparseTexture) YARV_MAKE(AnimationClip)
-                    YARV_MAKE(AudioClip) YARV_MAKE(AnimatorController) YARV_MAKE(AnimatorOverrideController)
-                        YARV_MAKE(Skybox) YARV_MAKE(TextAsset) YARV_MAKE(Font) YARV_MAKE(Avatar) YARV_MAKE(AudioMixer)
+        YARV_MAKE(Material)
+        YARV_MAKE(Mesh) YARV_MAKE(Shader) YARV_MAKE(Sprite) YARV_MAKE(Texture) YARV_MAKE(RenderTexture)
+            YARV_MAKE(CustomRenderTexture) YARV_MAKE(Texture2D) YARV_MAKE(Texture3D) YARV_MAKE(Cubemap)
+                YARV_MAKE(WebCamTexture) YARV_MAKE(SparseTexture) YARV_MAKE(AnimationClip) YARV_MAKE(AudioClip)
+                    YARV_MAKE(AnimatorController) YARV_MAKE(AnimatorOverrideController) YARV_MAKE(Skybox)
+                        YARV_MAKE(TextAsset) YARV_MAKE(Font) YARV_MAKE(Avatar) YARV_MAKE(AudioMixer)
                             YARV_MAKE(AvatarMask) YARV_MAKE(VideoClip) YARV_MAKE(SceneAsset) case AssetKind::Object
             : break;
     }

@@ -132,7 +132,7 @@ void LuaBehaviour::PlayButtonSound(SceneObject* go) {
     if (go) {
         if (auto* sound = go->GetComponent<SoundID>()) {
             if (ISoundPlayer* audio = AudioMgr()) {
-                audio->Play(sound->soundID);
+                audio->PlaySound(sound->soundID);
                 return;
             }
         }
@@ -225,7 +225,7 @@ void LuaBehaviour::AddClick(SceneObject* go, std::function<void(SceneObject*)> c
         callback(g);
         auto* sound = g->GetComponent<SoundID>();
         if (ISoundPlayer* audio = AudioMgr()) {
-            audio->Play(sound ? sound->soundID : 201);
+            audio->PlaySound(sound ? sound->soundID : 201);
         } else {
             Util::CallMethod("Audio", "PressButtonSound");
         }

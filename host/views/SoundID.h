@@ -25,7 +25,7 @@ public:
 class ISoundPlayer {
 public:
     virtual ~ISoundPlayer() = default;
-    virtual void Play(int id) = 0;
+    virtual void PlaySound(int id) = 0;
 };
 
 }  // namespace LuaFramework

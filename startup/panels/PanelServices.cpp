@@ -11,7 +11,7 @@ void PanelServices::PlaySound(int32_t id) {
     engine::Object* manager =
         LuaFramework::AppFacade::Instance().GetManager<engine::Object>(LuaFramework::ManagerName::AudioMgr);
     if (auto* audio = dynamic_cast<LuaFramework::ISoundPlayer*>(manager)) {
-        audio->Play(id);
+        audio->PlaySound(id);
         return;
     }
     engine::Log::Info("[StartUpPanels] no AudioMgr yet; sound " + std::to_string(id) + " is not played");

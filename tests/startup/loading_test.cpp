@@ -16,7 +16,7 @@ using YarvGame::StartUp::UILoginServerOption;
 
 class Audio : public LuaFramework::Manager, public LuaFramework::ISoundPlayer {
 public:
-    void Play(int id) override { played.push_back(id); }
+    void PlaySound(int id) override { played.push_back(id); }
     std::vector<int> played;
 };
 

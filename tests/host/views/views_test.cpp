@@ -23,7 +23,7 @@ using viewtest::ViewTest;
 
 class FakeAudio : public Manager, public LuaFramework::ISoundPlayer {
 public:
-    void Play(int id) override { played.push_back(id); }
+    void PlaySound(int id) override { played.push_back(id); }
     std::vector<int> played;
 };
 

@@ -1,0 +1,123 @@
+// The headless sound layer: clips and mixers read from their bytes, sources on the frame clock, fades.
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/AudioEvents.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/VolumeTween.h"
+#include "engine/core/Player.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
+#include "tests/support/ManualClock.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+class EngineAudioTest : public ::testing::Test {
+protected:
+    void TearDown() override { engine::World::Reset(); }
+    engine::AudioSource* Source() { return engine::SceneObject::Create("s")->AddComponent<engine::AudioSource>(); }
+    testsupport::ScopedManualClock clock;
+};
+
+TEST_F(EngineAudioTest, ClipsAndMixersComeFromTheirBytes) {
+    engine::AudioClip clip("c", Bytes(R"({"length": 2.5, "frequency": 1000})"));
+    EXPECT_FLOAT_EQ(clip.length(), 2.5f);
+    EXPECT_EQ(clip.samples(), 2500);
+
+    engine::ScopedLogCapture log;
+    for (const char* bad : {"bytes of click", R"({"length": -1})", R"({"length": 1, "frequency": 0})", "[]"}) {
+        engine::AudioClip odd("odd", Bytes(bad));
+        EXPECT_EQ(odd.length(), 0.0f) << bad;
+        EXPECT_EQ(odd.samples(), 0) << bad;
+    }
+    EXPECT_GE(log->Count(engine::LogLevel::Warning), 3u);
+
+    engine::AudioMixer mixer("m", Bytes(R"({"groups":[{"name":"Master"},{"name":"UI","path":"Master/UI"},
+        {"name":"UI2","path":"Master/UI2"}],"parameters":{"volume_UI":-3}})"));
+    EXPECT_EQ(mixer.FindMatchingGroups("UI").size(), 2u);
+    EXPECT_EQ(mixer.FindMatchingGroups("Master").size(), 3u);
+    EXPECT_TRUE(mixer.FindMatchingGroups("SFX").empty());
+    float v = 0;
+    EXPECT_TRUE(mixer.GetFloat("volume_UI", v));
+    EXPECT_EQ(v, -3.0f);
+    EXPECT_FALSE(mixer.SetFloat("volume_SFX", 1));
+}
+
+TEST_F(EngineAudioTest, SourcesMoveOnTheFrameClockAndStopAtTheEnd) {
+    auto clip = engine::AudioClip::Create("c", 1.0f, 1000);
+    engine::AudioSource* s = Source();
+    s->SetVolume(3);
+    EXPECT_EQ(s->volume(), 1.0f);
+    s->SetVolume(-1);
+    EXPECT_EQ(s->volume(), 0.0f);
+
+    s->Play();
+    EXPECT_FALSE(s->isPlaying());  // no clip: nothing to play
+    s->SetClip(clip.get());
+    s->pitch = 0.5f;
+    s->Play();
+    engine::Player::Step(0.4f);
+    EXPECT_NEAR(s->time(), 0.2f, 1e-5);
+    EXPECT_EQ(s->timeSamples(), 200);
+    s->Pause();
+    engine::Player::Step(0.4f);
+    EXPECT_NEAR(s->time(), 0.2f, 1e-5);
+    EXPECT_FALSE(s->isPlaying());
+    s->UnPause();
+    s->pitch = 1;
+    engine::Player::Step(0.9f);
+    EXPECT_FALSE(s->isPlaying());  // past the end, not looping
+    EXPECT_EQ(s->time(), 0.0f);
+
+    s->loop = true;
+    s->Play();
+    engine::Player::Step(1.25f);
+    EXPECT_TRUE(s->isPlaying());
+    EXPECT_NEAR(s->time(), 0.25f, 1e-5);
+    s->SetTimeSamples(5000);
+    EXPECT_EQ(s->timeSamples(), 1000);
+}
+
+TEST_F(EngineAudioTest, FadesAreQuarticOnScaledTime) {
+    auto clip = engine::AudioClip::Create("c", 10.0f);
+    engine::AudioSource* s = Source();
+    s->SetClip(clip.get());
+    s->SetVolume(1);
+    int done = 0;
+    engine::FadeVolume(*s, 0.0f, 1.0f, [&done] { ++done; });
+    engine::Player::Step(0.5f);
+    EXPECT_NEAR(s->volume(), 1.0f - 0.0625f, 1e-4);
+    engine::Time::SetTimeScale(0);
+    engine::Player::Step(0.5f);
+    EXPECT_NEAR(s->volume(), 1.0f - 0.0625f, 1e-4);
+    engine::Time::SetTimeScale(1);
+    engine::Player::Step(0.5f);
+    EXPECT_EQ(s->volume(), 0.0f);
+    EXPECT_EQ(done, 1);
+
+    engine::FadeVolume(*s, 0.7f, 0.0f, [&done] { ++done; });  // no time: at once
+    EXPECT_FLOAT_EQ(s->volume(), 0.7f);
+    EXPECT_EQ(done, 2);
+}
+
+TEST_F(EngineAudioTest, NoticesReachTheirSubscribersAndRandomIsSeedable) {
+    int changes = 0;
+    int32_t token = engine::AudioSettings::SubscribeConfigurationChanged([&changes](bool) { ++changes; });
+    engine::AudioSettings::RaiseConfigurationChanged(true);
+    engine::AudioSettings::UnsubscribeConfigurationChanged(token);
+    engine::AudioSettings::RaiseConfigurationChanged(true);
+    EXPECT_EQ(changes, 1);
+
+    std::vector<int32_t> first, second;
+    engine::Random::InitState(7);
+    for (int i = 0; i < 20; ++i) first.push_back(engine::Random::Range(0, 5));
+    engine::Random::InitState(7);
+    for (int i = 0; i < 20; ++i) second.push_back(engine::Random::Range(0, 5));
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(engine::Random::Range(3, 3), 3);
+}
+
+}  // namespace
