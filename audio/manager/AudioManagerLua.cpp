@@ -1,3 +1,5 @@
+#include <optional>
+
 #include "audio/manager/AudioManager.h"
 #include "engine/script/LuaClass.h"
 
@@ -5,6 +7,8 @@ YARV_LUA_PUBLISH(AudioManager) {
     using engine::AudioSource;
     using YarvGame::Audio::AudioManager;
     using YarvGame::Audio::SoundType;
+    using YarvGame::Audio::SoundTypeData;
+    engine::LuaClass<SoundTypeData>("YarvGame.Audio.SoundTypeData").Field("fastForward", &SoundTypeData::fastForward);
     engine::LuaClass<AudioManager>("AudioManager")
         .Property("audioMixer", &AudioManager::audioMixer)
         .Method("Init", &AudioManager::Init)
@@ -22,9 +26,10 @@ YARV_LUA_PUBLISH(AudioManager) {
         .Method("GetActiveAudioSourcesByType", &AudioManager::GetActiveAudioSourcesByType)
         .Method("GetActiveAudioIdsByType", &AudioManager::GetActiveAudioIdsByType)
         .Method("GetTypeData",
-                [](AudioManager& m, SoundType type) {
+                [](AudioManager& m, SoundType type) -> std::optional<SoundTypeData> {
                     const auto* data = m.GetTypeData(type);
-                    return data ? data->fastForward : 0;
+                    if (!data) return std::nullopt;
+                    return *data;
                 })
         .StaticProperty(
             "CameraModuleMode", [] { return AudioManager::CameraModuleMode; },

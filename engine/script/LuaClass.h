@@ -513,7 +513,9 @@ struct LuaStack<std::optional<T>> {
     static constexpr bool kObject = false;
     static void Push(lua_State* L, const std::optional<T>& v) {
         if (v) {
-            lua_detail::PushValue<const T&>(L, *v);
+            // The optional is usually a call's temporary: an object is handed over as a copy the script owns,
+            // never as a pointer into it.
+            lua_detail::PushValue<T>(L, T(*v));
         } else {
             lua_pushnil(L);
         }

@@ -21,7 +21,8 @@ TEST_F(AudioTest, TheScriptsPlayStopAndSwitchThroughTheManager) {
     })"),
               "");
     assets->AddClip("click", 0.5f);
-    Init(R"(,[201,"ui","UI",["click"],[100],[1]],[5,"bgm","BGM",["m5"],[100],[0]])");
+    Init(R"(,[201,"ui","UI",["click"],[100],[1]],[5,"bgm","BGM",["m5"],[100],[0]])",
+         R"(,[1,"type_bgm_fast_forward",[2]])");
     engine::LuaState lua;
     lua.PublishClasses();
     engine::LuaStack<AudioManager*>::Push(lua.L(), manager);
@@ -38,6 +39,8 @@ TEST_F(AudioTest, TheScriptsPlayStopAndSwitchThroughTheManager) {
         assert(mgr.TmlAudioDynamicModule == 2)
         AudioManager.CameraModuleMode = false
         assert(AudioManager.GetAudioPath("x") == "Audio/x")
+        assert(mgr:GetTypeData(YarvGame.SoundType.bgm).fastForward == 2)
+        assert(mgr:GetTypeData(YarvGame.SoundType.amb) == nil)
     )lua");
     EXPECT_EQ(manager->GetActiveAudioIdsByType(SoundType::bgm), std::vector<int32_t>{5});
     EXPECT_EQ(manager->GetActiveAudioIdsByType(SoundType::ui), std::vector<int32_t>{});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -120,6 +121,23 @@ YARV_LUA_PUBLISH(Button) {
 
 YARV_LUA_PUBLISH(Gadget) {
     engine::LuaClass<Gadget>("Test.Gadget").Method("Ping", &Gadget::Ping).Static("Get", [] { return gGadget.get(); });
+}
+
+namespace {
+struct Record {
+    std::string text;
+    int count = 0;
+};
+struct Records {};
+}  // namespace
+
+// A record handed back by value inside an optional: a temporary of the call.
+YARV_LUA_PUBLISH(Record) {
+    engine::LuaClass<Record>("Test.Record").Field("text", &Record::text).Field("count", &Record::count);
+    engine::LuaClass<Records>("Test.Records").Static("Make", [](int n) -> std::optional<Record> {
+        if (n < 0) return std::nullopt;
+        return Record{std::string(64, 'r'), n};
+    });
 }
 
 namespace {
@@ -268,6 +286,20 @@ TEST_F(BindingTest, NativeCallbacksBecomeLuaFunctions) {
     gFirst->OnChanged(nullptr);
     EXPECT_EQ(Eval("kept(1, '')").AsNumber(), 1);
     lua.DoString("kept = nil; collectgarbage()");
+}
+
+TEST_F(BindingTest, RecordsReturnedInAnOptionalAreTheScriptsOwnCopies) {
+    lua.DoString(R"(
+        local a = Test.Records.Make(7)
+        local b = Test.Records.Make(9)
+        collectgarbage()
+        r_a = a.count; r_b = b.count; r_text = #a.text
+        r_none = Test.Records.Make(-1) == nil
+    )");
+    EXPECT_EQ(lua.GetPath("r_a").AsNumber(), 7);
+    EXPECT_EQ(lua.GetPath("r_b").AsNumber(), 9);
+    EXPECT_EQ(lua.GetPath("r_text").AsNumber(), 64);
+    EXPECT_TRUE(lua.GetPath("r_none").AsBool());
 }
 
 TEST_F(BindingTest, PropertiesFieldsStaticsAndInheritance) {
