@@ -10,10 +10,32 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+
+namespace engine::detail {
+// The component as a T, or null. Component lookups ask this of every component they pass, and a dynamic cast
+// compares type names; the answer is remembered per dynamic type (per thread), so each type is cast once.
+template <class T>
+T* ComponentAs(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T> && !std::is_same_v<Component, T>) {
+        if (!c) return nullptr;
+        thread_local std::vector<std::pair<const std::type_info*, bool>> known;
+        const std::type_info* type = &typeid(*c);
+        for (const auto& [seen, is] : known)
+            if (seen == type) return is ? static_cast<T*>(c) : nullptr;
+        const bool is = dynamic_cast<T*>(c) != nullptr;
+        known.emplace_back(type, is);
+        return is ? static_cast<T*>(c) : nullptr;
+    } else {
+        return dynamic_cast<T*>(c);
+    }
+}
+}  // namespace engine::detail
 
 namespace engine {
 
@@ -69,14 +91,14 @@ public:
     template <typename T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = detail::ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <typename T>
     std::vector<T*> GetComponents() const {
         std::vector<T*> out;
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
         return out;
     }
     // This object first, then its children depth first in sibling order; inactive objects are
@@ -95,7 +117,7 @@ public:
         std::vector<T*> out;
         VisitSubtree(includeInactive, [&](const SceneObject& o) {
             for (auto& c : o.components_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
             return true;
         });
         return out;
@@ -106,7 +128,7 @@ public:
         out.clear();
         VisitSubtree(includeInactive, [&](const SceneObject& o) {
             for (auto& c : o.components_)
-                if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+                if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);
             return true;
         });
     }
