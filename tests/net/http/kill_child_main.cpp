@@ -20,6 +20,14 @@ int main(int argc, char** argv) {
         engine::Time::BeginFrame(0.01f);
         if (driver.Update()) {
             std::printf("%s\n%s\n", driver.error.c_str(), driver.downloadMD5.c_str());
+            std::fflush(stdout);
+            // The download thread winds down after it has reported; the process must not tear down what that
+            // thread still touches (the log, the registry) under it.
+            for (int wait = 0; wait < 500; ++wait) {
+                const auto& downloader = driver.currentDownloader();
+                if (!downloader || !downloader->ThreadRunning()) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
             return driver.error.empty() ? 0 : 1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
