@@ -1,5 +1,5 @@
 #pragma once
-// The script host's static helpers native code calls scripts with.
+// The scripts' utility library and the static helpers native code calls scripts with.
 
 #include <optional>
 #include <string>
@@ -25,6 +25,12 @@ public:
     // The typed form: R's default without the manager or state; a missing function is logged.
     template <class T1, class R>
     static R CallMethod(std::string_view module, std::string_view func, T1 value);
+
+    // Creates the file's folder when missing and replaces the file with `content` as one atomic write,
+    // so a crash leaves the old file or the new one. IOException when the folder or file cannot be made.
+    static void CreateFile(const std::string& file, std::string_view content);
+    // The scripts' debug switch: the marker "dm.tmp" in the persistent data folder, looked at on each call.
+    static bool IsDebugMode();
 };
 
 }  // namespace LuaFramework
