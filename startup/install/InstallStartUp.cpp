@@ -3,9 +3,13 @@
 #include "assets/exception/AssetBundleExceptionReceiver.h"
 #include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
+#include "engine/time/Time.h"
 #include "host/download/DownloadManager.h"
 #include "host/frame/FrameServices.h"
+#include "platform/analytics/ThinkingBridging.h"
+#include "startup/controller/StartUpController.h"
 #include "startup/framework/StartUpModule.h"
+#include "startup/panels/PanelServices.h"
 #include "startup/panels/UI_MessageBox.h"
 #include "tools/startuppanels/StartUpPanelTemplates.h"
 
@@ -50,6 +54,13 @@ void InstallStartUp() {
         box(static_cast<MessageType>(messageType), code, std::move(onOk));
     });
     InstallPanels();
+    PanelServices::ResetCache.Fill([] {
+        if (StartUpController* controller = StartUpController::Instance()) controller->ResetCache();
+    });
+    Platform::ThinkingBridging::gameAwakeTime.Fill([]() -> int64_t {
+        StartUpController* controller = StartUpController::Instance();
+        return controller ? controller->GameAwakeTime() : engine::Time::UtcNowMilliseconds();
+    });
 }
 
 }  // namespace YarvGame::StartUp
