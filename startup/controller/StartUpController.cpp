@@ -35,6 +35,7 @@
 #include "foundation/prefs/YarvPlayerPrefs.h"
 #include "host/frame/AppFacade.h"
 #include "host/frame/GameManager.h"
+#include "host/teardown/GameManagerReset.h"
 #include "host/lua/Util.h"
 #include "host/mirror/Mirror.h"
 #include "net/packet/Net.h"
@@ -164,6 +165,9 @@ void StartUpController::OnStart() {
     StartUpUIManager::Instance().Init();
 
     engine::Handle<StartUpController> self(this);
+    StartUpUIManager::Instance().OnLoginUIShow = [self] {
+        if (StartUpController* c = self.Get()) c->OnLoginUIShow();
+    };
     StartUpModule::Init(
         [](MessageType type, int32_t code, std::function<void()> ok) {
             StartUpUIManager::Instance().ShowMessageBoxOK(type, code, std::move(ok));
@@ -462,9 +466,16 @@ void StartUpController::GoBackStep2(std::function<void()> endCallback, std::func
 
 engine::Routine StartUpController::Reset2Launcher(std::function<void()> endCallback,
                                                   std::function<void()> processCallback) {
-    co_await engine::NextFrame();
-    if (processCallback) processCallback();
-    ShowResUpdateUI();
+    engine::Handle<StartUpController> self(this);
+    auto* gm = LuaFramework::AppFacade::Instance().GetManager<LuaFramework::GameManager>("GameManager");
+    if (gm) {
+        engine::RoutineHandle reset = StartRoutine(
+            LuaFramework::GameManagerReset::Reset(*gm, [self, processCallback = std::move(processCallback)] {
+                if (processCallback) processCallback();
+                if (StartUpController* c = self.Get()) c->ShowResUpdateUI();
+            }));
+        co_await reset;
+    }
     _isLogout = false;
     if (endCallback) endCallback();
 }
@@ -477,6 +488,7 @@ void StartUpController::GoBackStep2_1() {
     StartUpUIManager::Instance().loginUIInitialized = false;
     preloadAssetsOK = false;
     preloadCustomOK = false;
+    sdkAccountVerifying = false;
     ++pass_;
     Step1End();
     OnStart();

@@ -38,6 +38,16 @@ namespace YarvGame::Language {
 class LanguageConfigGroup;
 }
 
+namespace YarvGame::Platform {
+class YarvData;
+}
+
+namespace Packet {
+class Token;
+class CreateRoleReq;
+class PlayerBaseInfoSync;
+}  // namespace Packet
+
 namespace YarvGame::StartUp {
 
 class StartUpController : public engine::Component, public IAsyncHandler {
@@ -110,6 +120,49 @@ public:
     void OnBundleNeedUpdate(const std::string& url);
     void ResetCache();
 
+    // ---- hand-over to the script host, login panel and step 7 ----
+    void CustomPreload();
+    // Registers `name` as not done and loads its template; `callback` gets the object (none when the
+    // load failed), then the name is done.
+    void CustomPreloadPrefab(const std::string& name, std::function<void(engine::Object*)> callback);
+    void SetPreloadState(const std::string& preloadName, bool state);
+    void CheckPreloadCustomOK();
+    engine::Routine WaitPreloadOK();
+    engine::Routine WaitToGameManagerInitialized();
+    engine::Routine WaitToLoginUIInitialized();
+    // The close-server notice replaces the login panel: its first entry is shown. Never in debug mode.
+    static bool CheckNeedShowCloseServerNotice();
+    void BuildStep7();
+
+    // ---- SDK login, login buttons, entering the game, relogin ----
+    void OnLoginUIShow();
+    engine::Routine WaitToSDKLogin();
+    void LoginWithSDK();
+    void OnSDKLoginComplete(bool success, const Platform::YarvData* msgData);
+    void SDKAccountVerify();
+    void OnLoginStepEnd(StartUpSubStep* loginStep, int32_t code);
+    void OnSDKLoginRetryClick();
+    void OnBtnAccountLoginClick(int32_t serverId, const std::string& account, const std::string& password);
+    void OnBtnGameLogin(int32_t serverId);
+    void OnBtnQuitQueueClick();
+    void OnEnterGame(bool hasRole);
+    void OnEnterGameRelogin(bool hasRole);
+    void OnServerVersionSync(const std::string& version);
+    void ModifyToken(Packet::Token& token);
+    void FillCreateRole(Packet::CreateRoleReq& req);
+    void OnPlayerLogin(const Packet::PlayerBaseInfoSync& packet);
+    void OnRoleCreate();
+    void OnReloginGoBack(int32_t gobackCode);
+    void ContinueRelogin();
+    void Logout();
+    void SwitchAccount();
+    bool SdkAccountVerifying() const { return sdkAccountVerifying; }
+    // Replace the locator's download or client-version address list; nothing before a locator exists.
+    void SetLocatorDownloadPathInfo(const std::vector<std::string>& paths);
+    void SetLocatorClientVersionPathInfo(const std::vector<std::string>& paths);
+    bool CanUnloadNow() const { return canUnload; }
+    const std::map<std::string, bool>& CustomPreloadRegistry() const { return m_customPrelodDic; }
+
     // ---- return to step 2 ----
     void OnLogout();
     void GotoStep2(std::function<void()> endCallback);
@@ -157,6 +210,12 @@ private:
         double ElapsedSeconds() const;
     } _timeWatch;
     engine::Handle<engine::SceneObject> m_richTextAssetsObj;
+    bool hasCallLogout = false;
+    bool preloadNetConOK = false;
+    std::map<std::string, bool> m_customPrelodDic;
+    bool sdkAccountVerifying = false;
+    // The latch test every hand-over wait makes first: a logout under way is seen once.
+    bool SeeLogout();
     // Bumped by every return to step 2; a routine started in an earlier pass stops when it wakes.
     int pass_ = 0;
 

@@ -12,6 +12,7 @@
 #include "foundation/client/Client.h"
 #include "foundation/config/assets/ZQAssetBundleConfig.h"
 #include "foundation/language/LanguageModule.h"
+#include "engine/common/Format.h"
 #include "host/frame/GameManager.h"
 #include "host/api/LuaHelper.h"
 #include "startup/controller/StartUpController.h"
@@ -234,6 +235,9 @@ void StartUpController::Step6End() {
     UpdateProcessBar2PectValue(90, 1);
     OutLog("step6 end:" + SinceStartUp());
     Activation(StatisticsEvents::DC_STEP7_LOGIN_PREPARE);
+    CustomPreload();
+    StartRoutine(WaitPreloadOK());
+    OutLog(engine::Format("Step6End preloadAssetsOK[{0}], preloadCustomOK[{1}]", preloadAssetsOK, preloadCustomOK));
 }
 
 StepEndCallBack StartUpController::EndCallback(void (StartUpController::*next)()) {

@@ -5,7 +5,12 @@
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 #include "host/download/DownloadManager.h"
+#include "host/api/LuaHelper.h"
 #include "host/frame/FrameServices.h"
+#include "host/mirror/Mirror.h"
+#include "platform/sdk/SDKManager.h"
+#include "platform/sdkdata/YarvData.h"
+#include "proto/Packet.pb.h"
 #include "platform/analytics/ThinkingBridging.h"
 #include "startup/controller/StartUpController.h"
 #include "startup/framework/StartUpModule.h"
@@ -60,6 +65,24 @@ void InstallStartUp() {
     Platform::ThinkingBridging::gameAwakeTime.Fill([]() -> int64_t {
         StartUpController* controller = StartUpController::Instance();
         return controller ? controller->GameAwakeTime() : engine::Time::UtcNowMilliseconds();
+    });
+    Platform::SDKServices::onSDKLoginComplete.Fill([](bool success, const Platform::YarvData* message) {
+        if (StartUpController* controller = StartUpController::Instance())
+            controller->OnSDKLoginComplete(success, message);
+    });
+    Mirror::MirrorServices::startUpOnPlayerLogin.Fill([](const Packet::PlayerBaseInfoSync& message) {
+        if (StartUpController* controller = StartUpController::Instance()) controller->OnPlayerLogin(message);
+    });
+    LuaFramework::LuaHelper::setLocatorDownloadPathInfo.Fill([](const std::vector<std::string>& urls) {
+        if (StartUpController* controller = StartUpController::Instance()) controller->SetLocatorDownloadPathInfo(urls);
+    });
+    LuaFramework::LuaHelper::setLocatorClientVersionPathInfo.Fill([](const std::vector<std::string>& urls) {
+        if (StartUpController* controller = StartUpController::Instance())
+            controller->SetLocatorClientVersionPathInfo(urls);
+    });
+    LuaFramework::LuaHelper::debugFilePath.Fill([]() -> std::string {
+        StartUpController* controller = StartUpController::Instance();
+        return controller ? controller->DebugFilePath() : std::string();
     });
 }
 
