@@ -174,6 +174,8 @@ public:
 
     // ---- read access ----
     bool IsPreloadAssetsOK() const { return preloadAssetsOK; }
+    // Step 5's bundle preload has finished.
+    void OnPreloadAssetsEnd() { preloadAssetsOK = true; }
     // UTC milliseconds of the component's creation.
     int64_t GameAwakeTime() const { return gameAwakeTime; }
     const std::string& LocatedGroup() const { return locatedGroup; }

@@ -166,7 +166,7 @@ void StartUpController::Step4End() {
     preload->bundlePreload.MatchLuaPreload = &StartUpController::FilterLuaBundle;
     engine::Handle<StartUpController> self(this);
     preload->preloadCallback = [self] {
-        if (StartUpController* c = self.Get()) c->preloadAssetsOK = true;
+        if (StartUpController* c = self.Get()) c->OnPreloadAssetsEnd();
     };
     Activation(StatisticsEvents::DC_DOWNLOAD_REQUEST);
 
