@@ -7,7 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/android/AndroidBridge.h"
 #include "engine/log/Log.h"
+#include "foundation/client/Client.h"
+#include "foundation/language/LanguageModule.h"
+#include "platform/sdk/SDKManager.h"
+#include "platform/sdkdata/YarvData.h"
+#include "scene/escape/EscapeModule.h"
+#include "startup/login/LoginSubSteps.h"
+#include "startup/panels/UI_MessageBox.h"
 #include "engine/ui/RichTextAssets.h"
 #include "host/frame/AppFacade.h"
 #include "host/frame/GameManager.h"
@@ -17,6 +25,8 @@
 #include "startup/login/SubStepLoginBase.h"
 #include "startup/panels/StartUpUIManager.h"
 #include "startup/steps/NoticeConfig.h"
+#include "startup/steps/VersionLocationAndUpdate.h"
+#include "startup/steps/WebConfigFiles.h"
 #include "tests/startup/ControllerFixture.h"
 #include "ui_widgets/richtext/RichTextAssetsCollecter.h"
 
@@ -185,6 +195,129 @@ TEST_F(HandOver, ALogoutWhileWaitingForTheLoginPanelEndsTheWait) {
     EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "OnCallLuaFunc length:>>10"));
     EXPECT_EQ(Lua(), nullptr);
     EXPECT_FALSE(LuaFramework::GameManager::initialize);
+}
+
+// Step 7 waiting for the account, the SDK's replies handed to the controller.
+class SdkLogin : public HandOver {
+protected:
+    void SetUp() override {
+        HandOver::SetUp();
+        auto& strings = YarvGame::Language::LanguageModule::Instance().StringConfigDict;
+        for (int id : {3708, 8001, 8002, 8003, 4409}) strings["COMMON"][id] = "I" + std::to_string(id);
+        for (int id : {38, 12}) strings["HINT"][id] = "H" + std::to_string(id);
+        YarvGame::EscapeModule::exitGame.Fill([this] { ++exits; });
+        controller->OnPreloadAssetsEnd();
+        controller->Step6End();
+        Frames(3);
+        Script("StartUpController.Instance:SetLoginUIInitialized(true)");
+        Frames(2);
+        ASSERT_NE(LoginStep(), nullptr);
+    }
+    void TearDown() override {
+        YarvGame::Platform::SDKManager::loginSDKCBInfo.reset();
+        HandOver::TearDown();
+    }
+    bool AtAccountInput() {
+        StartUpSubStep* s = LoginStep()->CurrentSubStep();
+        return s && typeid(*s) == typeid(Login::SubStepInputUserNamePassword);
+    }
+    static std::unique_ptr<YarvGame::Platform::YarvData> Reply(const char* channelCode) {
+        auto data = std::make_unique<YarvGame::Platform::YarvData>();
+        if (channelCode) data->SetData("channel_code", std::string(channelCode));
+        return data;
+    }
+    int exits = 0;
+};
+
+TEST_F(SdkLogin, ASuccessHandsTheSdkDataToTheLoginStepOnce) {
+    ASSERT_TRUE(AtAccountInput());
+    YarvGame::Platform::SDKManager::loginSDKCBInfo = R"({"user_id":"u1","session_id":"s-secret"})";
+    controller->OnSDKLoginComplete(true, nullptr);
+    Frame();
+    EXPECT_EQ(Login::Login::Account, "undefined");
+    EXPECT_EQ(Login::Login::Password, R"({"user_id":"u1","session_id":"s-secret"})");
+    EXPECT_EQ(Login::Login::SDKId, 42);
+    EXPECT_FALSE(AtAccountInput()) << "the account login began";
+    EXPECT_TRUE(controller->SdkAccountVerifying());
+    controller->OnSDKLoginComplete(true, nullptr);
+    EXPECT_TRUE(log->Contains("[SDK]-------sdkAccountVerifying----------------"));
+    EXPECT_FALSE(log->Contains("s-secret")) << "the SDK's login data is never logged";
+}
+
+TEST_F(SdkLogin, FailureBoxesByChannelCode) {
+    struct Case {
+        const char* code;
+        const char* text;
+        bool retry;
+    };
+    for (const Case& c : {Case{"101101", "I8003", false}, Case{"201102", "I8002", true}, Case{"201101", "I8001", true},
+                          Case{"7", "H38", true}, Case{"x", "H38", true}, Case{nullptr, "H38", true}}) {
+        exits = 0;
+        engine::android::Activity::ClearCalls();
+        auto reply = Reply(c.code);
+        controller->OnSDKLoginComplete(false, reply.get());
+        Frame();
+        auto* box = BoxPanel();
+        ASSERT_NE(box, nullptr) << (c.code ? c.code : "none");
+        EXPECT_EQ(LabelText(box->text_content), c.text) << (c.code ? c.code : "none");
+        EXPECT_EQ(LabelText(box->text_title), "I3708");
+        box->m_ActionOk();
+        Frame();
+        if (c.retry) {
+            EXPECT_EQ(exits, 0);
+            EXPECT_TRUE(log->Contains("[SDK]------SDKLogin Retry From MessageBox------"));
+            EXPECT_EQ(BoxPanel(), nullptr) << c.code;
+        } else {
+            EXPECT_EQ(exits, 1) << "OK starts the SDK's exit flow";
+            EXPECT_NE(BoxPanel(), nullptr) << "and the box stays";
+            UI_MessageBox_Manager::GetInst()->ClearAll();
+            Frame();
+        }
+    }
+}
+
+TEST_F(SdkLogin, AnotherSdkTypeShowsTheGeneralText) {
+    source->packageFiles["PkgCustomCfg.json"] = R"({"sdktype":5,"sdkid":42})";
+    YarvGame::Client::Reset();
+    auto reply = Reply("101101");
+    controller->OnSDKLoginComplete(false, reply.get());
+    Frame();
+    ASSERT_NE(BoxPanel(), nullptr);
+    EXPECT_EQ(LabelText(BoxPanel()->text_content), "H38");
+}
+
+TEST_F(SdkLogin, TheVerifyingFlagEndsWithTheAccountLoginAndWhenBackAtAccountInput) {
+    YarvGame::Platform::SDKManager::loginSDKCBInfo = "{}";
+    controller->OnSDKLoginComplete(true, nullptr);
+    Frame();
+    ASSERT_TRUE(controller->SdkAccountVerifying());
+    controller->OnSDKLoginRetryClick();  // refused while verifying
+    EXPECT_FALSE(AtAccountInput());
+    // The account login is left for account input (its Cancel): the next reply is taken.
+    LoginStep()->GoStep<Login::SubStepInputUserNamePassword>();
+    Frames(2);
+    ASSERT_TRUE(AtAccountInput());
+    log->Clear();
+    controller->OnSDKLoginComplete(true, nullptr);
+    Frame();
+    EXPECT_FALSE(log->Contains("[SDK]-------sdkAccountVerifying----------------"));
+    EXPECT_FALSE(AtAccountInput());
+    controller->OnLoginStepEnd(nullptr, 0);
+    Login::SubStepAccountLogin ended;
+    controller->OnLoginStepEnd(&ended, 1);
+    EXPECT_FALSE(controller->SdkAccountVerifying());
+}
+
+TEST_F(SdkLogin, AccountButtonWithAnEmptyPasswordLeavesTheLoginWaiting) {
+    Version::VersionLocationAndUpdate::serverListConfig =
+        std::make_shared<ServerListConfig>(std::string_view(R"({"logins":["127.0.0.1:9"]})"));
+    Script("StartUpController.Instance:OnBtnAccountLoginClick(1, 'acc', '')");
+    Frame();
+    EXPECT_TRUE(AtAccountInput());
+    Script("StartUpController.Instance:OnBtnAccountLoginClick(1, 'acc', 'pw')");
+    Frame();
+    EXPECT_FALSE(AtAccountInput());
+    EXPECT_EQ(Login::Login::Account, "acc");
 }
 
 }  // namespace
