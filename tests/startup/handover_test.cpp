@@ -24,6 +24,7 @@
 #include "startup/login/Login.h"
 #include "startup/login/SubStepLoginBase.h"
 #include "startup/panels/StartUpUIManager.h"
+#include "startup/statistics/YarvStatistics.h"
 #include "startup/steps/NoticeConfig.h"
 #include "startup/steps/VersionLocationAndUpdate.h"
 #include "startup/steps/WebConfigFiles.h"
@@ -61,6 +62,10 @@ Game = {
   end,
   -- The state closes right after: the call leaves its mark in the native log.
   Clear = function() LuaFramework.LuaHelper.OnCallLuaFunc('Game.Clear', nil) end,
+}
+EnterGame = {
+  Enter = function(hasRole) entered = (entered or '') .. tostring(hasRole) .. ';' end,
+  OnReloginEnd = function() entered = (entered or '') .. 'relogin;' end,
 }
 function Main() LuaFramework.LuaHelper.GetGameManager():LuaOK() end
 )lua");
@@ -318,6 +323,32 @@ TEST_F(SdkLogin, AccountButtonWithAnEmptyPasswordLeavesTheLoginWaiting) {
     Frame();
     EXPECT_FALSE(AtAccountInput());
     EXPECT_EQ(Login::Login::Account, "acc");
+}
+
+TEST_F(SdkLogin, EnteringTheGameTellsTheScriptsAndEndsTheFunnelOnlyWithARole) {
+    controller->OnEnterGame(false);
+    EXPECT_EQ(Lua()->GetPath("entered").AsString(), "false;");
+    EXPECT_TRUE(Sent(107590));
+    EXPECT_FALSE(Sent(107600));
+    EXPECT_FALSE(Sent(107990));
+    controller->OnEnterGame(true);
+    EXPECT_EQ(Lua()->GetPath("entered").AsString(), "false;true;");
+    EXPECT_TRUE(Sent(107600));
+    EXPECT_TRUE(Sent(107990));
+    EXPECT_TRUE(YarvStatistics::IsActivationFinshed());
+    EXPECT_TRUE(log->Contains("[Login]OnEnterGame,hasRole:True"));
+}
+
+TEST_F(SdkLogin, ARelogineEndIsToldToTheScriptsWithoutAnEvent) {
+    Script("StartUpController.Instance:ContinueRelogin()");
+    const size_t before = Events().size();
+    ASSERT_TRUE(LoginStep()->OnEnterGameCallBack);
+    LoginStep()->OnEnterGameCallBack(true);
+    EXPECT_EQ(Lua()->GetPath("entered").AsString(), "relogin;");
+    EXPECT_EQ(Events().size(), before);
+    // The next entry is an ordinary one again.
+    LoginStep()->OnEnterGameCallBack(true);
+    EXPECT_EQ(Lua()->GetPath("entered").AsString(), "relogin;true;");
 }
 
 }  // namespace
