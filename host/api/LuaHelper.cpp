@@ -50,6 +50,7 @@
 #include "startup/panels/StartUpUIManager.h"
 #include "startup/panels/UI_MessageBox.h"
 #include "startup/panels/UI_Waiting_Panel_Manager.h"
+#include "startup/statistics/YarvStatistics.h"
 #include "startup/steps/NoticeConfig.h"
 #include "startup/steps/VersionLocationAndUpdate.h"
 #include "startup/steps/WebConfigFiles.h"
@@ -291,6 +292,16 @@ void LuaHelper::TDSetCalibrateTime(int64_t timestamp) {
 
 void LuaHelper::SetRoleIDWithGroupIdFromLua(const std::string& r_id) {
     YarvGame::Platform::ThinkingBridging::LoginWithRoleIDAndGroupID(r_id);
+}
+
+void LuaHelper::LogEvent(const std::string& eventName, const std::optional<LuaMap>& table) {
+    try {
+        YarvGame::Platform::AnalyticsProperties args = nullptr;
+        if (table) args = ToProperties(table);
+        YarvGame::StartUp::YarvStatistics::LogEvent(eventName, std::move(args));
+    } catch (const std::exception& e) {
+        engine::Log::Error(engine::Format("LogEvent Error:{0}", engine::DescribeException(e)));
+    }
 }
 
 // ---- text filter ----
@@ -572,6 +583,7 @@ YARV_LUA_PUBLISH(LuaFramework_LuaHelper) {
         .Static("TDSetSuperProperties", &LuaHelper::TDSetSuperProperties)
         .Static("TDSetCalibrateTime", &LuaHelper::TDSetCalibrateTime)
         .Static("SetRoleIDWithGroupIdFromLua", &LuaHelper::SetRoleIDWithGroupIdFromLua)
+        .Static("LogEvent", &LuaHelper::LogEvent)
         // The channels' own extras are not offered by this package: they do nothing.
         .Static("RARUZ_ShowUserCenter", nothing)
         .Static("RARUZ_ShowPrivacySettings", [](std::function<void()>) {})

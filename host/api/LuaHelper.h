@@ -116,6 +116,8 @@ public:
     // A time at or below 0 is taken from the server clock.
     static void TDSetCalibrateTime(int64_t timestamp);
     static void SetRoleIDWithGroupIdFromLua(const std::string& r_id);
+    // The scripts' analytics event through the launch-funnel statistics; a failure is logged.
+    static void LogEvent(const std::string& eventName, const std::optional<LuaMap>& table = std::nullopt);
 
     // ---- text filter ----
 

@@ -17,7 +17,7 @@ TEST(HostApiSurface, EveryScriptFacingMemberIsPublished) {
             "RegisterScalableTimePoint", "RegesiterTimerCallBack", "PayItem", "CallSDKManagerCustomFunc",
             "CallSDKHelperCustomFunc", "GetPlatform", "GetChannelID", "GetPlatformFlag", "IsSupporThirdPay",
             "IsSupportWebActivity", "Logout", "TDCallPlugin", "TDPerformanceReport", "TDSetDynamicSuperProperties",
-            "TDSetSuperProperties", "TDSetCalibrateTime", "SetRoleIDWithGroupIdFromLua", "RARUZ_ShowUserCenter",
+            "TDSetSuperProperties", "TDSetCalibrateTime", "SetRoleIDWithGroupIdFromLua", "LogEvent", "RARUZ_ShowUserCenter",
             "RARUZ_ShowPrivacySettings", "RARUZ_OpenCustomerService", "RARUZ_ReportTrackEvent",
             "RARUZ_SetReportCustomDat_String", "RARUZ_SetReportCustomData_Int", "OpenOppoCommunity",
             "SetAutoDefineEvent", "UploadStatistics", "UpdateIntResultData", "UpdateLoginResultData", "HasFilterWord",
