@@ -128,7 +128,7 @@ void StartUpController::Awake() {
 
 void StartUpController::Start() {
     if (isSkillEditor) {
-        OutLog("isSkillEditor is set: the start-up chain does not run");
+        CustomInitGame();
         return;
     }
     OnStart();
@@ -168,6 +168,13 @@ void StartUpController::OnStart() {
     StartUpUIManager::Instance().OnLoginUIShow = [self] {
         if (StartUpController* c = self.Get()) c->OnLoginUIShow();
     };
+    InitStartUpModule();
+    Platform::SDKManager::Instance().Init();
+    Activation(StatisticsEvents::DC_GAME_INIT_FINISH);
+}
+
+void StartUpController::InitStartUpModule() {
+    engine::Handle<StartUpController> self(this);
     StartUpModule::Init(
         [](MessageType type, int32_t code, std::function<void()> ok) {
             StartUpUIManager::Instance().ShowMessageBoxOK(type, code, std::move(ok));
@@ -184,8 +191,6 @@ void StartUpController::OnStart() {
             else if (callback)
                 callback();
         });
-    Platform::SDKManager::Instance().Init();
-    Activation(StatisticsEvents::DC_GAME_INIT_FINISH);
 }
 
 void StartUpController::LogoUIAlignBGCallBack(engine::Transform*, engine::SceneObject* rootObj) {

@@ -163,6 +163,18 @@ public:
     bool CanUnloadNow() const { return canUnload; }
     const std::map<std::string, bool>& CustomPreloadRegistry() const { return m_customPrelodDic; }
 
+    // ---- tool path ----
+    // The development bundle server's base address, a setting of development builds; no built-in value.
+    static inline std::string developmentBundleServer;
+    void CustomInitGame();
+    void SetUsedConfigOrVariants(const std::string& config, const std::string& lanaguage, const std::string& vo);
+    const std::vector<std::string>& ConfigOrVariants() const { return configOrVariants; }
+    void Step4EndCustom();
+    void Step5EndCustom();
+    void Step6EndCustom();
+    engine::Routine WaitPreloadOKCustom();
+    engine::Routine WaitToGameManagerInitializedCustom();
+
     // ---- return to step 2 ----
     void OnLogout();
     void GotoStep2(std::function<void()> endCallback);
@@ -216,6 +228,16 @@ private:
     bool preloadNetConOK = false;
     std::map<std::string, bool> m_customPrelodDic;
     bool sdkAccountVerifying = false;
+    std::vector<std::string> configOrVariants;
+    // The start-up module with the four host callbacks (boxes, logout, back to step 2).
+    void InitStartUpModule();
+    // The asset update and preload sub-steps, with the preload's end reaching this controller.
+    std::shared_ptr<StartUpSubStep> MakeAssetsUpdate(bool maintenance);
+    std::shared_ptr<StartUpSubStep> MakeResourceSystem();
+    // The condition of a hand-over wait: `ready` holds or a logout is seen through the latch (or the
+    // controller is gone).
+    std::function<bool()> ReadyOrLogout(bool (*ready)(const StartUpController&));
+    std::shared_ptr<StartUpSubStep> MakeAssetsPreload();
     // The latch test every hand-over wait makes first: a logout under way is seen once.
     bool SeeLogout();
     // Bumped by every return to step 2; a routine started in an earlier pass stops when it wakes.

@@ -132,13 +132,7 @@ void StartUpController::Step3End() {
     Language::LanguageModule& language = Language::LanguageModule::Instance();
     SetABVariants(*locator, VersionLocationAndUpdate::GetConfigType(), language.Variant(), language.VoVariant());
 
-    auto resources = std::make_shared<SubStepResourceSystem>();
-    engine::Handle<StartUpController> self(this);
-    resources->assetsNeedUpdateCallback = [self](int64_t size, std::function<void()> ok) {
-        if (StartUpController* c = self.Get()) c->OnAssetsNeedUpdate(size, std::move(ok));
-    };
-    resources->assetBundleLocator = locator;
-    step->BindSubSteps({resources});
+    step->BindSubSteps({MakeResourceSystem()});
     Activation(StatisticsEvents::DC_STEP4_RESOURCE_SYSTEM_START);
     StartUpUIManager::Instance().ChangeResUpdateUIState(UIResUpdateStateEnum::ConnectServerSucces);
     SetProcessBarValue(1);
@@ -154,9 +148,31 @@ engine::Routine StartUpController::OnStep3EndShow(std::shared_ptr<StartUpStep> s
     if (!LuaFramework::LuaHelper::IsReviewMode()) StartUpUIManager::Instance().SetResUpdateReviewMode(false);
 }
 
-void StartUpController::Step4End() {
-    Activation(StatisticsEvents::DC_STEP4_RESOURCE_SYSTEM_END);
-    OutLog("step4 end:" + SinceStartUp());
+std::shared_ptr<StartUpSubStep> StartUpController::MakeResourceSystem() {
+    auto resources = std::make_shared<SubStepResourceSystem>();
+    engine::Handle<StartUpController> self(this);
+    resources->assetsNeedUpdateCallback = [self](int64_t size, std::function<void()> ok) {
+        if (StartUpController* c = self.Get()) c->OnAssetsNeedUpdate(size, std::move(ok));
+    };
+    resources->assetBundleLocator = locator;
+    return resources;
+}
+
+std::shared_ptr<StartUpSubStep> StartUpController::MakeAssetsUpdate(bool maintenance) {
+    engine::Handle<StartUpController> self(this);
+    auto update = std::make_shared<SubStepAssetsUpdate>();
+    update->assetsUpdate = std::function<void(int32_t, float, float, int64_t, int64_t)>(
+        [self](int32_t group, float progress, float speed, int64_t now, int64_t total) {
+            if (StartUpController* c = self.Get()) c->OnAssetsUpdate(group, progress, speed, now, total);
+        });
+    update->assetsUpdateEnd = std::function<void(int32_t)>([self](int32_t group) {
+        if (StartUpController* c = self.Get()) c->OnAssetsUpdateEnd(group);
+    });
+    update->IsServerMaintenanceDuring = maintenance;
+    return update;
+}
+
+std::shared_ptr<StartUpSubStep> StartUpController::MakeAssetsPreload() {
     auto preload = std::make_shared<AssetsPreload>();
     if (assetBundleConfig) {
         preload->bundlePreload.Configs = assetBundleConfig->Configs;
@@ -168,6 +184,15 @@ void StartUpController::Step4End() {
     preload->preloadCallback = [self] {
         if (StartUpController* c = self.Get()) c->OnPreloadAssetsEnd();
     };
+    auto preloadStep = std::make_shared<SubStepAssetsPreload>();
+    preloadStep->assetsPreload = std::move(preload);
+    return preloadStep;
+}
+
+void StartUpController::Step4End() {
+    Activation(StatisticsEvents::DC_STEP4_RESOURCE_SYSTEM_END);
+    OutLog("step4 end:" + SinceStartUp());
+    auto preloadStep = MakeAssetsPreload();
     Activation(StatisticsEvents::DC_DOWNLOAD_REQUEST);
 
     auto step = std::make_shared<StartUpStep>("AssetUpdate");
@@ -180,18 +205,8 @@ void StartUpController::Step4End() {
         props["server_maintain"] = static_cast<int32_t>(CheckIsServerMaintenanceDuring() ? 1 : 0);
         YarvStatistics::LogActivation(StatisticsEvents::DC_STEP5_ASSET_UPDATE_PATCH_SIZE, std::move(props));
     };
-    auto update = std::make_shared<SubStepAssetsUpdate>();
-    update->assetsUpdate = std::function<void(int32_t, float, float, int64_t, int64_t)>(
-        [self](int32_t group, float progress, float speed, int64_t now, int64_t total) {
-            if (StartUpController* c = self.Get()) c->OnAssetsUpdate(group, progress, speed, now, total);
-        });
-    update->assetsUpdateEnd = std::function<void(int32_t)>([self](int32_t group) {
-        if (StartUpController* c = self.Get()) c->OnAssetsUpdateEnd(group);
-    });
-    update->IsServerMaintenanceDuring = CheckIsServerMaintenanceDuring();
-    auto preloadStep = std::make_shared<SubStepAssetsPreload>();
-    preloadStep->assetsPreload = std::move(preload);
-    step->BindSubSteps({patchSize, update, Statistics(StatisticsEvents::DC_STEP5_ASSET_UPDATE_FINISH), preloadStep,
+    step->BindSubSteps({patchSize, MakeAssetsUpdate(CheckIsServerMaintenanceDuring()),
+                        Statistics(StatisticsEvents::DC_STEP5_ASSET_UPDATE_FINISH), preloadStep,
                         Statistics(StatisticsEvents::DC_STEP5_ASSET_PRELOAD_FINISH)});
     OutLog("Step5_AssetsUpdate");
     Activation(StatisticsEvents::DC_STEP5_ASSET_UPDATE_SYSTEM_START);

@@ -134,6 +134,14 @@ void StartUpController::CheckPreloadCustomOK() {
     preloadCustomOK = ok;
 }
 
+std::function<bool()> StartUpController::ReadyOrLogout(bool (*ready)(const StartUpController&)) {
+    engine::Handle<StartUpController> self(this);
+    return [self, ready] {
+        StartUpController* c = self.Get();
+        return !c || c->SeeLogout() || ready(*c);
+    };
+}
+
 bool StartUpController::SeeLogout() {
     if (_isLogout) hasCallLogout = true;
     return hasCallLogout;
@@ -144,10 +152,11 @@ engine::Routine StartUpController::WaitPreloadOK() {
     engine::Handle<StartUpController> self(this);
     hasCallLogout = false;
     canUnload = false;
-    co_await engine::WaitUntil([self] {
-        StartUpController* c = self.Get();
-        return !c || c->SeeLogout() || (c->preloadAssetsOK && c->preloadCustomOK);
-    });
+    {
+        const std::function<bool()> ready =
+            ReadyOrLogout([](const StartUpController& c) { return (c.preloadAssetsOK && c.preloadCustomOK); });
+        co_await engine::WaitUntil(ready);
+    }
     if (!self || pass_ != pass) co_return;
     Event(StatisticsEvents::DC_STEP7_PRELOAD_OK);
     if (hasCallLogout) {
@@ -167,11 +176,12 @@ engine::Routine StartUpController::WaitToGameManagerInitialized() {
     engine::Handle<StartUpController> self(this);
     hasCallLogout = false;
     canUnload = false;
-    co_await engine::WaitUntil([self] {
-        StartUpController* c = self.Get();
-        return !c || c->SeeLogout() ||
-               (LuaFramework::GameManager::initialize && c->preloadAssetsOK && c->preloadCustomOK);
-    });
+    {
+        const std::function<bool()> ready = ReadyOrLogout([](const StartUpController& c) {
+            return (LuaFramework::GameManager::initialize && c.preloadAssetsOK && c.preloadCustomOK);
+        });
+        co_await engine::WaitUntil(ready);
+    }
     if (!self || pass_ != pass) co_return;
     Event(StatisticsEvents::DC_STEP7_GAME_MANAGER_INIT_END);
     if (hasCallLogout) {
@@ -184,10 +194,10 @@ engine::Routine StartUpController::WaitToGameManagerInitialized() {
     LuaFramework::Util::CallMethod("Game", "PreloadCustom");
     Event(StatisticsEvents::DC_STEP7_LUA_PRELOAD_CUSTOM_START);
     CheckPreloadCustomOK();
-    co_await engine::WaitUntil([self] {
-        StartUpController* c = self.Get();
-        return !c || c->SeeLogout() || c->preloadCustomOK;
-    });
+    {
+        const std::function<bool()> ready = ReadyOrLogout([](const StartUpController& c) { return c.preloadCustomOK; });
+        co_await engine::WaitUntil(ready);
+    }
     if (!self || pass_ != pass) co_return;
     Event(StatisticsEvents::DC_STEP7_LUA_PRELOAD_CUSTOM_END);
     if (hasCallLogout) {
@@ -213,10 +223,11 @@ engine::Routine StartUpController::WaitToLoginUIInitialized() {
         co_return;
     }
     hasCallLogout = false;
-    co_await engine::WaitUntil([self] {
-        StartUpController* c = self.Get();
-        return !c || c->SeeLogout() || StartUpUIManager::Instance().loginUIInitialized;
-    });
+    {
+        const std::function<bool()> ready =
+            ReadyOrLogout([](const StartUpController& c) { return StartUpUIManager::Instance().loginUIInitialized; });
+        co_await engine::WaitUntil(ready);
+    }
     if (!self || pass_ != pass) co_return;
     _timeWatch.Stop();
     engine::Log::Info(engine::Format("启动流程到登录显示，耗时:{0}", _timeWatch.ElapsedSeconds()));

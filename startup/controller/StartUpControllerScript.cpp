@@ -53,6 +53,7 @@ YARV_LUA_PUBLISH(StartUpController) {
         .Method("ContinueRelogin", &StartUpController::ContinueRelogin)
         .Method("SetPreloadState", &StartUpController::SetPreloadState)
         .Method("CustomPreloadPrefab", &StartUpController::CustomPreloadPrefab)
+        .Method("CustomInitGame", &StartUpController::CustomInitGame)
         .Method("CanUnload", [](StartUpController& c) { return c.CanUnload(); })
         .Method("GetCurrentProcessBarValue", &StartUpController::GetCurrentProcessBarValue)
         .Method("SetProcessBarValue", &StartUpController::SetProcessBarValue)

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/bundle/IAssetBundleLocator.h"
 #include "engine/android/AndroidBridge.h"
 #include "engine/log/Log.h"
 #include "foundation/client/Client.h"
@@ -349,6 +350,53 @@ TEST_F(SdkLogin, ARelogineEndIsToldToTheScriptsWithoutAnEvent) {
     // The next entry is an ordinary one again.
     LoginStep()->OnEnterGameCallBack(true);
     EXPECT_EQ(Lua()->GetPath("entered").AsString(), "relogin;true;");
+}
+
+// The tool path: no funnel, logo or update panel; the development server and the chosen variants.
+class ToolPath : public ControllerTest {
+protected:
+    void TearDown() override {
+        StartUpController::developmentBundleServer.clear();
+        ControllerTest::TearDown();
+    }
+    engine::ScopedLogCapture log;
+};
+
+TEST_F(ToolPath, WithoutADevelopmentServerItLogsAndStops) {
+    StartUpController* c = Create(true);
+    Frame();
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "CustomInitGame: no development bundle server is set"));
+    EXPECT_EQ(c->Locator(), nullptr);
+    EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(ToolPath, TheDefaultVariantsAndTheDevelopmentAddresses) {
+    StartUpController::developmentBundleServer = "http://127.0.0.1:9";
+    StartUpController* c = Create(true);
+    Frame();
+    ASSERT_NE(c->Locator(), nullptr);
+    EXPECT_EQ(c->Locator()->ConfigType(), "main");
+    EXPECT_EQ(c->Locator()->Language(), "cn");
+    ASSERT_FALSE(c->Locator()->Variants().empty());
+    EXPECT_EQ(c->Locator()->Variants().back(), "vocn");
+    EXPECT_EQ(c->Locator()->DownloadPath(), std::vector<std::string>{"http://127.0.0.1:9/ProjectZQ/assets"});
+    EXPECT_EQ(c->Locator()->ClientVersionPath(),
+              std::vector<std::string>{"http://127.0.0.1:9/ProjectZQ/client_version"});
+    EXPECT_TRUE(Events().empty()) << "no funnel event on the tool path";
+    EXPECT_EQ(StartUpUIManager::Instance().uiResUpdateCtrl.Get(), nullptr) << "no update panel";
+}
+
+TEST_F(ToolPath, ChosenVariantsAreOverwrittenInPlace) {
+    StartUpController::developmentBundleServer = "http://127.0.0.1:9";
+    StartUpController* c = Create(true);
+    c->SetUsedConfigOrVariants("a", "b", "c");
+    c->SetUsedConfigOrVariants("review", "en", "voen");
+    EXPECT_EQ(c->ConfigOrVariants(), (std::vector<std::string>{"review", "en", "voen"}));
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "SetUsedConfigOrVariants:config=review,lanaguage=en,vo=voen"));
+    Frame();
+    ASSERT_NE(c->Locator(), nullptr);
+    EXPECT_EQ(c->Locator()->ConfigType(), "review");
+    EXPECT_EQ(c->Locator()->Variants().back(), "voen");
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "assets/bundle/AssetBundleConfig.h"
+#include "engine/assets/AssetTypes.h"
 
 namespace YarvGame {
 
@@ -20,6 +23,14 @@ public:
 
     void FromJson(const nlohmann::json& doc) override;
     void ToJson(nlohmann::json& doc) const override;
+};
+
+// The configuration as an asset of the built-in resources, where development builds keep it.
+class ZQAssetBundleConfigAsset : public engine::Asset {
+public:
+    explicit ZQAssetBundleConfigAsset(std::shared_ptr<ZQAssetBundleConfig> value)
+        : engine::Asset(ZQAssetBundleConfig::kResourceName, {}), config(std::move(value)) {}
+    std::shared_ptr<ZQAssetBundleConfig> config;
 };
 
 }  // namespace YarvGame
