@@ -60,9 +60,25 @@ void DeviceTool::SetLowMemoryLevel(bool on) {
 }
 
 void DeviceTool::Reset() {
+    luaMemory = 0;
+    baseResolution = {1920.0f, 1080.0f};
+    _scaledWidth = 0;
+    _scaledHeight = 0;
+    DialogRTScale = 1;
     isLowMemoryLevel = false;
     curLowMemoryLevel.reset();
     MemoryThreshold = {0, 5120, 6144, 7168};
+    gpuLevel = DeviceLevel::High;
+    m_eAALevel = AntiAliasingLevel::Low;
+    globalMaximumLOD = 300;
+    UseCharacterShadow = true;
+    ShadowFlag = kSwitchByVolume;
+    CharacterShadowMapSize = 1024;
+    lua_enableMainShadow = true;
+    VolumetricLightingFlag = kSwitchByVolume;
+    SSAOFlag = kSwitchByVolume;
+    DOFFlag = kSwitchByVolume;
+    OnLightBeamEnabled.RemoveAllListeners();
 }
 
 void DeviceRating::UpdateMemory() {

@@ -1,6 +1,7 @@
 #pragma once
-// The device's memory grade and the policy that follows from it, and the memory figures the scene
-// rules read. Main thread only.
+// What the client knows of the device and the global rendering switches the render features read every
+// frame: the memory grade and the policy that follows from it, the memory figures, the device facts, the
+// screen resolution the client runs at. Main thread only.
 
 #include <array>
 #include <cstdint>
@@ -8,11 +9,22 @@
 #include <optional>
 #include <string>
 
+#include <glm/vec2.hpp>
+
+#include "engine/ui/UiEvent.h"
+
 #include "engine/wiring/Slot.h"
 
 namespace YarvGame::Device {
 
 enum class DeviceLevel : int32_t { Low = 0, Medium = 1, High = 2, Very_High = 3 };
+enum class AntiAliasingLevel : int32_t { Low = 0, Medium = 1, High = 2 };
+enum class PlatformLevel : int32_t { mobile = 0, pc = 1 };
+
+// The switch flags below share one convention: -2 switches the feature off, -1 leaves it to the scene's
+// volume settings, any other value is passed on unchanged.
+inline constexpr int32_t kSwitchOff = -2;
+inline constexpr int32_t kSwitchByVolume = -1;
 
 class MemoryHelper {
 public:
@@ -25,9 +37,36 @@ public:
 
 class DeviceTool {
 public:
+    // Script runtime memory in MB, written by the scripts.
+    static inline float luaMemory = 0;
+    // The design resolution render scales refer to.
+    static inline glm::vec2 baseResolution{1920.0f, 1080.0f};
+    // The last full-screen size SetResolution chose.
+    static inline int32_t _scaledWidth = 0;
+    static inline int32_t _scaledHeight = 0;
+    static inline float DialogRTScale = 1;
+    // The scripts' forced low memory grade.
     static inline bool isLowMemoryLevel = false;
     static inline std::optional<std::string> curLowMemoryLevel;
+    // System memory in MB from which each grade (0 to 3) starts.
     static inline std::array<int32_t, 4> MemoryThreshold{0, 5120, 6144, 7168};
+    static inline DeviceLevel gpuLevel = DeviceLevel::High;
+    static inline AntiAliasingLevel m_eAALevel = AntiAliasingLevel::Low;
+    // The shader level of detail the custom render feature hands on.
+    static inline int32_t globalMaximumLOD = 300;
+    static inline bool UseCharacterShadow = true;
+    static inline int32_t ShadowFlag = kSwitchByVolume;
+    static inline int32_t CharacterShadowMapSize = 1024;
+    static inline bool lua_enableMainShadow = true;
+    static inline int32_t VolumetricLightingFlag = kSwitchByVolume;
+    static inline int32_t SSAOFlag = kSwitchByVolume;
+    static inline int32_t DOFFlag = kSwitchByVolume;
+    // Light beams follow it: raised with the new state when the scripts switch them.
+    static inline engine::UiEvent<bool> OnLightBeamEnabled;
+
+    static DeviceLevel GPULevel() { return gpuLevel; }
+    static void SetGPULevel(DeviceLevel level) { gpuLevel = level; }
+    static AntiAliasingLevel eAALevel() { return m_eAALevel; }
 
     // The Android SDK level; empty until the device issue's Android bridge fills it.
     static inline engine::Slot<int32_t()> androidSdkLevel{"DeviceTool.androidSdkLevel", "platform (Android bridge)"};
@@ -39,6 +78,7 @@ public:
     static int32_t MemoryLevel();
     static void SetLowMemoryLevel(bool on);
     static const char* LevelName(DeviceLevel level);
+    // Back to the defaults above (tests).
     static void Reset();
 };
 
