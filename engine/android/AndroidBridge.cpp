@@ -31,6 +31,8 @@ struct State {
     bool activityKnown = false;
     std::string clipboard;
     int quits = 0;
+    std::map<std::string, Script> fields;  // by class path + "." + field
+    int openClasses = 0;
 };
 
 State& S() {
@@ -67,16 +69,19 @@ struct ResetHook {
         World::RegisterReset("engine.android", [] {
             Activity::Reset();
             System::Reset();
+            JavaClass::Reset();
         });
     }
 };
+
+void EnsureResetHook() { static ResetHook hook; }
 
 }  // namespace
 
 int64_t Activity::PlayerClassHandle() { return 1; }
 
 int64_t Activity::CurrentActivityHandle() {
-    static ResetHook hook;
+    EnsureResetHook();
     std::lock_guard lock(S().mutex);
     if (!S().activityKnown) {
         S().activityKnown = true;
@@ -189,6 +194,71 @@ void Activity::Reset() {
     S().calls.clear();
     S().scripts.clear();
     S().pending.clear();
+}
+
+namespace {
+
+std::string FieldKey(const std::string& path, const std::string& field) { return path + "." + field; }
+
+Script ReadField(const std::string& path, const std::string& field) {
+    Script script;
+    {
+        std::lock_guard lock(S().mutex);
+        auto it = S().fields.find(FieldKey(path, field));
+        if (it != S().fields.end()) script = it->second;
+    }
+    if (script.failure) throw InvalidOperationException(*script.failure);
+    return script;
+}
+
+}  // namespace
+
+JavaClass::JavaClass(std::string path) : path_(std::move(path)) {
+    EnsureResetHook();
+    std::lock_guard lock(S().mutex);
+    ++S().openClasses;
+}
+
+JavaClass::~JavaClass() {
+    std::lock_guard lock(S().mutex);
+    --S().openClasses;
+}
+
+int JavaClass::GetStaticInt(const std::string& field) const { return ReadField(path_, field).intValue.value_or(0); }
+
+std::string JavaClass::GetStaticString(const std::string& field) const {
+    return ReadField(path_, field).textValue.value_or(std::string());
+}
+
+void JavaClass::ScriptStaticInt(const std::string& path, const std::string& field, int value) {
+    std::lock_guard lock(S().mutex);
+    Script script;
+    script.intValue = value;
+    S().fields[FieldKey(path, field)] = std::move(script);
+}
+
+void JavaClass::ScriptStaticText(const std::string& path, const std::string& field, std::string value) {
+    std::lock_guard lock(S().mutex);
+    Script script;
+    script.textValue = std::move(value);
+    S().fields[FieldKey(path, field)] = std::move(script);
+}
+
+void JavaClass::ScriptStaticFailure(const std::string& path, const std::string& field, std::string message) {
+    std::lock_guard lock(S().mutex);
+    Script script;
+    script.failure = std::move(message);
+    S().fields[FieldKey(path, field)] = std::move(script);
+}
+
+int JavaClass::openClasses() {
+    std::lock_guard lock(S().mutex);
+    return S().openClasses;
+}
+
+void JavaClass::Reset() {
+    std::lock_guard lock(S().mutex);
+    S().fields.clear();
 }
 
 void System::SetClipboard(std::string text) {

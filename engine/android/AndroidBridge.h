@@ -69,6 +69,32 @@ public:
     static void Reset();
 };
 
+// An Android class opened by its path ("android/os/Build$VERSION") for its static fields, released when the
+// object goes. What a field holds, or that reading it fails, is scripted like the activity's methods; a field
+// never scripted reads 0 or the empty text.
+class JavaClass {
+public:
+    explicit JavaClass(std::string path);
+    ~JavaClass();
+    JavaClass(const JavaClass&) = delete;
+    JavaClass& operator=(const JavaClass&) = delete;
+
+    // A scripted failure throws InvalidOperationException with its message.
+    int GetStaticInt(const std::string& field) const;
+    std::string GetStaticString(const std::string& field) const;
+
+    static void ScriptStaticInt(const std::string& path, const std::string& field, int value);
+    static void ScriptStaticText(const std::string& path, const std::string& field, std::string value);
+    static void ScriptStaticFailure(const std::string& path, const std::string& field, std::string message);
+    // Classes opened and not yet released.
+    static int openClasses();
+    // Back to no scripted fields.
+    static void Reset();
+
+private:
+    std::string path_;
+};
+
 // The system clipboard and the application's quit, recorded.
 class System {
 public:

@@ -3,14 +3,15 @@
 // frame: the memory grade and the policy that follows from it, the memory figures, the device facts, the
 // screen resolution the client runs at. Main thread only.
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
+#include "engine/ui/Screen.h"
 #include "engine/ui/UiEvent.h"
 
 #include "engine/wiring/Slot.h"
@@ -29,8 +30,11 @@ inline constexpr int32_t kSwitchByVolume = -1;
 class MemoryHelper {
 public:
     static constexpr float RATIO = 1048576.0f;
-    // The engine's total reserved memory in bytes.
+    // The engine profiler's figures in bytes: reserved and allocated memory, the managed heap and its used part.
     static float TotalAllocMemory();
+    static float TotalUsedMemory();
+    static float MonoAllocMemory();
+    static float MonoUsedMemory();
     // The device's system memory in MB.
     static float GetDeviceMemory();
 };
@@ -48,8 +52,8 @@ public:
     // The scripts' forced low memory grade.
     static inline bool isLowMemoryLevel = false;
     static inline std::optional<std::string> curLowMemoryLevel;
-    // System memory in MB from which each grade (0 to 3) starts.
-    static inline std::array<int32_t, 4> MemoryThreshold{0, 5120, 6144, 7168};
+    // System memory in MB from which each grade (0 to 3) starts; entries past the fourth name no grade.
+    static inline std::vector<int32_t> MemoryThreshold{0, 5120, 6144, 7168};
     static inline DeviceLevel gpuLevel = DeviceLevel::High;
     static inline AntiAliasingLevel m_eAALevel = AntiAliasingLevel::Low;
     // The shader level of detail the custom render feature hands on.
@@ -68,12 +72,46 @@ public:
     static void SetGPULevel(DeviceLevel level) { gpuLevel = level; }
     static AntiAliasingLevel eAALevel() { return m_eAALevel; }
 
-    // The Android SDK level; empty until the device issue's Android bridge fills it.
-    static inline engine::Slot<int32_t()> androidSdkLevel{"DeviceTool.androidSdkLevel", "platform (Android bridge)"};
+    // Stores the screen adapter's reference size, which it fits again whenever the display changes.
+    static inline engine::Slot<void(int width, int height)> setReferenceResolution{"DeviceTool.setReferenceResolution",
+                                                                                   "ui (ScalerAdjust)"};
 
+    // ---- device facts ----
     static float DeviceMemory() { return MemoryHelper::GetDeviceMemory(); }
     static bool Is32Bit() { return sizeof(void*) == 4; }
+    static PlatformLevel platformLevel();
+    // Android 4.4 (SDK 19); asked of the Android side on every call, and logged.
     static bool IsLowAndroidLevel();
+    static std::string IP();
+    static std::string iOSGeneration() { return "Unknown"; }
+    static std::string DeviceModel();
+    static std::string GPUName();
+    static float BatteryLevel();
+    // The hardware name the Android build reports; when the read fails, its message (logged as an error).
+    static std::string SocName();
+    // Tells the render pipeline the GPU family from the graphics device's name.
+    static void SetGpuType();
+
+    // ---- resolution ----
+    // The screen's current mode; RealWidth and RealHeight are its sides.
+    static engine::Resolution RelResolution();
+    static int32_t RealWidth() { return RelResolution().width; }
+    static int32_t RealHeight() { return RelResolution().height; }
+    // The resolution the screen is running at, shared with the interface.
+    static glm::vec2 relTimeResolution() { return engine::DeviceFacts::relTimeResolution(); }
+    static void SetRelTimeResolution(glm::vec2 size) { engine::DeviceFacts::SetRelTimeResolution(size); }
+    // The native resolution resolution levels are fitted to: the current mode on first read (logged), later
+    // whatever the screen adapter stores when the display changes.
+    static engine::Resolution RawResolution();
+    static void SetRawResolution(const engine::Resolution& raw) { engine::DeviceFacts::SetRawResolution(raw); }
+    // Grows the request to the raw aspect ratio and applies it full-screen, never larger than the raw size.
+    static void ResolutionLevel(int32_t width, int32_t height);
+    static void SetResolution(int32_t width, int32_t height);
+    // Applies the scaled size again when the screen runs at another (after a resume, say).
+    static void KeepResolution();
+    // A desktop window's size switch: windowed exactly as asked, full-screen fitted; the scaled size stays.
+    static void ResolutionLevel_PCChange(int32_t width, int32_t height, bool isFull);
+
     // Computed on every read (and logged), as the grade may be forced at any time.
     static int32_t MemoryLevel();
     static void SetLowMemoryLevel(bool on);

@@ -5,9 +5,28 @@
 #include "host/mirror/Mirror.h"
 #include "platform/analytics/ThinkingBridging.h"
 #include "platform/device/DeviceTool.h"
+#include "platform/display/DynamicResolution.h"
 #include "platform/sdk/SDKManager.h"
+#include "ui/root/UiServices.h"
 
 namespace platform {
+
+namespace {
+
+// The interface's view of the device resolution: levels through the device tool, the safe-area notice of the
+// live dynamic-resolution controller.
+class DeviceResolution final : public YarvGame::IDeviceResolution {
+public:
+    void ResolutionLevel(int width, int height) override {
+        YarvGame::Device::DeviceTool::ResolutionLevel(width, height);
+    }
+    engine::UiEvent<>* AdapterSafeAreaChange() override {
+        auto* controller = YarvGame::Device::DynamicResolution::Inst();
+        return controller ? &controller->OnAdapterSafeAreaChange : nullptr;
+    }
+};
+
+}  // namespace
 
 void Install() {
     using LuaFramework::FrameServices;
@@ -24,8 +43,10 @@ void Install() {
         [](uint32_t key, int64_t delta, int32_t source) { SDKManager::OnValueChanged(key, delta, source); });
     YarvGame::Client::sdkChannelId.Fill([] { return SDKManager::ChannelId(); });
     YarvGame::Client::sdkSubChannelId.Fill([] { return SDKManager::SubChannelId(); });
-    // The device's memory grade answers the bundle module's residency and delayed-removal questions.
+    // The device's memory grade answers the bundle module's residency and delayed-removal questions; the
+    // device keeps the frame's GPU family and scaled resolution.
     YarvGame::Device::InstallDevice();
+    YarvGame::UiServices::SetDeviceResolution(std::make_shared<DeviceResolution>());
 }
 
 }  // namespace platform
