@@ -3,6 +3,7 @@
 #include <string>
 
 #include "assets/resource/ResourceModule.h"
+#include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 #include "net/packet/HeartBeat.h"
 
@@ -16,6 +17,14 @@ bool LuaHelper::IsReviewMode() {
     return variant.find("review") != std::string::npos || variant.find("_sp") != std::string::npos;
 }
 
+void LuaHelper::SetScreenOrientationConfig(bool iEnable, float fCheckOffTime, float fSensitivity) {
+    if (!screenOrientationConfig) {
+        engine::Log::Warning("[LuaHelper] no screen orientation control in this build; its configuration is dropped");
+        return;
+    }
+    screenOrientationConfig(iEnable, fCheckOffTime, fSensitivity);
+}
+
 }  // namespace LuaFramework
 
 // ---- what the scripts see ----
@@ -24,5 +33,6 @@ YARV_LUA_PUBLISH(LuaFramework_LuaHelper) {
     using LuaFramework::LuaHelper;
     engine::LuaClass<LuaHelper>("LuaFramework.LuaHelper")
         .Static("GetCurTime", &LuaHelper::GetCurTime)
-        .Static("IsReviewMode", &LuaHelper::IsReviewMode);
+        .Static("IsReviewMode", &LuaHelper::IsReviewMode)
+        .Static("SetScreenOrientationConfig", &LuaHelper::SetScreenOrientationConfig);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "engine/wiring/Slot.h"
+
 namespace LuaFramework {
 
 class LuaHelper {
@@ -12,6 +14,12 @@ public:
     static uint64_t GetCurTime();
     // The configuration variant is a review one: its name holds "review" or "_sp" (case as written).
     static bool IsReviewMode();
+
+    // Configures the automatic landscape flip: on or off, seconds between checks, the acceleration that flips.
+    static void SetScreenOrientationConfig(bool iEnable, float fCheckOffTime, float fSensitivity);
+    // The orientation control's GetInst().SetConfig; while empty the configuration is dropped with a warning.
+    static inline engine::Slot<void(bool iEnable, float fCheckOffTime, float fSensitivity)> screenOrientationConfig{
+        "LuaHelper.screenOrientationConfig", "platform (ScreenOrientationControl)"};
 };
 
 }  // namespace LuaFramework

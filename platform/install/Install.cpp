@@ -1,11 +1,13 @@
 #include "platform/install/Install.h"
 
 #include "foundation/client/Client.h"
+#include "host/api/LuaHelper.h"
 #include "host/frame/FrameServices.h"
 #include "host/mirror/Mirror.h"
 #include "platform/analytics/ThinkingBridging.h"
 #include "platform/device/DeviceTool.h"
 #include "platform/display/DynamicResolution.h"
+#include "platform/display/ScreenOrientationControl.h"
 #include "platform/sdk/SDKManager.h"
 #include "ui/root/UiServices.h"
 
@@ -47,6 +49,9 @@ void Install() {
     // device keeps the frame's GPU family and scaled resolution.
     YarvGame::Device::InstallDevice();
     YarvGame::UiServices::SetDeviceResolution(std::make_shared<DeviceResolution>());
+    LuaFramework::LuaHelper::screenOrientationConfig.Fill([](bool enable, float interval, float sensitivity) {
+        YarvGame::Device::ScreenOrientationControl::GetInst()->SetConfig(enable, interval, sensitivity);
+    });
 }
 
 }  // namespace platform

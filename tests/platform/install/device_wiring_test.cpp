@@ -5,12 +5,14 @@
 #include "engine/io/PlayerPrefs.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/time/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "engine/wiring/Slot.h"
 #include "host/frame/GameManager.h"
 #include "platform/device/DeviceTool.h"
 #include "platform/display/DynamicResolution.h"
+#include "platform/display/ScreenOrientationControl.h"
 #include "platform/install/Install.h"
 #include "tests/support/ScriptSurface.h"
 #include "tests/ui/UiFixture.h"
@@ -119,6 +121,19 @@ TEST_F(DeviceWiringTest, ScriptsReadTheDeviceAndDriveTheController) {
     EXPECT_FLOAT_EQ(DynamicResolution::ScaleRatio, 0.7f);
     EXPECT_TRUE(controller->scheduledRefresh());
     EXPECT_FLOAT_EQ(engine::RenderPipelineAsset::Current().renderScale, 0.9f);
+}
+
+TEST_F(DeviceWiringTest, ScriptsConfigureTheOrientationControlThroughTheServiceFacade) {
+    StartLua();
+    clock->Advance(5);
+    lua->Lua()->DoString("LuaFramework.LuaHelper.SetScreenOrientationConfig(false, 3, 0.8)", "orientation fixture");
+    auto* control = YarvGame::Device::ScreenOrientationControl::GetInst();
+    ASSERT_NE(engine::SceneObject::Find("ScreenOrientationControl"), nullptr);
+    EXPECT_EQ(control->sceneObject()->name(), "ScreenOrientationControl");
+    EXPECT_FALSE(control->m_iEnable);
+    EXPECT_FLOAT_EQ(control->m_fLastCheckOffsetTime, 3.0f);
+    EXPECT_FLOAT_EQ(control->m_fAaccelerationSensitivity, 0.8f);
+    EXPECT_FLOAT_EQ(control->m_fLastCheckTime, float(engine::Time::realtimeSinceStartup()));
 }
 
 TEST_F(DeviceWiringTest, ScriptSurface) {
