@@ -221,7 +221,7 @@ void InstallDevice() {
     LuaFramework::FrameServices::setGpuType.Fill([] { DeviceTool::SetGpuType(); });
     LuaFramework::FrameServices::keepResolution.Fill([] { DeviceTool::KeepResolution(); });
     AssetBundleExtManager::memoryLevel.Fill([] { return DeviceTool::MemoryLevel(); });
-    ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return DeviceRating::EnableDelayRemove; });
+    ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return DeviceRating::UsingDelayRemoveTime(); });
     ZQAssetBundleLocator::CacheAllAssetsForResidentQuery.Fill([] { return DeviceRating::CacheAllAssetsForResident; });
 }
 

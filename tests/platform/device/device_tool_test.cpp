@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "assets/bundle/IAssetBundleLocator.h"
 #include "assets/resource/AssetBundleExtManager.h"
 #include "engine/android/AndroidBridge.h"
 #include "engine/core/SceneObject.h"
@@ -98,6 +99,15 @@ TEST_F(DeviceToolTest, ForcedLowMemoryWithoutTheManagerStillUpdatesThePolicy) {
     EXPECT_TRUE(log->Contains(LogLevel::Normal, kRatingLine));
     EXPECT_FALSE(DeviceRating::EnableDelayRemove);
     EXPECT_EQ(*DeviceTool::curLowMemoryLevel, "Low");
+}
+
+TEST_F(DeviceToolTest, TheBundleLocatorReportsTheRatingsDelay) {
+    YarvGame::Device::InstallDevice();
+    YarvGame::ZQAssetBundleLocator locator;
+    DeviceRating::DelayRemoveTime = 30;
+    EXPECT_EQ(locator.DelayRemoveTime(), 30.0f);
+    DeviceRating::EnableDelayRemove = false;
+    EXPECT_EQ(locator.DelayRemoveTime(), 0.0f);
 }
 
 TEST_F(DeviceToolTest, AndroidFourPointFourGradesLowAndEveryReadAsksAgain) {

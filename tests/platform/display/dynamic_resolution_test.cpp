@@ -164,6 +164,14 @@ TEST_F(DynamicResolutionTest, TheDefaultsScheduleNothingAndStartStopped) {
     EXPECT_FALSE(d->scheduledRefresh());
 }
 
+TEST_F(DynamicResolutionTest, DisablingEvaluationDeactivatesTheObjectOnItsFirstFrame) {
+    SceneObject* o = SceneObject::Create("DynamicResolution");
+    auto* d = o->AddComponent<DynamicResolution>();
+    d->DisableResolutionChangesAndEvaluation = true;
+    Frame(0.05);
+    EXPECT_FALSE(o->activeSelf());
+}
+
 TEST_F(DynamicResolutionTest, OnlyOnSceneChangeHoldsTheScaleUntilTheNextScene) {
     DynamicResolution::ScaleRatio = 0.5f;
     DynamicResolution::SetMaxSize(1.0f);
