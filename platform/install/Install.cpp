@@ -6,6 +6,7 @@
 #include "host/mirror/Mirror.h"
 #include "platform/analytics/ThinkingBridging.h"
 #include "platform/device/DeviceTool.h"
+#include "platform/display/DisplayComponents.h"
 #include "platform/display/DynamicResolution.h"
 #include "platform/display/ScreenOrientationControl.h"
 #include "platform/sdk/SDKManager.h"
@@ -49,6 +50,7 @@ void Install() {
     // device keeps the frame's GPU family and scaled resolution.
     YarvGame::Device::InstallDevice();
     YarvGame::UiServices::SetDeviceResolution(std::make_shared<DeviceResolution>());
+    YarvGame::Device::RegisterDisplayComponents();
     LuaFramework::LuaHelper::screenOrientationConfig.Fill([](bool enable, float interval, float sensitivity) {
         YarvGame::Device::ScreenOrientationControl::GetInst()->SetConfig(enable, interval, sensitivity);
     });

@@ -11,6 +11,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Text.h"
+#include "platform/display/DisplayComponents.h"
 #include "platform/display/DynamicResolution.h"
 #include "tests/support/ManualClock.h"
 
@@ -162,6 +163,27 @@ TEST_F(DynamicResolutionTest, TheDefaultsScheduleNothingAndStartStopped) {
     EXPECT_FLOAT_EQ(*d->scheduledRefresh(), engine::Time::time() + 2.0f);
     d->Stop();
     EXPECT_FALSE(d->scheduledRefresh());
+}
+
+TEST_F(DynamicResolutionTest, TemplatesSetTheAuthoredFields) {
+    engine::ComponentRegistry registry;
+    YarvGame::Device::RegisterDisplayComponents(registry);
+    const auto* type = registry.Find("DynamicResolution");
+    ASSERT_NE(type, nullptr);
+    auto component = type->factory();
+    auto& d = static_cast<DynamicResolution&>(*component);
+    EXPECT_TRUE(type->fields.at("InvokeRecursively")(d, 3.0));
+    EXPECT_TRUE(type->fields.at("OnlyOnSceneChange")(d, false));
+    EXPECT_TRUE(type->fields.at("RegimePeriod")(d, 1.5));
+    EXPECT_FALSE(type->fields.at("InferiorFpsLimit")(d, 1e12)) << "out of an int's range";
+    EXPECT_FALSE(type->fields.at("SuperiorFpsLimit")(d, std::nan("")));
+    EXPECT_FALSE(type->fields.at("EnableText")(d, 1.0)) << "a number for a switch";
+    EXPECT_EQ(d.InvokeRecursively, 3);
+    EXPECT_FALSE(d.OnlyOnSceneChange);
+    EXPECT_FLOAT_EQ(d.RegimePeriod, 1.5f);
+    EXPECT_EQ(d.InferiorFpsLimit, 22);
+    EXPECT_EQ(d.SuperiorFpsLimit, 27);
+    EXPECT_NE(registry.Find("ScreenOrientationControl"), nullptr);
 }
 
 TEST_F(DynamicResolutionTest, DisablingEvaluationDeactivatesTheObjectOnItsFirstFrame) {
