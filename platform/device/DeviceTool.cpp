@@ -32,6 +32,16 @@ float MemoryHelper::GetDeviceMemory() {
 
 namespace {
 
+const char* LevelName(DeviceLevel level) {
+    switch (level) {
+        case DeviceLevel::Low: return "Low";
+        case DeviceLevel::Medium: return "Medium";
+        case DeviceLevel::High: return "High";
+        case DeviceLevel::Very_High: return "Very_High";
+    }
+    return "Low";
+}
+
 bool OnAndroid() { return engine::Platform::Info()->platformName == "Android"; }
 
 // The request grown to the raw aspect ratio, or the raw size when the request is not smaller. Doubles: in
@@ -133,16 +143,6 @@ void DeviceTool::ResolutionLevel_PCChange(int32_t width, int32_t height, bool is
         return;
     }
     if (auto fitted = FitToRaw(width, height)) engine::Screen::SetResolution(fitted->x, fitted->y, true);
-}
-
-const char* DeviceTool::LevelName(DeviceLevel level) {
-    switch (level) {
-        case DeviceLevel::Low: return "Low";
-        case DeviceLevel::Medium: return "Medium";
-        case DeviceLevel::High: return "High";
-        case DeviceLevel::Very_High: return "Very_High";
-    }
-    return "Low";
 }
 
 int32_t DeviceTool::MemoryLevel() {

@@ -115,7 +115,6 @@ public:
     // Computed on every read (and logged), as the grade may be forced at any time.
     static int32_t MemoryLevel();
     static void SetLowMemoryLevel(bool on);
-    static const char* LevelName(DeviceLevel level);
     // Back to the defaults above (tests).
     static void Reset();
 };
@@ -134,7 +133,7 @@ public:
     static void Reset();
 };
 
-// Fills the slots below this folder that ask the device's grade and policy.
+// Fills the slots below this folder that ask the device's grade and policy, its GPU family and scaled resolution.
 void InstallDevice();
 
 }  // namespace YarvGame::Device
