@@ -22,6 +22,14 @@ struct Script {
     std::vector<Message> replies;
 };
 
+constexpr const char* kBuildVersion = "android.os.Build$VERSION";
+
+std::map<std::string, Script> DefaultFields() {
+    Script sdk;
+    sdk.intValue = BuildVersion::kDefaultSdkInt;
+    return {{std::string(kBuildVersion) + ".SDK_INT", sdk}};
+}
+
 struct State {
     std::mutex mutex;
     std::vector<CallRecord> calls;
@@ -31,8 +39,9 @@ struct State {
     bool activityKnown = false;
     std::string clipboard;
     int quits = 0;
-    std::map<std::string, Script> fields;  // by class path + "." + field
+    std::map<std::string, Script> fields = DefaultFields();  // by class path + "." + field
     int openClasses = 0;
+    int sdkIntReads = 0;
 };
 
 State& S() {
@@ -70,6 +79,7 @@ struct ResetHook {
             Activity::Reset();
             System::Reset();
             JavaClass::Reset();
+            BuildVersion::Reset();
         });
     }
 };
@@ -258,7 +268,7 @@ int JavaClass::openClasses() {
 
 void JavaClass::Reset() {
     std::lock_guard lock(S().mutex);
-    S().fields.clear();
+    S().fields = DefaultFields();
 }
 
 void System::SetClipboard(std::string text) {
@@ -288,6 +298,31 @@ void System::Reset() {
     std::lock_guard lock(S().mutex);
     S().clipboard.clear();
     S().quits = 0;
+}
+
+int BuildVersion::SDK_INT() {
+    EnsureResetHook();
+    {
+        std::lock_guard lock(S().mutex);
+        ++S().sdkIntReads;
+    }
+    return JavaClass(kBuildVersion).GetStaticInt("SDK_INT");
+}
+
+int BuildVersion::reads() {
+    std::lock_guard lock(S().mutex);
+    return S().sdkIntReads;
+}
+
+void BuildVersion::SetSdkInt(int value) {
+    EnsureResetHook();
+    JavaClass::ScriptStaticInt(kBuildVersion, "SDK_INT", value);
+}
+
+void BuildVersion::Reset() {
+    JavaClass::ScriptStaticInt(kBuildVersion, "SDK_INT", kDefaultSdkInt);
+    std::lock_guard lock(S().mutex);
+    S().sdkIntReads = 0;
 }
 
 }  // namespace engine::android

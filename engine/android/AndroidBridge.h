@@ -69,9 +69,9 @@ public:
     static void Reset();
 };
 
-// An Android class opened by its path ("android/os/Build$VERSION") for its static fields, released when the
-// object goes. What a field holds, or that reading it fails, is scripted like the activity's methods; a field
-// never scripted reads 0 or the empty text.
+// An Android class opened by its path ("android.os.Build") for its static fields, released when the object
+// goes. What a field holds, or that reading it fails, is scripted like the activity's methods; a field never
+// scripted reads 0 or the empty text, apart from the build's SDK_INT (BuildVersion).
 class JavaClass {
 public:
     explicit JavaClass(std::string path);
@@ -88,11 +88,23 @@ public:
     static void ScriptStaticFailure(const std::string& path, const std::string& field, std::string message);
     // Classes opened and not yet released.
     static int openClasses();
-    // Back to no scripted fields.
+    // Back to no scripted fields but the build's default SDK_INT.
     static void Reset();
 
 private:
     std::string path_;
+};
+
+// The platform release of the phone: the static field SDK_INT of "android.os.Build$VERSION", read through
+// JavaClass. Tests choose it; a fresh process reports a current release.
+class BuildVersion {
+public:
+    static constexpr int kDefaultSdkInt = 33;
+
+    static int SDK_INT();
+    static int reads();  // how often SDK_INT has been read
+    static void SetSdkInt(int value);
+    static void Reset();
 };
 
 // The system clipboard and the application's quit, recorded.

@@ -70,7 +70,7 @@ std::optional<glm::ivec2> FitToRaw(int32_t width, int32_t height) {
 
 bool DeviceTool::IsLowAndroidLevel() {
     if (!OnAndroid()) return false;
-    const int32_t level = engine::android::JavaClass("android.os.Build$VERSION").GetStaticInt("SDK_INT");
+    const int32_t level = engine::android::BuildVersion::SDK_INT();
     engine::Log::Info("[DeviceTool]android version:" + std::to_string(level));
     return level == 19;
 }

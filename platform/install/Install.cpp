@@ -1,5 +1,6 @@
 #include "platform/install/Install.h"
 
+#include "engine/crash/CrashReport.h"
 #include "foundation/client/Client.h"
 #include "host/api/LuaHelper.h"
 #include "host/frame/FrameServices.h"
@@ -10,6 +11,7 @@
 #include "platform/display/DynamicResolution.h"
 #include "platform/display/ScreenOrientationControl.h"
 #include "platform/sdk/SDKManager.h"
+#include "startup/controller/ControllerServices.h"
 #include "ui/root/UiServices.h"
 
 namespace platform {
@@ -46,11 +48,15 @@ void Install() {
         [](uint32_t key, int64_t delta, int32_t source) { SDKManager::OnValueChanged(key, delta, source); });
     YarvGame::Client::sdkChannelId.Fill([] { return SDKManager::ChannelId(); });
     YarvGame::Client::sdkSubChannelId.Fill([] { return SDKManager::SubChannelId(); });
+    YarvGame::Mirror::MirrorServices::crashReporterSetUserId.Fill(
+        [](const std::string& userId) { engine::crash::CrashReportAgent::SetUserId(userId); });
     // The device's memory grade answers the bundle module's residency and delayed-removal questions; the
     // device keeps the frame's GPU family and scaled resolution.
     YarvGame::Device::InstallDevice();
     YarvGame::UiServices::SetDeviceResolution(std::make_shared<DeviceResolution>());
     YarvGame::Device::RegisterDisplayComponents();
+    YarvGame::StartUp::ControllerServices::screenOrientationControl.Fill(
+        [](engine::SceneObject* root) { YarvGame::Device::ScreenOrientationControl::GetInst(root); });
     LuaFramework::LuaHelper::screenOrientationConfig.Fill([](bool enable, float interval, float sensitivity) {
         YarvGame::Device::ScreenOrientationControl::GetInst()->SetConfig(enable, interval, sensitivity);
     });

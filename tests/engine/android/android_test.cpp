@@ -93,5 +93,18 @@ TEST_F(AndroidStandIn, StaticFieldsAreScriptedPerClassAndClassesAreCountedUntilR
     }
     EXPECT_EQ(JavaClass::openClasses(), 0);
     engine::World::Reset();
-    EXPECT_EQ(JavaClass("android.os.Build$VERSION").GetStaticInt("SDK_INT"), 0) << "a reset forgets the fields";
+    EXPECT_EQ(JavaClass("android.os.Build").GetStaticString("HARDWARE"), "") << "a reset forgets the fields";
+    EXPECT_EQ(JavaClass("android.os.Build$VERSION").GetStaticInt("SDK_INT"),
+              engine::android::BuildVersion::kDefaultSdkInt);
+}
+
+TEST_F(AndroidStandIn, SdkIntIsScriptedAndBackToItsDefaultAfterAReset) {
+    using engine::android::BuildVersion;
+    EXPECT_EQ(BuildVersion::SDK_INT(), BuildVersion::kDefaultSdkInt);
+    BuildVersion::SetSdkInt(19);
+    EXPECT_EQ(BuildVersion::SDK_INT(), 19);
+    EXPECT_EQ(BuildVersion::reads(), 2);
+    engine::World::Reset();
+    EXPECT_EQ(BuildVersion::SDK_INT(), BuildVersion::kDefaultSdkInt);
+    EXPECT_EQ(BuildVersion::reads(), 1);
 }
