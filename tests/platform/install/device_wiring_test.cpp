@@ -14,6 +14,7 @@
 #include "platform/display/DynamicResolution.h"
 #include "platform/display/ScreenOrientationControl.h"
 #include "platform/install/Install.h"
+#include "startup/controller/ControllerServices.h"
 #include "tests/support/ScriptSurface.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/install/InstallUi.h"
@@ -123,13 +124,15 @@ TEST_F(DeviceWiringTest, ScriptsReadTheDeviceAndDriveTheController) {
     EXPECT_FLOAT_EQ(engine::RenderPipelineAsset::Current().renderScale, 0.9f);
 }
 
-TEST_F(DeviceWiringTest, ScriptsConfigureTheOrientationControlThroughTheServiceFacade) {
+TEST_F(DeviceWiringTest, ScriptsConfigureTheOrientationControlTheStartUpControllerMade) {
+    YarvGame::StartUp::ControllerServices::CreateScreenOrientationControl();
+    engine::SceneObject* made = engine::SceneObject::Find("ScreenOrientationControl");
+    ASSERT_NE(made, nullptr);
     StartLua();
     clock->Advance(5);
     lua->Lua()->DoString("LuaFramework.LuaHelper.SetScreenOrientationConfig(false, 3, 0.8)", "orientation fixture");
     auto* control = YarvGame::Device::ScreenOrientationControl::GetInst();
-    ASSERT_NE(engine::SceneObject::Find("ScreenOrientationControl"), nullptr);
-    EXPECT_EQ(control->sceneObject()->name(), "ScreenOrientationControl");
+    EXPECT_EQ(control->sceneObject(), made);
     EXPECT_FALSE(control->m_iEnable);
     EXPECT_FLOAT_EQ(control->m_fLastCheckOffsetTime, 3.0f);
     EXPECT_FLOAT_EQ(control->m_fAaccelerationSensitivity, 0.8f);
