@@ -6,7 +6,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include "assets/resource/LocalResources.h"
 #include "engine/core/Player.h"
@@ -19,27 +18,13 @@
 #include "engine/video/VideoPlayer.h"
 #include "startup/steps/LogoStep.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/images/ImageBytes.h"
 #include "tests/support/TempDir.h"
 #include "tools/startuppanels/StartUpPanelTemplates.h"
 
 using namespace YarvGame::StartUp;
 
 namespace {
-
-std::string EncodePng(int w, int h) {
-    std::vector<uint8_t> pixels(size_t(w) * h * 4, 200);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
 
 class LogoStep : public ::testing::Test {
 protected:
@@ -235,7 +220,8 @@ TEST_F(LogoStep, AVideoEntryPlaysItsClipFromTheBuiltInResources) {
 }
 
 TEST_F(LogoStep, TheBackgroundComesFromThePackageAndABrokenOneOnlyLosesItsImage) {
-    package.Write("bg.png", EncodePng(8, 4));
+    const std::vector<uint8_t> png = testsupport::EncodePng(8, 4);
+    package.Write("bg.png", std::string(png.begin(), png.end()));
     package.Write("broken.png", "\x89PNG\r\n\x1a\nnot really");
     Start(R"([{"id":1,"logo_type":6,"logo_bg":"bg.png","time":0},{"id":2,"logo_bg":"broken.png","time":0}])");
     engine::UiImage* bg = Ctrl()->m_imageBG.Get();
