@@ -20,6 +20,7 @@
 #include "startup/statistics/SubStepUploadStatistics.h"
 #include "startup/statistics/YarvStatistics.h"
 #include "startup/steps/LanguageSteps.h"
+#include "startup/steps/LogoStep.h"
 #include "startup/steps/ResourceSteps.h"
 #include "startup/steps/VersionLocationAndUpdate.h"
 
@@ -42,10 +43,16 @@ std::string SinceStartUp() { return fmt::format("{0}", engine::Time::realtimeSin
 }  // namespace
 
 void StartUpController::BuildStep1() {
-    // Until the logo step exists step 1 is an empty step that ends at once.
-    auto step = std::make_shared<StartUpStep>("StepShowLogo");
+    auto step = std::make_shared<StepShowLogo>();
+    engine::Handle<StartUpController> self(this);
     step->stepEndCallBack = EndCallback(&StartUpController::Step1End);
-    step->BindSubSteps({std::make_shared<SubStepForEnd>()});
+    auto logo = std::make_shared<SubStepShowLogo>();
+    logo->showOneLogoCallBack = [self](int32_t id) {
+        if (StartUpController* c = self.Get()) c->ShowOneLogo(id);
+    };
+    logo->alignBGCallBack = &StartUpController::LogoUIAlignBGCallBack;
+    logo->customWaitCallBack = [] { return true; };
+    step->BindSubSteps({logo});
     Activation(StatisticsEvents::DC_STEP1_SHOW_LOGO_START);
     StartUpModule::Step1_ShowLogo(step);
 }

@@ -76,6 +76,7 @@ protected:
             group->languageConfigs = {cn};
             languageGroup = group;
         }
+        WritePackageFile("logo_config.json", R"([{"id":1,"time":0,"logo_type":4}])");
         WritePackageFile("web_server_url.json", "{\"urls\":[\"" + server->Url("web/") + "\"]}");
         WritePackageFile("Android/client_version", "1.5.0.0");
         fs::remove_all(server->root() / "web");

@@ -18,6 +18,7 @@
 #include "startup/statistics/SubStepUploadStatistics.h"
 #include "startup/steps/LanguageSteps.h"
 #include "startup/steps/ResourceSteps.h"
+#include "startup/steps/UI_Logo_Ctrl.h"
 #include "tests/startup/ChainFixture.h"
 
 using namespace YarvGame::StartUp;
@@ -40,6 +41,7 @@ const std::vector<int> kChain{100010, 100020, 100030, 100040, 101000, 101990, 10
 class Chain : public ChainTest {
 protected:
     bool Reached(int id) { return Contains(Events(), id); }
+    static bool LogoShown() { return engine::World::Get().FindObjectOfType<UI_Logo_Ctrl>() != nullptr; }
     // The stages sent after the first `count`.
     static std::vector<int> Since(size_t count) {
         const std::vector<int> all = Events();
@@ -51,6 +53,11 @@ protected:
 
 TEST_F(Chain, RunsFromTheFirstFrameToTheEndOfStepSix) {
     StartUpController* c = CreateForChain();
+
+    // Step 1 shows the logo panel until its entry has faded in and out.
+    ASSERT_TRUE(RunUntil([] { return LogoShown(); }));
+    ASSERT_TRUE(RunUntil([&] { return Reached(101990); }));
+    EXPECT_GE(engine::Time::unscaledTime(), 1.0f - 1e-4);
 
     // Step 3's sub-steps, read while it runs.
     std::vector<std::string> stepThree;
@@ -159,8 +166,13 @@ TEST_F(Chain, AConfirmedCacheResetClearsTheCacheAndGoesBackToStepTwo) {
     EXPECT_FALSE(Contains(after, 101000));
     EXPECT_EQ(c->Pass(), 1);
 
-    // The chain runs to the end of step 6 again.
-    ASSERT_TRUE(RunUntil([&] { return Contains(Since(before), 107000); }));
+    // The chain runs to the end of step 6 again, with no logo on the way.
+    bool logo = false;
+    ASSERT_TRUE(RunUntil([&] {
+        logo = logo || LogoShown();
+        return Contains(Since(before), 107000);
+    }));
+    EXPECT_FALSE(logo);
 }
 
 TEST_F(Chain, AReturnToStepTwoDuringOneOnlyRunsItsCallback) {
