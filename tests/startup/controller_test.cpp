@@ -20,6 +20,7 @@
 #include "startup/framework/StartUpModule.h"
 #include "startup/panels/StartUpUIManager.h"
 #include "tests/startup/ControllerFixture.h"
+#include "tests/support/ScriptSurface.h"
 #include "ui/panel/PanelManager.h"
 
 using namespace YarvGame::StartUp;
@@ -210,4 +211,23 @@ TEST_F(Controller, TheStoredVolumesSetTheStartUpMusic) {
     c->SetLoginBGMVolume();
     EXPECT_FLOAT_EQ(music->GetComponent<engine::AudioSource>()->volume(), 1.0f);
     YarvGame::CustomResourceMgr::loadBuiltIn.Clear();
+}
+
+TEST_F(Controller, TheScriptsSeeTheControllerSurface) {
+    EXPECT_EQ(testsupport::CheckSurface(R"({
+        { "StartUpController", { "Instance", "debugFileName", "IsPreloadAssetsOK", "GameAwakeTime", "DebugFilePath",
+                                 "isSkillEditor", "CanUnload", "JumpToStep2", "ResetCache",
+                                 "GetCurrentProcessBarValue", "SetProcessBarValue", "SetProcessBarValueTween" } },
+    })"),
+              "");
+    StartUpController* c = Create(true);
+    c->ShowResUpdateUI();
+    lua->Lua()->DoString(R"(
+        local c = StartUpController.Instance
+        c:SetProcessBarValue(c:GetCurrentProcessBarValue())
+        StartUpController.debugFileName = 'other.json'
+        seen = c.DebugFilePath
+    )");
+    EXPECT_EQ(StartUpController::debugFileName, "other.json");
+    EXPECT_EQ(lua->Lua()->GetPath("seen").AsString(), c->DebugFilePath());
 }
