@@ -154,7 +154,7 @@ void StartUpController::Step3End() {
 engine::Routine StartUpController::OnStep3EndShow(std::shared_ptr<StartUpStep> step) {
     const int pass = pass_;
     co_await engine::WaitRealSeconds(kStepPause);
-    if (pass != pass_) co_return;
+    if (PassEnded(pass)) co_return;
     RestartBar(UIResUpdateStateEnum::LoadResource);
     StartUpModule::Step4_1_StartResourceSystem(step);
     if (!LuaFramework::LuaHelper::IsReviewMode()) StartUpUIManager::Instance().SetResUpdateReviewMode(false);
@@ -222,7 +222,7 @@ void StartUpController::Step5End() {
 engine::Routine StartUpController::OnStep5EndShow(std::shared_ptr<StartUpStep> step) {
     const int pass = pass_;
     co_await engine::WaitRealSeconds(kStepPause);
-    if (pass != pass_) co_return;
+    if (PassEnded(pass)) co_return;
     RestartBar(UIResUpdateStateEnum::Decompression);
     StartUpModule::Step6_StartLanguageSystem2(step);
 }
@@ -242,6 +242,8 @@ void StartUpController::Step6End() {
     OutLog("step6 end:" + SinceStartUp());
     Activation(StatisticsEvents::DC_STEP7_LOGIN_PREPARE);
 }
+
+bool StartUpController::PassEnded(int pass) const { return pass != pass_ || _isLogout || StartUpModule::IsStopping(); }
 
 StepEndCallBack StartUpController::EndCallback(void (StartUpController::*next)()) {
     engine::Handle<StartUpController> self(this);

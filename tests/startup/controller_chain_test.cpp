@@ -11,6 +11,8 @@
 
 #include "assets/bundle/AssetBundleFileManager.h"
 #include "engine/io/Files.h"
+#include "host/frame/AppFacade.h"
+#include "host/frame/GameManager.h"
 #include "host/lua/Util.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/panels/StartUpUIManager.h"
@@ -175,17 +177,31 @@ TEST_F(Chain, AConfirmedCacheResetClearsTheCacheAndGoesBackToStepTwo) {
     EXPECT_FALSE(logo);
 }
 
-TEST_F(Chain, AReturnToStepTwoDuringOneOnlyRunsItsCallback) {
+TEST_F(Chain, WithoutAScriptHostTheReturnIsDoneWithinTheCall) {
     StartUpController* c = CreateForChain();
     ASSERT_TRUE(RunUntil([&] { return Reached(103000); }));
-    int ends = 0;
+    const size_t before = Events().size();
     c->OnLogout();
-    EXPECT_FALSE(c->IsLogout());  // no script host yet: the return is done within the call
+    EXPECT_FALSE(c->IsLogout());
     EXPECT_EQ(c->Pass(), 1);
-    EXPECT_TRUE(StartUpModule::IsStepRunning(typeid(StartLanguageSystem1)) || Contains(Events(), 102990));
+    const std::vector<int> after = Since(before);
+    EXPECT_TRUE(Contains(after, 101990) && Contains(after, 102500) && Contains(after, 100010));
+    EXPECT_FALSE(Contains(after, 101000));
+}
 
-    // A stop under way through the module, then a second request while the first has not finished.
-    StartUpModule::GotoStep2([&] { ++ends; });
-    ASSERT_TRUE(RunUntil([&] { return ends == 1; }));
-    EXPECT_EQ(c->Pass(), 2);
+TEST_F(Chain, ASecondRequestDuringAReturnOnlyRunsItsCallback) {
+    StartUpController* c = CreateForChain();
+    ASSERT_TRUE(RunUntil([&] { return Reached(103000); }));
+    LuaFramework::AppFacade::Instance().AddManager<LuaFramework::GameManager>("GameManager");
+    c->OnLogout();
+    EXPECT_TRUE(c->IsLogout());
+    int ends = 0;
+    c->GotoStep2([&] { ++ends; });
+    EXPECT_EQ(ends, 1);
+    c->OnLogout();
+    EXPECT_EQ(c->Pass(), 0);
+    ASSERT_TRUE(RunUntil([&] { return !c->IsLogout(); }));
+    EXPECT_EQ(c->Pass(), 1);
+    Frame();
+    EXPECT_EQ(c->Pass(), 1);
 }
