@@ -12,7 +12,8 @@ YARV_LUA_PUBLISH(YarvVideoCtrl) {
         .Constructor<>()
         .Field("subStart", &SubTitleConfig::subStart)
         .Field("subEnd", &SubTitleConfig::subEnd)
-        .Field("subContent", &SubTitleConfig::subContent);
+        .Field("subContent", &SubTitleConfig::subContent)
+        .Method("Count", &SubTitleConfig::Count);
     engine::LuaClass<YarvVideoCtrl>("YarvVideoCtrl")
         .Field("videoPlayer", &YarvVideoCtrl::videoPlayer)
         .Field("videoRawImage", &YarvVideoCtrl::videoRawImage)

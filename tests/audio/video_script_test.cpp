@@ -50,7 +50,7 @@ TEST_F(VideoTest, TheScriptsSeeTheVideoComponentsAndTheirTable) {
             "subTitleConfigName", "AnalysisSubtitleTime"}},
         {"VideoPlayerCtrl", {"Play", "Stop", "Pause", "SetPlaybackSpeed", "RegisterCallBack", "rawImage", "isPlaying",
             "isPause", "startCallback", "updateCallback", "endCallback", "isRegistered", "videoPlayer"}},
-        {"YarvGame.SubTitleConfig", {"New", "subStart", "subEnd", "subContent"}},
+        {"YarvGame.SubTitleConfig", {"New", "subStart", "subEnd", "subContent", "Count"}},
         {"YarvGame.ResourceModuleHelper", {"LoadVariantConfigBytes", "LoadConfigBytes"}},
         {"VideoPlayer", {"url", "clip", "isPlaying", "isPrepared", "frame", "frameCount", "time", "playbackSpeed",
             "targetTexture", "texture", "SetDirectAudioVolume", "Prepare", "Play", "Pause", "Stop"}},

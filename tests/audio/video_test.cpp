@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "assets/bundle/AssetBundleManager.h"
 #include "engine/audio/AudioEvents.h"
 #include "engine/common/Exceptions.h"
 #include "tests/audio/VideoFixture.h"
@@ -16,6 +17,17 @@ TEST_F(VideoTest, AddressesComeFromThePackageOrTheDownloadsAndNamesStayInTheirFo
     EXPECT_EQ(video->GetVideoClipURL("login_bg.mp4", "ignored", true), package.str() + "/Android/login_bg.mp4");
     EXPECT_EQ(video->GetVideoClipURL("cg/intro.mp4", "", true), package.str() + "/Android/cg/intro.mp4");
     EXPECT_EQ(video->GetVideoClipURL("unknown.mp4", "", false), "") << "no downloaded file of that name";
+    using YarvGame::AssetBundleModule::AssetBundleManager;
+    auto& files = AssetBundleManager::fileManager();
+    files.fileInfoDict = std::make_unique<YarvGame::AssetBundleModule::FileInfoDict>();
+    YarvGame::AssetBundleModule::AssetBundleFileInfo record;
+    record.internalName = std::string("cg/intro_0f3a.mp4");
+    record.inAppAssetMark = 1;
+    (*files.fileInfoDict)["cg/intro.mp4"] = record;
+    AssetBundleManager::IsNeedDownloadAssetBundle = true;
+    EXPECT_EQ(video->GetVideoClipURL("cg/intro.mp4", "", false),
+              data.str() + "/Download/assets/Android/cg/intro_0f3a.mp4");
+    AssetBundleManager::DestroyForTests();
     for (const char* name : {"../a.mp4", "cg/../../a.mp4", "/etc/a.mp4", "cg\\a.mp4", ""}) {
         log->Clear();
         EXPECT_EQ(video->GetVideoClipURL(name, "", true), "") << name;
