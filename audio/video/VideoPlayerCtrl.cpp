@@ -50,7 +50,7 @@ void VideoPlayerCtrl::Play() {
     isPlaying = true;
     engine::VideoPlayer* player = videoPlayer();
     if (!player || player->isPlaying()) return;
-    if (engine::VideoClip* clip = player->clip()) engine::Log::Info("开始播放视频:" + clip->name());
+    if (engine::VideoClip* clip = player->clip.Get()) engine::Log::Info("开始播放视频:" + clip->name());
     player->Play();
 }
 
@@ -61,7 +61,7 @@ void VideoPlayerCtrl::Play(engine::VideoClip* clip) {
     }
     engine::VideoPlayer* player = videoPlayer();
     if (!player || player->isPlaying()) return;
-    player->SetClip(clip);
+    player->clip = clip;
     Play();
 }
 

@@ -32,12 +32,6 @@ void VideoPlayer::SetUrl(std::string url) {
     if (source_ == VideoSource::Url) Reset();
 }
 
-void VideoPlayer::SetClip(VideoClip* clip) {
-    if (clip_ == clip) return;
-    clip_ = clip;
-    if (source_ == VideoSource::VideoClip) Reset();
-}
-
 void VideoPlayer::SetPlaybackSpeed(float speed) { playbackSpeed_ = std::isnan(speed) ? 0.0f : std::max(speed, 0.0f); }
 
 float VideoPlayer::GetDirectAudioVolume(uint16_t track) const {
@@ -59,17 +53,24 @@ void VideoPlayer::Reset() {
     frame_ = -1;
 }
 
+void VideoPlayer::DropChangedClip() {
+    if (ClipChanged()) Reset();
+}
+
 void VideoPlayer::Prepare() {
+    DropChangedClip();
     if (state_ == State::Preparing) return;
     if (state_ == State::Prepared) {
         reportPrepared_ = true;
         return;
     }
     state_ = State::Preparing;
+    preparedClip_ = clip;
     prepareFrame_ = Time::frameCount();
 }
 
 void VideoPlayer::Play() {
+    DropChangedClip();
     ++plays_;
     if (!playing_) {
         startPending_ = true;
@@ -82,6 +83,7 @@ void VideoPlayer::Play() {
 }
 
 void VideoPlayer::Pause() {
+    DropChangedClip();
     if (!playing_ && state_ != State::Prepared) Prepare();
     playing_ = true;
     paused_ = true;
@@ -90,7 +92,7 @@ void VideoPlayer::Pause() {
 void VideoPlayer::Stop() { Reset(); }
 
 void VideoPlayer::SetTime(double seconds) {
-    if (state_ != State::Prepared) return;
+    if (!isPrepared()) return;
     time_ = std::isfinite(seconds) ? std::clamp(seconds, 0.0, facts_.length) : 0.0;
     if (frame_ >= 0) ShowFrame();
 }
@@ -103,10 +105,10 @@ void VideoPlayer::FinishPreparing() {
     std::optional<VideoFacts> facts;
     std::string error;
     if (source_ == VideoSource::VideoClip) {
-        if (!clip_)
+        if (!clip)
             error = "VideoPlayer has no video clip to prepare";
-        else if (!(facts = clip_->facts()))
-            error = "Unsupported video clip: " + clip_->name();
+        else if (!(facts = clip->facts()))
+            error = "Unsupported video clip: " + clip->name();
     } else {
         const std::string path = PathOf(url_);
         if (path.empty()) {
@@ -144,6 +146,7 @@ void VideoPlayer::ShowFrame() {
 }
 
 void VideoPlayer::Update() {
+    DropChangedClip();
     if (state_ == State::Preparing && Time::frameCount() > prepareFrame_) FinishPreparing();
     if (state_ != State::Prepared) return;
     if (reportPrepared_) {
@@ -183,7 +186,7 @@ std::unique_ptr<Component> VideoPlayer::Clone() const {
     copy->targetCameraAlpha = targetCameraAlpha;
     copy->source_ = source_;
     copy->url_ = url_;
-    copy->clip_ = clip_;
+    copy->clip = clip;
     copy->targetTexture_ = targetTexture_;
     copy->playbackSpeed_ = playbackSpeed_;
     copy->directVolumes_ = directVolumes_;
@@ -203,7 +206,7 @@ YARV_LUA_PUBLISH(VideoPlayer) {
         .Field("targetCameraAlpha", &VideoPlayer::targetCameraAlpha)
         .Property(
             "url", [](VideoPlayer& p) { return p.url(); }, [](VideoPlayer& p, std::string url) { p.SetUrl(url); })
-        .Property("clip", &VideoPlayer::clip, &VideoPlayer::SetClip)
+        .Field("clip", &VideoPlayer::clip)
         .Property("playbackSpeed", &VideoPlayer::playbackSpeed, &VideoPlayer::SetPlaybackSpeed)
         .Property("targetTexture", &VideoPlayer::targetTexture, &VideoPlayer::SetTargetTexture)
         .Property("texture", &VideoPlayer::texture)

@@ -29,14 +29,14 @@ public:
     bool waitForFirstFrame = true;
     bool isLooping = false;
     float targetCameraAlpha = 1.0f;
+    // Played with the clip source. Another clip drops what was prepared and stops the play.
+    Handle<VideoClip> clip;
 
     VideoSource source() const { return source_; }
-    // A new source, address or clip drops what was prepared and stops the play.
+    // A new source or address drops what was prepared and stops the play.
     void SetSource(VideoSource source);
     const std::string& url() const { return url_; }
     void SetUrl(std::string url);
-    VideoClip* clip() const { return clip_.Get(); }
-    void SetClip(VideoClip* clip);
 
     float playbackSpeed() const { return playbackSpeed_; }
     void SetPlaybackSpeed(float speed);  // negative and NaN speeds are 0
@@ -50,8 +50,9 @@ public:
     void SetDirectAudioVolume(uint16_t track, float volume);  // clamped to [0, 1]
 
     // ---- playback ----
-    bool isPrepared() const { return state_ == State::Prepared; }
-    bool isPlaying() const { return isPrepared() && playing_ && !paused_; }
+    bool isPrepared() const { return state_ == State::Prepared && !ClipChanged(); }
+    // A play was asked for and is neither paused nor over; it may still be preparing.
+    bool isPlaying() const { return playing_ && !paused_; }
     bool isPaused() const { return paused_; }
     // Starts preparing the source; a prepared player reports completion again on the next frame.
     void Prepare();
@@ -65,9 +66,9 @@ public:
     void SetTime(double seconds);  // clamped to the video's length; ignored before preparation
     // The frame shown, -1 before the first one of a play.
     int64_t frame() const { return frame_; }
-    uint64_t frameCount() const { return state_ == State::Prepared ? facts_.frameCount() : 0; }
-    double frameRate() const { return state_ == State::Prepared ? facts_.frameRate : 0; }
-    double length() const { return state_ == State::Prepared ? facts_.length : 0; }
+    uint64_t frameCount() const { return isPrepared() ? facts_.frameCount() : 0; }
+    double frameRate() const { return isPrepared() ? facts_.frameRate : 0; }
+    double length() const { return isPrepared() ? facts_.length : 0; }
 
     // ---- events ----
     UiEvent<VideoPlayer*> prepareCompleted;
@@ -79,6 +80,7 @@ public:
     int32_t playCount() const { return plays_; }
 
     void OnEnable() override;
+    void OnDisable() override { Stop(); }
     void Update() override;
     // The settings, the source and the target, not the play or the listeners.
     std::unique_ptr<Component> Clone() const override;
@@ -87,12 +89,16 @@ private:
     enum class State { Idle, Preparing, Prepared, Failed };
 
     void Reset();
+    bool ClipChanged() const {
+        return source_ == VideoSource::VideoClip && state_ != State::Idle && clip != preparedClip_;
+    }
+    void DropChangedClip();
     void FinishPreparing();
     void ShowFrame();
 
     VideoSource source_ = VideoSource::VideoClip;
     std::string url_;
-    Handle<VideoClip> clip_;
+    Handle<VideoClip> preparedClip_;
     Handle<RenderTexture> targetTexture_;
     float playbackSpeed_ = 1.0f;
     std::map<uint16_t, float> directVolumes_;

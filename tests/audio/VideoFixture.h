@@ -65,6 +65,7 @@ protected:
         lua->InitStart();
 
         engine::SceneObject* root = engine::SceneObject::Create("VideoPlayerPrefab");
+        root->SetActive(false);
         player = root->AddComponent<engine::VideoPlayer>();
         player->playOnAwake = false;
         image = root->AddComponent<engine::RawImage>();
@@ -73,6 +74,7 @@ protected:
         video->videoPlayer = player;
         video->videoRawImage = image;
         video->subTitle = label;
+        root->SetActive(true);
     }
     void TearDown() override {
         YarvVideoCtrl::Clear();

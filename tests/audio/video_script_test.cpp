@@ -18,11 +18,13 @@ protected:
         clipA = engine::VideoClip::Create("a", 1.0);
         clipB = engine::VideoClip::Create("b", 1.0);
         engine::SceneObject* root = engine::SceneObject::Create("ClipPlayer");
+        root->SetActive(false);
         clipPlayer = root->AddComponent<engine::VideoPlayer>();
         clipPlayer->playOnAwake = false;
         raw = root->AddComponent<engine::RawImage>();
         ctrl = root->AddComponent<VideoPlayerCtrl>();
         ctrl->rawImage = raw;
+        root->SetActive(true);
         clipPlayer->SetTargetTexture(movieTexture.get());
         lua->Lua()->SetGlobal("ctrl", engine::LuaObject(ctrl));
         Run("calls = ''");
@@ -102,7 +104,7 @@ TEST_F(ClipPlayerTest, PlaysAClipAndReportsStartFramesAndEndToTheScripts) {
     Frame(0.5f);
     EXPECT_EQ(raw->texture.Get(), movieTexture.get());
     ctrl->Play(clipB.get());
-    EXPECT_EQ(clipPlayer->clip(), clipA.get()) << "a playing video keeps its clip";
+    EXPECT_EQ(clipPlayer->clip.Get(), clipA.get()) << "a playing video keeps its clip";
     Frame(0.6f);
     EXPECT_EQ(Calls(), "start;frame 0;frame 3;frame 18;end;");
 
@@ -111,7 +113,7 @@ TEST_F(ClipPlayerTest, PlaysAClipAndReportsStartFramesAndEndToTheScripts) {
     Run("ctrl:Play(clip)");  // nil again: the error, nothing else
     log->Clear();
     ctrl->Play(clipB.get());
-    EXPECT_EQ(clipPlayer->clip(), clipB.get()) << "a stopped player takes the new clip";
+    EXPECT_EQ(clipPlayer->clip.Get(), clipB.get()) << "a stopped player takes the new clip";
     EXPECT_TRUE(log->Contains(LogLevel::Normal, "开始播放视频:b"));
     ctrl->SetPlaybackSpeed(2);
     EXPECT_EQ(clipPlayer->playbackSpeed(), 2);

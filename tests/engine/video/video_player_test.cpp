@@ -22,8 +22,11 @@ class VideoPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         clip = engine::VideoClip::Create("intro", 2.0, 30);
-        player = engine::SceneObject::Create("Video")->AddComponent<VideoPlayer>();
+        engine::SceneObject* object = engine::SceneObject::Create("Video");
+        object->SetActive(false);
+        player = object->AddComponent<VideoPlayer>();
         player->playOnAwake = false;
+        object->SetActive(true);
         player->prepareCompleted.AddListener([this](VideoPlayer*) { events.push_back("prepared"); });
         player->started.AddListener([this](VideoPlayer*) { events.push_back("started"); });
         player->loopPointReached.AddListener([this](VideoPlayer*) { events.push_back("end"); });
@@ -40,7 +43,7 @@ protected:
 };
 
 TEST_F(VideoPlayerTest, PreparesOnALaterFrameAndPlaysOnTheFrameClock) {
-    player->SetClip(clip.get());
+    player->clip = clip.get();
     player->Prepare();
     EXPECT_FALSE(player->isPrepared());
     EXPECT_TRUE(events.empty()) << "nothing is raised inside the call";
@@ -73,7 +76,7 @@ TEST_F(VideoPlayerTest, PreparesOnALaterFrameAndPlaysOnTheFrameClock) {
 }
 
 TEST_F(VideoPlayerTest, LoopingWrapsAndStopLetsThePreparationGo) {
-    player->SetClip(clip.get());
+    player->clip = clip.get();
     player->isLooping = true;
     player->waitForFirstFrame = false;
     player->Play();  // prepares first
@@ -122,7 +125,7 @@ TEST_F(VideoPlayerTest, AddressesWithoutAReadableVideoFailWithAMessage) {
 
 TEST_F(VideoPlayerTest, DrawsIntoItsTargetOnceAFrameIsShownAndReportsAPreparedPlayerAgain) {
     engine::RenderTexture target("TimelineMovieRT", {});
-    player->SetClip(clip.get());
+    player->clip = clip.get();
     player->SetTargetTexture(&target);
     player->Prepare();
     Frame();
@@ -150,12 +153,45 @@ TEST_F(VideoPlayerTest, DrawsIntoItsTargetOnceAFrameIsShownAndReportsAPreparedPl
     EXPECT_FLOAT_EQ(player->GetDirectAudioVolume(2), 1);
 }
 
-TEST_F(VideoPlayerTest, APlayerWithoutAClipOrOnAnInactiveObjectRaisesNothingUntilItRuns) {
+TEST_F(VideoPlayerTest, AnotherClipOrADisableEndsThePlay) {
+    auto other = engine::VideoClip::Create("other", 4.0, 25);
+    player->clip = clip.get();
+    player->Play();
+    EXPECT_TRUE(player->isPlaying()) << "a play asked for counts while it prepares";
+    Frame();
+    Frame(0.5f);
+    player->clip = other.get();
+    EXPECT_FALSE(player->isPrepared());
+    Frame();
+    EXPECT_FALSE(player->isPlaying());
+    player->Play();
+    Frame();
+    EXPECT_EQ(player->frameRate(), 25);
+    EXPECT_EQ(player->time(), 0) << "the new clip starts at its beginning";
+    player->SetEnabled(false);
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(player->isPrepared());
+    player->playOnAwake = true;
+    player->SetEnabled(true);
+    EXPECT_TRUE(player->isPlaying()) << "play on enable";
+    // A clip that holds no video fails its preparation and ends the play.
+    engine::VideoClip empty("empty", {});
+    player->clip = &empty;
+    player->Play();
+    events.clear();
+    Frame();
+    EXPECT_EQ(events, std::vector<std::string>{"error:Unsupported video clip: empty"});
+    EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(VideoPlayerTest, APlayerPreparesOnlyOnAnActiveObjectAndDeactivatingDropsThePreparation) {
     player->Prepare();
     player->sceneObject()->SetActive(false);
     Frame();
-    EXPECT_TRUE(events.empty());
     player->sceneObject()->SetActive(true);
+    Frame();
+    EXPECT_TRUE(events.empty());
+    player->Prepare();
     Frame();
     EXPECT_EQ(events, std::vector<std::string>{"error:VideoPlayer has no video clip to prepare"});
 }
