@@ -41,7 +41,8 @@ void VideoPlayerCtrl::Update() {
     if (!isPlaying || isPause) return;
     engine::VideoPlayer* player = videoPlayer();
     engine::RawImage* image = rawImage.Get();
-    if (!player || !player->isPlaying() || !image) return;
+    // A play still preparing has no frame to show or report yet.
+    if (!player || !player->isPlaying() || !image || player->frame() < 0) return;
     image->texture = player->texture();
     if (updateCallback) updateCallback.CallLogged({static_cast<float>(player->frame())});
 }
