@@ -32,6 +32,8 @@ class SphereCollider : public Collider {
 public:
     glm::vec3 center{0.0f};
     float radius = 0.5f;
+    // The world position of the centre of its bounds.
+    glm::vec3 boundsCenter() const;
 };
 
 struct RaycastHit {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "assets/resource/LocalResources.h"
+#include "audio/video/YarvVideoCtrl.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Masks.h"
@@ -63,7 +64,14 @@ engine::SceneObject* ResUpdatePanel() {
     engine::SceneObject* root = Node(nullptr, "UI_ResUpdate_Panel");
     Node(root, "Image_Load")->AddComponent<engine::UiImage>();
     Node(root, "Image_Video")->AddComponent<engine::UiImage>();
-    Node(root, "Video")->AddComponent<engine::RawImage>();
+    engine::SceneObject* video = Node(root, "Video");
+    auto* image = video->AddComponent<engine::RawImage>();
+    auto* player = video->AddComponent<engine::VideoPlayer>();
+    player->playOnAwake = false;
+    player->isLooping = true;
+    auto* videoCtrl = video->AddComponent<Audio::YarvVideoCtrl>();
+    videoCtrl->videoPlayer = player;
+    videoCtrl->videoRawImage = image;
     engine::SceneObject* progress = Node(root, "Node_Progress");
     engine::SceneObject* frame = Node(progress, "Frame");
     frame->AddComponent<engine::UiImage>();
