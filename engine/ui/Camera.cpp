@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Screen.h"
 
@@ -51,6 +52,45 @@ Ray Camera::ScreenPointToRay(glm::vec2 screen) const {
         ray.direction = glm::normalize(t->TransformDirection(dir));
     }
     return ray;
+}
+
+glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& screen) const {
+    const Transform* t = transform();
+    const float w = float(Screen::width());
+    const float h = float(Screen::height());
+    glm::vec2 ndc{w > 0 ? screen.x / w * 2.0f - 1.0f : 0.0f, h > 0 ? screen.y / h * 2.0f - 1.0f : 0.0f};
+    glm::vec3 local;
+    if (orthographic) {
+        local = {ndc.x * orthographicSize * aspect(), ndc.y * orthographicSize, screen.z};
+    } else {
+        const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+        local = glm::vec3{ndc.x * tanHalf * aspect(), ndc.y * tanHalf, 1.0f} * screen.z;
+    }
+    return t->position() + t->TransformDirection(local);
+}
+
+Camera* Camera::main() {
+    for (SceneObject* o : SceneObject::FindObjectsWithTag("MainCamera"))
+        for (Camera* c : o->GetComponents<Camera>())
+            if (c->isActiveAndEnabled()) return c;
+    return nullptr;
+}
+
+Plane::Plane(const glm::vec3& inNormal, const glm::vec3& point) {
+    const float len = glm::length(inNormal);
+    normal = len > 0.0f ? inNormal / len : glm::vec3(0.0f);
+    distance = -glm::dot(normal, point);
+}
+
+bool Plane::Raycast(const Ray& ray, float& enter) const {
+    const float along = glm::dot(ray.direction, normal);
+    const float from = -glm::dot(ray.origin, normal) - distance;
+    if (std::abs(along) < 1e-12f) {
+        enter = 0.0f;
+        return false;
+    }
+    enter = from / along;
+    return enter > 0.0f;
 }
 
 }  // namespace engine
