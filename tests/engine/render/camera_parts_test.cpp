@@ -40,7 +40,8 @@ TEST_F(CameraParts, MixingCameraWeighsItsFirstEightChildCamerasAndRefusesStrange
     EXPECT_EQ(mixing->ChildCameras().size(), 2u);
     mixing->SetWeight(8, 1.0f);  // no ninth slot
     EXPECT_EQ(mixing->GetWeight(8), 0.0f);
-    for (int i = 0; i < 8; ++i) engine::SceneObject::Create("More", root->transform())->AddComponent<engine::VirtualCamera>();
+    for (int i = 0; i < 8; ++i)
+        engine::SceneObject::Create("More", root->transform())->AddComponent<engine::VirtualCamera>();
     EXPECT_EQ(mixing->ChildCameras().size(), 8u);
 }
 

@@ -243,12 +243,12 @@ TEST_F(AnimLodTest, ThresholdCrossingsFireTheirSideAndOnlyTheLowestCrossed) {
         float pre, p;
         const char* fade;  // nullptr: nothing
     } cases[] = {
-        {20, 30, nullptr},  // landing on a threshold
-        {30, 25, "Low"},    // leaving it downward
-        {30, 35, "Mid"},    // and upward
-        {40, 50, nullptr},  {10, 90, "Mid"},  // a jump up: the lowest crossed
-        {90, 10, "Low"},                      // and down
-        {70, 60, nullptr},  {60, 59, "Mid"},
+        {20, 30, nullptr},                   // landing on a threshold
+        {30, 25, "Low"},                     // leaving it downward
+        {30, 35, "Mid"},                     // and upward
+        {40, 50, nullptr}, {10, 90, "Mid"},  // a jump up: the lowest crossed
+        {90, 10, "Low"},                     // and down
+        {70, 60, nullptr}, {60, 59, "Mid"},
     };
     for (const Case& k : cases) {
         animator->ClearCrossFades();
