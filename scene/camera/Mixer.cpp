@@ -9,6 +9,12 @@
 
 namespace YarvGame {
 
+// Referenced by the link options of this library's users, so that the publication below is linked in
+// although the client's own code may never call into this file.
+extern "C" {
+int yarv_scene_camera_mixer_anchor = 0;
+}
+
 const std::vector<MixUnit*>& Mixer::GetMixerUnits() {
     units_.clear();
     return units_;

@@ -13,6 +13,12 @@
 
 namespace YarvGame::Input {
 
+// Referenced by the link options of this library's users, so that the publication below is linked in
+// although the client's own code may never call into this file.
+extern "C" {
+int yarv_scene_input_models_pet_anchor = 0;
+}
+
 namespace {
 
 // The end events follow the end of a turn or a zoom by this long.

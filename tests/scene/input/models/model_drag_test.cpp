@@ -15,8 +15,8 @@
 #include "tools/camerarig/BuiltInCameraRig.h"
 
 using namespace YarvGame::Input;
-using gesturetest::T;
 using engine::TouchPhase;
+using gesturetest::T;
 
 namespace {
 
@@ -126,8 +126,8 @@ TEST_F(ModelDragTest, PickDragAndSweepOverThePlaneThenDropOverNothingGoesBack) {
     Pan(kOnSlotA);  // no change: no report
     Pan(kOnSlotB);
     Pan(kOnNothing);
-    EXPECT_EQ(reports, (std::vector<std::string>{"pick:self:Crate", "sweep:self:SlotA", "sweep:self:SlotB",
-                                                 "sweep:self:none"}));
+    EXPECT_EQ(reports,
+              (std::vector<std::string>{"pick:self:Crate", "sweep:self:SlotA", "sweep:self:SlotB", "sweep:self:none"}));
     EXPECT_EQ(crate->transform()->localPosition(), glm::vec3(0.0f)) << "below the horizon the plane is not met";
 
     Drop();
