@@ -1,5 +1,7 @@
 #include "engine/ui/Camera.h"
 
+#include <utility>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Transform.h"
@@ -51,6 +53,16 @@ Ray Camera::ScreenPointToRay(glm::vec2 screen) const {
         ray.direction = glm::normalize(t->TransformDirection(dir));
     }
     return ray;
+}
+
+void Camera::SetReplacementShader(Handle<Shader> shader, std::string replacementTag) {
+    replacementShader_ = shader;
+    replacementTag_ = std::move(replacementTag);
+}
+
+void Camera::ResetReplacementShader() {
+    replacementShader_ = {};
+    replacementTag_.clear();
 }
 
 }  // namespace engine
