@@ -91,7 +91,10 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
     const glm::vec3 dir = ray.direction / len;
     bool found = false;
     float best = maxDistance;
-    for (Collider* c : World::Get().FindObjectsOfType<Collider>()) {
+    // Casts run per drag event of every map camera: the list keeps its storage between casts.
+    thread_local std::vector<Collider*> colliders;
+    World::Get().FindObjectsOfType(colliders);
+    for (Collider* c : colliders) {
         if (!c->isActiveAndEnabled() || (c->isTrigger && !queriesHitTriggers)) continue;
         if (((layerMask >> (c->sceneObject()->layer() & 31)) & 1) == 0) continue;
         float t = -1.0f;

@@ -1,5 +1,7 @@
 #include "engine/ui/Camera.h"
 
+#include <utility>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/SceneObject.h"
@@ -76,21 +78,14 @@ Camera* Camera::main() {
     return nullptr;
 }
 
-Plane::Plane(const glm::vec3& inNormal, const glm::vec3& point) {
-    const float len = glm::length(inNormal);
-    normal = len > 0.0f ? inNormal / len : glm::vec3(0.0f);
-    distance = -glm::dot(normal, point);
+void Camera::SetReplacementShader(Handle<Shader> shader, std::string replacementTag) {
+    replacementShader_ = shader;
+    replacementTag_ = std::move(replacementTag);
 }
 
-bool Plane::Raycast(const Ray& ray, float& enter) const {
-    const float along = glm::dot(ray.direction, normal);
-    const float from = -glm::dot(ray.origin, normal) - distance;
-    if (std::abs(along) < 1e-12f) {
-        enter = 0.0f;
-        return false;
-    }
-    enter = from / along;
-    return enter > 0.0f;
+void Camera::ResetReplacementShader() {
+    replacementShader_ = {};
+    replacementTag_.clear();
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // points, and renders that are counted rather than drawn. The screen is Screen's size.
 
 #include <cstdint>
+#include <string>
 
 #include <glm/glm.hpp>
 
@@ -17,18 +18,9 @@ struct Ray {
     glm::vec3 direction{0.0f, 0.0f, 1.0f};
 };
 
-// The points p with dot(normal, p) + distance = 0. The default plane has a zero normal, which no ray meets.
-struct Plane {
-    glm::vec3 normal{0.0f};
-    float distance = 0.0f;
-
-    Plane() = default;
-    // Through `point`, with the normal normalised.
-    Plane(const glm::vec3& inNormal, const glm::vec3& point);
-    // Where the ray meets the plane in front of its origin: true with the distance along the ray; false
-    // (enter 0) for a ray parallel to it, and false with a negative enter for a plane behind the origin.
-    bool Raycast(const Ray& ray, float& enter) const;
-};
+enum class CameraClearFlags : int32_t { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+// Extra textures a camera renders besides its image (flags).
+enum class DepthTextureMode : int32_t { None = 0, Depth = 1, DepthNormals = 2, MotionVectors = 4 };
 
 class Camera : public Component {
 public:
@@ -40,6 +32,14 @@ public:
     Handle<RenderTexture> targetTexture;
     float depth = 0.0f;        // draw order among cameras
     int32_t cullingMask = -1;  // layers drawn; 0 draws nothing
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    DepthTextureMode depthTextureMode = DepthTextureMode::None;
+
+    // Renders every object with `shader` where its tag `replacementTag` matches (recorded).
+    void SetReplacementShader(Handle<Shader> shader, std::string replacementTag);
+    void ResetReplacementShader();
+    Shader* replacementShader() const { return replacementShader_.Get(); }
+    const std::string& replacementTag() const { return replacementTag_; }
 
     // Width over height of what the camera draws: the screen's.
     float aspect() const;
@@ -61,6 +61,8 @@ public:
 
 private:
     int renderCount_ = 0;
+    Handle<Shader> replacementShader_;
+    std::string replacementTag_;
 };
 
 }  // namespace engine

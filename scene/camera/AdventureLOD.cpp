@@ -30,8 +30,8 @@ void AdventureLODManager::Awake() {
     compList.clear();
     for (ILODComponent* lod : found_) compList.push_back({lod, dynamic_cast<engine::Component*>(lod)});
     if (engine::CameraPath* p = path.Get(); p && !p->m_Waypoints.empty()) {
-        startY = p->WaypointWorld(0).y;
-        endY = p->WaypointWorld(p->m_Waypoints.size() - 1).y;
+        startY = p->transform()->TransformPoint(p->m_Waypoints.front()).y;
+        endY = p->transform()->TransformPoint(p->m_Waypoints.back()).y;
     }
     mCamera = CameraModule::Instance()->RealCamera();
     progress = ComputeProgress();

@@ -16,7 +16,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/render/CameraPath.h"
+#include "engine/render/VirtualCameras.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Graphic.h"
 #include "foundation/sceneutil/SceneComponents.h"

@@ -12,7 +12,7 @@
 #include "engine/maths/Curve.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/CameraRig.h"
-#include "engine/render/MixingCamera.h"
+#include "engine/render/VirtualCameras.h"
 
 namespace YarvGame {
 

@@ -16,6 +16,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/Plane.h"
 #include "engine/script/LuaState.h"
 #include "engine/ui/Camera.h"
 #include "scene/input/InputReceivers.h"
@@ -80,7 +81,8 @@ private:
     float _pressTime = 0.1f;
     std::shared_ptr<LongPressRecognizer> _pressRecognizer;
     std::shared_ptr<AnyTouchRecognizer> _anyRecognizer;
-    engine::Plane _movePlane;
+    // The empty plane: no normal, so no ray meets it until SetPlane.
+    engine::Plane _movePlane{glm::vec3(0.0f), glm::vec3(0.0f)};
     std::weak_ptr<CameraModule> _cameraModule;
     glm::vec3 _targetRawPos{0.0f};
     glm::vec3 _rayRawPos{0.0f};

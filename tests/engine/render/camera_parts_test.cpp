@@ -4,8 +4,8 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/render/CameraComposer.h"
-#include "engine/render/CameraPath.h"
-#include "engine/render/MixingCamera.h"
+#include "engine/render/VirtualCameras.h"
+#include "engine/render/VirtualCameras.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Screen.h"
 
@@ -69,24 +69,7 @@ TEST_F(CameraParts, MainCameraIsTheEnabledOneTaggedMain) {
     EXPECT_EQ(engine::Camera::main(), nullptr);
 }
 
-TEST_F(CameraParts, PlaneCastsMeetInFrontOnly) {
-    const engine::Plane ground({0, 2, 0}, {0, 1, 0});  // y = 1, normal normalised
-    float enter = 0.0f;
-    EXPECT_TRUE(ground.Raycast({{0, 5, 0}, {0, -1, 0}}, enter));
-    EXPECT_FLOAT_EQ(enter, 4.0f);
-    EXPECT_FALSE(ground.Raycast({{0, 5, 0}, {0, 1, 0}}, enter));
-    EXPECT_LT(enter, 0.0f);
-    EXPECT_FALSE(ground.Raycast({{0, 5, 0}, {1, 0, 0}}, enter));
-    EXPECT_FALSE(engine::Plane().Raycast({{0, 5, 0}, {0, -1, 0}}, enter));  // the empty plane
-}
-
-TEST_F(CameraParts, PathWaypointsInWorldAndComposerOfACamera) {
-    auto* o = engine::SceneObject::Create("Path");
-    o->transform()->SetPosition({0, 10, 0});
-    auto* path = o->AddComponent<engine::CameraPath>();
-    path->m_Waypoints = {{0, 1, 0}, {0, -3, 0}};
-    EXPECT_EQ(path->WaypointWorld(1), glm::vec3(0, 7, 0));
-    EXPECT_EQ(path->WaypointWorld(5), glm::vec3(0, 10, 0));
+TEST_F(CameraParts, ComposerOfACamera) {
     auto* cam = engine::SceneObject::Create("V")->AddComponent<engine::VirtualCamera>();
     EXPECT_EQ(engine::CameraComposer::Of(cam), nullptr);
     auto* composer = cam->sceneObject()->AddComponent<engine::CameraComposer>();

@@ -10,7 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
-#include "engine/render/CameraPath.h"
+#include "engine/render/VirtualCameras.h"
 #include "engine/script/LuaClass.h"
 #include "engine/script/LuaState.h"
 #include "engine/ui/Graphic.h"

@@ -9,7 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/maths/Curve.h"
 #include "engine/physics/Physics.h"
-#include "engine/render/MixingCamera.h"
+#include "engine/render/VirtualCameras.h"
 #include "scene/camera/Mixer.h"
 
 namespace {
