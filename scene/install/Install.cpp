@@ -8,6 +8,8 @@
 #include "host/frame/StartUpCommand.h"
 #include "platform/device/DeviceTool.h"
 #include "scene/camera/CameraModule.h"
+#include "scene/camera/helpers/CameraHelperComponents.h"
+#include "scene/camera/map/MapCameraComponents.h"
 #include "scene/input/GesturePackage.h"
 #include "scene/input/InputManager.h"
 #include "scene/scheduler/SceneSchedulerNative.h"
@@ -34,6 +36,8 @@ private:
 
 void Install() {
     tools::BuiltInCameraRig::Register();
+    YarvGame::RegisterCameraHelperComponents();
+    YarvGame::RegisterMapCameraComponents();
     YarvGame::SceneSchedulerNative::ProvideManagerSlot();
     LuaFramework::GameManager::ProvideModule("CameraModule", [] { return YarvGame::CameraModule::Shared(); });
     YarvGame::Device::DeviceRating::sceneGCAlways.Fill([](bool always) {
