@@ -1,5 +1,7 @@
 #include "scene/camera/map/DungeonCameraCtrl.h"
 
+#include "scene/camera/map/MapCameraPublish.h"
+
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/log/Log.h"
@@ -63,6 +65,15 @@ void DungeonCameraCtrl::AnimatedStep(engine::Transform* target) {
         NeedRevolve = false;
         FinishMove();
     }
+}
+
+YARV_LUA_PUBLISH(DungeonCameraCtrl) {
+    auto dungeon = engine::LuaClass<DungeonCameraCtrl>("DungeonCameraCtrl");
+    PublishDriver(dungeon);
+    dungeon.Method("Init", &DungeonCameraCtrl::Init)
+        .Method("SetBounds", &DungeonCameraCtrl::SetBounds)
+        .Method("MoveCameraToTargetWithRevolve", &DungeonCameraCtrl::MoveCameraToTargetWithRevolve)
+        .Field("NeedRevolve", &DungeonCameraCtrl::NeedRevolve);
 }
 
 }  // namespace YarvGame

@@ -1,5 +1,7 @@
 #include "scene/camera/map/MapCameraDriver.h"
 
+#include "engine/script/LuaClass.h"
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -379,6 +381,22 @@ void MapCameraDriver::OnGUI() {
         ParseInto(debug_viewSize, viewSize, "viewSize");
         OverlayApplied();
     }
+}
+
+YARV_LUA_PUBLISH(MapCameraDriver) {
+    engine::LuaEnum<MapCameraState>("MapCameraState")
+        .Value("Anim", MapCameraState::Anim)
+        .Value("Drag", MapCameraState::Drag)
+        .Value("None", MapCameraState::None);
+    engine::LuaEnum<MovementType>("MovementType")
+        .Value("Unrestricted", MovementType::Unrestricted)
+        .Value("Elastic", MovementType::Elastic)
+        .Value("Clamped", MovementType::Clamped);
+    engine::LuaClass<VirtualCamMapConfig>("VirtualCamMapConfig")
+        .Field("Fov", &VirtualCamMapConfig::Fov)
+        .Field("PitchAngle", &VirtualCamMapConfig::PitchAngle)
+        .Field("YawAngle", &VirtualCamMapConfig::YawAngle)
+        .Field("Distance", &VirtualCamMapConfig::Distance);
 }
 
 }  // namespace YarvGame

@@ -1,5 +1,7 @@
 #include "scene/camera/map/MapObjectTriggers.h"
 
+#include "engine/script/LuaClass.h"
+
 namespace YarvGame {
 
 void ThreeDObjectTrigger::Start() {
@@ -19,6 +21,16 @@ void ThreeDObjectTrigger::ExecuteClickEvent() {
 
 void MapObjectTrigger::ExecuteClickEvent() {
     if (OnMapClickEvent) OnMapClickEvent(sceneObject(), index);
+}
+
+YARV_LUA_PUBLISH(MapObjectTriggers) {
+    engine::LuaClass<ThreeDObjectTrigger>("ThreeDObjectTrigger")
+        .Field("OnClickEvent", &ThreeDObjectTrigger::OnClickEvent)
+        .Field("DisableClickWhenDrag", &ThreeDObjectTrigger::DisableClickWhenDrag);
+    engine::LuaClass<MapObjectTrigger>("MapObjectTrigger")
+        .Base<ThreeDObjectTrigger>()
+        .Field("OnClickEvent", &MapObjectTrigger::OnMapClickEvent)
+        .Field("index", &MapObjectTrigger::index);
 }
 
 }  // namespace YarvGame

@@ -1,5 +1,7 @@
 #include "scene/camera/map/VirtualCamMapSceneCtrl.h"
 
+#include "scene/camera/map/MapCameraPublish.h"
+
 #include <cmath>
 #include <limits>
 
@@ -122,6 +124,19 @@ void VirtualCamMapSceneCtrl::OnDestroy() {
     MapCameraDriver::OnDestroy();
     if (DebugBorderLeft) engine::Destroy(DebugBorderLeft.Get());
     if (DebugBorderRight) engine::Destroy(DebugBorderRight.Get());
+}
+
+YARV_LUA_PUBLISH(VirtualCamMapSceneCtrl) {
+    auto map = engine::LuaClass<VirtualCamMapSceneCtrl>("VirtualCamMapSceneCtrl");
+    PublishDriver(map);
+    map.Method("SetDebugMode", &VirtualCamMapSceneCtrl::SetDebugMode)
+        .Method("Init", &VirtualCamMapSceneCtrl::Init)
+        .Method("SetBounds", [](VirtualCamMapSceneCtrl& s, engine::SceneObject* left,
+                                engine::SceneObject* right) { s.SetBounds(left, right); })
+        .Method("SetBounds", [](VirtualCamMapSceneCtrl& s, glm::vec3 leftBelow, glm::vec3 rightTop,
+                                bool checkBorder) { s.SetBounds(leftBelow, rightTop, checkBorder); })
+        .Field("AutoCheckFOV", &VirtualCamMapSceneCtrl::AutoCheckFOV)
+        .Field("ForceAdapterBorderZ", &VirtualCamMapSceneCtrl::ForceAdapterBorderZ);
 }
 
 }  // namespace YarvGame

@@ -1,5 +1,7 @@
 #include "scene/camera/map/WorldMapCameras.h"
 
+#include "engine/script/LuaClass.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -194,6 +196,32 @@ void CharacterOverviewCameraCtrl::Update() {
     cfg->OffsetFromCenter.z = std::clamp(cfg->OffsetFromCenter.z + delta, POSZMIN, POSZMAX);
     last = dist;
     current += delta;
+}
+
+YARV_LUA_PUBLISH(WorldMapCameras) {
+    engine::LuaClass<WorldMapSceneCtrl>("WorldMapSceneCtrl")
+        .Base<VirtualCamMapSceneCtrl>()
+        .Method("SetPathPosition", &WorldMapSceneCtrl::SetPathPosition)
+        .Method("SetPathOffset", &WorldMapSceneCtrl::SetPathOffset)
+        .Method("GetPathPosition", &WorldMapSceneCtrl::GetPathPosition)
+        .Method("GetPositionAtPath", &WorldMapSceneCtrl::GetPositionAtPath)
+        .Method("SetPathRange", &WorldMapSceneCtrl::SetPathRange)
+        .Method("SetCemeraFov", &WorldMapSceneCtrl::SetCemeraFov)
+        .Method("StartZoom", &WorldMapSceneCtrl::StartZoom)
+        .Method("StopZoom", &WorldMapSceneCtrl::StopZoom)
+        .Method("IsZoomOn", &WorldMapSceneCtrl::IsZoomOn)
+        .Field("ZoomController", &WorldMapSceneCtrl::ZoomController)
+        .Field("ZoomSpeed", &WorldMapSceneCtrl::ZoomSpeed)
+        .Field("ZoomFollowSpeed", &WorldMapSceneCtrl::ZoomFollowSpeed)
+        .Field("TranslateTime", &WorldMapSceneCtrl::TranslateTime)
+        .Field("ResetSpeed", &WorldMapSceneCtrl::ResetSpeed)
+        .Field("MiddlePathValue", &WorldMapSceneCtrl::MiddlePathValue)
+        .Field("OnPathValueChange", &WorldMapSceneCtrl::scriptOnPathValueChange);
+    engine::LuaClass<CharacterOverviewCameraCtrl>("CharacterOverviewCameraCtrl").Base<VirtualCamMapSceneCtrl>();
+    engine::LuaClass<SimulationTrainCameraCtrl>("SimulationTrainCameraCtrl")
+        .Base<VirtualCamMapSceneCtrl>()
+        .Constant("FOVMAX", SimulationTrainCameraCtrl::FOVMAX)
+        .Constant("FOVMIN", SimulationTrainCameraCtrl::FOVMIN);
 }
 
 }  // namespace YarvGame

@@ -18,6 +18,8 @@
 #include "engine/wiring/Slot.h"
 #include "scene/camera/AdventureLOD.h"
 #include "scene/camera/CameraModule.h"
+#include "scene/camera/Mixer.h"
+#include "scene/camera/SceneCameraComponents.h"
 #include "scene/services/SceneServices.h"
 #include "tests/support/ManualClock.h"
 #include "tools/camerarig/BuiltInCameraRig.h"
@@ -354,6 +356,29 @@ TEST(AnchorFollow, WaitsForTheCameraThenSitsAtDistanceTowardTheScreenOffset) {
     EXPECT_EQ(anchor->transform()->position(), glm::vec3(0, 0, 10)) << "no direction: on the marked object";
     engine::World::Reset();
     engine::Screen::Reset();
+}
+
+TEST(SceneCameraComponents, ScenesHoldTheComponentsWithTheirTuning) {
+    engine::World::Reset();
+    engine::ComponentRegistry registry;
+    YarvGame::RegisterLodAndMixerComponents(registry);
+    auto* o = engine::SceneObject::Create("Holder");
+    auto make = [&](const char* type) { return o->AddComponent(registry.Find(type)->factory()); };
+    auto* active = static_cast<YarvGame::AdventureActiveLODComponent*>(make("AdventureActiveLODComponent"));
+    EXPECT_TRUE(registry.Find("AdventureActiveLODComponent")->fields.at("ActiveRange")(*active, glm::vec2(20, 40)));
+    EXPECT_EQ(active->ActiveRange.max, 40.0f);
+    auto* alpha = static_cast<YarvGame::AdventureAlphaLODComponent*>(make("AdventureAlphaLODComponent"));
+    EXPECT_TRUE(registry.Find("AdventureAlphaLODComponent")->fields.at("AlphaRange")(*alpha, glm::vec2(20, 80)));
+    EXPECT_EQ(alpha->AlphaRange.min, 20);
+    auto* unit = static_cast<YarvGame::VirtualCamMixerUnit*>(make("VirtualCamMixerUnit"));
+    const auto& fields = registry.Find("VirtualCamMixerUnit")->fields;
+    EXPECT_TRUE(fields.at("blendDistance")(*unit, 2.5));
+    EXPECT_FALSE(fields.at("isGlobal")(*unit, 2.5)) << "a number is not a switch";
+    EXPECT_EQ(unit->blendDistance, 2.5f);
+    for (const char* type : {"AdventureLODManager", "AdventureAnimLODComponent", "AdvAnchorFollow", "AnchorTag",
+                             "AdventureCameraOffsetConfig", "VirtualCamMixer"})
+        EXPECT_NE(registry.Find(type), nullptr) << type;
+    engine::World::Reset();
 }
 
 }  // namespace
