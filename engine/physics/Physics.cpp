@@ -14,6 +14,8 @@
 
 namespace engine {
 
+glm::vec3 SphereCollider::boundsCenter() const { return transform()->TransformPoint(center); }
+
 namespace {
 
 template <class F>

@@ -37,6 +37,8 @@ public:
     glm::vec3 center{0.0f};
     float radius = 0.5f;
     glm::vec3 ClosestPoint(const glm::vec3& position) const override;
+    // The world position of the centre of its bounds.
+    glm::vec3 boundsCenter() const;
 };
 
 struct RaycastHit {
