@@ -79,13 +79,6 @@ glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& screen) const {
     return t->position() + t->TransformDirection(local);
 }
 
-Camera* Camera::main() {
-    for (SceneObject* o : SceneObject::FindObjectsWithTag("MainCamera"))
-        for (Camera* c : o->GetComponents<Camera>())
-            if (c->isActiveAndEnabled()) return c;
-    return nullptr;
-}
-
 void Camera::SetReplacementShader(Handle<Shader> shader, std::string replacementTag) {
     replacementShader_ = shader;
     replacementTag_ = std::move(replacementTag);

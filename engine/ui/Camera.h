@@ -53,9 +53,6 @@ public:
     // The first enabled camera on an active object tagged "MainCamera"; nullptr when there is none.
     static Camera* main();
 
-    // The first enabled camera on an active object tagged "MainCamera", or nullptr.
-    static Camera* main();
-
     // A render into the target (or the screen): nothing is drawn, the render is counted.
     void Render() { ++renderCount_; }
     int renderCount() const { return renderCount_; }
