@@ -80,9 +80,9 @@ class ZQAssetBundleLocator : public AssetBundleModule::IAssetBundleLocator {
 public:
     static inline engine::Slot<AssetBundleModule::ExceptionReceiverFactory> GameReceiverFactory{
         "ZQAssetBundleLocator.GameReceiverFactory", "assets/exception (DownLoadExceptionReceiver)"};
-    // Delayed removal enabled for the device; empty: enabled.
-    static inline engine::Slot<bool()> UsingDelayRemoveTime{"ZQAssetBundleLocator.UsingDelayRemoveTime",
-                                                            "platform (device rating)"};
+    // Seconds a bundle waits after its last reference before it is unloaded, by the device's rating; empty: 15.
+    static inline engine::Slot<float()> UsingDelayRemoveTime{"ZQAssetBundleLocator.UsingDelayRemoveTime",
+                                                             "platform (device rating)"};
     // Resident bundles keep all their assets; empty: they do.
     static inline engine::Slot<bool()> CacheAllAssetsForResidentQuery{
         "ZQAssetBundleLocator.CacheAllAssetsForResidentQuery", "platform (device rating)"};

@@ -14,8 +14,8 @@ IAssetBundleException* AbsAssetBundleLocator::ExceptionHandler() {
 namespace YarvGame {
 
 float ZQAssetBundleLocator::DelayRemoveTime() {
-    // Without a device rating installed delayed removal counts as enabled.
-    return (!UsingDelayRemoveTime || UsingDelayRemoveTime()) ? 15.0f : 0.0f;
+    // Without a device rating installed delayed removal counts as enabled, for the rating's default time.
+    return UsingDelayRemoveTime ? UsingDelayRemoveTime() : 15.0f;
 }
 
 bool ZQAssetBundleLocator::CacheAllAssetsForResident() {

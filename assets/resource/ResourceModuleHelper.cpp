@@ -42,6 +42,11 @@ void ResourceModuleHelper::UnloadTextBundles() {
     loader->ForceRemoveDelayAB();
 }
 
+std::optional<std::vector<uint8_t>> ResourceModuleHelper::LoadVariantConfigBytes(const std::string& configName,
+                                                                                 const std::string&) {
+    return LoadConfigBytes(configName, ".json");
+}
+
 }  // namespace YarvGame
 
 // ---- what the scripts see ----
@@ -51,5 +56,6 @@ YARV_LUA_PUBLISH(ResourceModuleHelper) {
     engine::LuaClass<ResourceModuleHelper>("YarvGame.ResourceModuleHelper")
         .Base<YarvGame::ResourceModule>()
         .Static("GetInst", &ResourceModuleHelper::GetInst)
-        .Static("UnloadTextBundles", &ResourceModuleHelper::UnloadTextBundles);
+        .Static("UnloadTextBundles", &ResourceModuleHelper::UnloadTextBundles)
+        .Static("LoadVariantConfigBytes", &ResourceModuleHelper::LoadVariantConfigBytes);
 }

@@ -22,6 +22,14 @@ struct Script {
     std::vector<Message> replies;
 };
 
+constexpr const char* kBuildVersion = "android.os.Build$VERSION";
+
+std::map<std::string, Script> DefaultFields() {
+    Script sdk;
+    sdk.intValue = BuildVersion::kDefaultSdkInt;
+    return {{std::string(kBuildVersion) + ".SDK_INT", sdk}};
+}
+
 struct State {
     std::mutex mutex;
     std::vector<CallRecord> calls;
@@ -31,7 +39,8 @@ struct State {
     bool activityKnown = false;
     std::string clipboard;
     int quits = 0;
-    int sdkInt = BuildVersion::kDefaultSdkInt;
+    std::map<std::string, Script> fields = DefaultFields();  // by class path + "." + field
+    int openClasses = 0;
     int sdkIntReads = 0;
 };
 
@@ -69,6 +78,7 @@ struct ResetHook {
         World::RegisterReset("engine.android", [] {
             Activity::Reset();
             System::Reset();
+            JavaClass::Reset();
             BuildVersion::Reset();
         });
     }
@@ -196,6 +206,71 @@ void Activity::Reset() {
     S().pending.clear();
 }
 
+namespace {
+
+std::string FieldKey(const std::string& path, const std::string& field) { return path + "." + field; }
+
+Script ReadField(const std::string& path, const std::string& field) {
+    Script script;
+    {
+        std::lock_guard lock(S().mutex);
+        auto it = S().fields.find(FieldKey(path, field));
+        if (it != S().fields.end()) script = it->second;
+    }
+    if (script.failure) throw InvalidOperationException(*script.failure);
+    return script;
+}
+
+}  // namespace
+
+JavaClass::JavaClass(std::string path) : path_(std::move(path)) {
+    EnsureResetHook();
+    std::lock_guard lock(S().mutex);
+    ++S().openClasses;
+}
+
+JavaClass::~JavaClass() {
+    std::lock_guard lock(S().mutex);
+    --S().openClasses;
+}
+
+int JavaClass::GetStaticInt(const std::string& field) const { return ReadField(path_, field).intValue.value_or(0); }
+
+std::string JavaClass::GetStaticString(const std::string& field) const {
+    return ReadField(path_, field).textValue.value_or(std::string());
+}
+
+void JavaClass::ScriptStaticInt(const std::string& path, const std::string& field, int value) {
+    std::lock_guard lock(S().mutex);
+    Script script;
+    script.intValue = value;
+    S().fields[FieldKey(path, field)] = std::move(script);
+}
+
+void JavaClass::ScriptStaticText(const std::string& path, const std::string& field, std::string value) {
+    std::lock_guard lock(S().mutex);
+    Script script;
+    script.textValue = std::move(value);
+    S().fields[FieldKey(path, field)] = std::move(script);
+}
+
+void JavaClass::ScriptStaticFailure(const std::string& path, const std::string& field, std::string message) {
+    std::lock_guard lock(S().mutex);
+    Script script;
+    script.failure = std::move(message);
+    S().fields[FieldKey(path, field)] = std::move(script);
+}
+
+int JavaClass::openClasses() {
+    std::lock_guard lock(S().mutex);
+    return S().openClasses;
+}
+
+void JavaClass::Reset() {
+    std::lock_guard lock(S().mutex);
+    S().fields = DefaultFields();
+}
+
 void System::SetClipboard(std::string text) {
     std::lock_guard lock(S().mutex);
     S().clipboard = std::move(text);
@@ -227,9 +302,11 @@ void System::Reset() {
 
 int BuildVersion::SDK_INT() {
     EnsureResetHook();
-    std::lock_guard lock(S().mutex);
-    ++S().sdkIntReads;
-    return S().sdkInt;
+    {
+        std::lock_guard lock(S().mutex);
+        ++S().sdkIntReads;
+    }
+    return JavaClass(kBuildVersion).GetStaticInt("SDK_INT");
 }
 
 int BuildVersion::reads() {
@@ -239,13 +316,12 @@ int BuildVersion::reads() {
 
 void BuildVersion::SetSdkInt(int value) {
     EnsureResetHook();
-    std::lock_guard lock(S().mutex);
-    S().sdkInt = value;
+    JavaClass::ScriptStaticInt(kBuildVersion, "SDK_INT", value);
 }
 
 void BuildVersion::Reset() {
+    JavaClass::ScriptStaticInt(kBuildVersion, "SDK_INT", kDefaultSdkInt);
     std::lock_guard lock(S().mutex);
-    S().sdkInt = kDefaultSdkInt;
     S().sdkIntReads = 0;
 }
 

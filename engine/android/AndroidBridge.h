@@ -69,8 +69,34 @@ public:
     static void Reset();
 };
 
-// The platform release of the phone (android.os.Build.VERSION), read through the bridge like any other
-// static field. Tests choose it; a fresh process reports a current release.
+// An Android class opened by its path ("android.os.Build") for its static fields, released when the object
+// goes. What a field holds, or that reading it fails, is scripted like the activity's methods; a field never
+// scripted reads 0 or the empty text, apart from the build's SDK_INT (BuildVersion).
+class JavaClass {
+public:
+    explicit JavaClass(std::string path);
+    ~JavaClass();
+    JavaClass(const JavaClass&) = delete;
+    JavaClass& operator=(const JavaClass&) = delete;
+
+    // A scripted failure throws InvalidOperationException with its message.
+    int GetStaticInt(const std::string& field) const;
+    std::string GetStaticString(const std::string& field) const;
+
+    static void ScriptStaticInt(const std::string& path, const std::string& field, int value);
+    static void ScriptStaticText(const std::string& path, const std::string& field, std::string value);
+    static void ScriptStaticFailure(const std::string& path, const std::string& field, std::string message);
+    // Classes opened and not yet released.
+    static int openClasses();
+    // Back to no scripted fields but the build's default SDK_INT.
+    static void Reset();
+
+private:
+    std::string path_;
+};
+
+// The platform release of the phone: the static field SDK_INT of "android.os.Build$VERSION", read through
+// JavaClass. Tests choose it; a fresh process reports a current release.
 class BuildVersion {
 public:
     static constexpr int kDefaultSdkInt = 33;

@@ -75,6 +75,11 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     Log::WarningF("Animator.Play: state '{}' could not be found on layer {}", stateName, layer);
 }
 
+void Animator::CrossFade(std::string_view stateName, float normalizedTransitionDuration, int layer) {
+    crossFades_.push_back({std::string(stateName), normalizedTransitionDuration, layer});
+    Play(stateName, layer, 0.0f);
+}
+
 void Animator::Update() {
     float dt = Time::deltaTime() * speed;
     if (dt == 0.0f) return;

@@ -51,6 +51,17 @@ public:
     // has such a state. A state that cannot be found logs a warning and changes nothing.
     void Play(std::string_view stateName, int layer = -1, float normalizedTime = 0.0f);
 
+    // A cross-fade into a state over a share of its length. Nothing is blended: it is recorded, and the
+    // layer moves to the state at once (when it exists, as Play does; else a warning).
+    struct CrossFadeRecord {
+        std::string stateName;
+        float normalizedTransitionDuration = 0.0f;
+        int layer = -1;
+    };
+    void CrossFade(std::string_view stateName, float normalizedTransitionDuration, int layer = -1);
+    const std::vector<CrossFadeRecord>& crossFades() const { return crossFades_; }
+    void ClearCrossFades() { crossFades_.clear(); }
+
     float speed = 1.0f;
 
     void Update() override;
@@ -63,6 +74,7 @@ private:
         float normalizedTime = 0.0f;
     };
     std::vector<Layer> layers_;
+    std::vector<CrossFadeRecord> crossFades_;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,7 +141,26 @@ YARV_ASSET_CLASS(Mesh, Asset)
 YARV_ASSET_CLASS(Shader, Asset)
 YARV_ASSET_CLASS(Sprite, Asset)
 YARV_ASSET_CLASS(Texture, Asset)
-YARV_ASSET_CLASS(RenderTexture, Texture)
+// A texture the pipeline draws into. Nothing is drawn headless; what is kept is whether its contents exist:
+// made on first use (Create), let go by Release and made again by the next use.
+class RenderTexture : public Texture {
+public:
+    static constexpr AssetKind StaticKind = AssetKind::RenderTexture;
+    RenderTexture(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
+        : Texture(std::move(name), std::move(bytes), kind) {}
+    bool IsCreated() const { return created_; }
+    void Create() { created_ = true; }
+    void Release() {
+        if (created_) ++releases_;
+        created_ = false;
+    }
+    // Times contents that existed were let go.
+    int32_t releaseCount() const { return releases_; }
+
+private:
+    bool created_ = false;
+    int32_t releases_ = 0;
+};
 YARV_ASSET_CLASS(CustomRenderTexture, RenderTexture)
 YARV_ASSET_CLASS(Texture2D, Texture)
 YARV_ASSET_CLASS(Texture3D, Texture)
@@ -155,7 +175,6 @@ YARV_ASSET_CLASS(TextAsset, Asset)
 YARV_ASSET_CLASS(Font, Asset)
 YARV_ASSET_CLASS(Avatar, Asset)
 YARV_ASSET_CLASS(AvatarMask, Asset)
-YARV_ASSET_CLASS(VideoClip, Asset)
 YARV_ASSET_CLASS(SceneAsset, Asset)
 
 #undef YARV_ASSET_CLASS
@@ -181,6 +200,34 @@ private:
     mutable float length_ = 0;
     mutable int32_t frequency_ = 0;
     mutable int32_t samples_ = 0;
+};
+
+// What a video holds here: its bytes are a JSON record {"length": seconds, "frameRate": frames per second,
+// "width": pixels, "height": pixels}; nothing is decoded.
+struct VideoFacts {
+    double length = 0;
+    double frameRate = 30;
+    int32_t width = 0;
+    int32_t height = 0;
+    // Frames of the whole video.
+    uint64_t frameCount() const;
+    // None when the bytes are no such record (or hold an impossible length or rate).
+    static std::optional<VideoFacts> Read(const std::vector<uint8_t>& bytes);
+};
+
+class VideoClip : public Asset {
+public:
+    static constexpr AssetKind StaticKind = AssetKind::VideoClip;
+    VideoClip(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
+        : Asset(std::move(name), std::move(bytes), kind) {}
+    // A clip made in code (tests, the demo).
+    static std::unique_ptr<VideoClip> Create(std::string name, double length, double frameRate = 30);
+    // The clip's facts; none for bytes that are no video record.
+    const std::optional<VideoFacts>& facts() const;
+
+private:
+    mutable bool read_ = false;
+    mutable std::optional<VideoFacts> facts_;
 };
 
 // A group of a mixer: its name and its path from the master group ("Master/SFX/UI").
@@ -216,13 +263,13 @@ inline std::unique_ptr<Asset> CreateAsset(AssetKind kind, std::string name, std:
     switch (kind) {
         YARV_MAKE(Prefab)
         YARV_MAKE(Material)
-        YARV_MAKE(Mesh) YARV_MAKE(Shader) YARV_MAKE(Sprite) YARV_MAKE(Texture) YARV_MAKE(RenderTexture)
-            YARV_MAKE(CustomRenderTexture) YARV_MAKE(Texture2D) YARV_MAKE(Texture3D) YARV_MAKE(Cubemap)
-                YARV_MAKE(WebCamTexture) YARV_MAKE(SparseTexture) YARV_MAKE(AnimationClip) YARV_MAKE(AudioClip)
-                    YARV_MAKE(AnimatorController) YARV_MAKE(AnimatorOverrideController) YARV_MAKE(Skybox)
-                        YARV_MAKE(TextAsset) YARV_MAKE(Font) YARV_MAKE(Avatar) YARV_MAKE(AudioMixer)
-                            YARV_MAKE(AvatarMask) YARV_MAKE(VideoClip) YARV_MAKE(SceneAsset) case AssetKind::Object
-            : break;
+        YARV_MAKE(Mesh)
+        YARV_MAKE(Shader) YARV_MAKE(Sprite) YARV_MAKE(Texture) YARV_MAKE(RenderTexture) YARV_MAKE(CustomRenderTexture)
+            YARV_MAKE(Texture2D) YARV_MAKE(Texture3D) YARV_MAKE(Cubemap) YARV_MAKE(WebCamTexture)
+                YARV_MAKE(SparseTexture) YARV_MAKE(AnimationClip) YARV_MAKE(AudioClip) YARV_MAKE(AnimatorController)
+                    YARV_MAKE(AnimatorOverrideController) YARV_MAKE(Skybox) YARV_MAKE(TextAsset) YARV_MAKE(Font)
+                        YARV_MAKE(Avatar) YARV_MAKE(AudioMixer) YARV_MAKE(AvatarMask) YARV_MAKE(VideoClip)
+                            YARV_MAKE(SceneAsset) case AssetKind::Object : break;
     }
 #undef YARV_MAKE
     return std::make_unique<Asset>(std::move(name), std::move(bytes));

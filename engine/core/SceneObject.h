@@ -126,6 +126,11 @@ public:
     template <typename T>
     void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         out.clear();
+        AppendComponentsInChildren(out, includeInactive);
+    }
+    // The same appended to the list.
+    template <typename T>
+    void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
         VisitSubtree(includeInactive, [&](const SceneObject& o) {
             for (auto& c : o.components_)
                 if (auto* t = detail::ComponentAs<T>(c.get())) out.push_back(t);

@@ -52,6 +52,12 @@ public:
         }
         return out;
     }
+    // The same into a list the caller keeps (cleared first), for per-frame callers.
+    template <typename T>
+    void FindObjectsOfType(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
+        for (Transform* root : sceneRoots_) root->sceneObject()->AppendComponentsInChildren<T>(out, includeInactive);
+    }
     template <typename T>
     T* FindObjectOfType(bool includeInactive = false) const {
         for (Transform* root : sceneRoots_)

@@ -27,6 +27,7 @@ struct PointerState {
     bool touchSupported = true;
     std::vector<Touch> touches;
     glm::vec2 mouse{0.0f};
+    glm::vec3 acceleration{0.0f, 0.0f, -1.0f};
 };
 
 PointerState& Pointers() {
@@ -56,10 +57,9 @@ void Input::SetTouches(std::vector<Touch> touches) { Pointers().touches = std::m
 glm::vec2 Input::mousePosition() { return Pointers().mouse; }
 void Input::SetMousePosition(glm::vec2 position) { Pointers().mouse = position; }
 
-void Input::Reset() {
-    Pointers().touchSupported = true;
-    Pointers().touches.clear();
-    Pointers().mouse = glm::vec2(0.0f);
-}
+glm::vec3 Input::acceleration() { return Pointers().acceleration; }
+void Input::SetAcceleration(glm::vec3 acceleration) { Pointers().acceleration = acceleration; }
+
+void Input::Reset() { Pointers() = PointerState{}; }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 namespace engine {
 
@@ -42,7 +43,10 @@ public:
     static void SetTouches(std::vector<Touch> touches);
     static glm::vec2 mousePosition();
     static void SetMousePosition(glm::vec2 position);
-    // Touch support on, no touches, the mouse at the origin.
+    // The accelerometer's last reading, in units of gravity.
+    static glm::vec3 acceleration();
+    static void SetAcceleration(glm::vec3 acceleration);
+    // Touch support on, no touches, the mouse at the origin, the device lying flat.
     static void Reset();
 
 private:

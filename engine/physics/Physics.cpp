@@ -14,6 +14,8 @@
 
 namespace engine {
 
+glm::vec3 SphereCollider::boundsCenter() const { return transform()->TransformPoint(center); }
+
 namespace {
 
 template <class F>
@@ -64,13 +66,37 @@ float RaySphere(glm::vec3 o, glm::vec3 d, glm::vec3 c, float r) {
 
 }  // namespace
 
+glm::vec3 Collider::ClosestPoint(const glm::vec3& position) const { return transform()->position(); }
+
+glm::vec3 BoxCollider::ClosestPoint(const glm::vec3& position) const {
+    const glm::mat4 toWorld = transform()->localToWorldMatrix();
+    const glm::vec3 local = glm::vec3(glm::inverse(toWorld) * glm::vec4(position, 1.0f));
+    const glm::vec3 half = glm::abs(size) * 0.5f;
+    const glm::vec3 clamped = glm::clamp(local, center - half, center + half);
+    if (clamped == local) return position;
+    return glm::vec3(toWorld * glm::vec4(clamped, 1.0f));
+}
+
+glm::vec3 SphereCollider::ClosestPoint(const glm::vec3& position) const {
+    const glm::vec3 c = transform()->TransformPoint(center);
+    const glm::vec3 s = glm::abs(transform()->lossyScale());
+    const float r = radius * std::max({s.x, s.y, s.z});
+    const glm::vec3 away = position - c;
+    const float d = glm::length(away);
+    if (d <= r) return position;
+    return c + away * (r / d);
+}
+
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) {
     const float len = glm::length(ray.direction);
     if (len <= 0.0f) return false;
     const glm::vec3 dir = ray.direction / len;
     bool found = false;
     float best = maxDistance;
-    for (Collider* c : World::Get().FindObjectsOfType<Collider>()) {
+    // Casts run per drag event of every map camera: the list keeps its storage between casts.
+    thread_local std::vector<Collider*> colliders;
+    World::Get().FindObjectsOfType(colliders);
+    for (Collider* c : colliders) {
         if (!c->isActiveAndEnabled() || (c->isTrigger && !queriesHitTriggers)) continue;
         if (((layerMask >> (c->sceneObject()->layer() & 31)) & 1) == 0) continue;
         float t = -1.0f;

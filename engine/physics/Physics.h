@@ -19,6 +19,9 @@ namespace engine {
 class Collider : public Component {
 public:
     bool isTrigger = false;
+    // The point of the collider's volume nearest to `position` (world space): `position` itself when it
+    // lies inside. A collider without a shape of its own is the point at its object's position.
+    virtual glm::vec3 ClosestPoint(const glm::vec3& position) const;
 };
 
 // A box of `size` around `center`, both in the object's local space.
@@ -26,6 +29,7 @@ class BoxCollider : public Collider {
 public:
     glm::vec3 center{0.0f};
     glm::vec3 size{1.0f};
+    glm::vec3 ClosestPoint(const glm::vec3& position) const override;
 };
 
 // A sphere around `center` (local space); the radius grows with the largest axis of the object's scale.
@@ -33,6 +37,9 @@ class SphereCollider : public Collider {
 public:
     glm::vec3 center{0.0f};
     float radius = 0.5f;
+    glm::vec3 ClosestPoint(const glm::vec3& position) const override;
+    // The world position of the centre of its bounds.
+    glm::vec3 boundsCenter() const;
 };
 
 struct RaycastHit {

@@ -18,7 +18,8 @@ void RegisterRenderComponents(ComponentRegistry& r) {
     Add<CameraBrain>(r, "CameraBrain");
     auto& vcam = Add<VirtualCamera>(r, "VirtualCamera").fields;
     vcam["priority"] = Int(&VirtualCamera::priority);
-    vcam["fieldOfView"] = Float(&VirtualCamera::fieldOfView);
+    vcam["fieldOfView"] =
+        Set<VirtualCamera, double>([](VirtualCamera& v, const double& f) { v.m_Lens.FieldOfView = float(f); });
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/render/VirtualCameras.h"
 #include "engine/ui/Camera.h"
 
 namespace engine {
@@ -47,19 +48,6 @@ public:
         ++propertyBlockClears;
     }
     std::unique_ptr<Component> Clone() const override { return std::make_unique<MeshRenderer>(*this); }
-};
-
-class CameraBrain : public Component {
-public:
-    bool isBlending = false;
-    std::unique_ptr<Component> Clone() const override { return std::make_unique<CameraBrain>(*this); }
-};
-
-class VirtualCamera : public Component {
-public:
-    int32_t priority = 10;
-    float fieldOfView = 60.0f;
-    std::unique_ptr<Component> Clone() const override { return std::make_unique<VirtualCamera>(*this); }
 };
 
 // Registers the types above for templates (once per registry; again replaces).

@@ -84,7 +84,10 @@ public:
     int singleLoads = 0;  // single-mode loads carried out
 
     // ---- memory ----
-    uint64_t reservedMemory = 0;            // bytes the engine holds
+    uint64_t reservedMemory = 0;   // bytes the engine holds
+    uint64_t allocatedMemory = 0;  // of those, bytes in use
+    uint64_t managedHeapSize = 0;  // the managed heap's size and its used part, in bytes
+    uint64_t managedHeapUsed = 0;
     uint64_t deviceMemory = 4096ull << 20;  // total device memory in bytes (tests inject it)
     void AddLowMemoryListener(const std::string& key, std::function<void()> listener);
     void RemoveLowMemoryListener(const std::string& key);

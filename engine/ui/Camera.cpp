@@ -1,5 +1,7 @@
 #include "engine/ui/Camera.h"
 
+#include <utility>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/SceneObject.h"
@@ -60,6 +62,31 @@ Ray Camera::ScreenPointToRay(glm::vec2 screen) const {
         ray.direction = glm::normalize(t->TransformDirection(dir));
     }
     return ray;
+}
+
+glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& screen) const {
+    const Transform* t = transform();
+    const float w = float(Screen::width());
+    const float h = float(Screen::height());
+    glm::vec2 ndc{w > 0 ? screen.x / w * 2.0f - 1.0f : 0.0f, h > 0 ? screen.y / h * 2.0f - 1.0f : 0.0f};
+    glm::vec3 local;
+    if (orthographic) {
+        local = {ndc.x * orthographicSize * aspect(), ndc.y * orthographicSize, screen.z};
+    } else {
+        const float tanHalf = std::tan(glm::radians(fieldOfView) * 0.5f);
+        local = glm::vec3{ndc.x * tanHalf * aspect(), ndc.y * tanHalf, 1.0f} * screen.z;
+    }
+    return t->position() + t->TransformDirection(local);
+}
+
+void Camera::SetReplacementShader(Handle<Shader> shader, std::string replacementTag) {
+    replacementShader_ = shader;
+    replacementTag_ = std::move(replacementTag);
+}
+
+void Camera::ResetReplacementShader() {
+    replacementShader_ = {};
+    replacementTag_.clear();
 }
 
 }  // namespace engine

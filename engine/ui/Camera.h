@@ -3,6 +3,7 @@
 // points, and renders that are counted rather than drawn. The screen is Screen's size.
 
 #include <cstdint>
+#include <string>
 
 #include <glm/glm.hpp>
 
@@ -17,6 +18,10 @@ struct Ray {
     glm::vec3 direction{0.0f, 0.0f, 1.0f};
 };
 
+enum class CameraClearFlags : int32_t { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+// Extra textures a camera renders besides its image (flags).
+enum class DepthTextureMode : int32_t { None = 0, Depth = 1, DepthNormals = 2, MotionVectors = 4 };
+
 class Camera : public Component {
 public:
     bool orthographic = false;
@@ -27,6 +32,14 @@ public:
     Handle<RenderTexture> targetTexture;
     float depth = 0.0f;        // draw order among cameras
     int32_t cullingMask = -1;  // layers drawn; 0 draws nothing
+    CameraClearFlags clearFlags = CameraClearFlags::Skybox;
+    DepthTextureMode depthTextureMode = DepthTextureMode::None;
+
+    // Renders every object with `shader` where its tag `replacementTag` matches (recorded).
+    void SetReplacementShader(Handle<Shader> shader, std::string replacementTag);
+    void ResetReplacementShader();
+    Shader* replacementShader() const { return replacementShader_.Get(); }
+    const std::string& replacementTag() const { return replacementTag_; }
 
     // Width over height of what the camera draws: the screen's.
     float aspect() const;
@@ -34,8 +47,10 @@ public:
     // Screen pixels (origin lower left) with the distance from the camera in z, and back.
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
     Ray ScreenPointToRay(glm::vec2 screen) const;
+    // The world point at screen pixels (x, y) that lies `screen.z` in front of the camera.
+    glm::vec3 ScreenToWorldPoint(const glm::vec3& screen) const;
 
-    // The first enabled camera on an active object tagged "MainCamera", or nullptr.
+    // The first enabled camera on an active object tagged "MainCamera"; nullptr when there is none.
     static Camera* main();
 
     // A render into the target (or the screen): nothing is drawn, the render is counted.
@@ -46,6 +61,8 @@ public:
 
 private:
     int renderCount_ = 0;
+    Handle<Shader> replacementShader_;
+    std::string replacementTag_;
 };
 
 }  // namespace engine

@@ -18,6 +18,14 @@ bool TextureSize(const Texture* texture, glm::ivec2& size) {
     return false;
 }
 
+std::unique_ptr<TextureSprite> TextureSprite::Whole(std::string name, std::shared_ptr<Texture2D> texture,
+                                                    glm::vec2 pivot) {
+    glm::ivec2 size;
+    if (!texture || !TextureSize(texture.get(), size)) return nullptr;
+    return std::make_unique<TextureSprite>(std::move(name), std::move(texture),
+                                           glm::vec4(0.0f, 0.0f, float(size.x), float(size.y)), pivot);
+}
+
 float UiImage::pixelsPerUnit() const {
     float spritePpu = 100.0f;
     if (auto* s = dynamic_cast<const RectSprite*>(sprite.Get())) spritePpu = s->pixelsPerUnit;

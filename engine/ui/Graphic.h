@@ -3,6 +3,7 @@
 // raw images of textures, the sprites and pixel textures they show, and the soft-mask package's
 // per-graphic component. Nothing is drawn; the values are what the game reads and writes.
 
+#include <memory>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,23 @@ public:
         : Sprite(std::move(name), {}), rectSize(rectSize), pixelsPerUnit(pixelsPerUnit) {}
     glm::vec2 rectSize;
     float pixelsPerUnit;
+};
+
+// A sprite cut from a texture it keeps: its rectangle in pixels and its pivot (0..1 of the rectangle).
+class TextureSprite : public RectSprite {
+public:
+    TextureSprite(std::string name, std::shared_ptr<Texture2D> texture, glm::vec4 rect, glm::vec2 pivot,
+                  float pixelsPerUnit = 100.0f)
+        : RectSprite(std::move(name), glm::vec2(rect.z, rect.w), pixelsPerUnit),
+          texture(std::move(texture)),
+          rect(rect),
+          pivot(pivot) {}
+    // A sprite of the whole texture; none when the texture's size is not known.
+    static std::unique_ptr<TextureSprite> Whole(std::string name, std::shared_ptr<Texture2D> texture, glm::vec2 pivot);
+
+    std::shared_ptr<Texture2D> texture;
+    glm::vec4 rect;  // x, y, width, height
+    glm::vec2 pivot;
 };
 
 // A texture of a known size with its pixels (RGB, 3 bytes each, rows bottom to top).

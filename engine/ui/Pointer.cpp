@@ -50,6 +50,11 @@ int Pointer::BeginDrag(SceneObject* target, const PointerEventData& data) {
 int Pointer::Drag(SceneObject* target, const PointerEventData& data) {
     return Send<IDragHandler>(target, [&](IDragHandler& h) { h.OnDrag(data); });
 }
+
+int Pointer::EndDrag(SceneObject* target, const PointerEventData& data) {
+    return Send<IEndDragHandler>(target, [&](IEndDragHandler& h) { h.OnEndDrag(data); });
+}
+
 void Pointer::Tap(SceneObject* target, const PointerEventData& data) {
     Handle<SceneObject> keep(target);
     Down(keep.Get(), data);

@@ -55,6 +55,12 @@ public:
     virtual void OnDrag(const PointerEventData& data) = 0;
 };
 
+class IEndDragHandler {
+public:
+    virtual ~IEndDragHandler() = default;
+    virtual void OnEndDrag(const PointerEventData& data) = 0;
+};
+
 class Pointer {
 public:
     // Each returns the number of components that received the event; an object that is null or not
@@ -66,6 +72,7 @@ public:
     static int Click(SceneObject* target, const PointerEventData& data = {});
     static int BeginDrag(SceneObject* target, const PointerEventData& data = {});
     static int Drag(SceneObject* target, const PointerEventData& data = {});
+    static int EndDrag(SceneObject* target, const PointerEventData& data = {});
     // A whole tap: down, up, then click.
     static void Tap(SceneObject* target, const PointerEventData& data = {});
 };

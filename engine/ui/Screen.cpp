@@ -1,6 +1,7 @@
 #include "engine/ui/Screen.h"
 
 #include "engine/core/World.h"
+#include "engine/script/LuaClass.h"
 
 namespace engine {
 
@@ -15,8 +16,11 @@ struct ScreenState {
     int systemWidth = 2340;
     int systemHeight = 1080;
     bool multiTouch = true;
+    int refreshRate = 60;
+    bool fullScreen = true;
+    std::vector<ResolutionSwitch> switches;
     glm::vec2 relTime{0.0f};
-    std::optional<glm::ivec2> raw;
+    std::optional<Resolution> raw;
 };
 
 ScreenState& State() {
@@ -53,6 +57,20 @@ void Screen::SetSystemSize(int width, int height) {
     State().systemWidth = width;
     State().systemHeight = height;
 }
+Resolution Screen::currentResolution() {
+    const ScreenState& s = State();
+    return {s.width, s.height, s.refreshRate};
+}
+void Screen::SetRefreshRate(int hz) { State().refreshRate = hz; }
+bool Screen::fullScreen() { return State().fullScreen; }
+void Screen::SetResolution(int width, int height, bool fullScreen) {
+    ScreenState& s = State();
+    s.width = width;
+    s.height = height;
+    s.fullScreen = fullScreen;
+    s.switches.push_back({width, height, fullScreen});
+}
+const std::vector<ResolutionSwitch>& Screen::resolutionSwitches() { return State().switches; }
 bool Screen::multiTouchEnabled() { return State().multiTouch; }
 void Screen::SetMultiTouchEnabled(bool enabled) { State().multiTouch = enabled; }
 void Screen::Reset() {
@@ -68,13 +86,22 @@ glm::vec2 DeviceFacts::relTimeResolution() { return State().relTime; }
 void DeviceFacts::SetRelTimeResolution(glm::vec2 size) { State().relTime = size; }
 glm::ivec2 DeviceFacts::RawResolution() {
     ScreenState& s = State();
-    if (!s.raw) s.raw = glm::ivec2(s.width, s.height);
-    return *s.raw;
+    if (!s.raw) s.raw = Resolution{s.width, s.height, s.refreshRate};
+    return {s.raw->width, s.raw->height};
 }
-void DeviceFacts::SetRawResolution(int width, int height) { State().raw = glm::ivec2(width, height); }
+void DeviceFacts::SetRawResolution(int width, int height) { State().raw = Resolution{width, height, 0}; }
+std::optional<Resolution> DeviceFacts::StoredRawResolution() { return State().raw; }
+void DeviceFacts::SetRawResolution(const Resolution& raw) { State().raw = raw; }
 void DeviceFacts::Reset() {
     State().relTime = glm::vec2(0.0f);
     State().raw.reset();
+}
+
+YARV_LUA_PUBLISH(Resolution) {
+    engine::LuaClass<Resolution>("Resolution")
+        .Field("width", &Resolution::width)
+        .Field("height", &Resolution::height)
+        .Field("refreshRate", &Resolution::refreshRate);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 // reads. Nothing here is measured: tests and tools inject every value. Main thread only.
 
 #include <optional>
+#include <vector>
 
 #include <glm/vec2.hpp>
 
@@ -43,6 +44,22 @@ enum class ScreenOrientation {
     LandscapeRight = 4
 };
 
+// A screen mode: size in pixels and refresh rate in Hz (0 when unknown).
+struct Resolution {
+    int width = 0;
+    int height = 0;
+    int refreshRate = 0;
+    bool operator==(const Resolution&) const = default;
+};
+
+// One switch of the screen mode, as the engine was asked for it.
+struct ResolutionSwitch {
+    int width = 0;
+    int height = 0;
+    bool fullScreen = true;
+    bool operator==(const ResolutionSwitch&) const = default;
+};
+
 class Screen {
 public:
     // The render size in pixels (what the interface is drawn at).
@@ -61,6 +78,13 @@ public:
     static int systemWidth();
     static int systemHeight();
     static void SetSystemSize(int width, int height);
+    // The mode the screen runs at: the render size with the display's refresh rate.
+    static Resolution currentResolution();
+    static void SetRefreshRate(int hz);
+    static bool fullScreen();
+    // Switches the render size (the native display keeps its size); every switch is recorded.
+    static void SetResolution(int width, int height, bool fullScreen);
+    static const std::vector<ResolutionSwitch>& resolutionSwitches();
     // The engine's multi-touch switch.
     static bool multiTouchEnabled();
     static void SetMultiTouchEnabled(bool enabled);
@@ -79,6 +103,9 @@ public:
     // when it was never set.
     static glm::ivec2 RawResolution();
     static void SetRawResolution(int width, int height);
+    // The stored native resolution with its refresh rate; empty until set or first read.
+    static std::optional<Resolution> StoredRawResolution();
+    static void SetRawResolution(const Resolution& raw);
     static void Reset();
 };
 

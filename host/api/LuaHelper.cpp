@@ -529,6 +529,14 @@ void LuaHelper::OnJsonCallFunc(const std::string& data, std::function<void(std::
 
 void LuaHelper::BuglyExceptionTest() { std::fputs("null point exception\n", stdout); }
 
+void LuaHelper::SetScreenOrientationConfig(bool iEnable, float fCheckOffTime, float fSensitivity) {
+    if (!screenOrientationConfig) {
+        engine::Log::Warning("[LuaHelper] no screen orientation control in this build; its configuration is dropped");
+        return;
+    }
+    screenOrientationConfig(iEnable, fCheckOffTime, fSensitivity);
+}
+
 }  // namespace LuaFramework
 
 // ---- what the scripts see ----
@@ -651,7 +659,8 @@ YARV_LUA_PUBLISH(LuaFramework_LuaHelper) {
         .Static("LuaTraceback", &LuaHelper::LuaTraceback)
         .Static("OnCallLuaFunc", &LuaHelper::OnCallLuaFunc)
         .Static("OnJsonCallFunc", &LuaHelper::OnJsonCallFunc)
-        .Static("BuglyExceptionTest", &LuaHelper::BuglyExceptionTest);
+        .Static("BuglyExceptionTest", &LuaHelper::BuglyExceptionTest)
+        .Static("SetScreenOrientationConfig", &LuaHelper::SetScreenOrientationConfig);
 }
 
 // The script library's operations over folders above the script host, on its own script class.

@@ -187,6 +187,14 @@ public:
     static void OnCallLuaFunc(const std::string& data, std::function<void(std::string)> func);
     static void OnJsonCallFunc(const std::string& data, std::function<void(std::string)> func);
     static void BuglyExceptionTest();
+
+    // ---- device ----
+
+    // Configures the automatic landscape flip: on or off, seconds between checks, the acceleration that flips.
+    static void SetScreenOrientationConfig(bool iEnable, float fCheckOffTime, float fSensitivity);
+    // The orientation control's GetInst().SetConfig; while empty the configuration is dropped with a warning.
+    static inline engine::Slot<void(bool iEnable, float fCheckOffTime, float fSensitivity)> screenOrientationConfig{
+        "LuaHelper.screenOrientationConfig", "platform (ScreenOrientationControl)"};
 };
 
 }  // namespace LuaFramework

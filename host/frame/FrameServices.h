@@ -27,10 +27,10 @@ struct FrameServices {
     static inline Slot<void()> tweenDefaults{"FrameServices.tweenDefaults", "ui (tweens)"};
     static inline Slot<void()> keepScreenAwake{"FrameServices.keepScreenAwake", "platform (device)"};
     static inline Slot<void()> noDepthTexture{"FrameServices.noDepthTexture", "render (pipeline)"};
-    static inline Slot<void()> setGpuType{"FrameServices.setGpuType", "platform (device rating)"};
+    static inline Slot<void()> setGpuType{"FrameServices.setGpuType", "platform (device)"};
 
     // On resume: restore the scaled resolution.
-    static inline Slot<void()> keepResolution{"FrameServices.keepResolution", "render (scaled resolution)"};
+    static inline Slot<void()> keepResolution{"FrameServices.keepResolution", "platform (device)"};
 
     // When the scripts report readiness: analytics end of initialisation, screen-tap effect.
     static inline Slot<void()> analyticsInitEnd{"FrameServices.analyticsInitEnd", "platform (analytics)"};

@@ -14,10 +14,14 @@ public:
     int soundID = 201;              // current sound id
     int defaultSoundID = 201;       // id restored when no state applies
 
+    // The id authored on the template is the one every state falls back to.
+    void Awake() override { defaultSoundID = soundID; }
+
     // The sound of a button state: its entry in the list, else the default.
     void SetBtnState(int state) {
         soundID = state >= 0 && size_t(state) < btnStateList.size() ? btnStateList[size_t(state)] : defaultSoundID;
     }
+    void ResetState() { soundID = defaultSoundID; }
 };
 
 // The facade manager "AudioMgr" implements this, so that clickable views can play sounds without

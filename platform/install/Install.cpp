@@ -1,15 +1,37 @@
 #include "platform/install/Install.h"
 
-#include "engine/android/AndroidBridge.h"
 #include "engine/crash/CrashReport.h"
 #include "foundation/client/Client.h"
+#include "host/api/LuaHelper.h"
 #include "host/frame/FrameServices.h"
 #include "host/mirror/Mirror.h"
 #include "platform/analytics/ThinkingBridging.h"
 #include "platform/device/DeviceTool.h"
+#include "platform/display/DisplayComponents.h"
+#include "platform/display/DynamicResolution.h"
+#include "platform/display/ScreenOrientationControl.h"
 #include "platform/sdk/SDKManager.h"
+#include "startup/controller/ControllerServices.h"
+#include "ui/root/UiServices.h"
 
 namespace platform {
+
+namespace {
+
+// The interface's view of the device resolution: levels through the device tool, the safe-area notice of the
+// live dynamic-resolution controller.
+class DeviceResolution final : public YarvGame::IDeviceResolution {
+public:
+    void ResolutionLevel(int width, int height) override {
+        YarvGame::Device::DeviceTool::ResolutionLevel(width, height);
+    }
+    engine::UiEvent<>* AdapterSafeAreaChange() override {
+        auto* controller = YarvGame::Device::DynamicResolution::Inst();
+        return controller ? &controller->OnAdapterSafeAreaChange : nullptr;
+    }
+};
+
+}  // namespace
 
 void Install() {
     using LuaFramework::FrameServices;
@@ -28,9 +50,16 @@ void Install() {
     YarvGame::Client::sdkSubChannelId.Fill([] { return SDKManager::SubChannelId(); });
     YarvGame::Mirror::MirrorServices::crashReporterSetUserId.Fill(
         [](const std::string& userId) { engine::crash::CrashReportAgent::SetUserId(userId); });
-    YarvGame::Device::DeviceTool::androidSdkLevel.Fill([] { return engine::android::BuildVersion::SDK_INT(); });
-    // The device's memory grade answers the bundle module's residency and delayed-removal questions.
+    // The device's memory grade answers the bundle module's residency and delayed-removal questions; the
+    // device keeps the frame's GPU family and scaled resolution.
     YarvGame::Device::InstallDevice();
+    YarvGame::UiServices::SetDeviceResolution(std::make_shared<DeviceResolution>());
+    YarvGame::Device::RegisterDisplayComponents();
+    YarvGame::StartUp::ControllerServices::screenOrientationControl.Fill(
+        [](engine::SceneObject* root) { YarvGame::Device::ScreenOrientationControl::GetInst(root); });
+    LuaFramework::LuaHelper::screenOrientationConfig.Fill([](bool enable, float interval, float sensitivity) {
+        YarvGame::Device::ScreenOrientationControl::GetInst()->SetConfig(enable, interval, sensitivity);
+    });
 }
 
 }  // namespace platform

@@ -112,6 +112,7 @@ bool PinchRecognizer::touchesBegan(const std::vector<Touch>& touches) {
     if (took && GetTrackingTouchCount() == 2) {
         startDistance_ = previousDistance_ = Distance();
         deltaScale = 0.0f;
+        deltaDistance = 0.0f;
         if (state() == State::Possible) SetState(State::Began);
     }
     return took;
@@ -121,7 +122,8 @@ void PinchRecognizer::touchesMoved(const std::vector<Touch>& touches) {
     if (GetTrackingTouchCount() < 2 || startDistance_ <= 0.0f) return;
     const float distance = Distance();
     if (state() == State::Began && std::abs(distance - startDistance_) < minimumScaleDistanceToRecognize) return;
-    deltaScale = (distance - previousDistance_) / startDistance_;
+    deltaDistance = distance - previousDistance_;
+    deltaScale = deltaDistance / startDistance_;
     previousDistance_ = distance;
     SetState(State::RecognizedAndStillRecognizing);
 }
@@ -229,7 +231,8 @@ YARV_LUA_PUBLISH(YarvGame_Input_Recognizers) {
         .Field("deltaTranslation", &PanRecognizer::deltaTranslation);
     engine::LuaClass<PinchRecognizer>("PinchRecognizer")
         .Base<AbstractGestureRecognizer>()
-        .Field("deltaScale", &PinchRecognizer::deltaScale);
+        .Field("deltaScale", &PinchRecognizer::deltaScale)
+        .Field("deltaDistance", &PinchRecognizer::deltaDistance);
     engine::LuaClass<LongPressRecognizer>("LongPressRecognizer").Base<AbstractGestureRecognizer>();
     engine::LuaClass<AnyTouchRecognizer>("AnyTouchRecognizer").Base<AbstractGestureRecognizer>();
 }

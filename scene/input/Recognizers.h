@@ -56,6 +56,8 @@ public:
     float minimumScaleDistanceToRecognize = 0.0f;
     // Change of the finger distance in this step over the distance when the pinch began.
     float deltaScale = 0.0f;
+    // The same change in pixels.
+    float deltaDistance = 0.0f;
     GestureEvent<PinchRecognizer> gestureRecognizedEvent;
     GestureEvent<PinchRecognizer> gestureCompleteEvent;
 

@@ -8,8 +8,12 @@
 #include "host/frame/StartUpCommand.h"
 #include "platform/device/DeviceTool.h"
 #include "scene/camera/CameraModule.h"
+#include "scene/camera/helpers/CameraHelperComponents.h"
+#include "scene/camera/SceneCameraComponents.h"
+#include "scene/camera/map/MapCameraComponents.h"
 #include "scene/input/GesturePackage.h"
 #include "scene/input/InputManager.h"
+#include "scene/input/models/ModelComponents.h"
 #include "scene/scheduler/SceneSchedulerNative.h"
 #include "tools/camerarig/BuiltInCameraRig.h"
 #include "ui/root/UiServices.h"
@@ -34,6 +38,10 @@ private:
 
 void Install() {
     tools::BuiltInCameraRig::Register();
+    YarvGame::RegisterCameraHelperComponents();
+    YarvGame::RegisterMapCameraComponents();
+    YarvGame::RegisterLodAndMixerComponents();
+    YarvGame::Input::RegisterModelComponents();
     YarvGame::SceneSchedulerNative::ProvideManagerSlot();
     LuaFramework::GameManager::ProvideModule("CameraModule", [] { return YarvGame::CameraModule::Shared(); });
     YarvGame::Device::DeviceRating::sceneGCAlways.Fill([](bool always) {

@@ -23,6 +23,7 @@
 #include "engine/io/Platform.h"
 #include "engine/log/Log.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/script/LuaClass.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Canvas.h"
 #include "foundation/client/Client.h"
@@ -504,6 +505,27 @@ void StartUpController::TryRemoveRichTextAssets() { Runtime::Common::TryRemoveRi
 void StartUpController::ResetStatics() {
     TheInstance() = nullptr;
     debugFileName = "debug.json";
+}
+
+// ---- what the scripts see ----
+
+YARV_LUA_PUBLISH(StartUpController) {
+    using C = StartUpController;
+    engine::LuaClass<C>("StartUpController")
+        .StaticProperty("Instance", &C::Instance)
+        .StaticProperty(
+            "debugFileName", [] { return C::debugFileName; },
+            [](std::string name) { C::debugFileName = std::move(name); })
+        .Property("IsPreloadAssetsOK", &C::IsPreloadAssetsOK)
+        .Property("GameAwakeTime", &C::GameAwakeTime)
+        .Property("DebugFilePath", &C::DebugFilePath)
+        .Field("isSkillEditor", &C::isSkillEditor)
+        .Method("CanUnload", &C::CanUnload)
+        .Method("JumpToStep2", &C::JumpToStep2)
+        .Method("ResetCache", &C::ResetCache)
+        .Method("GetCurrentProcessBarValue", &C::GetCurrentProcessBarValue)
+        .Method("SetProcessBarValue", &C::SetProcessBarValue)
+        .Method("SetProcessBarValueTween", &C::SetProcessBarValueTween);
 }
 
 }  // namespace YarvGame::StartUp

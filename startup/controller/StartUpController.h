@@ -245,6 +245,8 @@ private:
 
     // The bar of a new step: empty, then a first percent, with the panel in `state`.
     void RestartBar(UIResUpdateStateEnum state);
+    // A return to step 2 has begun or ended since pass `pass` started.
+    bool PassEnded(int pass) const;
     // An end callback that reaches the controller only in the pass it was made in.
     StepEndCallBack EndCallback(void (StartUpController::*next)());
 };

@@ -21,6 +21,7 @@
 #include "startup/statistics/SubStepUploadStatistics.h"
 #include "startup/statistics/YarvStatistics.h"
 #include "startup/steps/LanguageSteps.h"
+#include "startup/steps/LogoStep.h"
 #include "startup/steps/ResourceSteps.h"
 #include "startup/steps/VersionLocationAndUpdate.h"
 
@@ -43,10 +44,16 @@ std::string SinceStartUp() { return fmt::format("{0}", engine::Time::realtimeSin
 }  // namespace
 
 void StartUpController::BuildStep1() {
-    // Until the logo step exists step 1 is an empty step that ends at once.
-    auto step = std::make_shared<StartUpStep>("StepShowLogo");
+    auto step = std::make_shared<StepShowLogo>();
+    engine::Handle<StartUpController> self(this);
     step->stepEndCallBack = EndCallback(&StartUpController::Step1End);
-    step->BindSubSteps({std::make_shared<SubStepForEnd>()});
+    auto logo = std::make_shared<SubStepShowLogo>();
+    logo->showOneLogoCallBack = [self](int32_t id) {
+        if (StartUpController* c = self.Get()) c->ShowOneLogo(id);
+    };
+    logo->alignBGCallBack = &StartUpController::LogoUIAlignBGCallBack;
+    logo->customWaitCallBack = [] { return true; };
+    step->BindSubSteps({logo});
     Activation(StatisticsEvents::DC_STEP1_SHOW_LOGO_START);
     StartUpModule::Step1_ShowLogo(step);
 }
@@ -142,7 +149,7 @@ void StartUpController::Step3End() {
 engine::Routine StartUpController::OnStep3EndShow(std::shared_ptr<StartUpStep> step) {
     const int pass = pass_;
     co_await engine::WaitRealSeconds(kStepPause);
-    if (pass != pass_) co_return;
+    if (PassEnded(pass)) co_return;
     RestartBar(UIResUpdateStateEnum::LoadResource);
     StartUpModule::Step4_1_StartResourceSystem(step);
     if (!LuaFramework::LuaHelper::IsReviewMode()) StartUpUIManager::Instance().SetResUpdateReviewMode(false);
@@ -231,7 +238,7 @@ void StartUpController::Step5End() {
 engine::Routine StartUpController::OnStep5EndShow(std::shared_ptr<StartUpStep> step) {
     const int pass = pass_;
     co_await engine::WaitRealSeconds(kStepPause);
-    if (pass != pass_) co_return;
+    if (PassEnded(pass)) co_return;
     RestartBar(UIResUpdateStateEnum::Decompression);
     StartUpModule::Step6_StartLanguageSystem2(step);
 }
@@ -254,6 +261,8 @@ void StartUpController::Step6End() {
     StartRoutine(WaitPreloadOK());
     OutLog(engine::Format("Step6End preloadAssetsOK[{0}], preloadCustomOK[{1}]", preloadAssetsOK, preloadCustomOK));
 }
+
+bool StartUpController::PassEnded(int pass) const { return pass != pass_ || _isLogout || StartUpModule::IsStopping(); }
 
 StepEndCallBack StartUpController::EndCallback(void (StartUpController::*next)()) {
     engine::Handle<StartUpController> self(this);

@@ -96,6 +96,11 @@ void StartUpModule::UnRegisterRunningStep(const std::shared_ptr<StartUpStep>& st
 
 bool StartUpModule::IsStepRunning(std::type_index stepType) { return runnigStartUpSteps.contains(stepType); }
 
+std::shared_ptr<StartUpStep> StartUpModule::RunningStep(std::type_index stepType) {
+    auto it = runnigStartUpSteps.find(stepType);
+    return it == runnigStartUpSteps.end() ? nullptr : it->second;
+}
+
 // ---- starting steps ----
 
 void StartUpModule::StepEndWrapper(std::shared_ptr<StartUpStep> step, StepEndCallBack callBack) {

@@ -55,6 +55,8 @@ public:
 
     // Read access for diagnostics and tests.
     static bool IsStepRunning(std::type_index stepType);
+    // The running step of that class, or none.
+    static std::shared_ptr<StartUpStep> RunningStep(std::type_index stepType);
     static size_t RunningStepCount() { return RunningSteps.size(); }
     static bool IsStopping() { return OnStopping; }
 

@@ -18,6 +18,7 @@
 #include "startup/controller/StartUpController.h"
 #include "startup/statistics/YarvStatistics.h"
 #include "startup/steps/NoticeConfig.h"
+#include "startup/steps/UI_Logo_Ctrl.h"
 #include "startup/steps/VersionLocationAndUpdate.h"
 #include "tests/startup/PanelFixture.h"
 #include "tools/camerarig/BuiltInCameraRig.h"
@@ -33,6 +34,8 @@ protected:
         PanelTest::SetUp();
         source->packageFiles["PkgCustomCfg.json"] = R"({"sdktype":3,"sdkid":42})";
         tools::BuiltInCameraRig::Register();
+        YarvGame::LocalResources::Register(YarvGame::StartUp::UI_Logo_Ctrl::kPanelPath,
+                                           YarvGame::StartUp::StartUpPanelTemplates::MakeLogoCanvas());
         engine::SceneObject* settings =
             engine::SceneObject::CreateTemplate(engine::analytics::AnalyticsSettings::kTemplateName);
         settings->AddComponent<engine::analytics::AnalyticsSettings>()->appId = "app";

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
 #include "assets/bundle/AssetBundleManager.h"
+#include "assets/bundle/IAssetBundleLocator.h"
 #include "assets/exception/AssetBundleExceptionReceiver.h"
 #include "assets/loader/AssetBundleLoader.h"
 #include "engine/android/AndroidBridge.h"
@@ -15,11 +18,15 @@
 #include "engine/io/Application.h"
 #include "foundation/config/CustomResConfig.h"
 #include "foundation/config/DebugConfig.h"
+#include "foundation/config/DeveloperSwitches.h"
+#include "foundation/config/assets/ZQAssetBundleConfig.h"
+#include "engine/io/Files.h"
 #include "foundation/prefs/YarvPlayerPrefs.h"
 #include "scene/escape/EscapeModule.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/panels/StartUpUIManager.h"
 #include "tests/startup/ControllerFixture.h"
+#include "tests/support/ScriptSurface.h"
 #include "ui/panel/PanelManager.h"
 
 using namespace YarvGame::StartUp;
@@ -210,4 +217,64 @@ TEST_F(Controller, TheStoredVolumesSetTheStartUpMusic) {
     c->SetLoginBGMVolume();
     EXPECT_FLOAT_EQ(music->GetComponent<engine::AudioSource>()->volume(), 1.0f);
     YarvGame::CustomResourceMgr::loadBuiltIn.Clear();
+}
+
+TEST_F(Controller, TheScriptsSeeTheControllerSurface) {
+    EXPECT_EQ(testsupport::CheckSurface(R"({
+        { "StartUpController", { "Instance", "debugFileName", "IsPreloadAssetsOK", "GameAwakeTime", "DebugFilePath",
+                                 "isSkillEditor", "CanUnload", "JumpToStep2", "ResetCache",
+                                 "GetCurrentProcessBarValue", "SetProcessBarValue", "SetProcessBarValueTween" } },
+    })"),
+              "");
+    StartUpController* c = Create(true);
+    c->ShowResUpdateUI();
+    lua->Lua()->DoString(R"(
+        local c = StartUpController.Instance
+        c:SetProcessBarValue(c:GetCurrentProcessBarValue())
+        StartUpController.debugFileName = 'other.json'
+        seen = c.DebugFilePath
+    )");
+    EXPECT_EQ(StartUpController::debugFileName, "other.json");
+    EXPECT_EQ(lua->Lua()->GetPath("seen").AsString(), c->DebugFilePath());
+}
+
+TEST_F(Controller, AnyShownCloseServerNoticeMeansMaintenanceUnlessInDebugMode) {
+    EXPECT_FALSE(StartUpController::CheckIsServerMaintenanceDuring());
+    NoticeConfig::Load(std::string(R"([{"type":1,"show":false,"title":"a"},{"type":1,"show":true,"title":"b"}])"));
+    EXPECT_TRUE(StartUpController::CheckIsServerMaintenanceDuring());
+    NoticeConfig::Load(std::string(R"([{"type":1,"show":false,"title":"a"},{"type":2,"show":true,"title":"b"}])"));
+    EXPECT_FALSE(StartUpController::CheckIsServerMaintenanceDuring());
+
+    // The debug marker skips the maintenance only where developer switches are built in.
+    NoticeConfig::Load(std::string(R"([{"type":1,"show":true,"title":"a"}])"));
+    engine::Files::AtomicWrite(engine::Platform::PersistentDataPath() + "/dm.tmp", "");
+    engine::ScopedLogCapture log;
+    EXPECT_EQ(StartUpController::CheckIsServerMaintenanceDuring(), !YarvGame::kDeveloperSwitches);
+    EXPECT_EQ(log->Contains("Debug模式，跳过服务器维护"), YarvGame::kDeveloperSwitches);
+    std::filesystem::remove(engine::Platform::PersistentDataPath() + "/dm.tmp");
+}
+
+TEST_F(Controller, VariantsAreAppendedReviewFirstThenTheVoice) {
+    auto config = std::make_shared<YarvGame::ZQAssetBundleConfig>();
+    config->ReviewUI = "review_ui";
+    config->ReviewArtContent = "review_art";
+    YarvGame::ZQAssetBundleLocator locator;
+    locator.SetConfig(config);
+    locator.MutableVariants() = {"kept"};
+    StartUpController::SetABVariants(locator, "cfg", "cn", "vo_cn");
+    EXPECT_EQ(locator.Variants(), (std::vector<std::string>{"kept", "review_ui", "review_art", "vo_cn"}));
+    EXPECT_EQ(locator.ConfigType(), "cfg");
+    EXPECT_EQ(locator.Language(), "cn");
+    EXPECT_EQ(YarvGame::Client::ReviewUI, "review_ui");
+}
+
+TEST_F(Controller, EncryptionFollowsTheBundleKeyAndAMissingConfigurationSaysNo) {
+    StartUpController* c = Create(true);
+    engine::ScopedLogCapture log;
+    EXPECT_FALSE(c->CheckABEncryption());
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "CheckABEncryption assetBundleConfig is null"));
+    c->assetBundleConfig = std::make_shared<YarvGame::ZQAssetBundleConfig>();
+    EXPECT_FALSE(c->CheckABEncryption());
+    c->assetBundleConfig->DESKey = "k";
+    EXPECT_TRUE(c->CheckABEncryption());
 }

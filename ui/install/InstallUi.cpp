@@ -4,8 +4,10 @@
 #include "engine/ui/RectTransform.h"
 #include "host/components/AssetHolder.h"
 #include "host/frame/GameManager.h"
+#include "platform/device/DeviceTool.h"
 #include "tools/uicanvas/BuiltInCanvas.h"
 #include "ui/panel/PanelManager.h"
+#include "ui/root/ScalerAdjust.h"
 #include "ui/root/UIManager.h"
 
 namespace YarvGame::UI {
@@ -14,6 +16,7 @@ void InstallUi() {
     BuiltInCanvas::Register();
     LuaFramework::GameManager::ProvideModule("UIManager", [] { return UIManager::Shared(); });
     LuaFramework::PanelManager::ProvideManagerSlot();
+    YarvGame::Device::DeviceTool::setReferenceResolution.Fill(&ScalerAdjust::SetReferenceResolution);
     YarvGame::Components::AssetHolder::stretchOverParent.Fill([](engine::Transform* child, engine::Transform* parent) {
         engine::RectTransform* rect = engine::RectTransform::Of(child);
         if (!rect || !parent) return false;

@@ -180,10 +180,11 @@ TEST(BundleLocator, GameLocatorAnswers) {
     YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Clear();
     EXPECT_TRUE(locator.Variants().empty());
     EXPECT_FALSE(locator.CacheAllUsedAssets());
-    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return false; });
-    EXPECT_EQ(locator.DelayRemoveTime(), 0.0f);
-    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return true; });
     EXPECT_EQ(locator.DelayRemoveTime(), 15.0f);
+    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return 0.0f; });
+    EXPECT_EQ(locator.DelayRemoveTime(), 0.0f);
+    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return 40.0f; });
+    EXPECT_EQ(locator.DelayRemoveTime(), 40.0f);
     YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Clear();
 
     engine::ScopedLogCapture cap;

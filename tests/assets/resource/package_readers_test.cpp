@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
-#include <png.h>
 
 #include "assets/resource/BundleConfigLoader.h"
 #include "assets/resource/ResourceModule.h"
@@ -18,27 +17,12 @@
 #include "engine/io/Platform.h"
 #include "engine/log/Log.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/images/ImageBytes.h"
 
 using YarvGame::BundleConfigLoader;
 using YarvGame::BundleResourceLoader;
 
 namespace {
-
-std::vector<uint8_t> EncodePng(int w, int h) {
-    std::vector<uint8_t> pixels(size_t(w) * h * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = w;
-    image.height = h;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::vector<uint8_t> out(size);
-    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-}
 
 std::vector<uint8_t> EncodeJpeg(int w, int h) {
     jpeg_compress_struct info{};
@@ -100,7 +84,7 @@ TEST_F(PackageReaders, ConfigurationIsReadLoggedAndDeserialised) {
 }
 
 TEST_F(PackageReaders, TexturesTakeTheSizeOfTheirImage) {
-    WriteBytes("logo.png", EncodePng(3, 2));
+    WriteBytes("logo.png", testsupport::EncodePng(3, 2));
     WriteBytes("splash.jpg", EncodeJpeg(5, 4));
     dir.Write("broken.png", "\x89PNG\r\n\x1a\nnot really");
     dir.Write("text.png", "hello");

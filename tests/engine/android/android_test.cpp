@@ -76,6 +76,28 @@ TEST_F(AndroidStandIn, CallsAreRecordedAndAnswerAsScripted) {
     EXPECT_EQ(Activity::CallInt("GetChannel"), 0);
 }
 
+TEST_F(AndroidStandIn, StaticFieldsAreScriptedPerClassAndClassesAreCountedUntilReleased) {
+    using engine::android::JavaClass;
+    JavaClass::ScriptStaticInt("android.os.Build$VERSION", "SDK_INT", 29);
+    JavaClass::ScriptStaticText("android.os.Build", "HARDWARE", "mt6893");
+    {
+        JavaClass version("android.os.Build$VERSION");
+        JavaClass build("android.os.Build");
+        EXPECT_EQ(JavaClass::openClasses(), 2);
+        EXPECT_EQ(version.GetStaticInt("SDK_INT"), 29);
+        EXPECT_EQ(build.GetStaticString("HARDWARE"), "mt6893");
+        EXPECT_EQ(build.GetStaticInt("SDK_INT"), 0) << "a field of another class";
+        EXPECT_EQ(version.GetStaticString("HARDWARE"), "");
+        JavaClass::ScriptStaticFailure("android.os.Build", "HARDWARE", "NoSuchFieldError: HARDWARE");
+        EXPECT_THROW(build.GetStaticString("HARDWARE"), engine::InvalidOperationException);
+    }
+    EXPECT_EQ(JavaClass::openClasses(), 0);
+    engine::World::Reset();
+    EXPECT_EQ(JavaClass("android.os.Build").GetStaticString("HARDWARE"), "") << "a reset forgets the fields";
+    EXPECT_EQ(JavaClass("android.os.Build$VERSION").GetStaticInt("SDK_INT"),
+              engine::android::BuildVersion::kDefaultSdkInt);
+}
+
 TEST_F(AndroidStandIn, SdkIntIsScriptedAndBackToItsDefaultAfterAReset) {
     using engine::android::BuildVersion;
     EXPECT_EQ(BuildVersion::SDK_INT(), BuildVersion::kDefaultSdkInt);

@@ -63,4 +63,17 @@ TEST_F(AnimatorTest, PlayPicksTheStateOnItsLayerFromTheGivenTime) {
     EXPECT_FALSE(animator->AddState(0, {"Idle", "other", 1, true}));
 }
 
+TEST_F(AnimatorTest, CrossFadeIsRecordedAndMovesToTheState) {
+    animator->CrossFade("Run", 1.0f);
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Run"));
+    ASSERT_EQ(animator->crossFades().size(), 1u);
+    EXPECT_EQ(animator->crossFades()[0].stateName, "Run");
+    EXPECT_EQ(animator->crossFades()[0].normalizedTransitionDuration, 1.0f);
+
+    engine::ScopedLogCapture cap;
+    animator->CrossFade("Nowhere", 0.5f);  // recorded although there is no such state
+    EXPECT_EQ(animator->crossFades().size(), 2u);
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Run"));
+}
+
 }  // namespace

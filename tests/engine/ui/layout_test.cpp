@@ -158,4 +158,20 @@ TEST_F(LayoutTest, DeviceFactsTakeTheScreenUntilSet) {
     EXPECT_EQ(engine::Screen::safeArea(), (engine::Rect{0, 0, 1280, 720})) << "no inset until one is set";
 }
 
+TEST_F(LayoutTest, AResolutionSwitchChangesTheModeNotTheDisplayAndIsRecorded) {
+    engine::Screen::SetSize(2400, 1080);
+    engine::Screen::SetSystemSize(2400, 1080);
+    engine::Screen::SetRefreshRate(90);
+    engine::Screen::SetResolution(1600, 720, true);
+    engine::Screen::SetResolution(1280, 720, false);
+    EXPECT_EQ(engine::Screen::currentResolution(), (engine::Resolution{1280, 720, 90}));
+    EXPECT_FALSE(engine::Screen::fullScreen());
+    EXPECT_EQ(engine::Screen::systemWidth(), 2400);
+    EXPECT_EQ(engine::Screen::resolutionSwitches().size(), 2u);
+    EXPECT_EQ(engine::Screen::resolutionSwitches().front().width, 1600);
+    engine::World::Reset();
+    EXPECT_TRUE(engine::Screen::resolutionSwitches().empty());
+    EXPECT_EQ(engine::Screen::currentResolution().refreshRate, 60);
+}
+
 }  // namespace

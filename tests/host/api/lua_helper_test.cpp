@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
+#include <vector>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/resource/ResourceModule.h"
@@ -72,6 +73,20 @@ TEST_F(LuaHelperTest, CurrentTimeIsTheServerClockInWholeSeconds) {
     lua.DoString("now = LuaFramework.LuaHelper.GetCurTime(); review = LuaFramework.LuaHelper.IsReviewMode()", "t");
     EXPECT_EQ(static_cast<uint64_t>(lua.GetPath("now").AsNumber()), 1700000001u);
     EXPECT_FALSE(lua.GetPath("review").AsBool());
+}
+
+TEST_F(LuaHelperTest, OrientationConfigGoesToItsSlotAndIsDroppedWithoutOne) {
+    engine::ScopedLogCapture log;
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.DoString("LuaFramework.LuaHelper.SetScreenOrientationConfig(true, 2, 0.25)", "t");
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "its configuration is dropped"));
+
+    std::vector<std::tuple<bool, float, float>> calls;
+    LuaHelper::screenOrientationConfig.Fill([&](bool e, float t, float s) { calls.emplace_back(e, t, s); });
+    lua.DoString("LuaFramework.LuaHelper.SetScreenOrientationConfig(true, 2, 0.25)", "t");
+    LuaHelper::screenOrientationConfig.Clear();
+    EXPECT_EQ(calls, (std::vector<std::tuple<bool, float, float>>{{true, 2.0f, 0.25f}}));
 }
 
 // The scripts' calls and what reaches the services behind them.

@@ -506,3 +506,31 @@ TEST_F(LuaBehaviourTest, CopiesCarryTheAuthoredFieldsPointedAtTheCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SoundIDTest, TheAuthoredIdIsTheDefaultOfEveryButtonState) {
+    engine::SceneObject* authored = engine::SceneObject::CreateTemplate("Btn");
+    auto* templ = authored->AddComponent<LuaFramework::SoundID>();
+    templ->soundID = 305;
+    templ->btnStateList = {11, 12};
+    auto* sound = engine::Instantiate(authored)->GetComponent<LuaFramework::SoundID>();
+    EXPECT_EQ(sound->defaultSoundID, 305);
+    struct Case {
+        int state;
+        int expected;
+    } cases[] = {{1, 12}, {2, 305}, {0, 11}, {-1, 305}};
+    for (const Case& c : cases) {
+        sound->SetBtnState(c.state);
+        EXPECT_EQ(sound->soundID, c.expected) << c.state;
+    }
+    sound->SetBtnState(1);
+    sound->ResetState();
+    EXPECT_EQ(sound->soundID, 305);
+    sound->btnStateList.clear();
+    sound->SetBtnState(0);
+    EXPECT_EQ(sound->soundID, 305) << "an empty list always gives the default";
+    engine::World::Reset();
+}
+
+}  // namespace

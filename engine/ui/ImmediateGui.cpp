@@ -1,0 +1,107 @@
+#include "engine/ui/ImmediateGui.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+namespace {
+
+struct GuiState {
+    std::vector<IGuiDrawer*> drawers;
+    std::vector<Gui::Control> drawn;
+    std::vector<Gui::Control> drawing;
+    std::map<int, std::string> typed;
+    std::set<int> clicked;
+    std::set<std::string> held;
+    int textFields = 0;
+    int toggles = 0;
+};
+
+GuiState& S() {
+    static GuiState state;
+    return state;
+}
+
+const bool registered = [] {
+    World::RegisterReset("engine.Gui", [] { Gui::Reset(); });
+    return true;
+}();
+
+GuiStyle Skin(int32_t fontSize, bool wordWrap) {
+    GuiStyle s;
+    s.fontSize = fontSize;
+    s.wordWrap = wordWrap;
+    return s;
+}
+
+}  // namespace
+
+GuiStyle Gui::LabelStyle() { return Skin(0, true); }
+GuiStyle Gui::TextFieldStyle() { return Skin(0, false); }
+GuiStyle Gui::ButtonStyle() { return Skin(0, false); }
+GuiStyle Gui::ToggleStyle() { return Skin(0, false); }
+
+void Gui::Label(const Rect& rect, const std::string& text, const GuiStyle& style) {
+    S().drawing.push_back({Kind::Label, rect, text, style, false});
+}
+
+std::string Gui::TextField(const Rect& rect, const std::string& text, const GuiStyle& style) {
+    auto& s = S();
+    std::string out = text;
+    if (auto it = s.typed.find(s.textFields++); it != s.typed.end()) out = it->second;
+    s.drawing.push_back({Kind::TextField, rect, out, style, false});
+    return out;
+}
+
+bool Gui::Toggle(const Rect& rect, bool value, const std::string& text, const GuiStyle& style) {
+    auto& s = S();
+    const bool out = s.clicked.count(s.toggles++) ? !value : value;
+    s.drawing.push_back({Kind::Toggle, rect, text, style, out});
+    return out;
+}
+
+bool Gui::RepeatButton(const Rect& rect, const std::string& text, const GuiStyle& style) {
+    const bool held = S().held.count(text) > 0;
+    S().drawing.push_back({Kind::RepeatButton, rect, text, style, held});
+    return held;
+}
+
+void Gui::AddDrawer(IGuiDrawer* drawer) {
+    auto& d = S().drawers;
+    if (std::find(d.begin(), d.end(), drawer) == d.end()) d.push_back(drawer);
+}
+
+void Gui::RemoveDrawer(IGuiDrawer* drawer) {
+    auto& d = S().drawers;
+    d.erase(std::remove(d.begin(), d.end(), drawer), d.end());
+}
+
+void Gui::RunPass() {
+    auto& s = S();
+    s.drawing.clear();
+    s.textFields = 0;
+    s.toggles = 0;
+    const auto drawers = s.drawers;
+    for (IGuiDrawer* d : drawers)
+        if (std::find(s.drawers.begin(), s.drawers.end(), d) != s.drawers.end()) d->OnGUI();
+    s.drawn = std::move(s.drawing);
+    s.drawing.clear();
+    s.typed.clear();
+    s.clicked.clear();
+    s.held.clear();
+}
+
+const std::vector<Gui::Control>& Gui::Drawn() { return S().drawn; }
+
+void Gui::Type(int index, std::string text) { S().typed[index] = std::move(text); }
+void Gui::ClickToggle(int index) { S().clicked.insert(index); }
+void Gui::Hold(std::string caption) { S().held.insert(std::move(caption)); }
+
+void Gui::Reset() { S() = GuiState{}; }
+
+}  // namespace engine
