@@ -3,6 +3,7 @@
 // points, and renders that are counted rather than drawn. The screen is Screen's size.
 
 #include <cstdint>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -17,8 +18,12 @@ struct Ray {
     glm::vec3 direction{0.0f, 0.0f, 1.0f};
 };
 
+// What a camera is for, as bits so that passes can test a set of kinds at once.
+enum class CameraType : int32_t { Game = 1, SceneView = 2, Preview = 4, VR = 8, Reflection = 16 };
+
 class Camera : public Component {
 public:
+    CameraType cameraType = CameraType::Game;
     bool orthographic = false;
     float orthographicSize = 5.0f;
     float fieldOfView = 60.0f;  // vertical, degrees
@@ -41,8 +46,18 @@ public:
 
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Camera>(*this); }
 
+    Camera() = default;
+    // A copy is listed once it is enabled, like any new camera.
+    Camera(const Camera& other);
+    ~Camera() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    // Cameras enabled on active objects, in the order they were enabled.
+    static const std::vector<Camera*>& allCameras();
+
 private:
     int renderCount_ = 0;
+    bool listed_ = false;
 };
 
 }  // namespace engine
