@@ -11,6 +11,8 @@ namespace {
 struct Globals {
     std::map<std::string, glm::mat4, std::less<>> matrices;
     std::map<std::string, std::vector<float>, std::less<>> floatArrays;
+    std::map<std::string, float, std::less<>> floats;
+    std::map<std::string, glm::vec4, std::less<>> colors;
     struct Keyword {
         bool enabled = false;
         int32_t changes = 0;
@@ -29,11 +31,9 @@ Globals& State() {
     return globals;
 }
 
-}  // namespace
-
-void ShaderGlobals::SetGlobalMatrix(std::string_view name, const glm::mat4& value) {
-    // Found before made: the render passes set the same few names every frame.
-    auto& m = State().matrices;
+// Found before made: the passes and the volume hook set the same few names every camera.
+template <class Map, class V>
+void Put(Map& m, std::string_view name, const V& value) {
     auto it = m.find(name);
     if (it != m.end())
         it->second = value;
@@ -41,12 +41,25 @@ void ShaderGlobals::SetGlobalMatrix(std::string_view name, const glm::mat4& valu
         m.emplace(std::string(name), value);
 }
 
-std::optional<glm::mat4> ShaderGlobals::GetGlobalMatrix(std::string_view name) {
-    auto& m = State().matrices;
+template <class Map>
+auto Get(const Map& m, std::string_view name) -> std::optional<typename Map::mapped_type> {
     auto it = m.find(name);
     if (it == m.end()) return std::nullopt;
     return it->second;
 }
+
+}  // namespace
+
+void ShaderGlobals::SetGlobalFloat(std::string_view name, float value) { Put(State().floats, name, value); }
+std::optional<float> ShaderGlobals::GetGlobalFloat(std::string_view name) { return Get(State().floats, name); }
+void ShaderGlobals::SetGlobalColor(std::string_view name, const glm::vec4& color) { Put(State().colors, name, color); }
+std::optional<glm::vec4> ShaderGlobals::GetGlobalColor(std::string_view name) { return Get(State().colors, name); }
+
+void ShaderGlobals::SetGlobalMatrix(std::string_view name, const glm::mat4& value) {
+    Put(State().matrices, name, value);
+}
+
+std::optional<glm::mat4> ShaderGlobals::GetGlobalMatrix(std::string_view name) { return Get(State().matrices, name); }
 
 void ShaderGlobals::SetGlobalFloatArray(std::string_view name, std::vector<float> values) {
     State().floatArrays[std::string(name)] = std::move(values);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 
 namespace engine {
 
@@ -26,6 +27,11 @@ class ShaderGlobals {
 public:
     static void SetGlobalMatrix(std::string_view name, const glm::mat4& value);
     static std::optional<glm::mat4> GetGlobalMatrix(std::string_view name);
+    // Global floats and colours (colours as r, g, b, a); a name never set reads none.
+    static void SetGlobalFloat(std::string_view name, float value);
+    static std::optional<float> GetGlobalFloat(std::string_view name);
+    static void SetGlobalColor(std::string_view name, const glm::vec4& color);
+    static std::optional<glm::vec4> GetGlobalColor(std::string_view name);
     static void SetGlobalFloatArray(std::string_view name, std::vector<float> values);
     static std::vector<float> GetGlobalFloatArray(std::string_view name);
     // Global keywords: off until enabled; switching one to the state it has changes nothing.

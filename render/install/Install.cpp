@@ -1,8 +1,13 @@
 #include "render/install/Install.h"
 
 #include "host/frame/FrameServices.h"
+#include "host/frame/GameManager.h"
 #include "render/features/CustomRenderFeature.h"
 #include "render/features/DepthOnlyWithoutClearFeature.h"
+#include "render/tags/ConfigTag.h"
+#include "render/volumes/VolumeComponents.h"
+#include "render/volumes/Volumes.h"
+#include "render/volumes/YarvVolumeManager.h"
 #include "scene/services/SceneServices.h"
 
 namespace render {
@@ -49,6 +54,20 @@ void Install() {
         [](int32_t time) { CustomRenderFeature::renderTime = static_cast<CustomRenderTime>(time); });
     LuaFramework::FrameServices::noDepthTexture.Fill(
         [] { engine::RenderPipelineAsset::Current().supportsCameraDepthTexture = false; });
+    InstallVolumesAndTags();
+}
+
+void InstallVolumesAndTags() {
+    using namespace YarvGame::Rendering;
+    using YarvGame::Runtime::Common::ConfigTagMgr;
+    LuaFramework::GameManager::ProvideModule("EnvironmentVolumeManager",
+                                             [] { return YarvVolumeManager<EnvironmentVolume>::Shared(); });
+    LuaFramework::GameManager::ProvideModule("LightSettingVolumeManager",
+                                             [] { return YarvVolumeManager<LightSettingVolume>::Shared(); });
+    YarvGame::SceneServices::addSceneConfigTags.Fill(&ConfigTagMgr::AddSceneConfigTagToDict);
+    YarvGame::SceneServices::removeSceneConfigTags.Fill(&ConfigTagMgr::RemoveSceneConfigTagToDict);
+    RegisterVolumeComponents();
+    YarvGame::Runtime::Common::RegisterTagComponents();
 }
 
 }  // namespace render

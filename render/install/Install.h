@@ -10,5 +10,8 @@ namespace render {
 // Replaces the asset's renderers with the game's four.
 void BuildRenderers(engine::RenderPipelineAsset& asset);
 void Install();
+// The volume managers as the game manager's modules, the configuration tags as the scenes' registry, and
+// the volume and tag components for saved scene trees. Part of Install.
+void InstallVolumesAndTags();
 
 }  // namespace render
