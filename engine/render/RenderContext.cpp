@@ -196,14 +196,11 @@ void ScriptableRenderContext::DrawRenderers(const CullingResults& culling, const
     const auto orderKey = [](int32_t v) { return static_cast<uint32_t>(v) ^ 0x80000000u; };
     const auto layers = static_cast<uint32_t>(filtering.layerMask);
     const ShaderTagId& unlit = DefaultUnlitTag();
-    const auto& items = culling.items();
-    const auto& filters = culling.filters();
-    for (size_t i = 0; i < filters.size(); ++i) {
-        const CullingResults::Filter& f = filters[i];
+    for (const CullingResults::Entry& f : culling.entries()) {
         if (f.layer < 0 || f.layer > 31 || (layers & (1u << f.layer)) == 0) continue;
         if ((f.renderingLayerMask & filtering.renderingLayerMask) == 0) continue;
         if (!filtering.renderQueueRange.Contains(f.queue)) continue;
-        const CullingResults::Item& item = items[i];
+        const CullingResults::Item& item = *f.item;
         const auto& passes = item.shader->passes;
         for (size_t p = 0; p < passes.size(); ++p) {
             const ShaderTagId& own = passes[p].lightMode;
@@ -216,7 +213,7 @@ void ScriptableRenderContext::DrawRenderers(const CullingResults& culling, const
                                  : 0;
                 // Distances are squared, so never negative: their bits order as unsigned integers.
                 uint32_t distanceBits;
-                std::memcpy(&distanceBits, &item.distance, sizeof distanceBits);
+                std::memcpy(&distanceBits, &f.distance, sizeof distanceBits);
                 const uint32_t distanceKey = backToFront ? ~distanceBits : frontToBack ? distanceBits : 0;
                 c.queueDistanceKey = (byQueue ? uint64_t(orderKey(item.queue)) << 32 : 0) | distanceKey;
                 c.serial = item.serial;
@@ -272,50 +269,38 @@ void CullingResults::Gather(const std::vector<Renderer*>& renderers, std::vector
             // The queue as Material::renderQueue gives it, from the shader already found.
             const int32_t queue =
                 material->renderQueueOverride >= 0 ? material->renderQueueOverride : shader->renderQueue;
-            out.push_back({object->layer(), queue, r->renderingLayerMask, 0.0f, shader, r, material,
-                           static_cast<int32_t>(m), r->sortingLayerValue, r->sortingOrder, r->serial(), handle,
-                           position});
+            out.push_back({object->layer(), queue, r->renderingLayerMask, shader, r, material, static_cast<int32_t>(m),
+                           r->sortingLayerValue, r->sortingOrder, r->serial(), handle, position});
         }
     }
 }
 
 void CullingResults::Assign(const std::vector<Item>& gathered, uint32_t cullingMask) {
-    items_.clear();
+    entries_.clear();
     visibleRenderers.clear();
     for (const Item& item : gathered) {
         if (item.layer < 0 || item.layer > 31 || (cullingMask & (1u << item.layer)) == 0) continue;
-        Item& mine = items_.emplace_back(item);
         const glm::vec3 d = item.position - cameraPosition;
-        mine.distance = glm::dot(d, d);
+        entries_.push_back({item.layer, item.queue, item.renderingLayerMask, glm::dot(d, d), &item});
         if (visibleRenderers.empty() || visibleRenderers.back() != item.renderer)
             visibleRenderers.push_back(item.renderer);
     }
-    Index();
-}
-
-void CullingResults::Index() const {
-    filters_.clear();
-    for (const Item& item : items_) filters_.push_back({item.layer, item.queue, item.renderingLayerMask});
     preparedFor_ = visibleRenderers.size();
-}
-
-const std::vector<CullingResults::Filter>& CullingResults::filters() const {
-    if (preparedFor_ != visibleRenderers.size()) Prepare();
-    return filters_;
 }
 
 void CullingResults::Prepare() const {
     Gather(visibleRenderers, items_);
-    for (Item& item : items_) {
+    entries_.clear();
+    for (const Item& item : items_) {
         const glm::vec3 d = item.position - cameraPosition;
-        item.distance = glm::dot(d, d);
+        entries_.push_back({item.layer, item.queue, item.renderingLayerMask, glm::dot(d, d), &item});
     }
-    Index();
+    preparedFor_ = visibleRenderers.size();
 }
 
-const std::vector<CullingResults::Item>& CullingResults::items() const {
+const std::vector<CullingResults::Entry>& CullingResults::entries() const {
     if (preparedFor_ != visibleRenderers.size()) Prepare();
-    return items_;
+    return entries_;
 }
 
 }  // namespace engine

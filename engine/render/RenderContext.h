@@ -30,11 +30,9 @@ struct CullingResults {
     // One entry per material of a visible renderer, with what draws filter and sort by, worked out once
     // per camera rather than once per draw.
     struct Item {
-        // What every draw filters by first, together.
         int32_t layer;
         int32_t queue;
         uint32_t renderingLayerMask;
-        float distance;
         const Shader* shader;
         Renderer* renderer;
         const Material* material;
@@ -48,26 +46,26 @@ struct CullingResults {
     // The items of renderers, with their positions but no distance yet.
     static void Gather(const std::vector<Renderer*>& renderers, std::vector<Item>& out);
     // Takes the gathered items on the layers of the mask as this camera's, with their distances from
-    // cameraPosition; visibleRenderers follows.
+    // cameraPosition; visibleRenderers follows. The gathered list must outlive the camera's draws.
     void Assign(const std::vector<Item>& gathered, uint32_t cullingMask);
     // Works the items out from visibleRenderers; draws of results made by hand do it themselves.
     void Prepare() const;
-    const std::vector<Item>& items() const;
 
-    // What every draw filters by, apart from the rest of the items (same index) so that the filter reads
-    // little memory.
-    struct Filter {
+    // The camera's items as draws read them: what they filter by, the squared distance from the camera
+    // and the item, in a small record so that the filter reads little memory.
+    struct Entry {
         int32_t layer;
         int32_t queue;
         uint32_t renderingLayerMask;
+        float distance;
+        const Item* item;
     };
-    const std::vector<Filter>& filters() const;
+    const std::vector<Entry>& entries() const;
 
 private:
-    void Index() const;
-
+    // Items of results made by hand (Prepare).
     mutable std::vector<Item> items_;
-    mutable std::vector<Filter> filters_;
+    mutable std::vector<Entry> entries_;
     mutable size_t preparedFor_ = static_cast<size_t>(-1);
 };
 
