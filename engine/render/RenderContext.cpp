@@ -1,6 +1,7 @@
 #include "engine/render/RenderContext.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
@@ -186,53 +187,51 @@ void ScriptableRenderContext::DrawRenderers(const CullingResults& culling, const
 void ScriptableRenderContext::DrawRenderers(const CullingResults& culling, const DrawingSettings& drawing,
                                             const FilteringSettings& filtering, const RenderStateBlock& state) {
     candidates_.clear();
+    const SortingCriteria criteria = drawing.sortingCriteria;
+    const bool bySortingLayer = HasCriteria(criteria, SortingCriteria::SortingLayer);
+    const bool byQueue = HasCriteria(criteria, SortingCriteria::RenderQueue);
+    const bool backToFront = HasCriteria(criteria, SortingCriteria::BackToFront);
+    const bool frontToBack = !backToFront && HasCriteria(criteria, SortingCriteria::QuantizedFrontToBack);
+    // Signed values as unsigned keys that keep their order.
+    const auto orderKey = [](int32_t v) { return static_cast<uint32_t>(v) ^ 0x80000000u; };
     const auto layers = static_cast<uint32_t>(filtering.layerMask);
-    for (Renderer* r : culling.visibleRenderers) {
-        SceneObject* object = r->sceneObject();
-        const int layer = object ? object->layer() : 0;
-        if (layer < 0 || layer > 31 || (layers & (1u << layer)) == 0) continue;
-        if ((r->renderingLayerMask & filtering.renderingLayerMask) == 0) continue;
-        float distance = 0.0f;
-        if (object) {
-            const glm::vec3 d = object->transform()->position() - culling.cameraPosition;
-            distance = glm::dot(d, d);
-        }
-        for (size_t m = 0; m < r->sharedMaterials.size(); ++m) {
-            const Material* material = r->sharedMaterials[m].Get();
-            const Shader* shader = material ? material->shader.Get() : nullptr;
-            if (!shader) continue;
-            const int32_t queue = material->renderQueue();
-            if (!filtering.renderQueueRange.Contains(queue)) continue;
-            for (size_t p = 0; p < shader->passes.size(); ++p) {
-                const ShaderTagId& own = shader->passes[p].lightMode;
-                const ShaderTagId& tag = own.id() == 0 ? DefaultUnlitTag() : own;
-                for (size_t t = 0; t < drawing.passCount; ++t) {
-                    if (drawing.passes[t].id() == 0 || !(drawing.passes[t] == tag)) continue;
-                    candidates_.push_back({r, material, static_cast<int32_t>(p), static_cast<int32_t>(t),
-                                           static_cast<int32_t>(m), queue, distance});
-                    break;
-                }
+    const ShaderTagId& unlit = DefaultUnlitTag();
+    for (const CullingResults::Entry& f : culling.entries()) {
+        if (f.layer < 0 || f.layer > 31 || (layers & (1u << f.layer)) == 0) continue;
+        if ((f.renderingLayerMask & filtering.renderingLayerMask) == 0) continue;
+        if (!filtering.renderQueueRange.Contains(f.queue)) continue;
+        const CullingResults::Item& item = *f.item;
+        const auto& passes = item.shader->passes;
+        for (size_t p = 0; p < passes.size(); ++p) {
+            const ShaderTagId& own = passes[p].lightMode;
+            const ShaderTagId& tag = own.id() == 0 ? unlit : own;
+            for (size_t t = 0; t < drawing.passCount; ++t) {
+                if (drawing.passes[t].id() == 0 || !(drawing.passes[t] == tag)) continue;
+                Candidate c;
+                c.layerKey = bySortingLayer
+                                 ? (uint64_t(orderKey(item.sortingLayerValue)) << 32) | orderKey(item.sortingOrder)
+                                 : 0;
+                // Distances are squared, so never negative: their bits order as unsigned integers.
+                uint32_t distanceBits;
+                std::memcpy(&distanceBits, &f.distance, sizeof distanceBits);
+                const uint32_t distanceKey = backToFront ? ~distanceBits : frontToBack ? distanceBits : 0;
+                c.queueDistanceKey = (byQueue ? uint64_t(orderKey(item.queue)) << 32 : 0) | distanceKey;
+                c.serial = item.serial;
+                // Then the order a renderer's own draws come in.
+                c.tieKey = (uint32_t(item.materialIndex) << 16) | (uint32_t(t) << 8) | uint32_t(p & 0xFF);
+                c.shaderPass = static_cast<int32_t>(p);
+                c.item = &item;
+                candidates_.push_back(c);
+                break;
             }
         }
     }
-    const SortingCriteria criteria = drawing.sortingCriteria;
-    std::sort(candidates_.begin(), candidates_.end(), [criteria](const Candidate& a, const Candidate& b) {
-        if (HasCriteria(criteria, SortingCriteria::SortingLayer)) {
-            if (a.renderer->sortingLayerValue != b.renderer->sortingLayerValue)
-                return a.renderer->sortingLayerValue < b.renderer->sortingLayerValue;
-            if (a.renderer->sortingOrder != b.renderer->sortingOrder)
-                return a.renderer->sortingOrder < b.renderer->sortingOrder;
-        }
-        if (HasCriteria(criteria, SortingCriteria::RenderQueue) && a.queue != b.queue) return a.queue < b.queue;
-        if (HasCriteria(criteria, SortingCriteria::BackToFront) && a.distance != b.distance)
-            return a.distance > b.distance;
-        if (HasCriteria(criteria, SortingCriteria::QuantizedFrontToBack) && a.distance != b.distance)
-            return a.distance < b.distance;
-        // Ties go by creation, then by the order a renderer's own draws come in.
-        if (a.renderer != b.renderer) return a.renderer->serial() < b.renderer->serial();
-        if (a.materialIndex != b.materialIndex) return a.materialIndex < b.materialIndex;
-        if (a.tagIndex != b.tagIndex) return a.tagIndex < b.tagIndex;
-        return a.shaderPass < b.shaderPass;
+    // Ties go by creation.
+    std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.layerKey != b.layerKey) return a.layerKey < b.layerKey;
+        if (a.queueDistanceKey != b.queueDistanceKey) return a.queueDistanceKey < b.queueDistanceKey;
+        if (a.serial != b.serial) return a.serial < b.serial;
+        return a.tieKey < b.tieKey;
     });
     if (!record_) return;
     RenderRecord::DrawEntry entry;
@@ -246,13 +245,62 @@ void ScriptableRenderContext::DrawRenderers(const CullingResults& culling, const
     entry.state = state;
     entry.first = record_->drawn.size();
     entry.count = candidates_.size();
+    const bool overridden = drawing.overrideMaterial != nullptr;
     for (const Candidate& c : candidates_) {
-        const bool overridden = drawing.overrideMaterial != nullptr;
-        record_->drawn.push_back({Handle<Renderer>(c.renderer), c.renderer->GetInstanceID(),
-                                  overridden ? drawing.overrideMaterial : c.material,
+        Renderer* r = c.item->renderer;
+        record_->drawn.push_back({c.item->handle, r->GetInstanceID(),
+                                  overridden ? drawing.overrideMaterial : c.item->material,
                                   overridden ? drawing.overrideMaterialPassIndex : c.shaderPass});
     }
     record_->draws.push_back(entry);
+}
+
+void CullingResults::Gather(const std::vector<Renderer*>& renderers, std::vector<Item>& out) {
+    out.clear();
+    for (Renderer* r : renderers) {
+        SceneObject* object = r->sceneObject();
+        if (!object) continue;
+        const glm::vec3 position = object->transform()->position();
+        const Handle<Renderer> handle(r);
+        for (size_t m = 0; m < r->sharedMaterials.size(); ++m) {
+            const Material* material = r->sharedMaterials[m].Get();
+            const Shader* shader = material ? material->shader.Get() : nullptr;
+            if (!shader) continue;
+            // The queue as Material::renderQueue gives it, from the shader already found.
+            const int32_t queue =
+                material->renderQueueOverride >= 0 ? material->renderQueueOverride : shader->renderQueue;
+            out.push_back({object->layer(), queue, r->renderingLayerMask, shader, r, material, static_cast<int32_t>(m),
+                           r->sortingLayerValue, r->sortingOrder, r->serial(), handle, position});
+        }
+    }
+}
+
+void CullingResults::Assign(const std::vector<Item>& gathered, uint32_t cullingMask) {
+    entries_.clear();
+    visibleRenderers.clear();
+    for (const Item& item : gathered) {
+        if (item.layer < 0 || item.layer > 31 || (cullingMask & (1u << item.layer)) == 0) continue;
+        const glm::vec3 d = item.position - cameraPosition;
+        entries_.push_back({item.layer, item.queue, item.renderingLayerMask, glm::dot(d, d), &item});
+        if (visibleRenderers.empty() || visibleRenderers.back() != item.renderer)
+            visibleRenderers.push_back(item.renderer);
+    }
+    preparedFor_ = visibleRenderers.size();
+}
+
+void CullingResults::Prepare() const {
+    Gather(visibleRenderers, items_);
+    entries_.clear();
+    for (const Item& item : items_) {
+        const glm::vec3 d = item.position - cameraPosition;
+        entries_.push_back({item.layer, item.queue, item.renderingLayerMask, glm::dot(d, d), &item});
+    }
+    preparedFor_ = visibleRenderers.size();
+}
+
+const std::vector<CullingResults::Entry>& CullingResults::entries() const {
+    if (preparedFor_ != visibleRenderers.size()) Prepare();
+    return entries_;
 }
 
 }  // namespace engine

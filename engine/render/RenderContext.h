@@ -26,6 +26,47 @@ class ScriptableRenderPass;
 struct CullingResults {
     std::vector<Renderer*> visibleRenderers;
     glm::vec3 cameraPosition{0.0f};
+
+    // One entry per material of a visible renderer, with what draws filter and sort by, worked out once
+    // per camera rather than once per draw.
+    struct Item {
+        int32_t layer;
+        int32_t queue;
+        uint32_t renderingLayerMask;
+        const Shader* shader;
+        Renderer* renderer;
+        const Material* material;
+        int32_t materialIndex;
+        int32_t sortingLayerValue;
+        int32_t sortingOrder;
+        uint64_t serial;
+        Handle<Renderer> handle;
+        glm::vec3 position;
+    };
+    // The items of renderers, with their positions but no distance yet.
+    static void Gather(const std::vector<Renderer*>& renderers, std::vector<Item>& out);
+    // Takes the gathered items on the layers of the mask as this camera's, with their distances from
+    // cameraPosition; visibleRenderers follows. The gathered list must outlive the camera's draws.
+    void Assign(const std::vector<Item>& gathered, uint32_t cullingMask);
+    // Works the items out from visibleRenderers; draws of results made by hand do it themselves.
+    void Prepare() const;
+
+    // The camera's items as draws read them: what they filter by, the squared distance from the camera
+    // and the item, in a small record so that the filter reads little memory.
+    struct Entry {
+        int32_t layer;
+        int32_t queue;
+        uint32_t renderingLayerMask;
+        float distance;
+        const Item* item;
+    };
+    const std::vector<Entry>& entries() const;
+
+private:
+    // Items of results made by hand (Prepare).
+    mutable std::vector<Item> items_;
+    mutable std::vector<Entry> entries_;
+    mutable size_t preparedFor_ = static_cast<size_t>(-1);
 };
 
 // Temporary targets by property id, allocated and released through command lists. The ledger counts
@@ -139,14 +180,14 @@ public:
     void EndCamera();
 
 private:
+    // A draw of one pass of one item, with its sort keys packed so that ordering compares integers.
     struct Candidate {
-        Renderer* renderer;
-        const Material* material;
+        uint64_t layerKey;
+        uint64_t queueDistanceKey;
+        uint64_t serial;
+        uint32_t tieKey;
         int32_t shaderPass;
-        int32_t tagIndex;
-        int32_t materialIndex;
-        int32_t queue;
-        float distance;
+        const CullingResults::Item* item;
     };
 
     RenderRecord* record_ = nullptr;

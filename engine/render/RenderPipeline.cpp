@@ -113,6 +113,9 @@ struct PipelineState {
     RenderRecord record;
     ScriptableRenderContext context;
     CullingResults culling;
+    // The drawable renderers as the frame starts, gathered once for all its cameras.
+    std::vector<CullingResults::Item> gathered;
+    std::vector<Renderer*> drawable;
     std::vector<Camera*> bases;
     std::vector<Camera*> order;
     std::vector<ScriptableRenderPass*> ranThisFrame;
@@ -217,16 +220,8 @@ void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera) 
     }
 
     CullingResults& culling = s.culling;
-    culling.visibleRenderers.clear();
     culling.cameraPosition = camera.transform()->position();
-    const auto mask = static_cast<uint32_t>(camera.cullingMask);
-    for (Renderer* r : Renderer::Live()) {
-        SceneObject* object = r->sceneObject();
-        if (!object || !r->isActiveAndEnabled()) continue;
-        const int layer = object->layer();
-        if (layer < 0 || layer > 31 || (mask & (1u << layer)) == 0) continue;
-        culling.visibleRenderers.push_back(r);
-    }
+    culling.Assign(s.gathered, static_cast<uint32_t>(camera.cullingMask));
 
     ScriptableRenderer& renderer = data->renderer();
     RenderingData rd;
@@ -344,6 +339,10 @@ void RenderPipeline::Render() {
     s.ranThisFrame.clear();
     ++s.frames;
     RenderPipelineAsset& asset = RenderPipelineAsset::Current();
+    s.drawable.clear();
+    for (Renderer* r : Renderer::Live())
+        if (r->isActiveAndEnabled()) s.drawable.push_back(r);
+    CullingResults::Gather(s.drawable, s.gathered);
 
     // Base cameras by depth (equal depths in the order they were enabled), each followed by its stack.
     s.bases.clear();
@@ -417,6 +416,8 @@ void RenderPipeline::Reset() {
     s.bases.clear();
     s.order.clear();
     s.culling.visibleRenderers.clear();
+    s.gathered.clear();
+    s.drawable.clear();
 }
 
 }  // namespace engine

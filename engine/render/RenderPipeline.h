@@ -5,7 +5,8 @@
 // every enabled base camera in depth order, each followed by the enabled cameras of its overlay stack.
 // Per camera:
 //   1. the begin-camera-rendering listeners run;
-//   2. the camera's renderers are culled (enabled, on an active object, in the culling mask);
+//   2. the camera's renderers are culled: of the renderers enabled on active objects as the frame
+//      started (gathered once for all cameras), those on a layer of its culling mask;
 //   3. every active feature of the camera's renderer adds its passes;
 //   4. the passes are sorted by event, equal events keeping the order they were added in;
 //   5. every pass's camera set-up runs, then per pass: configure, its targets are bound (its own when it
