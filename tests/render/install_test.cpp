@@ -3,6 +3,11 @@
 #include "assets/resource/LocalResources.h"
 #include "engine/core/Player.h"
 #include "host/frame/FrameServices.h"
+#include "host/frame/GameManager.h"
+#include "render/tags/ConfigTag.h"
+#include "render/volumes/Volumes.h"
+#include "render/volumes/YarvVolumeManager.h"
+#include "render/volumes/YarvVolumeRenderEvent.h"
 #include "render/install/Install.h"
 #include "scene/camera/CameraModule.h"
 #include "scene/services/SceneServices.h"
@@ -25,6 +30,11 @@ protected:
         render::Install();
     }
     void TearDown() override {
+        LuaFramework::GameManager::ClearModuleProviders();
+        YarvGame::Rendering::YarvVolumeManager<YarvGame::Rendering::EnvironmentVolume>::Reset();
+        YarvGame::Rendering::YarvVolumeManager<YarvGame::Rendering::LightSettingVolume>::Reset();
+        YarvGame::Rendering::YarvVolumeRenderEvent::Reset();
+        YarvGame::Runtime::Common::ResetTagStatics();
         CameraModule::ResetInstance();
         YarvGame::LocalResources::Clear();
         YarvGame::SceneServices::ResetNotes();
@@ -89,6 +99,28 @@ TEST_F(RenderInstallTest, NoDepthTextureTurnsThePipelineSwitchOff) {
     RenderPipeline::Render();
     EXPECT_TRUE(Frame().cameras[1].depthInputRequested);
     EXPECT_TRUE(Frame().cameras[1].depthTextureMade);
+}
+
+TEST_F(RenderInstallTest, VolumeManagersAreGameModulesAndTagsFollowTheScenes) {
+    using namespace YarvGame::Rendering;
+    EXPECT_FALSE(YarvVolumeRenderEvent::HasInstance());
+    auto* gm = engine::SceneObject::Create("GameManager")->AddComponent<LuaFramework::GameManager>();
+    EXPECT_EQ(gm->GetGameModule("EnvironmentVolumeManager"), &YarvVolumeManager<EnvironmentVolume>::Instance());
+    EXPECT_EQ(gm->GetGameModule("LightSettingVolumeManager"), &YarvVolumeManager<LightSettingVolume>::Instance());
+    EXPECT_TRUE(YarvVolumeRenderEvent::HasInstance());  // made with the managers
+
+    auto* root = engine::SceneObject::Create("root");
+    root->AddComponent<YarvGame::Runtime::Common::ConfigTag>();  // wakes under "default"
+    using YarvGame::Runtime::Common::ConfigTagMgr;
+    YarvGame::SceneServices::addSceneConfigTags("town", {root}, true);
+    YarvGame::SceneServices::addSceneConfigTags("town", {root}, false);
+    EXPECT_TRUE(ConfigTagMgr::GetObjectsByTag("default").empty());
+    YarvGame::SceneServices::addSceneConfigTags("town", {root}, true);
+    EXPECT_EQ(ConfigTagMgr::GetObjectsByTag("default").size(), 1u);
+    YarvGame::SceneServices::removeSceneConfigTags("town");
+    EXPECT_TRUE(ConfigTagMgr::GetObjectsByTag("default").empty());
+    for (const char* type : {"EnvironmentVolume", "LightSettingVolume", "ConfigTag", "ConfigTagMgr"})
+        EXPECT_NE(engine::ComponentRegistry::Default().Find(type), nullptr) << type;
 }
 
 }  // namespace
