@@ -170,10 +170,17 @@ private:
     RenderTargetIdentifier depth_ = RenderTargetIdentifier::CameraTarget();
 };
 
-// The pipeline asset: the renderers cameras pick by index, and the pipeline-wide switches.
+enum class GpuType : int32_t { Mali = 0, Adreno = 1, Other = 2 };
+
+// The pipeline asset: the renderers cameras pick by index, and the pipeline-wide switches: the render
+// scale the frame is drawn at (relative to the screen), the GPU family the passes are tuned for.
 class RenderPipelineAsset {
 public:
+    // The pipeline's asset; World::Reset puts it back to its defaults.
     static RenderPipelineAsset& Current();
+
+    float renderScale = 1.0f;
+    GpuType gpuType = GpuType::Other;
 
     std::vector<std::unique_ptr<ScriptableRendererData>> rendererDataList;
     int32_t defaultRendererIndex = 0;
