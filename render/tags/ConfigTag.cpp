@@ -123,10 +123,13 @@ bool ConfigTagMgr::AddIdConfig(std::string_view tagType, int32_t id, ConfigTag* 
             config->uniqueId = GetCustomId();
             id = config->uniqueId;
         }
-        if (map.contains(id)) {
+        auto held = map.find(id);
+        // A tag destroyed before it ever woke never unregistered itself; its dead entry does not hold the id.
+        if (held != map.end() && held->second) {
             engine::Log::Error(engine::Format("Already exit the config ID: {0} in the config tag {1}", id, tagType));
             return false;
         }
+        if (held != map.end()) map.erase(held);
         map.emplace(id, config);
     }
     if (LightSettingMgr::IsLightSettingTag(config->configTag)) isLightDirty = true;

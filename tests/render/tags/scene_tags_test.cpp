@@ -54,5 +54,20 @@ TEST_F(TagFixture, DestroyedTagsOfASceneAreSkipped) {
     EXPECT_THAT(ConfigTagMgr::GetObjectsByTag("Lamps"), IsEmpty());
 }
 
+TEST_F(TagFixture, ATagThatNeverWokeFreesItsIdWhenDestroyed) {
+    // Registered through its scene while inactive, so it never wakes and never unregisters itself.
+    auto* root = engine::SceneObject::Create("root");
+    root->SetActive(false);
+    auto* sleeper = root->AddComponent<ConfigTag>();
+    sleeper->configTag = "Props";
+    sleeper->id = 7;
+    ConfigTagMgr::AddSceneConfigTagToDict("town", {root}, true);
+    ASSERT_TRUE(sleeper->isRegister);
+    engine::DestroyImmediate(root);
+    ConfigTag* next = Tagged("next", "Props", 7);
+    EXPECT_TRUE(next->isRegister);
+    EXPECT_THAT(ConfigTagMgr::GetObjectsByTag("Props"), ElementsAre(next->sceneObject()));
+}
+
 }  // namespace
 }  // namespace tagtest
