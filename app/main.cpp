@@ -18,6 +18,7 @@
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
 #include "platform/install/Install.h"
+#include "render/install/Install.h"
 #include "scene/install/Install.h"
 #include "startup/install/InstallStartUp.h"
 #include "ui/install/InstallUi.h"
@@ -62,6 +63,7 @@ int main(int argc, char** argv) {
     scene::Install();
     YarvGame::UI::InstallUi();
     platform::Install();
+    render::Install();
     YarvGame::StartUp::InstallStartUp();
     engine::Slots::WarnEmpty();
     if (!app::LoadAndroidReplies(opt.packageDir)) return 2;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/ShaderIds.h"
 #include "engine/core/Object.h"
 
 namespace engine {
@@ -136,9 +137,7 @@ private:
     };
 
 YARV_ASSET_CLASS(Prefab, Asset)
-YARV_ASSET_CLASS(Material, Asset)
 YARV_ASSET_CLASS(Mesh, Asset)
-YARV_ASSET_CLASS(Shader, Asset)
 YARV_ASSET_CLASS(Sprite, Asset)
 YARV_ASSET_CLASS(Texture, Asset)
 // A texture the pipeline draws into. Nothing is drawn headless; what is kept is whether its contents exist:
@@ -178,6 +177,66 @@ YARV_ASSET_CLASS(AvatarMask, Asset)
 YARV_ASSET_CLASS(SceneAsset, Asset)
 
 #undef YARV_ASSET_CLASS
+
+// Render queues of the pipeline: opaque up to 2500, transparent above.
+namespace RenderQueue {
+inline constexpr int32_t Background = 1000;
+inline constexpr int32_t Geometry = 2000;
+inline constexpr int32_t AlphaTest = 2450;
+inline constexpr int32_t GeometryLast = 2500;
+inline constexpr int32_t Transparent = 3000;
+inline constexpr int32_t Overlay = 4000;
+}  // namespace RenderQueue
+
+// A shader as the pipeline sees it: its passes, each with its light-mode tag, and its render queue. A
+// pass without a light mode is drawn as "SRPDefaultUnlit". Nothing is compiled.
+class Shader : public Asset {
+public:
+    static constexpr AssetKind StaticKind = AssetKind::Shader;
+    struct Pass {
+        std::string name;
+        ShaderTagId lightMode;
+    };
+
+    Shader(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
+        : Asset(std::move(name), std::move(bytes), kind) {}
+    // A shader made in code: light modes of its passes in pass order (an empty one: no tag).
+    static std::unique_ptr<Shader> Create(std::string name, std::vector<std::string> lightModes,
+                                          int32_t renderQueue = RenderQueue::Geometry) {
+        auto shader = std::make_unique<Shader>(std::move(name), std::vector<uint8_t>{});
+        shader->renderQueue = renderQueue;
+        for (size_t i = 0; i < lightModes.size(); ++i)
+            shader->passes.push_back({"Pass" + std::to_string(i), ShaderTagId(lightModes[i])});
+        return shader;
+    }
+
+    int32_t renderQueue = RenderQueue::Geometry;
+    std::vector<Pass> passes;
+};
+
+// A material: its shader and, unless -1, its own render queue.
+class Material : public Asset {
+public:
+    static constexpr AssetKind StaticKind = AssetKind::Material;
+    Material(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
+        : Asset(std::move(name), std::move(bytes), kind) {}
+    static std::unique_ptr<Material> Create(std::string name, const Shader* shader, int32_t renderQueue = -1) {
+        auto material = std::make_unique<Material>(std::move(name), std::vector<uint8_t>{});
+        material->shader = Handle<Shader>(shader);
+        material->renderQueueOverride = renderQueue;
+        return material;
+    }
+
+    // The queue it draws in: its own, else its shader's, else the geometry queue.
+    int32_t renderQueue() const {
+        if (renderQueueOverride >= 0) return renderQueueOverride;
+        const Shader* s = shader.Get();
+        return s ? s->renderQueue : RenderQueue::Geometry;
+    }
+
+    Handle<Shader> shader;
+    int32_t renderQueueOverride = -1;
+};
 
 // A sound clip. Its bytes are a JSON record {"length": seconds, "frequency": Hz, "channels": n}; nothing is
 // decoded, the clip only knows how long it is. Bytes that are no such record give an empty clip, with a

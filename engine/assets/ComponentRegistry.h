@@ -8,7 +8,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -16,8 +19,20 @@
 
 namespace engine {
 
-// One saved field value: the simple kinds a template may carry.
-using FieldValue = std::variant<bool, double, std::string, glm::vec2, glm::vec3, glm::vec4>;
+struct FieldList;
+struct FieldRecord;
+
+// One saved field value: the simple kinds a template may carry, and lists and nested records of them.
+using FieldValue = std::variant<bool, double, std::string, glm::vec2, glm::vec3, glm::vec4, FieldList, FieldRecord>;
+
+struct FieldList {
+    std::vector<FieldValue> items;
+};
+
+// Named values of a nested record.
+struct FieldRecord {
+    std::vector<std::pair<std::string, FieldValue>> fields;
+};
 
 class ComponentRegistry {
 public:

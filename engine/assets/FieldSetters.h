@@ -3,8 +3,12 @@
 // into a member, and refuses a value of another kind.
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "engine/assets/ComponentRegistry.h"
 
@@ -39,6 +43,81 @@ ComponentRegistry::Setter Vec2(void (T::*setter)(glm::vec2)) {
 template <class T, class E>
 ComponentRegistry::Setter Enum(E T::*field) {
     return Set<T, double>([field](T& t, const double& v) { t.*field = static_cast<E>(int(v)); });
+}
+
+// Setters of the members of a plain record (a component's nested block, an element of its list).
+template <class O>
+using MemberSetter = std::function<bool(O&, const FieldValue&)>;
+template <class O>
+using Members = std::map<std::string, MemberSetter<O>, std::less<>>;
+
+// A member of a simple kind: bools, numbers (integers and enums truncated), texts and colours or vectors.
+template <class O, class F>
+MemberSetter<O> Value(F O::*field) {
+    return [field](O& o, const FieldValue& value) {
+        if constexpr (std::is_same_v<F, bool>) {
+            auto* v = std::get_if<bool>(&value);
+            if (!v) return false;
+            o.*field = *v;
+        } else if constexpr (std::is_enum_v<F> || std::is_integral_v<F>) {
+            auto* v = std::get_if<double>(&value);
+            if (!v) return false;
+            o.*field = static_cast<F>(static_cast<int64_t>(*v));
+        } else if constexpr (std::is_floating_point_v<F>) {
+            auto* v = std::get_if<double>(&value);
+            if (!v) return false;
+            o.*field = static_cast<F>(*v);
+        } else {
+            auto* v = std::get_if<F>(&value);
+            if (!v) return false;
+            o.*field = *v;
+        }
+        return true;
+    };
+}
+
+// Applies a record's values to a copy first, so that a value of the wrong kind changes nothing; names the
+// record does not know are skipped.
+template <class R>
+bool ApplyRecord(R& into, const FieldValue& value, const Members<R>& members) {
+    auto* record = std::get_if<FieldRecord>(&value);
+    if (!record) return false;
+    R copy = into;
+    for (const auto& [name, item] : record->fields) {
+        auto it = members.find(name);
+        if (it != members.end() && !it->second(copy, item)) return false;
+    }
+    into = std::move(copy);
+    return true;
+}
+
+template <class O, class R>
+MemberSetter<O> Nested(R O::*field, Members<R> members) {
+    return [field, members = std::move(members)](O& o, const FieldValue& value) {
+        return ApplyRecord(o.*field, value, members);
+    };
+}
+
+// A list of records; the saved list replaces the member's elements.
+template <class O, class E>
+MemberSetter<O> ListOf(std::vector<E> O::*field, Members<E> members) {
+    return [field, members = std::move(members)](O& o, const FieldValue& value) {
+        auto* list = std::get_if<FieldList>(&value);
+        if (!list) return false;
+        std::vector<E> items;
+        items.reserve(list->items.size());
+        for (const auto& item : list->items)
+            if (!ApplyRecord(items.emplace_back(), item, members)) return false;
+        o.*field = std::move(items);
+        return true;
+    };
+}
+
+template <class T>
+ComponentRegistry::Setter OfComponent(MemberSetter<T> setter) {
+    return [setter = std::move(setter)](Component& c, const FieldValue& value) {
+        return setter(static_cast<T&>(c), value);
+    };
 }
 
 template <class T>

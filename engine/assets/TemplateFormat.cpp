@@ -32,19 +32,39 @@ glm::vec<N, float> VectorOf(const json& v, const std::string& where) {
     return out;
 }
 
-FieldValue FieldOf(const json& v, const std::string& where) {
+bool AllNumbers(const json& v) {
+    for (const auto& item : v)
+        if (!item.is_number()) return false;
+    return true;
+}
+
+FieldValue FieldOf(const json& v, const std::string& where, int depth) {
+    if (depth > 32) Fail(where, "the field value is nested too deeply");
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_number()) return v.get<double>();
     if (v.is_string()) return v.get<std::string>();
     if (v.is_array()) {
-        switch (v.size()) {
-            case 2: return VectorOf<2>(v, where);
-            case 3: return VectorOf<3>(v, where);
-            case 4: return VectorOf<4>(v, where);
-            default: break;
+        // Two to four numbers are a vector (positions, colours); any other array is a list.
+        if (v.size() >= 2 && v.size() <= 4 && AllNumbers(v)) {
+            switch (v.size()) {
+                case 2: return VectorOf<2>(v, where);
+                case 3: return VectorOf<3>(v, where);
+                default: return VectorOf<4>(v, where);
+            }
         }
+        FieldList list;
+        list.items.reserve(v.size());
+        for (size_t i = 0; i < v.size(); ++i)
+            list.items.push_back(FieldOf(v[i], fmt::format("{}[{}]", where, i), depth + 1));
+        return list;
     }
-    Fail(where, "a field value must be a bool, a number, a text or a vector of 2 to 4 numbers");
+    if (v.is_object()) {
+        FieldRecord record;
+        for (auto it = v.begin(); it != v.end(); ++it)
+            record.fields.emplace_back(it.key(), FieldOf(it.value(), where + "/" + it.key(), depth + 1));
+        return record;
+    }
+    Fail(where, "a field value must be a bool, a number, a text, a vector of 2 to 4 numbers, a list or a record");
 }
 
 const json* Member(const json& node, const char* key, json::value_t kind, const char* kindName,
@@ -71,7 +91,7 @@ void AddComponents(SceneObject& object, const json& list, const ComponentRegistr
         std::vector<std::pair<std::string, FieldValue>> values;
         if (fields) {
             for (auto it = fields->begin(); it != fields->end(); ++it)
-                values.emplace_back(it.key(), FieldOf(it.value(), at + "/" + it.key()));
+                values.emplace_back(it.key(), FieldOf(it.value(), at + "/" + it.key(), 0));
         }
         if (!entry) {
             Log::WarningF("template {}: unknown component type \"{}\" skipped", at, typeName);

@@ -29,6 +29,7 @@ struct FrameSystem {
 
 struct PlayerState {
     std::vector<FrameSystem> systems;
+    std::vector<FrameSystem> renderSystems;
     double fixedAccumulator = 0;
     float fixedDelta = 0.02f;
     float maximumDelta = 1.0f / 3.0f;
@@ -102,6 +103,41 @@ constexpr double kLongestPeriodSeconds = 1e9;
 // Fixed steps are float sums too; a step that is due must not slip to the next frame on rounding.
 constexpr double kFixedSlack = 1e-7;
 
+// By index: a system may add another while it runs; a removed one leaves an empty step behind.
+void RunSystems(std::vector<FrameSystem>& systems) {
+    for (size_t i = 0; i < systems.size(); ++i) {
+        if (!systems[i].step) continue;
+        auto step = systems[i].step;
+        try {
+            (*step)();
+        } catch (const std::exception& ex) {
+            Log::Exception(fmt::format("frame system '{}' threw: {}", systems[i].name, DescribeException(ex)));
+        } catch (...) {
+            Log::Exception(fmt::format("frame system '{}' threw an unknown exception", systems[i].name));
+        }
+    }
+}
+
+void AddSystem(std::vector<FrameSystem>& systems, const std::string& name, std::function<void()> step) {
+    for (auto& sys : systems)
+        if (sys.name == name) {
+            sys.step = step ? std::make_shared<const std::function<void()>>(std::move(step)) : nullptr;
+            return;
+        }
+    if (step) systems.push_back({name, std::make_shared<const std::function<void()>>(std::move(step))});
+}
+
+void RemoveSystem(std::vector<FrameSystem>& systems, const std::string& name) {
+    for (auto& sys : systems)
+        if (sys.name == name) sys.step = nullptr;  // erased lazily: Step may be walking the list
+}
+
+bool HasSystem(const std::vector<FrameSystem>& systems, const std::string& name) {
+    for (auto& sys : systems)
+        if (sys.name == name && sys.step) return true;
+    return false;
+}
+
 }  // namespace
 
 void Player::Step(float unscaledDelta) {
@@ -124,18 +160,7 @@ void Player::Step(float unscaledDelta) {
         }
     } done{w, s};
     Time::BeginFrame(unscaledDelta < 0 ? 0 : unscaledDelta);
-    // By index: a system may add another while it runs; a removed one leaves an empty step behind.
-    for (size_t i = 0; i < s.systems.size(); ++i) {
-        if (!s.systems[i].step) continue;
-        auto step = s.systems[i].step;
-        try {
-            (*step)();
-        } catch (const std::exception& ex) {
-            Log::Exception(fmt::format("frame system '{}' threw: {}", s.systems[i].name, DescribeException(ex)));
-        } catch (...) {
-            Log::Exception(fmt::format("frame system '{}' threw an unknown exception", s.systems[i].name));
-        }
-    }
+    RunSystems(s.systems);
     w.BeginFrame();
     s.fixedAccumulator += std::min(Time::deltaTime(), s.maximumDelta);
     while (s.fixedAccumulator + kFixedSlack >= s.fixedDelta) {
@@ -146,6 +171,7 @@ void Player::Step(float unscaledDelta) {
     w.RunUpdate();
     RoutineScheduler::ResumeAll();
     w.RunLateUpdate();
+    RunSystems(s.renderSystems);
     w.EndFrame();
 }
 
@@ -209,26 +235,16 @@ float Player::maximumDeltaTime() { return state().maximumDelta; }
 void Player::SetMaximumDeltaTime(float seconds) { state().maximumDelta = std::max(seconds, 0.0001f); }
 
 void Player::AddFrameSystem(const std::string& name, std::function<void()> step) {
-    auto& systems = state().systems;
-    for (auto& sys : systems)
-        if (sys.name == name) {
-            sys.step = step ? std::make_shared<const std::function<void()>>(std::move(step)) : nullptr;
-            return;
-        }
-    if (step) systems.push_back({name, std::make_shared<const std::function<void()>>(std::move(step))});
+    AddSystem(state().systems, name, std::move(step));
 }
+void Player::RemoveFrameSystem(const std::string& name) { RemoveSystem(state().systems, name); }
+bool Player::HasFrameSystem(const std::string& name) { return HasSystem(state().systems, name); }
 
-void Player::RemoveFrameSystem(const std::string& name) {
-    auto& systems = state().systems;
-    for (auto& sys : systems)
-        if (sys.name == name) sys.step = nullptr;  // erased lazily: Step may be walking the list
+void Player::AddRenderSystem(const std::string& name, std::function<void()> step) {
+    AddSystem(state().renderSystems, name, std::move(step));
 }
-
-bool Player::HasFrameSystem(const std::string& name) {
-    for (auto& sys : state().systems)
-        if (sys.name == name && sys.step) return true;
-    return false;
-}
+void Player::RemoveRenderSystem(const std::string& name) { RemoveSystem(state().renderSystems, name); }
+bool Player::HasRenderSystem(const std::string& name) { return HasSystem(state().renderSystems, name); }
 
 void Player::ResetState() {
     state() = PlayerState{};

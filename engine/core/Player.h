@@ -7,6 +7,7 @@
 //   Update
 //   routines                        every routine whose wait is over resumes
 //   LateUpdate
+//   render systems                  what draws the frame (the render pipeline), after the scene settled
 //   end of frame                    deferred destroys take effect
 // Step drives frames by hand (tests); Run paces them on the system clock (the executable).
 
@@ -57,6 +58,10 @@ public:
     static void AddFrameSystem(const std::string& name, std::function<void()> step);
     static void RemoveFrameSystem(const std::string& name);
     static bool HasFrameSystem(const std::string& name);
+    // The same for the systems that draw the frame, after LateUpdate; cleared by a world reset too.
+    static void AddRenderSystem(const std::string& name, std::function<void()> step);
+    static void RemoveRenderSystem(const std::string& name);
+    static bool HasRenderSystem(const std::string& name);
 
     // Back to the first state; World::Reset calls it.
     static void ResetState();

@@ -42,6 +42,15 @@ bool LayerMask::SetLayerName(int layer, std::string name) {
     return true;
 }
 
+int32_t LayerMask::GetMask(std::initializer_list<std::string_view> names) {
+    uint32_t mask = 0;
+    for (std::string_view name : names) {
+        const int layer = NameToLayer(name);
+        if (layer >= 0) mask |= 1u << layer;
+    }
+    return static_cast<int32_t>(mask);
+}
+
 void LayerMask::Reset() { Names() = Defaults(); }
 
 }  // namespace engine

@@ -12,6 +12,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/render/VirtualCameras.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Camera.h"
 
 namespace engine {
@@ -28,6 +29,9 @@ public:
     bool renderShadows = true;
     AntialiasingMode antialiasing = AntialiasingMode::None;
     int32_t volumeLayerMask = 1;
+    // Whether the camera asks for the depth texture; the pipeline asset's switch is the default.
+    enum class DepthTextureOption : int32_t { Off = 0, On = 1, UsePipelineSettings = 2 };
+    DepthTextureOption requiresDepthOption = DepthTextureOption::UsePipelineSettings;
 
     std::unique_ptr<Component> Clone() const override { return std::make_unique<CameraRenderSettings>(*this); }
 };
@@ -38,7 +42,7 @@ public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Light>(*this); }
 };
 
-class MeshRenderer : public Component {
+class MeshRenderer : public Renderer {
 public:
     // Per-renderer overrides of the material's values.
     int32_t propertyOverrides = 0;

@@ -1,17 +1,423 @@
 #include "engine/render/RenderPipeline.h"
 
+#include <algorithm>
+#include <set>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
+#include "engine/common/Exceptions.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/render/CameraRig.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/ui/Screen.h"
+#include "engine/ui/ShaderGlobals.h"
 
 namespace engine {
 
-RenderPipelineAsset& RenderPipelineAsset::Current() {
-    static RenderPipelineAsset asset;
+glm::mat4 CameraData::GetGPUProjectionMatrix(bool renderIntoTexture) const {
+    return GpuProjectionMatrix(projectionMatrix, renderIntoTexture);
+}
+
+DrawingSettings CreateDrawingSettings(const std::vector<ShaderTagId>& tags, const RenderingData& data,
+                                      SortingCriteria sorting) {
+    DrawingSettings settings;
+    settings.sortingCriteria = sorting;
+    settings.perObjectData = data.perObjectData;
+    for (size_t i = 0; i < tags.size(); ++i) settings.SetShaderPassName(i, tags[i]);
+    return settings;
+}
+
+void ScriptableRenderPass::ConfigureTarget(RenderTargetIdentifier color, RenderTargetIdentifier depth) {
+    overrideCameraTarget_ = true;
+    color_ = color;
+    depth_ = depth;
+}
+
+void ScriptableRenderPass::ConfigureTarget(RenderTargetIdentifier color) {
+    overrideCameraTarget_ = true;
+    color_ = color;
+    depth_ = RenderTargetIdentifier::CameraTarget();
+}
+
+void ScriptableRenderPass::ConfigureClear(ClearFlag flags, glm::vec4 color) {
+    clearFlag_ = flags;
+    clearColor_ = color;
+}
+
+void ScriptableRenderPass::ResetTarget() {
+    overrideCameraTarget_ = false;
+    color_ = RenderTargetIdentifier::CameraTarget();
+    depth_ = RenderTargetIdentifier::CameraTarget();
+    clearFlag_ = ClearFlag::None;
+    clearColor_ = glm::vec4(0.0f);
+}
+
+ScriptableRendererData::~ScriptableRendererData() {
+    for (auto& f : rendererFeatures) {
+        try {
+            f->Dispose();
+        } catch (const std::exception& e) {
+            Log::Exception("[Render] feature dispose threw: " + DescribeException(e));
+        }
+    }
+}
+
+ScriptableRenderer& ScriptableRendererData::renderer() {
+    if (!renderer_ || dirty_) {
+        dirty_ = false;
+        renderer_ = std::make_unique<ScriptableRenderer>(*this);
+        for (auto& f : rendererFeatures) {
+            try {
+                f->Create();
+            } catch (const std::exception& e) {
+                Log::Exception("[Render] feature \"" + f->name + "\" create threw: " + DescribeException(e));
+            }
+        }
+    }
+    return *renderer_;
+}
+
+void ScriptableRenderer::EnqueuePass(ScriptableRenderPass* pass) {
+    if (pass) queue_.push_back(pass);
+}
+
+void ScriptableRenderer::ConfigureCameraTarget(RenderTargetIdentifier color, RenderTargetIdentifier depth) {
+    color_ = color;
+    depth_ = depth;
+}
+
+void ScriptableRenderer::SortQueue() {
+    // Insertion sort: stable, and without the scratch buffer a library stable sort allocates.
+    for (size_t i = 1; i < queue_.size(); ++i) {
+        ScriptableRenderPass* pass = queue_[i];
+        size_t j = i;
+        while (j > 0 && queue_[j - 1]->renderPassEvent > pass->renderPassEvent) {
+            queue_[j] = queue_[j - 1];
+            --j;
+        }
+        queue_[j] = pass;
+    }
+}
+
+namespace {
+
+// Shared so that a listener removed while it runs lives until it returns.
+using Listener = std::pair<int32_t, std::shared_ptr<const RenderPipeline::CameraListener>>;
+
+struct PipelineState {
+    RenderRecord record;
+    ScriptableRenderContext context;
+    CullingResults culling;
+    // The drawable renderers as the frame starts, gathered once for all its cameras.
+    std::vector<CullingResults::Item> gathered;
+    std::vector<Renderer*> drawable;
+    std::vector<Camera*> bases;
+    std::vector<Camera*> order;
+    std::vector<ScriptableRenderPass*> ranThisFrame;
+    std::vector<Listener> begin;
+    std::vector<Listener> end;
+    int32_t nextListener = 1;
+    int64_t frames = 0;
+    std::set<int32_t> notedRenderers;
+    bool rendering = false;
+};
+
+PipelineState& State() {
+    static PipelineState state;
     static bool registered = [] {
-        World::RegisterReset("engine::RenderPipelineAsset", [] { asset = RenderPipelineAsset{}; });
+        World::RegisterReset("engine::RenderPipeline", [] { RenderPipeline::Reset(); });
+        return true;
+    }();
+    (void)registered;
+    return state;
+}
+
+std::unique_ptr<RenderPipelineAsset>& AssetSlot() {
+    static std::unique_ptr<RenderPipelineAsset> asset;
+    static bool registered = [] {
+        World::RegisterReset("engine::RenderPipelineAsset", [] { RenderPipelineAsset::Reset(); });
         return true;
     }();
     (void)registered;
     return asset;
+}
+
+CameraRenderSettings* SettingsOf(const Camera* camera) {
+    SceneObject* object = camera->sceneObject();
+    return object ? object->GetComponent<CameraRenderSettings>() : nullptr;
+}
+
+bool IsOverlay(const Camera* camera) {
+    const CameraRenderSettings* s = SettingsOf(camera);
+    return s && s->renderType == CameraRenderType::Overlay;
+}
+
+bool Drawable(const Camera* camera) { return camera && camera->isActiveAndEnabled(); }
+
+template <typename F>
+void Guard(const char* what, const std::string& name, F&& call) {
+    try {
+        call();
+    } catch (const std::exception& e) {
+        Log::Exception(fmt::format("[Render] {} of \"{}\" threw: {}", what, name, DescribeException(e)));
+    } catch (...) {
+        Log::Exception(fmt::format("[Render] {} of \"{}\" threw an unknown exception", what, name));
+    }
+}
+
+void RaiseListeners(std::vector<Listener>& listeners, ScriptableRenderContext& context, Camera& camera,
+                    const char* what) {
+    // By index: a listener may add or remove listeners.
+    for (size_t i = 0; i < listeners.size(); ++i) {
+        std::shared_ptr<const RenderPipeline::CameraListener> listener = listeners[i].second;
+        Guard(what, camera.name(), [&] { (*listener)(context, camera); });
+    }
+}
+
+RenderTextureDescriptor TargetDescriptor(const Camera& camera) {
+    RenderTextureDescriptor d;
+    d.width = Screen::width();
+    d.height = Screen::height();
+    if (auto* texture = dynamic_cast<const TemporaryRenderTexture*>(camera.targetTexture.Get())) {
+        d.width = texture->width;
+        d.height = texture->height;
+    }
+    d.depthBufferBits = 32;
+    d.msaaSamples = 1;
+    return d;
+}
+
+void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera) {
+    CameraRenderSettings* settings = SettingsOf(&camera);
+    const int32_t wanted = settings ? settings->rendererIndex : -1;
+    ScriptableRendererData* data = asset.GetRenderer(wanted);
+    if (!data) return;
+    const int32_t count = static_cast<int32_t>(asset.rendererDataList.size());
+    int32_t index = wanted;
+    if (wanted < 0 || wanted >= count) {
+        index = asset.defaultRendererIndex;
+        if (wanted >= count && s.notedRenderers.insert(wanted).second)
+            Log::Error(
+                fmt::format("[Render] camera \"{}\" asks for renderer {}, the pipeline has {}; it draws "
+                            "with the default renderer",
+                            camera.name(), wanted, count));
+    }
+
+    ScriptableRenderContext& context = s.context;
+    const size_t cameraIndex = s.record.cameras.size();
+    s.record.cameras.push_back({Handle<Camera>(&camera), camera.GetInstanceID(), camera.cameraType, index});
+    context.BeginCamera(s.record, cameraIndex, camera.GetInstanceID());
+    RaiseListeners(s.begin, context, camera, "begin-camera-rendering listener");
+    // A listener may have destroyed the camera or its object.
+    if (camera.IsDestroyed() || !camera.sceneObject()) {
+        context.EndCamera();
+        return;
+    }
+
+    CullingResults& culling = s.culling;
+    culling.cameraPosition = camera.transform()->position();
+    culling.Assign(s.gathered, static_cast<uint32_t>(camera.cullingMask));
+
+    ScriptableRenderer& renderer = data->renderer();
+    RenderingData rd;
+    rd.cullResults = &culling;
+    rd.cameraData.camera = &camera;
+    rd.cameraData.cameraType = camera.cameraType;
+    rd.cameraData.renderer = &renderer;
+    rd.cameraData.rendererIndex = index;
+    rd.cameraData.cameraTargetDescriptor = TargetDescriptor(camera);
+    const bool wantsDepth =
+        !settings || settings->requiresDepthOption == CameraRenderSettings::DepthTextureOption::UsePipelineSettings
+            ? asset.supportsCameraDepthTexture
+            : settings->requiresDepthOption == CameraRenderSettings::DepthTextureOption::On;
+    rd.cameraData.requiresDepthTexture = wantsDepth;
+    rd.cameraData.viewMatrix = camera.transform()->worldToLocalMatrix();
+    rd.cameraData.projectionMatrix = camera.projectionMatrix();
+
+    renderer.ClearQueue();
+    for (auto& feature : renderer.rendererFeatures()) {
+        if (!feature->isActive()) continue;
+        Guard("adding passes", feature->name, [&] { feature->AddRenderPasses(renderer, rd); });
+    }
+    renderer.SortQueue();
+    const auto& queue = renderer.activeRenderPassQueue();
+
+    bool depthInput = false;
+    for (ScriptableRenderPass* pass : queue) depthInput |= HasInput(pass->input(), ScriptableRenderPassInput::Depth);
+    s.record.cameras[cameraIndex].depthInputRequested = depthInput;
+    s.record.cameras[cameraIndex].depthTextureMade = wantsDepth || depthInput;
+
+    CommandBuffer* cmd = CommandBufferPool::Get("Camera Setup");
+    for (size_t i = 0; i < queue.size(); ++i) {
+        ScriptableRenderPass* pass = queue[i];
+        pass->ResetTarget();
+        context.SetPass(-1);
+        Guard("camera set-up", pass->profilingSampler.name(), [&] { pass->OnCameraSetup(*cmd, rd); });
+        context.ExecuteCommandBuffer(*cmd);
+        cmd->Clear();
+    }
+    for (ScriptableRenderPass* pass : queue) {
+        const auto passIndex = static_cast<int32_t>(s.record.passes.size());
+        context.SetPass(passIndex);
+        Guard("configure", pass->profilingSampler.name(),
+              [&] { pass->Configure(*cmd, rd.cameraData.cameraTargetDescriptor); });
+        context.ExecuteCommandBuffer(*cmd);
+        cmd->Clear();
+        // The camera's target stands for whatever the renderer draws the camera into.
+        const auto cameraOr = [](RenderTargetIdentifier chosen, RenderTargetIdentifier camera) {
+            return chosen.kind() == RenderTargetIdentifier::Kind::CameraTarget ? camera : chosen;
+        };
+        const RenderTargetIdentifier color = pass->overrideCameraTarget()
+                                                 ? cameraOr(pass->colorAttachment(), renderer.cameraColorTarget())
+                                                 : renderer.cameraColorTarget();
+        const RenderTargetIdentifier depth = pass->overrideCameraTarget()
+                                                 ? cameraOr(pass->depthAttachment(), renderer.cameraDepthTarget())
+                                                 : renderer.cameraDepthTarget();
+        context.BindTargets(color, depth);
+        s.record.passes.push_back({cameraIndex, pass, &pass->profilingSampler.name(), pass->renderPassEvent, color,
+                                   depth, pass->clearFlag(), pass->clearColor(), pass->input()});
+        Guard("execute", pass->profilingSampler.name(), [&] { pass->Execute(context, rd); });
+        if (std::find(s.ranThisFrame.begin(), s.ranThisFrame.end(), pass) == s.ranThisFrame.end())
+            s.ranThisFrame.push_back(pass);
+    }
+    context.SetPass(-1);
+    for (ScriptableRenderPass* pass : queue) {
+        Guard("camera clean-up", pass->profilingSampler.name(), [&] { pass->OnCameraCleanup(cmd); });
+        context.ExecuteCommandBuffer(*cmd);
+        cmd->Clear();
+    }
+    CommandBufferPool::Release(cmd);
+    RaiseListeners(s.end, context, camera, "end-camera-rendering listener");
+    context.EndCamera();
+    camera.Render();
+}
+
+}  // namespace
+
+RenderPipelineAsset& RenderPipelineAsset::Current() {
+    auto& slot = AssetSlot();
+    if (!slot) slot = std::make_unique<RenderPipelineAsset>();
+    return *slot;
+}
+
+ScriptableRendererData* RenderPipelineAsset::AddRenderer(std::string name) {
+    rendererDataList.push_back(std::make_unique<ScriptableRendererData>(std::move(name)));
+    return rendererDataList.back().get();
+}
+
+ScriptableRendererData* RenderPipelineAsset::GetRenderer(int32_t index) {
+    if (rendererDataList.empty()) return nullptr;
+    const auto count = static_cast<int32_t>(rendererDataList.size());
+    if (index < 0 || index >= count) index = defaultRendererIndex;
+    if (index < 0 || index >= count) index = 0;
+    return rendererDataList[static_cast<size_t>(index)].get();
+}
+
+void RenderPipelineAsset::Reset() { AssetSlot().reset(); }
+
+void RenderPipeline::Install() {
+    Player::AddRenderSystem("render", [] { Render(); });
+}
+
+void RenderPipeline::Render() {
+    PipelineState& s = State();
+    if (s.rendering) {
+        Log::Error("[Render] a frame was asked for while one is being drawn; ignored");
+        return;
+    }
+    s.rendering = true;
+    struct Done {
+        PipelineState& s;
+        ~Done() { s.rendering = false; }
+    } done{s};
+    s.record.Clear();
+    s.ranThisFrame.clear();
+    ++s.frames;
+    RenderPipelineAsset& asset = RenderPipelineAsset::Current();
+    s.drawable.clear();
+    for (Renderer* r : Renderer::Live())
+        if (r->isActiveAndEnabled()) s.drawable.push_back(r);
+    CullingResults::Gather(s.drawable, s.gathered);
+
+    // Base cameras by depth (equal depths in the order they were enabled), each followed by its stack.
+    s.bases.clear();
+    for (Camera* c : Camera::allCameras())
+        if (Drawable(c) && !IsOverlay(c)) s.bases.push_back(c);
+    for (size_t i = 1; i < s.bases.size(); ++i) {
+        Camera* c = s.bases[i];
+        size_t j = i;
+        while (j > 0 && s.bases[j - 1]->depth > c->depth) {
+            s.bases[j] = s.bases[j - 1];
+            --j;
+        }
+        s.bases[j] = c;
+    }
+    s.order.clear();
+    for (Camera* base : s.bases) {
+        s.order.push_back(base);
+        if (CameraRenderSettings* settings = SettingsOf(base))
+            for (const Handle<Camera>& overlay : settings->cameraStack)
+                if (Camera* c = overlay.Get(); Drawable(c) && IsOverlay(c)) s.order.push_back(c);
+    }
+    for (size_t i = 0; i < s.order.size(); ++i) {
+        Handle<Camera> camera(s.order[i]);
+        if (!camera || !Drawable(camera.Get())) continue;
+        RenderCamera(s, asset, *camera);
+    }
+    CommandBuffer* cmd = CommandBufferPool::Get("Frame Cleanup");
+    for (ScriptableRenderPass* pass : s.ranThisFrame) {
+        Guard("frame clean-up", pass->profilingSampler.name(), [&] { pass->FrameCleanup(cmd); });
+        s.context.ExecuteCommandBuffer(*cmd);
+        cmd->Clear();
+    }
+    CommandBufferPool::Release(cmd);
+    CommandBufferPool::ReclaimAll();
+}
+
+int32_t RenderPipeline::AddBeginCameraRendering(CameraListener listener) {
+    PipelineState& s = State();
+    const int32_t id = s.nextListener++;
+    if (listener) s.begin.emplace_back(id, std::make_shared<const CameraListener>(std::move(listener)));
+    return id;
+}
+
+void RenderPipeline::RemoveBeginCameraRendering(int32_t id) {
+    std::erase_if(State().begin, [id](const auto& l) { return l.first == id; });
+}
+
+int32_t RenderPipeline::AddEndCameraRendering(CameraListener listener) {
+    PipelineState& s = State();
+    const int32_t id = s.nextListener++;
+    if (listener) s.end.emplace_back(id, std::make_shared<const CameraListener>(std::move(listener)));
+    return id;
+}
+
+void RenderPipeline::RemoveEndCameraRendering(int32_t id) {
+    std::erase_if(State().end, [id](const auto& l) { return l.first == id; });
+}
+
+const RenderRecord& RenderPipeline::LastFrame() { return State().record; }
+
+int64_t RenderPipeline::framesRendered() { return State().frames; }
+
+void RenderPipeline::Reset() {
+    PipelineState& s = State();
+    s.record.Clear();
+    s.ranThisFrame.clear();
+    s.begin.clear();
+    s.end.clear();
+    s.frames = 0;
+    s.notedRenderers.clear();
+    s.bases.clear();
+    s.order.clear();
+    s.culling.visibleRenderers.clear();
+    s.gathered.clear();
+    s.drawable.clear();
 }
 
 }  // namespace engine

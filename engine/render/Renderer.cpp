@@ -7,6 +7,42 @@
 
 namespace engine {
 
+namespace {
+
+// Cleared by nothing: a world reset disables every renderer, which takes it off the list.
+std::vector<Renderer*>& LiveList() {
+    static std::vector<Renderer*> live;
+    return live;
+}
+
+}  // namespace
+
+uint64_t Renderer::NextSerial() {
+    static uint64_t next = 0;
+    return ++next;
+}
+
+const std::vector<Renderer*>& Renderer::Live() { return LiveList(); }
+
+void Renderer::OnEnable() {
+    if (liveIndex_ >= 0) return;
+    auto& live = LiveList();
+    liveIndex_ = static_cast<int32_t>(live.size());
+    live.push_back(this);
+}
+
+Renderer::~Renderer() { Renderer::OnDisable(); }
+
+void Renderer::OnDisable() {
+    if (liveIndex_ < 0) return;
+    auto& live = LiveList();
+    Renderer* last = live.back();
+    live[static_cast<size_t>(liveIndex_)] = last;
+    last->liveIndex_ = liveIndex_;
+    live.pop_back();
+    liveIndex_ = -1;
+}
+
 void Renderer::ReportVisibility(int cameraId, bool visible) {
     const bool before = isVisible();
     if (visible) {

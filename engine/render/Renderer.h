@@ -1,12 +1,20 @@
 #pragma once
-// A stand-in for the renderer's visibility messages: a renderer is visible while at least one camera
+// Renderers: what the render pipeline draws. Each carries its materials (one per sub-mesh), its
+// rendering-layer mask and its sorting layer and order; its object's layer and position place it. The
+// pipeline's culling walks the renderers that are enabled on active objects (the live list below).
+//
+// A stand-in for the renderer's visibility messages too: a renderer is visible while at least one camera
 // sees it. The render code (and tests) report per camera; the first camera to see it sends
 // OnBecameVisible, the last one to lose it OnBecameInvisible, to the enabled components on the object
 // that implement IVisibilityReceiver.
 
+#include <cstdint>
 #include <set>
+#include <vector>
 
+#include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 
 namespace engine {
 
@@ -19,13 +27,41 @@ public:
 
 class Renderer : public Component {
 public:
+    Renderer() = default;
+    // Copies what is drawn, not who sees it or its place in the live list.
+    Renderer(const Renderer& other)
+        : Component(other),
+          sharedMaterials(other.sharedMaterials),
+          renderingLayerMask(other.renderingLayerMask),
+          sortingLayerValue(other.sortingLayerValue),
+          sortingOrder(other.sortingOrder) {}
+    ~Renderer() override;
+
+    std::vector<Handle<Material>> sharedMaterials;
+    uint32_t renderingLayerMask = 1;
+    int32_t sortingLayerValue = 0;
+    int32_t sortingOrder = 0;
+
     bool isVisible() const { return !cameras_.empty(); }
     // Camera `cameraId` sees (or no longer sees) this renderer.
     void ReportVisibility(int cameraId, bool visible);
-    std::unique_ptr<Component> Clone() const override { return std::make_unique<Renderer>(); }
+    // Order of creation, for draws that must not depend on the order renderers were enabled in.
+    uint64_t serial() const { return serial_; }
+
+    // Subclasses that override these call them.
+    void OnEnable() override;
+    void OnDisable() override;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Renderer>(*this); }
+
+    // Renderers enabled on active objects, in no particular order.
+    static const std::vector<Renderer*>& Live();
 
 private:
+    static uint64_t NextSerial();
+
     std::set<int> cameras_;
+    uint64_t serial_ = NextSerial();
+    int32_t liveIndex_ = -1;
 };
 
 }  // namespace engine

@@ -581,14 +581,30 @@ struct LuaStack<LuaResults> {
     static LuaResults Get(lua_State* L, int i) { return LuaResults(LuaStack<std::vector<LuaValue>>::Get(L, i)); }
 };
 
+// Maps by text (records) or by whole number (ids, levels): tables with keys of that kind; entries of
+// another key kind are skipped when read.
 template <class M>
-struct LuaStringMapStack {
+struct LuaKeyedMapStack {
+    using K = typename M::key_type;
     using V = typename M::mapped_type;
     static constexpr bool kObject = false;
+    static constexpr int kKeyType = std::is_same_v<K, std::string> ? LUA_TSTRING : LUA_TNUMBER;
+    static void PushKey(lua_State* L, const K& k) {
+        if constexpr (std::is_same_v<K, std::string>)
+            lua_pushlstring(L, k.data(), k.size());
+        else
+            lua_pushinteger(L, k);
+    }
+    static K GetKey(lua_State* L, int i) {
+        if constexpr (std::is_same_v<K, std::string>)
+            return LuaStack<std::string>::Get(L, i);
+        else
+            return static_cast<K>(lua_tointeger(L, i));
+    }
     static void Push(lua_State* L, const M& m) {
         lua_createtable(L, 0, static_cast<int>(m.size()));
         for (const auto& [k, v] : m) {
-            lua_pushlstring(L, k.data(), k.size());
+            PushKey(L, k);
             LuaStack<V>::Push(L, v);
             lua_rawset(L, -3);
         }
@@ -600,9 +616,9 @@ struct LuaStringMapStack {
         int t = i > 0 ? i : lua_gettop(L) + i + 1;
         lua_pushnil(L);
         while (lua_next(L, t) != 0) {
-            if (lua_type(L, -2) == LUA_TSTRING && LuaStack<V>::Check(L, lua_gettop(L))) {
+            if (lua_type(L, -2) == kKeyType && LuaStack<V>::Check(L, lua_gettop(L))) {
                 if constexpr (!LuaStack<V>::kObject) {
-                    out.emplace(LuaStack<std::string>::Get(L, -2), LuaStack<V>::Get(L, lua_gettop(L)));
+                    out.emplace(GetKey(L, -2), LuaStack<V>::Get(L, lua_gettop(L)));
                 }
             }
             lua_pop(L, 1);
@@ -612,9 +628,11 @@ struct LuaStringMapStack {
 };
 
 template <class V>
-struct LuaStack<std::map<std::string, V>> : LuaStringMapStack<std::map<std::string, V>> {};
+struct LuaStack<std::map<std::string, V>> : LuaKeyedMapStack<std::map<std::string, V>> {};
 template <class V>
-struct LuaStack<std::unordered_map<std::string, V>> : LuaStringMapStack<std::unordered_map<std::string, V>> {};
+struct LuaStack<std::unordered_map<std::string, V>> : LuaKeyedMapStack<std::unordered_map<std::string, V>> {};
+template <class V>
+struct LuaStack<std::map<int32_t, V>> : LuaKeyedMapStack<std::map<int32_t, V>> {};
 
 // glm vectors and quaternions: tables with x, y, z, w fields (what the scripts' math types carry).
 template <class V, int N>

@@ -8,6 +8,8 @@
 #include "engine/core/Transform.h"
 #include "engine/ui/Screen.h"
 
+#include <algorithm>
+
 namespace engine {
 
 Camera* Camera::main() {
@@ -17,6 +19,49 @@ Camera* Camera::main() {
     }
     return nullptr;
 }
+
+namespace {
+
+std::vector<Camera*>& Listed() {
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+
+}  // namespace
+
+Camera::Camera(const Camera& other)
+    : Component(other),
+      cameraType(other.cameraType),
+      orthographic(other.orthographic),
+      orthographicSize(other.orthographicSize),
+      fieldOfView(other.fieldOfView),
+      nearClipPlane(other.nearClipPlane),
+      farClipPlane(other.farClipPlane),
+      targetTexture(other.targetTexture),
+      depth(other.depth),
+      cullingMask(other.cullingMask),
+      clearFlags(other.clearFlags),
+      depthTextureMode(other.depthTextureMode),
+      renderCount_(other.renderCount_),
+      replacementShader_(other.replacementShader_),
+      replacementTag_(other.replacementTag_) {}
+
+Camera::~Camera() { Camera::OnDisable(); }
+
+void Camera::OnEnable() {
+    if (listed_) return;
+    Listed().push_back(this);
+    listed_ = true;
+}
+
+void Camera::OnDisable() {
+    if (!listed_) return;
+    auto& cameras = Listed();
+    cameras.erase(std::find(cameras.begin(), cameras.end(), this));
+    listed_ = false;
+}
+
+const std::vector<Camera*>& Camera::allCameras() { return Listed(); }
 
 float Camera::aspect() const { return Screen::height() > 0 ? float(Screen::width()) / float(Screen::height()) : 1.0f; }
 

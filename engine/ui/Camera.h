@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include <glm/glm.hpp>
 
@@ -21,9 +22,12 @@ struct Ray {
 enum class CameraClearFlags : int32_t { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
 // Extra textures a camera renders besides its image (flags).
 enum class DepthTextureMode : int32_t { None = 0, Depth = 1, DepthNormals = 2, MotionVectors = 4 };
+// What a camera is for, as bits so that passes can test a set of kinds at once.
+enum class CameraType : int32_t { Game = 1, SceneView = 2, Preview = 4, VR = 8, Reflection = 16 };
 
 class Camera : public Component {
 public:
+    CameraType cameraType = CameraType::Game;
     bool orthographic = false;
     float orthographicSize = 5.0f;
     float fieldOfView = 60.0f;  // vertical, degrees
@@ -59,10 +63,20 @@ public:
 
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Camera>(*this); }
 
+    Camera() = default;
+    // A copy is listed once it is enabled, like any new camera.
+    Camera(const Camera& other);
+    ~Camera() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    // Cameras enabled on active objects, in the order they were enabled.
+    static const std::vector<Camera*>& allCameras();
+
 private:
     int renderCount_ = 0;
     Handle<Shader> replacementShader_;
     std::string replacementTag_;
+    bool listed_ = false;
 };
 
 }  // namespace engine

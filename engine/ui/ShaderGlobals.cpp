@@ -11,6 +11,14 @@ namespace {
 struct Globals {
     std::map<std::string, glm::mat4, std::less<>> matrices;
     std::map<std::string, std::vector<float>, std::less<>> floatArrays;
+    std::map<std::string, float, std::less<>> floats;
+    std::map<std::string, glm::vec4, std::less<>> colors;
+    struct Keyword {
+        bool enabled = false;
+        int32_t changes = 0;
+    };
+    std::map<std::string, Keyword, std::less<>> keywords;
+    std::map<int32_t, int32_t> textures;
 };
 
 Globals& State() {
@@ -23,18 +31,35 @@ Globals& State() {
     return globals;
 }
 
-}  // namespace
-
-void ShaderGlobals::SetGlobalMatrix(std::string_view name, const glm::mat4& value) {
-    State().matrices[std::string(name)] = value;
+// Found before made: the passes and the volume hook set the same few names every camera.
+template <class Map, class V>
+void Put(Map& m, std::string_view name, const V& value) {
+    auto it = m.find(name);
+    if (it != m.end())
+        it->second = value;
+    else
+        m.emplace(std::string(name), value);
 }
 
-std::optional<glm::mat4> ShaderGlobals::GetGlobalMatrix(std::string_view name) {
-    auto& m = State().matrices;
+template <class Map>
+auto Get(const Map& m, std::string_view name) -> std::optional<typename Map::mapped_type> {
     auto it = m.find(name);
     if (it == m.end()) return std::nullopt;
     return it->second;
 }
+
+}  // namespace
+
+void ShaderGlobals::SetGlobalFloat(std::string_view name, float value) { Put(State().floats, name, value); }
+std::optional<float> ShaderGlobals::GetGlobalFloat(std::string_view name) { return Get(State().floats, name); }
+void ShaderGlobals::SetGlobalColor(std::string_view name, const glm::vec4& color) { Put(State().colors, name, color); }
+std::optional<glm::vec4> ShaderGlobals::GetGlobalColor(std::string_view name) { return Get(State().colors, name); }
+
+void ShaderGlobals::SetGlobalMatrix(std::string_view name, const glm::mat4& value) {
+    Put(State().matrices, name, value);
+}
+
+std::optional<glm::mat4> ShaderGlobals::GetGlobalMatrix(std::string_view name) { return Get(State().matrices, name); }
 
 void ShaderGlobals::SetGlobalFloatArray(std::string_view name, std::vector<float> values) {
     State().floatArrays[std::string(name)] = std::move(values);
@@ -44,6 +69,39 @@ std::vector<float> ShaderGlobals::GetGlobalFloatArray(std::string_view name) {
     auto& m = State().floatArrays;
     auto it = m.find(name);
     return it == m.end() ? std::vector<float>{} : it->second;
+}
+
+void ShaderGlobals::SetKeyword(std::string_view name, bool enabled) {
+    auto& k = State().keywords;
+    auto it = k.find(name);
+    if (it == k.end()) {
+        if (!enabled) return;
+        it = k.emplace(std::string(name), Globals::Keyword{}).first;
+    }
+    if (it->second.enabled == enabled) return;
+    it->second.enabled = enabled;
+    ++it->second.changes;
+}
+
+bool ShaderGlobals::IsKeywordEnabled(std::string_view name) {
+    auto& k = State().keywords;
+    auto it = k.find(name);
+    return it != k.end() && it->second.enabled;
+}
+
+int32_t ShaderGlobals::KeywordChanges(std::string_view name) {
+    auto& k = State().keywords;
+    auto it = k.find(name);
+    return it == k.end() ? 0 : it->second.changes;
+}
+
+void ShaderGlobals::SetGlobalTexture(int32_t nameId, int32_t targetId) { State().textures[nameId] = targetId; }
+
+std::optional<int32_t> ShaderGlobals::GetGlobalTexture(int32_t nameId) {
+    auto& t = State().textures;
+    auto it = t.find(nameId);
+    if (it == t.end()) return std::nullopt;
+    return it->second;
 }
 
 void ShaderGlobals::Reset() { State() = Globals{}; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/assets/FieldSetters.h"
 #include "engine/assets/TemplateFormat.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -103,7 +104,8 @@ TEST(TemplateFormat, MalformedTreesAreRefused) {
         R"({"name":"R","rotation":[0,0,0,0]})",
         R"({"name":"R","children":[{"name":"ok"},{"nom":"bad"}]})",
         R"({"name":"R","components":[{"fields":{}}]})",
-        R"({"name":"R","components":[{"type":"Mover","fields":{"speed":{"a":1}}}]})",
+        R"({"name":"R","components":[{"type":"Mover","fields":{"speed":null}}]})",
+        R"({"name":"R","components":[{"type":"Mover","fields":{"speed":{"a":[null]}}}]})",
     };
     for (const char* c : cases) {
         auto r = engine::RestoreTemplate(c, registry);
@@ -113,3 +115,63 @@ TEST(TemplateFormat, MalformedTreesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Stop {
+    std::string name;
+    float wait = 0;
+};
+struct Route {
+    bool loop = false;
+    std::vector<Stop> stops;
+};
+struct Bus : engine::Component {
+    Route route;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<Bus>(*this); }
+};
+
+engine::ComponentRegistry BusRegistry() {
+    using namespace engine::fields;
+    engine::ComponentRegistry r;
+    Members<Stop> stop{{"name", Value(&Stop::name)}, {"wait", Value(&Stop::wait)}};
+    Members<Route> route{{"loop", Value(&Route::loop)}, {"stops", ListOf(&Route::stops, stop)}};
+    Add<Bus>(r, "Bus").fields["route"] = OfComponent<Bus>(Nested(&Bus::route, route));
+    return r;
+}
+
+Bus* RestoreBus(const engine::ComponentRegistry& registry, const std::string& route) {
+    auto r = engine::RestoreTemplate(R"({"name":"b","components":[{"type":"Bus","fields":{"route":)" + route + "}}]}",
+                                     registry);
+    EXPECT_NE(r.root, nullptr) << r.error;
+    return r.root ? r.root->GetComponent<Bus>() : nullptr;
+}
+
+}  // namespace
+
+TEST(TemplateFormat, ListsAndNestedRecordsFillTheirMembers) {
+    auto registry = BusRegistry();
+    Bus* bus = RestoreBus(registry, R"({"loop":true,"stops":[{"name":"Pier","wait":1.5},{"name":"Hill"}],"extra":1})");
+    ASSERT_NE(bus, nullptr);
+    EXPECT_TRUE(bus->route.loop);
+    ASSERT_EQ(bus->route.stops.size(), 2u);
+    EXPECT_EQ(bus->route.stops[0].name, "Pier");
+    EXPECT_FLOAT_EQ(bus->route.stops[0].wait, 1.5f);
+    EXPECT_EQ(bus->route.stops[1].name, "Hill");
+    // An empty list is a list, not a vector.
+    Bus* empty = RestoreBus(registry, R"({"stops":[]})");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->route.stops.empty());
+    engine::World::Reset();
+}
+
+TEST(TemplateFormat, ARecordWithAValueOfTheWrongKindChangesNothing) {
+    auto registry = BusRegistry();
+    engine::ScopedLogCapture cap;
+    Bus* bus = RestoreBus(registry, R"({"loop":true,"stops":[{"name":"Pier"},{"name":3}]})");
+    ASSERT_NE(bus, nullptr);
+    EXPECT_FALSE(bus->route.loop);  // the whole record was refused, not half of it
+    EXPECT_TRUE(bus->route.stops.empty());
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "does not take that kind of value"));
+    engine::World::Reset();
+}

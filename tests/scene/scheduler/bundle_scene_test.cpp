@@ -12,55 +12,28 @@
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/script/LuaClass.h"
 #include "engine/script/LuaState.h"
-#include "tests/assets/loader/LoaderTestEnv.h"
-#include "tests/scene/scheduler/SchedulerFixture.h"
+#include "tests/scene/scheduler/BundleSceneFixture.h"
 
 namespace scenetest {
 namespace {
 
-namespace ab = YarvGame::AssetBundleModule;
-
-class BundleSceneTest : public SchedulerTest {
+class BundleSceneTest : public BundleSceneFixture {
 protected:
     void SetUp() override {
         SchedulerTest::SetUp();
-        // The scenes come from their bundles only.
-        for (const char* name : {"town", "forest"}) engine::SceneManager::Get().RemoveSource(name);
-        env = std::make_unique<loadertest::LoaderEnv>(std::filesystem::path(YARV_SCENE_FIXTURES) / "scenes/Android");
-        ab::AssetBundleManager::DestroyForTests();
-        ab::AssetBundleManager::SetPartFactories(
-            {nullptr, [] { return std::make_unique<ab::AssetBundleLoader>(); }, nullptr});
-        loader = ab::AssetBundleLoader::Get();
-        ASSERT_NE(loader, nullptr);
-        loader->LoadManifestAsset();
+        OpenBundles(std::filesystem::path(YARV_SCENE_FIXTURES) / "scenes/Android");
         lua.PublishClasses();
     }
     void TearDown() override {
         lua.Close();
-        engine::World::Reset();
-        ab::AssetBundleManager::DestroyForTests();
-        ab::AssetBundleManager::SetPartFactories({});
-        env.reset();
+        CloseBundles();
         SchedulerTest::TearDown();
-    }
-    // Frames (with the loader's steps) until the scheduler is idle; bundles open on worker threads.
-    bool Settle() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do {
-            loader->OnUpdate();
-            engine::Player::Step(1.0f / 30);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (std::chrono::steady_clock::now() > deadline) return false;
-        } while (SceneSchedulerNative::IsBusy() || SceneSchedulerNative::IsUnloading() || loader->IsLoadingAB());
-        return true;
     }
     int Referrers(const char* bundle) {
         auto* record = loader->FindLoaded(bundle);
         return record ? static_cast<int>(record->Referrers().KeyCount()) : 0;
     }
 
-    std::unique_ptr<loadertest::LoaderEnv> env;
-    ab::AssetBundleLoader* loader = nullptr;
     engine::LuaState lua;
 };
 

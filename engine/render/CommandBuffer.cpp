@@ -1,0 +1,129 @@
+#include "engine/render/CommandBuffer.h"
+
+#include <algorithm>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+RenderCommand& CommandBuffer::Add(RenderCommand::Type type) {
+    RenderCommand& c = commands_.emplace_back();
+    c.type = type;
+    return c;
+}
+
+void CommandBuffer::SetRenderTarget(RenderTargetIdentifier color, RenderTargetIdentifier depth) {
+    RenderCommand& c = Add(RenderCommand::Type::SetRenderTarget);
+    c.color = color;
+    c.depth = depth;
+}
+
+void CommandBuffer::ClearRenderTarget(ClearFlag flags, glm::vec4 color) {
+    RenderCommand& c = Add(RenderCommand::Type::ClearRenderTarget);
+    c.clear = flags;
+    c.clearColor = color;
+}
+
+void CommandBuffer::GetTemporaryRT(int32_t nameId, const RenderTextureDescriptor& descriptor, FilterMode filter) {
+    RenderCommand& c = Add(RenderCommand::Type::GetTemporaryRT);
+    c.nameId = nameId;
+    c.descriptor = descriptor;
+    c.filter = filter;
+}
+
+void CommandBuffer::ReleaseTemporaryRT(int32_t nameId) { Add(RenderCommand::Type::ReleaseTemporaryRT).nameId = nameId; }
+
+void CommandBuffer::BeginSample(const ProfilingSampler& sampler) {
+    Add(RenderCommand::Type::BeginSample).name = &sampler.name();
+}
+
+void CommandBuffer::EndSample(const ProfilingSampler& sampler) {
+    Add(RenderCommand::Type::EndSample).name = &sampler.name();
+}
+
+void CommandBuffer::SetViewProjectionMatrices(const glm::mat4& view, const glm::mat4& projection, bool setInverses) {
+    RenderCommand& c = Add(RenderCommand::Type::SetViewProjectionMatrices);
+    c.view = view;
+    c.projection = projection;
+    c.setInverses = setInverses;
+}
+
+void CommandBuffer::SetGlobalTexture(int32_t nameId, RenderTargetIdentifier texture) {
+    RenderCommand& c = Add(RenderCommand::Type::SetGlobalTexture);
+    c.nameId = nameId;
+    c.color = texture;
+}
+
+void CommandBuffer::EnableShaderKeyword(const GlobalKeyword& keyword) {
+    Add(RenderCommand::Type::EnableKeyword).name = &keyword.name();
+}
+
+void CommandBuffer::DisableShaderKeyword(const GlobalKeyword& keyword) {
+    Add(RenderCommand::Type::DisableKeyword).name = &keyword.name();
+}
+
+namespace {
+
+struct Pool {
+    std::vector<std::unique_ptr<CommandBuffer>> all;
+    std::vector<CommandBuffer*> free;
+    std::vector<CommandBuffer*> lent;
+};
+
+Pool& ThePool() {
+    static Pool pool;
+    static bool registered = [] {
+        World::RegisterReset("engine::CommandBufferPool", [] { CommandBufferPool::Reset(); });
+        return true;
+    }();
+    (void)registered;
+    return pool;
+}
+
+}  // namespace
+
+CommandBuffer* CommandBufferPool::Get(const std::string& name) {
+    Pool& p = ThePool();
+    CommandBuffer* buffer;
+    if (p.free.empty()) {
+        p.all.push_back(std::make_unique<CommandBuffer>());
+        buffer = p.all.back().get();
+    } else {
+        buffer = p.free.back();
+        p.free.pop_back();
+    }
+    buffer->Clear();
+    buffer->SetName(name);
+    p.lent.push_back(buffer);
+    return buffer;
+}
+
+void CommandBufferPool::Release(CommandBuffer* buffer) {
+    Pool& p = ThePool();
+    auto it = std::find(p.lent.begin(), p.lent.end(), buffer);
+    if (it == p.lent.end()) return;  // not lent by the pool, or given back twice
+    *it = p.lent.back();
+    p.lent.pop_back();
+    buffer->Clear();
+    p.free.push_back(buffer);
+}
+
+size_t CommandBufferPool::LentCount() { return ThePool().lent.size(); }
+
+void CommandBufferPool::ReclaimAll() {
+    Pool& p = ThePool();
+    for (CommandBuffer* b : p.lent) {
+        b->Clear();
+        p.free.push_back(b);
+    }
+    p.lent.clear();
+}
+
+void CommandBufferPool::Reset() {
+    Pool& p = ThePool();
+    p.lent.clear();
+    p.free.clear();
+    p.all.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,109 @@
+#pragma once
+// Command lists: what a pass asks of the render context, recorded in order and applied when the context
+// executes the list (targets, clears, temporaries, profiling scopes, matrices, globals, keywords). Lists
+// from the pool keep their storage between uses, so a steady frame records without allocating.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/render/RenderTypes.h"
+#include "engine/ui/ShaderGlobals.h"
+
+namespace engine {
+
+struct RenderCommand {
+    enum class Type : uint8_t {
+        SetRenderTarget,
+        ClearRenderTarget,
+        GetTemporaryRT,
+        ReleaseTemporaryRT,
+        BeginSample,
+        EndSample,
+        SetViewProjectionMatrices,
+        SetGlobalTexture,
+        EnableKeyword,
+        DisableKeyword,
+    };
+    Type type = Type::SetRenderTarget;
+    RenderTargetIdentifier color;
+    RenderTargetIdentifier depth;
+    ClearFlag clear = ClearFlag::None;
+    glm::vec4 clearColor{0.0f};
+    int32_t nameId = -1;
+    RenderTextureDescriptor descriptor;
+    FilterMode filter = FilterMode::Point;
+    // Sampler or keyword name; owned by the sampler or keyword, which outlive the frame.
+    const std::string* name = nullptr;
+    glm::mat4 view{1.0f};
+    glm::mat4 projection{1.0f};
+    bool setInverses = false;
+};
+
+class CommandBuffer {
+public:
+    CommandBuffer() = default;
+    explicit CommandBuffer(std::string name) : name_(std::move(name)) {}
+
+    const std::string& name() const { return name_; }
+    void SetName(const std::string& name) { name_.assign(name); }
+    const std::vector<RenderCommand>& commands() const { return commands_; }
+    // Forgets the recorded commands, keeping the storage.
+    void Clear() { commands_.clear(); }
+
+    // A depth target of none binds the colour target alone.
+    void SetRenderTarget(RenderTargetIdentifier color, RenderTargetIdentifier depth = {});
+    void ClearRenderTarget(ClearFlag flags, glm::vec4 color);
+    void GetTemporaryRT(int32_t nameId, const RenderTextureDescriptor& descriptor,
+                        FilterMode filter = FilterMode::Point);
+    void ReleaseTemporaryRT(int32_t nameId);
+    void BeginSample(const ProfilingSampler& sampler);
+    void EndSample(const ProfilingSampler& sampler);
+    // The view and the (GPU) projection matrix, with their inverses when asked.
+    void SetViewProjectionMatrices(const glm::mat4& view, const glm::mat4& projection, bool setInverses = false);
+    void SetGlobalTexture(int32_t nameId, RenderTargetIdentifier texture);
+    void EnableShaderKeyword(const GlobalKeyword& keyword);
+    void DisableShaderKeyword(const GlobalKeyword& keyword);
+
+private:
+    RenderCommand& Add(RenderCommand::Type type);
+
+    std::string name_;
+    std::vector<RenderCommand> commands_;
+};
+
+// Lists lent for the length of a pass. A list not given back stays the pool's and is lent again at the
+// next frame, so a pass that threw costs nothing lasting.
+class CommandBufferPool {
+public:
+    static CommandBuffer* Get(const std::string& name = {});
+    static void Release(CommandBuffer* buffer);
+    // Lists lent and not given back.
+    static size_t LentCount();
+    // Takes back every lent list (the pipeline, once a frame is drawn).
+    static void ReclaimAll();
+    static void Reset();
+};
+
+// Opens a profiling scope on the list and closes it when it goes, also when a draw throws.
+class ProfilingScope {
+public:
+    ProfilingScope(CommandBuffer* buffer, const ProfilingSampler& sampler) : buffer_(buffer), sampler_(sampler) {
+        if (buffer_) buffer_->BeginSample(sampler_);
+    }
+    ~ProfilingScope() {
+        if (buffer_) buffer_->EndSample(sampler_);
+    }
+    ProfilingScope(const ProfilingScope&) = delete;
+    ProfilingScope& operator=(const ProfilingScope&) = delete;
+
+private:
+    CommandBuffer* buffer_;
+    const ProfilingSampler& sampler_;
+};
+
+}  // namespace engine

@@ -1,0 +1,306 @@
+#include "engine/render/RenderContext.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/ui/ShaderGlobals.h"
+
+namespace engine {
+
+namespace {
+
+struct Ledger {
+    std::vector<RenderTemporaries::Entry> live;
+    uint64_t allocations = 0;
+    uint64_t releases = 0;
+    uint64_t reclaimed = 0;
+};
+
+Ledger& TheLedger() {
+    static Ledger ledger;
+    static bool registered = [] {
+        World::RegisterReset("engine::RenderTemporaries", [] { RenderTemporaries::Reset(); });
+        return true;
+    }();
+    (void)registered;
+    return ledger;
+}
+
+const ShaderTagId& DefaultUnlitTag() {
+    static const ShaderTagId tag("SRPDefaultUnlit");
+    return tag;
+}
+
+}  // namespace
+
+const std::vector<RenderTemporaries::Entry>& RenderTemporaries::Live() { return TheLedger().live; }
+
+const RenderTemporaries::Entry* RenderTemporaries::Find(int32_t nameId) {
+    for (const Entry& e : TheLedger().live)
+        if (e.nameId == nameId) return &e;
+    return nullptr;
+}
+
+uint64_t RenderTemporaries::Allocations() { return TheLedger().allocations; }
+uint64_t RenderTemporaries::Releases() { return TheLedger().releases; }
+uint64_t RenderTemporaries::Reclaimed() { return TheLedger().reclaimed; }
+
+void RenderTemporaries::Reset() { TheLedger() = Ledger{}; }
+
+void RenderTemporaries::Allocate(const Entry& entry) {
+    Ledger& l = TheLedger();
+    ++l.allocations;
+    // Asking again for a name still held replaces its description, as one texture per name exists.
+    for (Entry& e : l.live)
+        if (e.nameId == entry.nameId) {
+            e = entry;
+            ++l.releases;
+            return;
+        }
+    l.live.push_back(entry);
+}
+
+void RenderTemporaries::Release(int32_t nameId) {
+    Ledger& l = TheLedger();
+    auto it = std::find_if(l.live.begin(), l.live.end(), [&](const Entry& e) { return e.nameId == nameId; });
+    if (it == l.live.end()) return;
+    l.live.erase(it);
+    ++l.releases;
+}
+
+void RenderTemporaries::ReclaimCamera(int32_t cameraId) {
+    Ledger& l = TheLedger();
+    for (size_t i = 0; i < l.live.size();) {
+        if (l.live[i].cameraId != cameraId) {
+            ++i;
+            continue;
+        }
+        Log::Warning("[Render] temporary \"" + ShaderIds::PropertyName(l.live[i].nameId) +
+                     "\" was not released by the passes of its camera; released");
+        l.live.erase(l.live.begin() + static_cast<std::ptrdiff_t>(i));
+        ++l.releases;
+        ++l.reclaimed;
+    }
+}
+
+void RenderRecord::Clear() {
+    cameras.clear();
+    passes.clear();
+    draws.clear();
+    drawn.clear();
+    commands.clear();
+}
+
+std::vector<const Renderer*> RenderRecord::DrawnBy(const DrawEntry& draw) const {
+    std::vector<const Renderer*> out;
+    for (size_t i = draw.first; i < draw.first + draw.count && i < drawn.size(); ++i)
+        out.push_back(drawn[i].renderer.Get());
+    return out;
+}
+
+std::vector<std::string> RenderRecord::DrawnNames(const DrawEntry& draw) const {
+    std::vector<std::string> out;
+    for (const Renderer* r : DrawnBy(draw)) out.push_back(r ? r->name() : std::string("(destroyed)"));
+    return out;
+}
+
+void ScriptableRenderContext::BeginCamera(RenderRecord& record, size_t camera, int32_t cameraId) {
+    record_ = &record;
+    camera_ = camera;
+    cameraId_ = cameraId;
+    pass_ = -1;
+    color_ = RenderTargetIdentifier::CameraTarget();
+    depth_ = RenderTargetIdentifier::CameraTarget();
+    view_ = glm::mat4(1.0f);
+    projection_ = glm::mat4(1.0f);
+    scopes_.clear();
+}
+
+void ScriptableRenderContext::EndCamera() {
+    // A scope a thrown pass left open ends with its camera.
+    scopes_.clear();
+    RenderTemporaries::ReclaimCamera(cameraId_);
+    pass_ = -1;
+}
+
+void ScriptableRenderContext::BindTargets(RenderTargetIdentifier color, RenderTargetIdentifier depth) {
+    color_ = color;
+    depth_ = depth;
+}
+
+void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) {
+    for (const RenderCommand& c : buffer.commands()) {
+        if (record_) record_->commands.push_back({camera_, pass_, c});
+        switch (c.type) {
+            case RenderCommand::Type::SetRenderTarget:
+                BindTargets(c.color, c.depth.IsNone() ? c.color : c.depth);
+                break;
+            case RenderCommand::Type::ClearRenderTarget: break;
+            case RenderCommand::Type::GetTemporaryRT:
+                RenderTemporaries::Allocate({c.nameId, c.descriptor, c.filter, cameraId_});
+                break;
+            case RenderCommand::Type::ReleaseTemporaryRT: RenderTemporaries::Release(c.nameId); break;
+            case RenderCommand::Type::BeginSample: scopes_.push_back(c.name); break;
+            case RenderCommand::Type::EndSample: {
+                // Scopes close innermost first; an end without its begin is ignored.
+                auto it = std::find(scopes_.rbegin(), scopes_.rend(), c.name);
+                if (it != scopes_.rend()) scopes_.erase(std::next(it).base());
+                break;
+            }
+            case RenderCommand::Type::SetViewProjectionMatrices:
+                view_ = c.view;
+                projection_ = c.projection;
+                ShaderGlobals::SetGlobalMatrix("_MatrixV", c.view);
+                ShaderGlobals::SetGlobalMatrix("_MatrixP", c.projection);
+                ShaderGlobals::SetGlobalMatrix("_MatrixVP", c.projection * c.view);
+                if (c.setInverses) {
+                    ShaderGlobals::SetGlobalMatrix("_MatrixInvV", glm::inverse(c.view));
+                    ShaderGlobals::SetGlobalMatrix("_MatrixInvP", glm::inverse(c.projection));
+                }
+                break;
+            case RenderCommand::Type::SetGlobalTexture:
+                ShaderGlobals::SetGlobalTexture(
+                    c.nameId, c.color.kind() == RenderTargetIdentifier::Kind::CameraTarget ? -2 : c.color.nameId());
+                break;
+            case RenderCommand::Type::EnableKeyword:
+                if (c.name) ShaderGlobals::SetKeyword(*c.name, true);
+                break;
+            case RenderCommand::Type::DisableKeyword:
+                if (c.name) ShaderGlobals::SetKeyword(*c.name, false);
+                break;
+        }
+    }
+}
+
+void ScriptableRenderContext::DrawRenderers(const CullingResults& culling, const DrawingSettings& drawing,
+                                            const FilteringSettings& filtering) {
+    DrawRenderers(culling, drawing, filtering, RenderStateBlock{});
+}
+
+void ScriptableRenderContext::DrawRenderers(const CullingResults& culling, const DrawingSettings& drawing,
+                                            const FilteringSettings& filtering, const RenderStateBlock& state) {
+    candidates_.clear();
+    const SortingCriteria criteria = drawing.sortingCriteria;
+    const bool bySortingLayer = HasCriteria(criteria, SortingCriteria::SortingLayer);
+    const bool byQueue = HasCriteria(criteria, SortingCriteria::RenderQueue);
+    const bool backToFront = HasCriteria(criteria, SortingCriteria::BackToFront);
+    const bool frontToBack = !backToFront && HasCriteria(criteria, SortingCriteria::QuantizedFrontToBack);
+    // Signed values as unsigned keys that keep their order.
+    const auto orderKey = [](int32_t v) { return static_cast<uint32_t>(v) ^ 0x80000000u; };
+    const auto layers = static_cast<uint32_t>(filtering.layerMask);
+    const ShaderTagId& unlit = DefaultUnlitTag();
+    for (const CullingResults::Entry& f : culling.entries()) {
+        if (f.layer < 0 || f.layer > 31 || (layers & (1u << f.layer)) == 0) continue;
+        if ((f.renderingLayerMask & filtering.renderingLayerMask) == 0) continue;
+        if (!filtering.renderQueueRange.Contains(f.queue)) continue;
+        const CullingResults::Item& item = *f.item;
+        const auto& passes = item.shader->passes;
+        for (size_t p = 0; p < passes.size(); ++p) {
+            const ShaderTagId& own = passes[p].lightMode;
+            const ShaderTagId& tag = own.id() == 0 ? unlit : own;
+            for (size_t t = 0; t < drawing.passCount; ++t) {
+                if (drawing.passes[t].id() == 0 || !(drawing.passes[t] == tag)) continue;
+                Candidate c;
+                c.layerKey = bySortingLayer
+                                 ? (uint64_t(orderKey(item.sortingLayerValue)) << 32) | orderKey(item.sortingOrder)
+                                 : 0;
+                // Distances are squared, so never negative: their bits order as unsigned integers.
+                uint32_t distanceBits;
+                std::memcpy(&distanceBits, &f.distance, sizeof distanceBits);
+                const uint32_t distanceKey = backToFront ? ~distanceBits : frontToBack ? distanceBits : 0;
+                c.queueDistanceKey = (byQueue ? uint64_t(orderKey(item.queue)) << 32 : 0) | distanceKey;
+                c.serial = item.serial;
+                // Then the order a renderer's own draws come in.
+                c.tieKey = (uint32_t(item.materialIndex) << 16) | (uint32_t(t) << 8) | uint32_t(p & 0xFF);
+                c.shaderPass = static_cast<int32_t>(p);
+                c.item = &item;
+                candidates_.push_back(c);
+                break;
+            }
+        }
+    }
+    // Ties go by creation.
+    std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.layerKey != b.layerKey) return a.layerKey < b.layerKey;
+        if (a.queueDistanceKey != b.queueDistanceKey) return a.queueDistanceKey < b.queueDistanceKey;
+        if (a.serial != b.serial) return a.serial < b.serial;
+        return a.tieKey < b.tieKey;
+    });
+    if (!record_) return;
+    RenderRecord::DrawEntry entry;
+    entry.camera = camera_;
+    entry.pass = pass_;
+    entry.scope = scopes_.empty() ? nullptr : scopes_.back();
+    entry.color = color_;
+    entry.depth = depth_;
+    entry.filtering = filtering;
+    entry.drawing = drawing;
+    entry.state = state;
+    entry.first = record_->drawn.size();
+    entry.count = candidates_.size();
+    const bool overridden = drawing.overrideMaterial != nullptr;
+    for (const Candidate& c : candidates_) {
+        Renderer* r = c.item->renderer;
+        record_->drawn.push_back({c.item->handle, r->GetInstanceID(),
+                                  overridden ? drawing.overrideMaterial : c.item->material,
+                                  overridden ? drawing.overrideMaterialPassIndex : c.shaderPass});
+    }
+    record_->draws.push_back(entry);
+}
+
+void CullingResults::Gather(const std::vector<Renderer*>& renderers, std::vector<Item>& out) {
+    out.clear();
+    for (Renderer* r : renderers) {
+        SceneObject* object = r->sceneObject();
+        if (!object) continue;
+        const glm::vec3 position = object->transform()->position();
+        const Handle<Renderer> handle(r);
+        for (size_t m = 0; m < r->sharedMaterials.size(); ++m) {
+            const Material* material = r->sharedMaterials[m].Get();
+            const Shader* shader = material ? material->shader.Get() : nullptr;
+            if (!shader) continue;
+            // The queue as Material::renderQueue gives it, from the shader already found.
+            const int32_t queue =
+                material->renderQueueOverride >= 0 ? material->renderQueueOverride : shader->renderQueue;
+            out.push_back({object->layer(), queue, r->renderingLayerMask, shader, r, material, static_cast<int32_t>(m),
+                           r->sortingLayerValue, r->sortingOrder, r->serial(), handle, position});
+        }
+    }
+}
+
+void CullingResults::Assign(const std::vector<Item>& gathered, uint32_t cullingMask) {
+    entries_.clear();
+    visibleRenderers.clear();
+    for (const Item& item : gathered) {
+        if (item.layer < 0 || item.layer > 31 || (cullingMask & (1u << item.layer)) == 0) continue;
+        const glm::vec3 d = item.position - cameraPosition;
+        entries_.push_back({item.layer, item.queue, item.renderingLayerMask, glm::dot(d, d), &item});
+        if (visibleRenderers.empty() || visibleRenderers.back() != item.renderer)
+            visibleRenderers.push_back(item.renderer);
+    }
+    preparedFor_ = visibleRenderers.size();
+}
+
+void CullingResults::Prepare() const {
+    Gather(visibleRenderers, items_);
+    entries_.clear();
+    for (const Item& item : items_) {
+        const glm::vec3 d = item.position - cameraPosition;
+        entries_.push_back({item.layer, item.queue, item.renderingLayerMask, glm::dot(d, d), &item});
+    }
+    preparedFor_ = visibleRenderers.size();
+}
+
+const std::vector<CullingResults::Entry>& CullingResults::entries() const {
+    if (preparedFor_ != visibleRenderers.size()) Prepare();
+    return entries_;
+}
+
+}  // namespace engine
