@@ -3,7 +3,9 @@
 // through which later subsystems (and tests) say that a trigger or collision contact began, stayed or
 // ended. Receivers are the enabled components on the object that implement IContactReceiver.
 
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -18,11 +20,29 @@ namespace engine {
 class Collider : public Component {
 public:
     bool isTrigger = false;
+
+    Collider() = default;
+
+    // Ray casts walk the enabled colliders on active objects, kept here, instead of the scene.
+    void OnEnable() override;
+    void OnDisable() override;
+    static const std::vector<Collider*>& Enabled();
+
+    // The shape, so that ray casts need no type test per collider.
+    enum class Shape : uint8_t { Other, Box, Sphere };
+    Shape shape() const { return shape_; }
+
+protected:
+    explicit Collider(Shape shape) : shape_(shape) {}
+
+private:
+    Shape shape_ = Shape::Other;
 };
 
 // A box of `size` around `center`, both in the object's local space.
 class BoxCollider : public Collider {
 public:
+    BoxCollider() : Collider(Shape::Box) {}
     glm::vec3 center{0.0f};
     glm::vec3 size{1.0f};
 };
@@ -30,6 +50,7 @@ public:
 // A sphere around `center` (local space); the radius grows with the largest axis of the object's scale.
 class SphereCollider : public Collider {
 public:
+    SphereCollider() : Collider(Shape::Sphere) {}
     glm::vec3 center{0.0f};
     float radius = 0.5f;
 };
