@@ -31,6 +31,8 @@ struct State {
     bool activityKnown = false;
     std::string clipboard;
     int quits = 0;
+    int sdkInt = BuildVersion::kDefaultSdkInt;
+    int sdkIntReads = 0;
 };
 
 State& S() {
@@ -67,16 +69,19 @@ struct ResetHook {
         World::RegisterReset("engine.android", [] {
             Activity::Reset();
             System::Reset();
+            BuildVersion::Reset();
         });
     }
 };
+
+void EnsureResetHook() { static ResetHook hook; }
 
 }  // namespace
 
 int64_t Activity::PlayerClassHandle() { return 1; }
 
 int64_t Activity::CurrentActivityHandle() {
-    static ResetHook hook;
+    EnsureResetHook();
     std::lock_guard lock(S().mutex);
     if (!S().activityKnown) {
         S().activityKnown = true;
@@ -218,6 +223,30 @@ void System::Reset() {
     std::lock_guard lock(S().mutex);
     S().clipboard.clear();
     S().quits = 0;
+}
+
+int BuildVersion::SDK_INT() {
+    EnsureResetHook();
+    std::lock_guard lock(S().mutex);
+    ++S().sdkIntReads;
+    return S().sdkInt;
+}
+
+int BuildVersion::reads() {
+    std::lock_guard lock(S().mutex);
+    return S().sdkIntReads;
+}
+
+void BuildVersion::SetSdkInt(int value) {
+    EnsureResetHook();
+    std::lock_guard lock(S().mutex);
+    S().sdkInt = value;
+}
+
+void BuildVersion::Reset() {
+    std::lock_guard lock(S().mutex);
+    S().sdkInt = kDefaultSdkInt;
+    S().sdkIntReads = 0;
 }
 
 }  // namespace engine::android

@@ -69,6 +69,18 @@ public:
     static void Reset();
 };
 
+// The platform release of the phone (android.os.Build.VERSION), read through the bridge like any other
+// static field. Tests choose it; a fresh process reports a current release.
+class BuildVersion {
+public:
+    static constexpr int kDefaultSdkInt = 33;
+
+    static int SDK_INT();
+    static int reads();  // how often SDK_INT has been read
+    static void SetSdkInt(int value);
+    static void Reset();
+};
+
 // The system clipboard and the application's quit, recorded.
 class System {
 public:

@@ -1,5 +1,8 @@
 #include "engine/audio/AudioEvents.h"
 
+#include <cmath>
+#include <limits>
+
 #include "engine/core/World.h"
 
 namespace engine {
@@ -62,6 +65,13 @@ void Random::InitState(uint32_t seed) { Engine().seed(seed); }
 int32_t Random::Range(int32_t min, int32_t max) {
     if (max <= min) return min;
     return std::uniform_int_distribution<int32_t>(min, max - 1)(Engine());
+}
+float Random::Range(float min, float max) {
+    if (max <= min) return min;
+    // The closed interval: the next float above max as the open end.
+    float r = std::uniform_real_distribution<float>(
+        min, std::nextafter(max, std::numeric_limits<float>::infinity()))(Engine());
+    return r > max ? max : r;
 }
 
 }  // namespace engine

@@ -45,6 +45,8 @@ public:
     static void InitState(uint32_t seed);
     // Uniform in [min, max) (min when max <= min).
     static int32_t Range(int32_t min, int32_t max);
+    // Uniform in [min, max], both ends included (min when max <= min).
+    static float Range(float min, float max);
 };
 
 }  // namespace engine

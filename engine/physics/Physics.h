@@ -113,12 +113,22 @@ public:
     static constexpr int kDefaultRaycastLayers = -5;
     // Whether ray casts hit trigger colliders (the physics settings' switch).
     static inline bool queriesHitTriggers = true;
+    // Whether the 3D simulation steps by itself with the fixed steps.
+    static inline bool autoSimulation = true;
 
     // The nearest enabled box or sphere collider on an active object of a layer in `layerMask` that
     // the ray meets within `maxDistance`; false when it meets none. A ray starting inside a collider
     // does not hit it.
     static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = std::numeric_limits<float>::infinity(),
                         int layerMask = kDefaultRaycastLayers);
+};
+
+// When the 2D simulation steps.
+enum class SimulationMode2D : int32_t { FixedUpdate = 0, Update = 1, Script = 2 };
+
+class Physics2D {
+public:
+    static inline SimulationMode2D simulationMode = SimulationMode2D::FixedUpdate;
 };
 
 }  // namespace engine

@@ -72,6 +72,18 @@ std::shared_ptr<SceneOperation> SceneManager::LoadSceneAsync(const std::string& 
     return op;
 }
 
+bool SceneManager::LoadScene(const std::string& name) {
+    if (!CanLoad(name)) {
+        Log::Error("[SceneManager] no scene named " + name + " can be loaded");
+        return false;
+    }
+    Pending p{name, true, std::make_shared<SceneOperation>()};
+    p.single = true;
+    pending_.push_back(std::move(p));
+    ++loadsStarted;
+    return true;
+}
+
 std::shared_ptr<SceneOperation> SceneManager::UnloadSceneAsync(const std::string& name) {
     Scene* scene = GetSceneByName(name);
     if (!scene) return nullptr;
@@ -162,8 +174,14 @@ void SceneManager::Step() {
             op.done_ = true;
             continue;
         }
+        if (p.single) {
+            World::Get().ChangeScene();
+            scenes_.clear();
+            active_.clear();
+            ++singleLoads;
+        }
         ++op.frames_;
-        int need = std::max(1, framesToLoad);
+        int need = p.single ? 1 : std::max(1, framesToLoad);
         if (op.frames_ < need) {
             op.progress_ = 0.9f * static_cast<float>(op.frames_) / static_cast<float>(need);
             pending_.push_back(std::move(p));

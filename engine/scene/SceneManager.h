@@ -63,6 +63,10 @@ public:
     // Additive load over `framesToLoad` frames (at least 1): the progress climbs to 0.9, then the roots
     // are made and the scene counts as loaded. nullptr, with an error, for a name without a source.
     std::shared_ptr<SceneOperation> LoadSceneAsync(const std::string& name);
+    // A single-mode load: at the next frame every loaded scene is dropped, every scene root not kept across
+    // loads is destroyed, and the named scene is made at once and becomes the active one. False, with an
+    // error, for a name without a source.
+    bool LoadScene(const std::string& name);
     // Destroys the scene's roots on the next frame. nullptr for a scene that is not loaded.
     std::shared_ptr<SceneOperation> UnloadSceneAsync(const std::string& name);
     // An empty loaded scene; the existing one when there is one.
@@ -77,6 +81,7 @@ public:
 
     int framesToLoad = 2;
     int loadsStarted = 0;
+    int singleLoads = 0;  // single-mode loads carried out
 
     // ---- memory ----
     uint64_t reservedMemory = 0;            // bytes the engine holds
@@ -99,6 +104,7 @@ private:
         std::string name;
         bool load = true;
         std::shared_ptr<SceneOperation> op;
+        bool single = false;
     };
     std::map<std::string, SceneSource> sources_;
     std::map<std::string, Handle<SceneObject>> sceneTemplates_;

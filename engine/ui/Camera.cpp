@@ -4,10 +4,19 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Screen.h"
 
 namespace engine {
+
+Camera* Camera::main() {
+    for (SceneObject* o : SceneObject::FindObjectsWithTag("MainCamera")) {
+        for (Camera* c : o->GetComponents<Camera>())
+            if (c->isActiveAndEnabled()) return c;
+    }
+    return nullptr;
+}
 
 float Camera::aspect() const { return Screen::height() > 0 ? float(Screen::width()) / float(Screen::height()) : 1.0f; }
 

@@ -48,6 +48,9 @@ public:
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
     Ray ScreenPointToRay(glm::vec2 screen) const;
 
+    // The first enabled camera on an active object tagged "MainCamera", or nullptr.
+    static Camera* main();
+
     // A render into the target (or the screen): nothing is drawn, the render is counted.
     void Render() { ++renderCount_; }
     int renderCount() const { return renderCount_; }

@@ -58,6 +58,15 @@ std::vector<const Assembly*> TypeRegistry::Assemblies() {
     return out;
 }
 
+engine::Component* GetOrAddComponent(engine::SceneObject* object, const Type* type) {
+    if (!object) return nullptr;
+    if (!type) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'type')");
+    if (!type->getComponent) throw engine::ArgumentException(type->FullName + " is not a component type");
+    if (engine::Component* found = type->getComponent(*object)) return found;
+    if (!type->addComponent) throw engine::ArgumentException(type->FullName + " cannot be added to an object");
+    return type->addComponent(*object);
+}
+
 const Type* TypeRegistry::GetType(std::string_view fullName) {
     for (const Assembly* a : Assemblies())
         for (auto& t : a->types)

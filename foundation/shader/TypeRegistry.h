@@ -67,6 +67,8 @@ public:
     // it), and a new one added to the object.
     std::function<engine::Component*(const engine::SceneObject&)> getComponent;
     std::function<engine::Component*(engine::SceneObject&)> addComponent;
+    // Whether a component is of this type (or one derived from it).
+    std::function<bool(const engine::Component&)> isInstance;
 };
 
 class Assembly {
@@ -75,6 +77,11 @@ public:
     std::string FullName() const { return Name + ", Version=0.0.0.0"; }
     std::vector<std::unique_ptr<Type>> types;
 };
+
+// The object's component of the type, added when missing; nullptr for a null object.
+// engine::ArgumentNullException for a null type, engine::ArgumentException for a type that is no
+// component type or cannot be added.
+engine::Component* GetOrAddComponent(engine::SceneObject* object, const Type* type);
 
 class TypeRegistry {
 public:
@@ -112,6 +119,7 @@ public:
             if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T> &&
                           !std::is_base_of_v<engine::Transform, T>)
                 type_->addComponent = [](engine::SceneObject& o) -> engine::Component* { return o.AddComponent<T>(); };
+            type_->isInstance = [](const engine::Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
         }
     }
 

@@ -18,12 +18,7 @@ engine::RoutineHandle NativeExtensions::StartRoutine(engine::SceneObject* object
 
 engine::Component* NativeExtensions::GetComponentEx(engine::SceneObject* object,
                                                     const ShaderVariantCollector::Type* type) {
-    if (!object) return nullptr;
-    if (!type) throw engine::ArgumentNullException("Value cannot be null. (Parameter 'type')");
-    if (!type->getComponent) throw engine::ArgumentException(type->FullName + " is not a component type");
-    if (engine::Component* found = type->getComponent(*object)) return found;
-    if (!type->addComponent) throw engine::ArgumentException(type->FullName + " cannot be added to an object");
-    return type->addComponent(*object);
+    return ShaderVariantCollector::GetOrAddComponent(object, type);
 }
 
 void NativeExtensions::SetParentEx(engine::Transform* transform, engine::Transform* parent, bool withoutLocalPos) {

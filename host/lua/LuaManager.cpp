@@ -220,27 +220,6 @@ void LuaManager::Close() {
 
 void LuaManager::OnDestroy() { Close(); }
 
-// ---- Util ----
-
-std::string Util::DataPath() {
-    auto info = engine::Platform::Info();
-    const std::string app = "duror";
-    if (info->isMobilePlatform) return info->persistentDataPath + "/" + app + "/";
-    if (info->isEditor) {
-        const std::string& data = info->packagePath;
-        size_t slash = data.find_last_of('/');
-        return (slash == std::string::npos ? std::string() : data.substr(0, slash + 1)) + app + "/";
-    }
-    return "c:/" + app + "/";
-}
-
-std::optional<engine::LuaResults> Util::CallMethod(std::string_view module, std::string_view func,
-                                                   const std::vector<engine::LuaValue>& args) {
-    LuaManager* manager = LuaManager::Find();
-    if (!manager) return std::nullopt;
-    return manager->CallModuleFunction(module, func, args);
-}
-
 }  // namespace LuaFramework
 
 // ---- what the scripts see ----
@@ -259,19 +238,6 @@ YARV_LUA_PUBLISH(LuaFramework_LuaManager) {
         .Method("DetachProfiler", &LuaManager::DetachProfiler)
         .Method("Close", &LuaManager::Close)
         .Property("Lua", [](LuaManager& m) { return m.Lua(); });
-}
-
-YARV_LUA_PUBLISH(LuaFramework_Util) {
-    using LuaFramework::Util;
-    engine::LuaClass<Util>("LuaFramework.Util")
-        .StaticProperty("DataPath", &Util::DataPath)
-        .Static("CallMethod",
-                [](const std::string& module, const std::string& func,
-                   std::vector<engine::LuaValue> args) -> std::optional<std::vector<engine::LuaValue>> {
-                    auto results = Util::CallMethod(module, func, args);
-                    if (!results) return std::nullopt;
-                    return std::move(*results).ToVector();
-                });
 }
 
 YARV_LUA_PUBLISH(engine_LuaState) {

@@ -75,6 +75,16 @@ void StartUpSubStep::Go(std::type_index subStepType) {
     if (callback) callback(subStepType);
 }
 
+void RunStatisticsCallback(const std::function<void()>& callback, const std::string& what) {
+    if (!callback) return;
+    try {
+        auto copy = callback;
+        copy();
+    } catch (const std::exception& e) {
+        engine::Log::Error(what + " Error,Message:" + e.what() + ",StackTrace:");
+    }
+}
+
 void SubStepForEnd::Start() {
     StartUpSubStep::Start();
     FinishAndPause();

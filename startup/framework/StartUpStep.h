@@ -120,6 +120,29 @@ private:
     bool _isPause = false;
 };
 
+// A sub-step whose completions arrive from outside (processes, downloads, prompts): each completion is
+// wrapped with Guard, so that one arriving after the sub-step is gone does nothing.
+class GuardedSubStep : public StartUpSubStep {
+public:
+    using StartUpSubStep::StartUpSubStep;
+
+protected:
+    template <typename... Args, typename F>
+    std::function<void(Args...)> Guard(F f) {
+        std::weak_ptr<int> alive = alive_;
+        return [alive, f = std::move(f)](Args... args) {
+            if (alive.lock()) f(args...);
+        };
+    }
+
+private:
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+// Runs a statistics sub-step's start callback: an error it raises is logged as
+// "<what> Error,Message:<message>,StackTrace:" and goes no further, so the step is never held by it.
+void RunStatisticsCallback(const std::function<void()>& callback, const std::string& what);
+
 // Ends its step's run without work of its own.
 class SubStepForEnd : public StartUpSubStep {
 public:

@@ -3,9 +3,18 @@
 #include "assets/exception/AssetBundleExceptionReceiver.h"
 #include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
+#include "engine/time/Time.h"
 #include "host/download/DownloadManager.h"
+#include "host/api/LuaHelper.h"
 #include "host/frame/FrameServices.h"
+#include "host/mirror/Mirror.h"
+#include "platform/sdk/SDKManager.h"
+#include "platform/sdkdata/YarvData.h"
+#include "proto/Packet.pb.h"
+#include "platform/analytics/ThinkingBridging.h"
+#include "startup/controller/StartUpController.h"
 #include "startup/framework/StartUpModule.h"
+#include "startup/panels/PanelServices.h"
 #include "startup/panels/UI_MessageBox.h"
 #include "tools/startuppanels/StartUpPanelTemplates.h"
 
@@ -50,6 +59,31 @@ void InstallStartUp() {
         box(static_cast<MessageType>(messageType), code, std::move(onOk));
     });
     InstallPanels();
+    PanelServices::ResetCache.Fill([] {
+        if (StartUpController* controller = StartUpController::Instance()) controller->ResetCache();
+    });
+    Platform::ThinkingBridging::gameAwakeTime.Fill([]() -> int64_t {
+        StartUpController* controller = StartUpController::Instance();
+        return controller ? controller->GameAwakeTime() : engine::Time::UtcNowMilliseconds();
+    });
+    Platform::SDKServices::onSDKLoginComplete.Fill([](bool success, const Platform::YarvData* message) {
+        if (StartUpController* controller = StartUpController::Instance())
+            controller->OnSDKLoginComplete(success, message);
+    });
+    Mirror::MirrorServices::startUpOnPlayerLogin.Fill([](const Packet::PlayerBaseInfoSync& message) {
+        if (StartUpController* controller = StartUpController::Instance()) controller->OnPlayerLogin(message);
+    });
+    LuaFramework::LuaHelper::setLocatorDownloadPathInfo.Fill([](const std::vector<std::string>& urls) {
+        if (StartUpController* controller = StartUpController::Instance()) controller->SetLocatorDownloadPathInfo(urls);
+    });
+    LuaFramework::LuaHelper::setLocatorClientVersionPathInfo.Fill([](const std::vector<std::string>& urls) {
+        if (StartUpController* controller = StartUpController::Instance())
+            controller->SetLocatorClientVersionPathInfo(urls);
+    });
+    LuaFramework::LuaHelper::debugFilePath.Fill([]() -> std::string {
+        StartUpController* controller = StartUpController::Instance();
+        return controller ? controller->DebugFilePath() : std::string();
+    });
 }
 
 }  // namespace YarvGame::StartUp

@@ -47,14 +47,7 @@ void NetworkErrorBox(int32_t errCode, std::function<void()> ok, std::function<vo
 
 void SubStepUploadLoginStatistics::Start() {
     StartUpSubStep::Start();
-    if (startCallback) {
-        try {
-            auto callback = startCallback;
-            callback();
-        } catch (const std::exception& e) {
-            Log::Error(std::string("UploadLoginStatistics Error,Message:") + e.what() + ",StackTrace:");
-        }
-    }
+    RunStatisticsCallback(startCallback, "UploadLoginStatistics");
     FinishAndPause();
 }
 

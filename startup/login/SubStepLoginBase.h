@@ -17,9 +17,11 @@ namespace YarvGame::StartUp::Login {
 
 class LoginRoutineBase;
 
-class SubStepLoginBase : public StartUpSubStep {
+// Completions handed to a process go through Guard: a process can outlive its sub-step (its routine
+// runs on Login::LoginBehaviour()).
+class SubStepLoginBase : public GuardedSubStep {
 public:
-    using StartUpSubStep::StartUpSubStep;
+    using GuardedSubStep::GuardedSubStep;
 
     // The completion callback handed to a process: keeps both values, then Continue (Wait -> End).
     // After a stop has begun the values are kept but the sub-step stays stopped.
@@ -42,20 +44,7 @@ public:
     int32_t errorCode = 0;
 
 protected:
-    // A completion handed to a process: the process can outlive this sub-step (its routine runs on
-    // Login::LoginBehaviour()), so the call does nothing once the sub-step is gone.
-    template <typename... Args, typename F>
-    std::function<void(Args...)> Guard(F f) {
-        std::weak_ptr<int> alive = alive_;
-        return [alive, f = std::move(f)](Args... args) {
-            if (alive.lock()) f(args...);
-        };
-    }
-
     tsl::ordered_map<std::string, std::shared_ptr<LoginRoutineBase>> routineDict;
-
-private:
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 class SubStepInputUserNamePassword : public SubStepLoginBase {

@@ -12,7 +12,6 @@
 #include <openssl/x509.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -21,6 +20,7 @@
 
 #include "engine/common/Exceptions.h"
 #include "foundation/client/Client.h"
+#include "host/lua/Util.h"
 
 namespace YarvGame::StartUp {
 
@@ -68,35 +68,7 @@ std::string StartUpUtility::FormatVersionByNum(const std::string& version, int n
 }
 
 int StartUpUtility::VersionCompare(const std::string& v1, const std::string& v2, int num) {
-    auto split = [](const std::string& text) {
-        std::vector<std::string_view> parts;
-        size_t from = 0;
-        while (true) {
-            size_t dot = text.find('.', from);
-            parts.push_back(std::string_view(text).substr(from, dot == std::string::npos ? dot : dot - from));
-            if (dot == std::string::npos) return parts;
-            from = dot + 1;
-        }
-    };
-    auto number = [](std::string_view part, const std::string& version) {
-        int32_t value = 0;
-        std::string_view digits = part.size() > 1 && part[0] == '+' ? part.substr(1) : part;
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
-            throw engine::FormatException("VersionCompare: the part \"" + std::string(part) + "\" of the version \"" +
-                                          version + "\" is not a number");
-        return value;
-    };
-    const auto a = split(v1);
-    const auto b = split(v2);
-    for (size_t i = 0; i < size_t(std::max(num, 0)); ++i) {
-        if (a.size() < i + 1 || b.size() < i + 1) return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-        const int32_t x = number(a[i], v1);
-        const int32_t y = number(b[i], v2);
-        if (x > y) return 1;
-        if (x < y) return -1;
-    }
-    return 0;
+    return LuaFramework::Util::VersionCompare(v1, v2, num);
 }
 
 std::optional<std::string> StartUpUtility::GetRandomString(const std::string& custom, int length, bool useNum,

@@ -9,6 +9,9 @@
 #include "host/frame/AppFacade.h"
 #include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
+#include "engine/crash/CrashReport.h"
+#include "host/mirror/Mirror.h"
+#include "platform/device/DeviceTool.h"
 #include "platform/install/Install.h"
 
 using engine::android::Activity;
@@ -84,4 +87,17 @@ TEST_F(SdkFlow, ReplyToLoginThenLogoutAndRelogin) {
 
     // No line of the whole flow holds a token fed through the handlers.
     EXPECT_FALSE(log->Contains("ACCESS-TOKEN"));
+}
+
+TEST_F(SdkFlow, TheInstallConnectsTheDeviceAndTheCrashReporterToTheEngine) {
+    engine::android::BuildVersion::SetSdkInt(19);
+    EXPECT_TRUE(YarvGame::Device::DeviceTool::IsLowAndroidLevel());
+    engine::android::BuildVersion::SetSdkInt(30);
+    EXPECT_FALSE(YarvGame::Device::DeviceTool::IsLowAndroidLevel());
+
+    auto& player = YarvGame::Mirror::Player::Self();
+    player.Id = 42;
+    player.NickName = "Ann";
+    player.OnLogin(true);
+    EXPECT_EQ(engine::crash::CrashReportAgent::userId(), "id:42 name:Ann");
 }

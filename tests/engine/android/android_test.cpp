@@ -75,3 +75,14 @@ TEST_F(AndroidStandIn, CallsAreRecordedAndAnswerAsScripted) {
     EXPECT_TRUE(Activity::Calls().empty());
     EXPECT_EQ(Activity::CallInt("GetChannel"), 0);
 }
+
+TEST_F(AndroidStandIn, SdkIntIsScriptedAndBackToItsDefaultAfterAReset) {
+    using engine::android::BuildVersion;
+    EXPECT_EQ(BuildVersion::SDK_INT(), BuildVersion::kDefaultSdkInt);
+    BuildVersion::SetSdkInt(19);
+    EXPECT_EQ(BuildVersion::SDK_INT(), 19);
+    EXPECT_EQ(BuildVersion::reads(), 2);
+    engine::World::Reset();
+    EXPECT_EQ(BuildVersion::SDK_INT(), BuildVersion::kDefaultSdkInt);
+    EXPECT_EQ(BuildVersion::reads(), 1);
+}

@@ -39,7 +39,14 @@ TEST(HostSurface, EveryScriptFacingMemberIsPublished) {
         {"Actor", {"_id", "_name", "_lua_actor"}},
         {"LuaActor", {"New", "actor"}},
         {"ActorManager", {"Instance"}},
-        {"LuaFramework.Util", {"DataPath", "CallMethod"}},
+        {"LuaFramework.Util", {
+            "DataPath", "CallMethod", "Int", "Long", "Float", "Random", "Uid", "GetFileExtName", "CheckEnvironment",
+            "CheckRuntimeFile", "GetTime", "GetLocalTimestamp", "ConvertSecondToFormatString", "md5", "EncryptBuff",
+            "GetRelativePath", "AppContentPath", "GetFileText", "CreateFile", "CheckAndDeleteAllFilesInDir",
+            "IsAbsoluteHttpPath", "IsDebugMode", "NetAvailable", "IsWifi", "IsMobileNetwork", "EnableLuaTraceback",
+            "ClearMemory", "Child", "Peer", "FindInChildren", "FindObjectInChildren", "DeleteChildren", "ClearChild",
+            "GetOrCreateObjByPath", "GetOrAddComponent", "GetSceneObjectNodePath", "SetLayer",
+            "SetAllSubNodeComponentsState", "TouchObjectbyName", "VersionCompare"}},
         {"LuaFramework.DownloadManager", {
             "HttpDownload", "HttpDownloadReplayFile", "CloseCallBack", "CheckIsNeedDownloadAssetBundle",
             "CheckIsNeedUpdateResByLevel", "CheckIsNeedUpdateResByMaxLevel", "CheckIsOpenDivideAssetBundle",

@@ -1,0 +1,82 @@
+#include "engine/ui/RichTextAssets.h"
+
+#include <map>
+
+#include "engine/common/Utf16.h"
+
+namespace engine {
+
+int32_t RichTextNameHash(std::string_view name) {
+    uint32_t h = 0;
+    for (char16_t c : ToUtf16(name)) h = (h * 33u) ^ static_cast<uint32_t>(c);
+    return static_cast<int32_t>(h);
+}
+
+int32_t RichTextFontAsset::materialHashCode() const {
+    const Material* m = material.Get();
+    return m ? RichTextNameHash(m->name()) : 0;
+}
+
+namespace {
+
+// The engine's assets live on the main thread; so does the registry.
+struct Registry {
+    std::map<int32_t, Handle<RichTextFontAsset>> fonts;
+    std::map<int32_t, Handle<Material>> materials;
+    std::map<int32_t, Handle<RichTextSpriteAsset>> sprites;
+    std::map<int32_t, Handle<RichTextColorGradient>> gradients;
+};
+
+Registry& Reg() {
+    static Registry r;
+    return r;
+}
+
+template <class T>
+bool AddOnce(std::map<int32_t, Handle<T>>& map, int32_t key, T* value) {
+    if (!value) return false;
+    auto it = map.find(key);
+    if (it != map.end() && it->second.Get()) return false;
+    map[key] = Handle<T>(value);
+    return true;
+}
+
+template <class T>
+T* FindIn(const std::map<int32_t, Handle<T>>& map, int32_t key) {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : it->second.Get();
+}
+
+}  // namespace
+
+bool RichTextRegistry::AddFontAsset(RichTextFontAsset* font) {
+    if (!font || !AddOnce(Reg().fonts, font->hashCode(), font)) return false;
+    if (Material* m = font->material.Get()) AddOnce(Reg().materials, font->materialHashCode(), m);
+    return true;
+}
+bool RichTextRegistry::AddFontMaterial(int32_t key, Material* material) {
+    return AddOnce(Reg().materials, key, material);
+}
+bool RichTextRegistry::AddSpriteAsset(RichTextSpriteAsset* sprites) {
+    return sprites && AddOnce(Reg().sprites, sprites->hashCode(), sprites);
+}
+bool RichTextRegistry::AddColorGradientPreset(int32_t key, RichTextColorGradient* gradient) {
+    return AddOnce(Reg().gradients, key, gradient);
+}
+
+void RichTextRegistry::RemoveFontAsset(int32_t hash, int32_t materialHash) {
+    Reg().fonts.erase(hash);
+    Reg().materials.erase(materialHash);
+}
+void RichTextRegistry::RemoveFontMaterial(int32_t key) { Reg().materials.erase(key); }
+void RichTextRegistry::RemoveSpriteAsset(int32_t hash) { Reg().sprites.erase(hash); }
+void RichTextRegistry::RemoveColorGradientPreset(int32_t key) { Reg().gradients.erase(key); }
+
+RichTextFontAsset* RichTextRegistry::FindFontAsset(int32_t hash) { return FindIn(Reg().fonts, hash); }
+Material* RichTextRegistry::FindFontMaterial(int32_t key) { return FindIn(Reg().materials, key); }
+RichTextSpriteAsset* RichTextRegistry::FindSpriteAsset(int32_t hash) { return FindIn(Reg().sprites, hash); }
+RichTextColorGradient* RichTextRegistry::FindColorGradientPreset(int32_t key) { return FindIn(Reg().gradients, key); }
+
+void RichTextRegistry::Reset() { Reg() = Registry{}; }
+
+}  // namespace engine

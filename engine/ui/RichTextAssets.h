@@ -1,0 +1,80 @@
+#pragma once
+// The rich-text mesh text package's assets and its process-wide registry of them (the material
+// reference registry): markup names fonts, font materials, sprite sets and colour gradients, and a
+// label resolves the name through the registry by the name's hash. Nothing is drawn: the assets carry
+// the names and the few values the game reads.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+#include "engine/assets/AssetTypes.h"
+#include "engine/core/Object.h"
+
+namespace engine {
+
+// The package's simple name hash: h = (h * 33) ^ c over the UTF-16 code units, wrapping at 32 bits;
+// 0 for an empty name.
+int32_t RichTextNameHash(std::string_view name);
+
+// A font asset with the material its glyphs are drawn with.
+class RichTextFontAsset : public Asset {
+public:
+    explicit RichTextFontAsset(std::string name, Handle<Material> material = {})
+        : Asset(std::move(name), {}), material(material) {}
+    int32_t hashCode() const { return RichTextNameHash(name()); }
+    int32_t materialHashCode() const;
+    Handle<Material> material;
+};
+
+// A sprite set inline sprite tags name.
+class RichTextSpriteAsset : public Asset {
+public:
+    explicit RichTextSpriteAsset(std::string name, std::vector<std::string> glyphs = {})
+        : Asset(std::move(name), {}), glyphs(std::move(glyphs)) {}
+    int32_t hashCode() const { return RichTextNameHash(name()); }
+    std::vector<std::string> glyphs;  // sprite names, by glyph index
+};
+
+// A four-corner colour gradient preset.
+class RichTextColorGradient : public Asset {
+public:
+    explicit RichTextColorGradient(std::string name, glm::vec4 topLeft = glm::vec4(1),
+                                   glm::vec4 topRight = glm::vec4(1), glm::vec4 bottomLeft = glm::vec4(1),
+                                   glm::vec4 bottomRight = glm::vec4(1))
+        : Asset(std::move(name), {}),
+          topLeft(topLeft),
+          topRight(topRight),
+          bottomLeft(bottomLeft),
+          bottomRight(bottomRight) {}
+    glm::vec4 topLeft, topRight, bottomLeft, bottomRight;
+};
+
+// The package's registry. Entries hold handles: an asset destroyed meanwhile reads as absent. Adding under
+// a key already taken keeps the first entry (the add answers false); a font brings its material under the
+// material's name hash.
+class RichTextRegistry {
+public:
+    static bool AddFontAsset(RichTextFontAsset* font);
+    static bool AddFontMaterial(int32_t key, Material* material);
+    static bool AddSpriteAsset(RichTextSpriteAsset* sprites);
+    static bool AddColorGradientPreset(int32_t key, RichTextColorGradient* gradient);
+
+    static void RemoveFontAsset(int32_t hash, int32_t materialHash);
+    static void RemoveFontMaterial(int32_t key);
+    static void RemoveSpriteAsset(int32_t hash);
+    static void RemoveColorGradientPreset(int32_t key);
+
+    static RichTextFontAsset* FindFontAsset(int32_t hash);
+    static Material* FindFontMaterial(int32_t key);
+    static RichTextSpriteAsset* FindSpriteAsset(int32_t hash);
+    static RichTextColorGradient* FindColorGradientPreset(int32_t key);
+
+    // Everything forgotten (tests).
+    static void Reset();
+};
+
+}  // namespace engine

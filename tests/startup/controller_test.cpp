@@ -1,0 +1,213 @@
+// The start-up controller on its own: creation and first frame, the update panel's bar, download questions
+// and progress, the volume of the start-up music, and the script-bundle filter.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assets/bundle/AssetBundleManager.h"
+#include "assets/exception/AssetBundleExceptionReceiver.h"
+#include "assets/loader/AssetBundleLoader.h"
+#include "engine/android/AndroidBridge.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/io/Application.h"
+#include "foundation/config/CustomResConfig.h"
+#include "foundation/config/DebugConfig.h"
+#include "foundation/prefs/YarvPlayerPrefs.h"
+#include "scene/escape/EscapeModule.h"
+#include "startup/framework/StartUpModule.h"
+#include "startup/panels/StartUpUIManager.h"
+#include "tests/startup/ControllerFixture.h"
+#include "ui/panel/PanelManager.h"
+
+using namespace YarvGame::StartUp;
+using controllertest::ControllerTest;
+using engine::crash::CrashReportAgent;
+
+namespace {
+
+class Controller : public ControllerTest {
+protected:
+    UIResUpdateCtrl* Panel() { return StartUpUIManager::Instance().uiResUpdateCtrl.Get(); }
+    UIResUpdateStateEnum State() { return StartUpUIManager::Instance().GetResUpdateUIState(); }
+};
+
+}  // namespace
+
+TEST_F(Controller, FirstFrameSetsUpTheClientInOrderAndStartsTheLogo) {
+    YarvGame::Client::ChannelToLocateGroup = 1007;
+    StartUpController* c = Create();
+    EXPECT_EQ(StartUpController::Instance(), c);
+    EXPECT_TRUE(c->sceneObject()->keptAcrossLoads());
+    EXPECT_GT(c->GameAwakeTime(), 0);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_TRUE(CrashReportAgent::Settings().empty());
+
+    Frame();
+    const std::vector<int> events = Events();
+    std::vector<int> first(events.begin(), events.begin() + std::min<size_t>(5, events.size()));
+    EXPECT_EQ(first, (std::vector<int>{100010, 100020, 100030, 100040, 101000}));
+    std::vector<engine::crash::Setting> crash{
+        {"ConfigDebugMode", "false"},
+        {"ConfigCrashReporter", "1,3"},
+        {"ConfigDefault", "chan-1007," + engine::Platform::Info()->applicationVersion + ",unknown,0"},
+        {"InitWithAppId", "f3e91b7a25"},
+        {"EnableExceptionHandler", ""}};
+    EXPECT_EQ(CrashReportAgent::Settings(), crash);
+    EXPECT_NE(engine::SceneObject::Find("CameraRig"), nullptr);
+    EXPECT_NE(YarvGame::EscapeModule::GetInst(), nullptr);
+    EXPECT_NE(engine::SceneObject::Find("_PanelManager"), nullptr);
+    EXPECT_EQ(engine::Application::backgroundLoadingPriority(), engine::ThreadPriority::Low);
+    EXPECT_TRUE(StartUpModule::messageOkCallBack && StartUpModule::messageOkCancelCallBack &&
+                StartUpModule::OnLogoutCallBack && StartUpModule::OnGotoStep2CallBack);
+    EXPECT_EQ(engine::android::Activity::CallCount("InitSDK"), 1u);
+}
+
+TEST_F(Controller, TheToolPathRunsNoneOfTheFirstFrame) {
+    Create(true);
+    Frames(3);
+    EXPECT_TRUE(Events().empty());
+    EXPECT_TRUE(CrashReportAgent::Settings().empty());
+    EXPECT_EQ(StartUpModule::RunningStepCount(), 0u);
+}
+
+TEST_F(Controller, ScriptBundlesArePickedByPrefixAndWordSize) {
+    using YarvGame::AssetBundleModule::AssetBundleLoader;
+    using YarvGame::AssetBundleModule::AssetBundleManager;
+    AssetBundleManager::SetPartFactories({nullptr, [] { return std::make_unique<AssetBundleLoader>(); }, nullptr});
+    struct Case {
+        const char* name;
+        bool on64, on32;
+    };
+    const Case cases[] = {
+        {"lua_config_64", false, false}, {"lua_config", false, false}, {"lua_ui_64", true, false},
+        {"lua_ui", false, true},         {"ui_64", false, false},      {"lua_", false, true},
+    };
+    for (bool lua64 : {true, false}) {
+        AssetBundleLoader::Get()->isLua64 = lua64;
+        for (const Case& k : cases)
+            EXPECT_EQ(StartUpController::FilterLuaBundle(k.name), lua64 ? k.on64 : k.on32) << k.name << " 64:" << lua64;
+    }
+    AssetBundleManager::DestroyForTests();
+}
+
+TEST_F(Controller, TheBarTargetIsRoundedUpAndTheTweenStopsAtTheFullBar) {
+    StartUpController* c = Create(true);
+    c->ShowResUpdateUI();
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(c->m_ToPectValue, 100);
+    EXPECT_FLOAT_EQ(Panel()->myTweenTarget, 1.0f);
+
+    // A running tween takes a new target only after its own; stop it where it is to read the next one.
+    c->SetProcessBarValue(c->GetCurrentProcessBarValue());
+    c->m_ToPectValue = 90.2f;
+    c->UpdateProcessBar2PectValue(1, 1);
+    EXPECT_EQ(c->m_ToPectValue, 92);
+    EXPECT_FLOAT_EQ(Panel()->myTweenTarget, 0.92f);
+
+    c->SetProcessBarValue(c->GetCurrentProcessBarValue());
+    c->m_ToPectValue = 150;
+    c->UpdateProcessBar2PectValue(1, 1);
+    EXPECT_EQ(c->m_ToPectValue, 151);
+    EXPECT_FLOAT_EQ(Panel()->myTweenTarget, 1.0f);
+}
+
+TEST_F(Controller, ThePanelOpensOnceInReviewModeWithItsEvent) {
+    StartUpController* c = Create(true);
+    c->ShowResUpdateUI();
+    ASSERT_NE(Panel(), nullptr);
+    EXPECT_EQ(Events(), std::vector<int>{102000});
+    EXPECT_EQ(State(), UIResUpdateStateEnum::ConnectServer);
+    EXPECT_TRUE(Panel()->nodeReviewAni_go.Get()->activeSelf());
+    EXPECT_NE(engine::SceneObject::Find("DownloadResAudioManager"), nullptr);
+
+    c->ShowResUpdateUI();
+    EXPECT_EQ(Events(), std::vector<int>{102000});
+    EXPECT_TRUE(Panel()->nodeReviewAni_go.Get()->activeSelf());
+}
+
+TEST_F(Controller, DownloadsUpToTheSilentLimitStartWithoutAsking) {
+    StartUpController* c = Create(true);
+    c->ShowResUpdateUI();
+    int started = 0;
+    auto start = [&] { ++started; };
+
+    YarvGame::DebugConfig::Init(std::string(R"({"max_mb_download_silently":50})"));
+    EXPECT_EQ(StartUpController::SilentDownloadLimit(), 52428800);
+    c->OnAssetsNeedUpdate(52428800, start);
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(State(), UIResUpdateStateEnum::DownloadSliently);
+    EXPECT_EQ(BoxPanel(), nullptr);
+
+    c->OnAssetsNeedUpdate(52428801, start);
+    Frame();
+    EXPECT_EQ(started, 1);
+    ASSERT_NE(BoxPanel(), nullptr);
+    EXPECT_EQ(c->m_ToPectValue, 0);
+    BoxPanel()->m_ActionOk();
+    EXPECT_EQ(started, 1 + 1);
+    EXPECT_EQ(State(), UIResUpdateStateEnum::ResUpdating);
+
+    // Gigabytes do not wrap around.
+    YarvGame::DebugConfig::Init(std::string(R"({"max_mb_download_silently":4096})"));
+    EXPECT_EQ(StartUpController::SilentDownloadLimit(), int64_t(4096) << 20);
+}
+
+TEST_F(Controller, WithoutADebugConfigurationEveryDownloadAsks) {
+    StartUpController* c = Create(true);
+    c->ShowResUpdateUI();
+    YarvGame::DebugConfig::Reset();
+    int started = 0;
+    c->OnAssetsNeedUpdate(1, [&] { ++started; });
+    Frame();
+    EXPECT_EQ(started, 0);
+    EXPECT_NE(BoxPanel(), nullptr);
+    EXPECT_EQ(StartUpController::SilentDownloadLimit(), 0);
+}
+
+TEST_F(Controller, ProgressIsShownExceptDuringASilentDownload) {
+    StartUpController* c = Create(true);
+    c->ShowResUpdateUI();
+    StartUpUIManager::Instance().ChangeResUpdateUIState(UIResUpdateStateEnum::DownloadSliently);
+    c->OnAssetsUpdate(1, 0.4f, 10, 4, 10);
+    EXPECT_NE(Panel()->GetProcessBarValue(), 0.4f);
+
+    StartUpUIManager::Instance().ChangeResUpdateUIState(UIResUpdateStateEnum::ResUpdating);
+    c->OnAssetsUpdate(1, 0.4f, 10, 4, 10);
+    EXPECT_FLOAT_EQ(Panel()->GetProcessBarValue(), 0.4f);
+
+    auto& errors = YarvGame::AssetBundleModule::DownloadErrorEntityManager::Instance();
+    errors.Add("a.ab");
+    c->OnAssetsUpdateEnd(1);
+    EXPECT_EQ(State(), UIResUpdateStateEnum::LoadResource);
+    EXPECT_EQ(errors.Count("a.ab"), 0);
+}
+
+TEST_F(Controller, VolumeValuesAreReadAsNumbersOrZero) {
+    const nlohmann::json dict = {{"a", "0.5"}, {"b", 0.8}, {"c", "loud"}};
+    EXPECT_FLOAT_EQ(StartUpController::GetVolumeSize(dict, "a"), 0.5f);
+    EXPECT_FLOAT_EQ(StartUpController::GetVolumeSize(dict, "b"), 0.8f);
+    EXPECT_FLOAT_EQ(StartUpController::GetVolumeSize(dict, "c"), 0.0f);
+    EXPECT_FLOAT_EQ(StartUpController::GetVolumeSize(dict, "d"), -1.0f);
+}
+
+TEST_F(Controller, TheStoredVolumesSetTheStartUpMusic) {
+    auto asset = std::make_unique<YarvGame::CustomResConfig>();
+    YarvGame::CustomResourceMgr::loadBuiltIn.Fill([&](const std::string&) -> engine::Object* { return asset.get(); });
+    YarvGame::Resource::YarvPlayerPrefs::SetString(asset->cacheLocalKey,
+                                                   R"({"AudioVolumeGroup1":"0.5","AudioGlobal":"0.8"})");
+    StartUpController* c = Create(true);
+    c->ShowResUpdateUI();
+    engine::SceneObject* music = engine::SceneObject::Find("DownloadResAudioManager");
+    ASSERT_NE(music, nullptr);
+    EXPECT_FLOAT_EQ(music->GetComponent<engine::AudioSource>()->volume(), 0.4f);
+
+    // A missing value leaves the volume alone.
+    music->GetComponent<engine::AudioSource>()->SetVolume(1);
+    YarvGame::Resource::YarvPlayerPrefs::SetString(asset->cacheLocalKey, R"({"AudioVolumeGroup1":"0.5"})");
+    c->SetLoginBGMVolume();
+    EXPECT_FLOAT_EQ(music->GetComponent<engine::AudioSource>()->volume(), 1.0f);
+    YarvGame::CustomResourceMgr::loadBuiltIn.Clear();
+}
