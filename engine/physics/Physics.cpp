@@ -64,6 +64,16 @@ float RaySphere(glm::vec3 o, glm::vec3 d, glm::vec3 c, float r) {
     return t >= 0.0f ? t : -1.0f;
 }
 
+std::vector<Collider*>& EnabledColliders() {
+    static std::vector<Collider*> colliders;
+    return colliders;
+}
+
+const bool registered = [] {
+    World::RegisterReset("engine.Collider", [] { EnabledColliders().clear(); });
+    return true;
+}();
+
 }  // namespace
 
 glm::vec3 Collider::ClosestPoint(const glm::vec3& position) const { return transform()->position(); }
@@ -87,27 +97,43 @@ glm::vec3 SphereCollider::ClosestPoint(const glm::vec3& position) const {
     return c + away * (r / d);
 }
 
+void Collider::OnEnable() { EnabledColliders().push_back(this); }
+
+void Collider::OnDisable() {
+    auto& list = EnabledColliders();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+const std::vector<Collider*>& Collider::Enabled() { return EnabledColliders(); }
+
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) {
     const float len = glm::length(ray.direction);
     if (len <= 0.0f) return false;
     const glm::vec3 dir = ray.direction / len;
     bool found = false;
     float best = maxDistance;
-    // Casts run per drag event of every map camera: the list keeps its storage between casts.
-    thread_local std::vector<Collider*> colliders;
-    World::Get().FindObjectsOfType(colliders);
-    for (Collider* c : colliders) {
+    for (Collider* c : Collider::Enabled()) {
         if (!c->isActiveAndEnabled() || (c->isTrigger && !queriesHitTriggers)) continue;
         if (((layerMask >> (c->sceneObject()->layer() & 31)) & 1) == 0) continue;
         float t = -1.0f;
-        if (auto* box = dynamic_cast<BoxCollider*>(c)) {
-            const glm::mat4 toLocal = glm::inverse(c->transform()->localToWorldMatrix());
+        if (c->shape() == Collider::Shape::Box) {
+            const auto* box = static_cast<const BoxCollider*>(c);
+            const glm::mat4 toWorld = c->transform()->localToWorldMatrix();
+            // A sphere around the box (column lengths bound any skew) rules most boxes out cheaply.
+            const glm::vec3 e = glm::abs(box->size) * 0.5f;
+            const float r = glm::length(glm::vec3(toWorld[0])) * e.x + glm::length(glm::vec3(toWorld[1])) * e.y +
+                            glm::length(glm::vec3(toWorld[2])) * e.z;
+            const glm::vec3 oc = glm::vec3(toWorld * glm::vec4(box->center, 1.0f)) - ray.origin;
+            const float along = glm::dot(oc, dir);
+            if (glm::dot(oc, oc) - along * along > r * r || along < -r || along - r > best) continue;
+            const glm::mat4 toLocal = glm::inverse(toWorld);
             const glm::vec3 o = glm::vec3(toLocal * glm::vec4(ray.origin, 1.0f));
             const glm::vec3 p = glm::vec3(toLocal * glm::vec4(ray.origin + dir, 1.0f));
             const float tl = RayBox(o, p - o, box->center - box->size * 0.5f, box->center + box->size * 0.5f);
             // p - o spans one world unit, so the local parameter is the world distance.
             t = tl;
-        } else if (auto* sphere = dynamic_cast<SphereCollider*>(c)) {
+        } else if (c->shape() == Collider::Shape::Sphere) {
+            const auto* sphere = static_cast<const SphereCollider*>(c);
             const glm::vec3 s = glm::abs(c->transform()->lossyScale());
             const glm::vec3 centre = glm::vec3(c->transform()->localToWorldMatrix() * glm::vec4(sphere->center, 1.0f));
             t = RaySphere(ray.origin, dir, centre, sphere->radius * std::max({s.x, s.y, s.z}));

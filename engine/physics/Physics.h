@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -22,11 +23,29 @@ public:
     // The point of the collider's volume nearest to `position` (world space): `position` itself when it
     // lies inside. A collider without a shape of its own is the point at its object's position.
     virtual glm::vec3 ClosestPoint(const glm::vec3& position) const;
+
+    Collider() = default;
+
+    // Ray casts walk the enabled colliders on active objects, kept here, instead of the scene.
+    void OnEnable() override;
+    void OnDisable() override;
+    static const std::vector<Collider*>& Enabled();
+
+    // The shape, so that ray casts need no type test per collider.
+    enum class Shape : uint8_t { Other, Box, Sphere };
+    Shape shape() const { return shape_; }
+
+protected:
+    explicit Collider(Shape shape) : shape_(shape) {}
+
+private:
+    Shape shape_ = Shape::Other;
 };
 
 // A box of `size` around `center`, both in the object's local space.
 class BoxCollider : public Collider {
 public:
+    BoxCollider() : Collider(Shape::Box) {}
     glm::vec3 center{0.0f};
     glm::vec3 size{1.0f};
     glm::vec3 ClosestPoint(const glm::vec3& position) const override;
@@ -35,6 +54,7 @@ public:
 // A sphere around `center` (local space); the radius grows with the largest axis of the object's scale.
 class SphereCollider : public Collider {
 public:
+    SphereCollider() : Collider(Shape::Sphere) {}
     glm::vec3 center{0.0f};
     float radius = 0.5f;
     glm::vec3 ClosestPoint(const glm::vec3& position) const override;

@@ -92,6 +92,7 @@ public:
     glm::vec3 m_PathOffset{0.0f};
     glm::vec3 Position(const VirtualCamera& camera, const glm::vec3& current) const override;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<TrackedDolly>(*this); }
+    void RemapReferences(const ObjectRemap& remap) override { m_Path = remap(m_Path); }
 };
 
 // Shifts the placed camera by an offset in its own frame.
@@ -118,6 +119,10 @@ public:
     // The body first, then the look-at turn, then the offset extension.
     void UpdateCameraState(const glm::vec3& worldUp, float deltaTime) override;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<VirtualCamera>(*this); }
+    void RemapReferences(const ObjectRemap& remap) override {
+        m_Follow = remap(m_Follow);
+        m_LookAt = remap(m_LookAt);
+    }
 };
 
 // Blends the child virtual cameras on its object's children by the eight weights.

@@ -342,6 +342,22 @@ void LuaHelper::BindResolutionChangedListener(bool bind, const engine::LuaFuncti
     Bind(bind, listener, false, YarvGame::ScalerAdjust::OnResolutionChanged());
 }
 
+void LuaHelper::AdjustCameraFov(int32_t _iType, engine::SceneObject* cameraObj) {
+    auto it = cameraFovCtrlDic.find(_iType);
+    // A remembered controller destroyed since (its scene unloaded) is replaced rather than called.
+    if (it == cameraFovCtrlDic.end() || !it->second) {
+        if (!cameraObj) {
+            engine::Log::Error("_kCamera == null");
+            return;
+        }
+        auto* ctrl = cameraObj->GetComponent<YarvGame::AdjustCameraFovCtrl>();
+        if (!ctrl) ctrl = cameraObj->AddComponent<YarvGame::AdjustCameraFovCtrl>();
+        if (!ctrl) return;
+        it = cameraFovCtrlDic.insert_or_assign(_iType, engine::Handle<YarvGame::AdjustCameraFovCtrl>(ctrl)).first;
+    }
+    it->second->OnCameraVisible(cameraObj);
+}
+
 float LuaHelper::GetDeviceMemory() { return YarvGame::Device::MemoryHelper::GetDeviceMemory(); }
 std::string LuaHelper::GetSystemLanguageName() { return engine::Platform::Info()->systemLanguage; }
 
@@ -614,6 +630,7 @@ YARV_LUA_PUBLISH(LuaFramework_LuaHelper) {
         .Static("Select2DPhySimulation", &LuaHelper::Select2DPhySimulation)
         .Static("BindDimensionChangeListener", &LuaHelper::BindDimensionChangeListener)
         .Static("BindResolutionChangedListener", &LuaHelper::BindResolutionChangedListener)
+        .Static("AdjustCameraFov", &LuaHelper::AdjustCameraFov)
         .Static("GetDeviceMemory", &LuaHelper::GetDeviceMemory)
         .Static("GetSystemLanguageName", &LuaHelper::GetSystemLanguageName)
         .Static("IsLoadingAB", &LuaHelper::IsLoadingAB)

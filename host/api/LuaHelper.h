@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Object.h"
+#include "engine/core/SceneObject.h"
 #include "engine/script/LuaState.h"
 #include "engine/wiring/Slot.h"
 #include "foundation/shader/TypeRegistry.h"
+#include "scene/camera/helpers/AdjustCameraFov.h"
 
 namespace YarvGame {
 class ResourceModuleHelper;
@@ -134,6 +137,10 @@ public:
     static void BindResolutionChangedListener(bool bind, const engine::LuaFunction& listener);
     static float GetDeviceMemory();
     static std::string GetSystemLanguageName();
+    // One field-of-view controller per camera kind for the process: the first camera object of a kind
+    // gets it (added when missing); every call lets it adapt the given camera object.
+    static void AdjustCameraFov(int32_t _iType, engine::SceneObject* cameraObj);
+    static inline std::map<int32_t, engine::Handle<YarvGame::AdjustCameraFovCtrl>> cameraFovCtrlDic;
 
     // ---- bundles, downloads and update addresses ----
 

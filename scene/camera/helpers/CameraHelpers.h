@@ -54,6 +54,10 @@ public:
     void FixedUpdate() override {
         if (updateType == UpdateType::PhysicsStep) Follow();
     }
+    void RemapReferences(const engine::ObjectRemap& remap) override {
+        source = remap(source);
+        follower = remap(follower);
+    }
 
 private:
     bool Has(TargetProperty p) const { return (static_cast<int32_t>(selectedProperty) & static_cast<int32_t>(p)) != 0; }

@@ -177,6 +177,20 @@ void MapCameraDriver::OnDestroy() {
     dynamicComponentList.clear();
 }
 
+void MapCameraDriver::RemapReferences(const engine::ObjectRemap& remap) {
+    VirtualCamera = remap(VirtualCamera);
+    boundLB = remap(boundLB);
+    boundRT = remap(boundRT);
+    _target = remap(_target);
+    mDragController = remap(mDragController);
+    config_ = remap(config_);
+    offsetComponent = remap(offsetComponent);
+    assistCamera = remap(assistCamera);
+    tempCamera = remap(tempCamera);
+    transposer = remap(transposer);
+    cameraOffset = remap(cameraOffset);
+}
+
 void MapCameraDriver::OnGesturePan(Input::PanRecognizer& pan) {
     if (pan.isOnUI || _cameraState == MapCameraState::Anim || !VirtualCamera) return;
     engine::Transform* target = Target();

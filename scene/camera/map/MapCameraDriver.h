@@ -103,6 +103,7 @@ public:
     // The per-frame step; controllers that add steps of their own call this first.
     void Update() override;
     void OnGUI() override;
+    void RemapReferences(const engine::ObjectRemap& remap) override;
 
     // State, for tests and subclasses.
     bool initOk = false;

@@ -36,6 +36,7 @@ public:
     void Enter();
     void Leave();
     void Update() override;
+    void RemapReferences(const engine::ObjectRemap& remap) override { offsetConfig_ = remap(offsetConfig_); }
 
 private:
     // Held as a component: the configuration type is declared below.
@@ -56,6 +57,7 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    void RemapReferences(const engine::ObjectRemap& remap) override { comp = remap(comp); }
 };
 
 }  // namespace YarvGame

@@ -35,6 +35,7 @@ public:
     void OnPointerDown(const engine::PointerEventData& data) override {}
     void OnPointerUp(const engine::PointerEventData& data) override {}
     virtual void ExecuteClickEvent();
+    void RemapReferences(const engine::ObjectRemap& remap) override { collider = remap(collider); }
 };
 
 class MapObjectTrigger : public ThreeDObjectTrigger {

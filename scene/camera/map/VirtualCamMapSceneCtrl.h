@@ -38,6 +38,11 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    void RemapReferences(const engine::ObjectRemap& remap) override {
+        MapCameraDriver::RemapReferences(remap);
+        DebugBorderLeft = remap(DebugBorderLeft);
+        DebugBorderRight = remap(DebugBorderRight);
+    }
 
 protected:
     void ApplyLens() override;

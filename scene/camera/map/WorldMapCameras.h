@@ -77,6 +77,11 @@ public:
     void OnPinchCamera(Input::PinchRecognizer* pinch);
 
     void OnDestroy() override;
+    void RemapReferences(const engine::ObjectRemap& remap) override {
+        VirtualCamMapSceneCtrl::RemapReferences(remap);
+        ZoomController = remap(ZoomController);
+        trackedDolly = remap(trackedDolly);
+    }
 
 private:
     void RaisePathValue(float p);
@@ -94,6 +99,10 @@ public:
 
     void Start() override;
     void Update() override;
+    void RemapReferences(const engine::ObjectRemap& remap) override {
+        VirtualCamMapSceneCtrl::RemapReferences(remap);
+        config = remap(config);
+    }
 };
 
 class SimulationTrainCameraCtrl : public VirtualCamMapSceneCtrl {

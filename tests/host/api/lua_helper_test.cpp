@@ -1,9 +1,11 @@
 // The scripts' service facade.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <tuple>
 #include <vector>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -16,9 +18,14 @@
 #include "net/tcp/NetworkHelper.h"
 #include "startup/steps/NoticeConfig.h"
 #include "tests/support/TempDir.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/script/LuaClass.h"
 #include "engine/script/LuaState.h"
+#include "engine/ui/Camera.h"
+#include "engine/ui/Screen.h"
 #include "host/api/LuaHelper.h"
+#include "scene/camera/helpers/AdjustCameraFov.h"
 #include "net/packet/HeartBeat.h"
 #include "tests/assets/resource/FakeLoader.h"
 #include "tests/support/ManualClock.h"
@@ -219,6 +226,53 @@ TEST_F(LuaHelperScriptTest, FixedAnswersAndPhysicsSwitches) {
     EXPECT_EQ(engine::Physics2D::simulationMode, engine::SimulationMode2D::FixedUpdate);
     lua.DoString("H.OnCallLuaFunc('abc', nil)", "call");
     EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "OnCallLuaFunc length:>>3"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string ReadCameraFovFixture() {
+    std::ifstream in(YARV_CAMERA_FOV_FIXTURE);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(LuaHelperTest, AdjustCameraFovKeepsOneControllerPerCameraKind) {
+    engine::DeviceFacts::SetRelTimeResolution({1920, 1080});
+    auto camera = [](const char* name) {
+        auto* go = engine::SceneObject::Create(name);
+        go->AddComponent<engine::Camera>()->fieldOfView = 40;
+        return go;
+    };
+    engine::SceneObject* first = camera("First");
+    engine::SceneObject* second = camera("Second");
+    engine::SceneObject* other = camera("Other");
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.DoString(ReadCameraFovFixture(), "adjust_camera_fov.lua");
+    lua.SetGlobal("first", engine::LuaObject(first));
+    lua.SetGlobal("second", engine::LuaObject(second));
+    lua.SetGlobal("other", engine::LuaObject(other));
+    lua.DoString("CameraFov.Adapt(1, first) CameraFov.Adapt(1, second) CameraFov.Adapt(2, other)");
+    for (engine::SceneObject* o : {first, second, other})
+        EXPECT_NEAR(o->GetComponent<engine::Camera>()->fieldOfView, 44.53f, 0.01f) << o->name();
+    // The second camera of kind 1 was adapted by the first one's controller.
+    EXPECT_NE(first->GetComponent<YarvGame::AdjustCameraFovCtrl>(), nullptr);
+    EXPECT_EQ(second->GetComponent<YarvGame::AdjustCameraFovCtrl>(), nullptr);
+    EXPECT_NE(other->GetComponent<YarvGame::AdjustCameraFovCtrl>(), nullptr);
+    // Once adapted, a camera is not widened again.
+    lua.DoString("CameraFov.Adapt(1, second)");
+    EXPECT_NEAR(second->GetComponent<engine::Camera>()->fieldOfView, 44.53f, 0.01f);
+    // A controller gone with its scene is replaced by the next camera's.
+    engine::DestroyImmediate(first);
+    engine::SceneObject* third = camera("Third");
+    lua.SetGlobal("third", engine::LuaObject(third));
+    lua.DoString("CameraFov.Adapt(1, third)");
+    EXPECT_NE(third->GetComponent<YarvGame::AdjustCameraFovCtrl>(), nullptr);
+    EXPECT_NEAR(third->GetComponent<engine::Camera>()->fieldOfView, 44.53f, 0.01f);
+    engine::DeviceFacts::SetRelTimeResolution({0, 0});
 }
 
 }  // namespace

@@ -336,3 +336,25 @@ TEST_F(MapCameraTest, AnOffsetOnTheControllersObjectDrivesTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace YarvGame;
+using namespace maptest;
+
+TEST_F(MapStage, ACopiedMapSceneCameraPointsAtItsOwnBoundsAndCamera) {
+    auto* root = engine::SceneObject::CreateTemplate("MapScene");
+    auto* lb = engine::SceneObject::Create("LB", root->transform());
+    auto* vcam = engine::SceneObject::Create("VCam", root->transform())->AddComponent<engine::VirtualCamera>();
+    auto* ctrl = root->AddComponent<VirtualCamMapSceneCtrl>();
+    ctrl->boundLB = engine::Handle<engine::Transform>(lb->transform());
+    ctrl->VirtualCamera = engine::Handle<engine::VirtualCamera>(vcam);
+    engine::SceneObject* copy = engine::Instantiate(root);
+    auto* copied = copy->GetComponent<VirtualCamMapSceneCtrl>();
+    EXPECT_EQ(copied->boundLB.Get(), copy->transform()->Find("LB"));
+    EXPECT_EQ(copied->VirtualCamera.Get(),
+              copy->transform()->Find("VCam")->sceneObject()->GetComponent<engine::VirtualCamera>());
+    EXPECT_TRUE(copied->IsBegin());
+}
+
+}  // namespace
