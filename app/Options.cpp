@@ -41,7 +41,7 @@ std::string FolderProblem(const std::string& what, const std::string& dir, int m
 
 std::string Usage() {
     return "usage: yarv-client --package DIR [--data DIR] [--frames N] [--fps N] "
-           "[--log-level normal|warning|error|exception] [-h|--help]";
+           "[--log-level normal|warning|error|exception] [--start-up] [-h|--help]";
 }
 
 std::string DefaultDataDir() {
@@ -104,6 +104,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return result;
             }
             o.fps = f;
+        } else if (a == "--start-up") {
+            if (inlineValue) {
+                result.error = "option " + a + " takes no value";
+                return result;
+            }
+            o.startUp = true;
         } else if (a == "--log-level") {
             if (!value(v)) return result;
             auto level = parseLevel(v);

@@ -15,6 +15,7 @@ struct Options {
     std::optional<int64_t> frames;  // stop after this many frames
     double fps = 60;                // frame pacing; 0 = as fast as possible
     engine::LogLevel logLevel = engine::LogLevel::Normal;
+    bool startUp = false;  // boot the start-up controller from the package instead of an empty world
 };
 
 struct ParseResult {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/AndroidReplies.h"
+#include "app/Boot.h"
 #include "app/Options.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
@@ -13,6 +14,7 @@
 #include "engine/web/WebRequest.h"
 #include "engine/log/Log.h"
 #include "engine/wiring/Slot.h"
+#include "assets/bundle/AssetBundleManager.h"
 #include "assets/install/Install.h"
 #include "audio/install/Install.h"
 #include "foundation/install/Install.h"
@@ -67,6 +69,11 @@ int main(int argc, char** argv) {
     YarvGame::StartUp::InstallStartUp();
     engine::Slots::WarnEmpty();
     if (!app::LoadAndroidReplies(opt.packageDir)) return 2;
+    if (opt.startUp) {
+        app::BootSettings boot;
+        if (!app::LoadBootSettings(opt.packageDir, boot)) return 2;
+        app::BootStartUp(boot);
+    }
     // Polled web requests advance once per frame, before the components that read them.
     engine::Player::AddFrameSystem("web", [] { engine::WebRequest::StepAll(); });
     if (opt.frames)
@@ -81,6 +88,7 @@ int main(int argc, char** argv) {
     run.fps = opt.fps;
     int64_t frames = engine::Player::Run(run);
     engine::Log::InfoF("yarv-client: stopped after {} frames", frames);
+    YarvGame::AssetBundleModule::AssetBundleManager::Shutdown();
     engine::World::Reset();
     engine::ShutdownIo();
     return 0;

@@ -64,6 +64,9 @@ public:
 
     // Drops the parts, the component and every flag (tests only; the game keeps them for the process).
     static void DestroyForTests();
+    // The end of the process: the parts stop their routines while the scheduler still exists, rather than
+    // in static destruction after it.
+    static void Shutdown() { DestroyForTests(); }
 };
 
 }  // namespace YarvGame::AssetBundleModule

@@ -28,7 +28,6 @@
 #include "engine/ui/Screen.h"
 #include "engine/web/WebRequest.h"
 #include "engine/wiring/Slot.h"
-#include "foundation/config/assets/ZQAssetBundleConfig.h"
 #include "foundation/language/LanguageModule.h"
 #include "foundation/prefs/YarvPlayerPrefs.h"
 #include "host/frame/GameManager.h"
@@ -76,9 +75,8 @@ struct Fixture {
         fs::copy(YARV_BENCH_CHAIN_FIXTURES "/server", server.root() / "patch", fs::copy_options::recursive);
         server.WriteFile("patch/Android/client_version", "1.5.0.0");
         server.WriteFile("web/package_config.json", "[]");
-        server.WriteFile(
-            "web/group.json",
-            R"([{"version":"9.0.0","group":"g1","channels":[{"id":"0","urls":["http://dl/0"]}]}])");
+        server.WriteFile("web/group.json",
+                         R"([{"version":"9.0.0","group":"g1","channels":[{"id":"0","urls":["http://dl/0"]}]}])");
         server.WriteFile("web/g1/notice.json", "[]");
         server.WriteFile("web/g1/server_list.json", R"({"logins":[],"games":[{"id":1,"name":"S1"}]})");
         server.WriteFile(
@@ -166,13 +164,7 @@ int RunChain(Fixture& f) {
     YarvGame::Language::LanguageConfig cn{YarvGame::Language::SystemLanguage::Chinese, "中文", "cn", "vo_cn", {}};
     for (int i = 0; i < 40; ++i) cn.BundleStringList.push_back("B" + std::to_string(i));
     group->languageConfigs = {cn};
-    auto config = std::make_shared<YarvGame::ZQAssetBundleConfig>();
-    config->IncludeAssetBundle = true;
-    config->selectDownloadMode = YarvGame::AssetBundleModule::DownloadABMode::DownloadABNoUI;
-
-    auto* controller = engine::SceneObject::Create(StartUpController::kObjectName)->AddComponent<StartUpController>();
-    controller->languageConfigGroup = group;
-    controller->assetBundleConfig = config;
+    StartUpController::CreateWithDownloads(group);
 
     const auto frame = std::chrono::microseconds(16667);
     int frames = 0;

@@ -110,6 +110,17 @@ double StartUpController::Watch::ElapsedSeconds() const {
 // ---------------------------------------------------------------------------------------------------------
 // Creation and first frame
 
+StartUpController* StartUpController::CreateWithDownloads(
+    std::shared_ptr<const Language::LanguageConfigGroup> languages) {
+    auto config = std::make_shared<ZQAssetBundleConfig>();
+    config->IncludeAssetBundle = true;
+    config->selectDownloadMode = AssetBundleModule::DownloadABMode::DownloadABNoUI;
+    auto* controller = engine::SceneObject::Create(kObjectName)->AddComponent<StartUpController>();
+    controller->languageConfigGroup = std::move(languages);
+    controller->assetBundleConfig = std::move(config);
+    return controller;
+}
+
 StartUpController::StartUpController() : otherConfigFileNames{debugFileName} {}
 
 void StartUpController::Awake() {

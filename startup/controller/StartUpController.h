@@ -67,6 +67,9 @@ public:
     static inline std::string crashReportAppId = "f3e91b7a25";
 
     StartUpController();
+    // The controller on a new "StartUp" object with `languages` and a bundle configuration that takes its
+    // bundles from the resource server and downloads them without asking through a panel of its own.
+    static StartUpController* CreateWithDownloads(std::shared_ptr<const Language::LanguageConfigGroup> languages);
 
     void Awake() override;
     void Start() override;

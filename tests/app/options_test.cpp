@@ -26,6 +26,12 @@ TEST(Options, GoodCommandLines) {
     ASSERT_TRUE(defaults.options);
     EXPECT_FALSE(defaults.options->frames);
     EXPECT_EQ(defaults.options->fps, 60);
+    // The empty world stays the default; the start-up boot is asked for.
+    EXPECT_FALSE(defaults.options->startUp);
+    auto boot = app::ParseOptions({"--package", pkg, "--data", data, "--start-up"});
+    ASSERT_TRUE(boot.options) << boot.error;
+    EXPECT_TRUE(boot.options->startUp);
+    EXPECT_NE(app::ParseOptions({"--package", pkg, "--start-up=1"}).error.find("takes no value"), std::string::npos);
     EXPECT_TRUE(app::ParseOptions({"--help"}).help);
     EXPECT_TRUE(app::ParseOptions({"-h"}).help);
     EXPECT_NE(app::Usage().find("-h"), std::string::npos);

@@ -1,0 +1,86 @@
+#include "app/Boot.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "assets/resource/LocalResources.h"
+#include "engine/analytics/AnalyticsSdk.h"
+#include "engine/core/Player.h"
+#include "engine/core/SceneObject.h"
+#include "engine/io/Files.h"
+#include "engine/log/Log.h"
+#include "engine/scene/SceneManager.h"
+#include "foundation/language/LanguageModule.h"
+#include "startup/controller/StartUpController.h"
+#include "startup/steps/UI_Logo_Ctrl.h"
+#include "tools/camerarig/BuiltInCameraRig.h"
+#include "tools/startuppanels/StartUpPanelTemplates.h"
+#include "tools/uicanvas/BuiltInCanvas.h"
+
+namespace app {
+
+using YarvGame::StartUp::StartUpController;
+
+bool LoadBootSettings(const std::string& packageDir, BootSettings& settings) {
+    const std::string path = packageDir + "/app_settings.json";
+    if (!engine::Files::FileExists(path)) return true;
+    try {
+        const auto doc = nlohmann::json::parse(engine::Files::ReadAllText(path));
+        settings.analyticsAppId = doc.value("analytics_app_id", settings.analyticsAppId);
+        settings.crashReportAppId = doc.value("crash_report_app_id", settings.crashReportAppId);
+    } catch (const std::exception& e) {
+        engine::Log::ErrorF("yarv-client: {}: {}", path, e.what());
+        return false;
+    }
+    return true;
+}
+
+std::string StageStep(int id) {
+    if (id < 100000 || id > 199999) return "";
+    const int step = (id / 1000) % 100;
+    return step == 0 ? "set-up" : "step " + std::to_string(step);
+}
+
+namespace {
+
+// The funnel is the one record of every stage the steps and sub-steps enter, in order; a frame reads what
+// was added since the last.
+void ReportStages() {
+    static size_t seen = 0;
+    const auto& tracks = engine::analytics::Sdk::tracks();
+    for (; seen < tracks.size(); ++seen) {
+        const auto& t = tracks[seen];
+        if (t.eventName != "GameActivation") continue;
+        const int id = t.properties.value("id", 0);
+        std::printf("start-up: %s stage %d\n", StageStep(id).c_str(), id);
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace
+
+void BootStartUp(const BootSettings& settings) {
+    YarvGame::UI::BuiltInCanvas::Register();
+    tools::BuiltInCameraRig::Register();
+    YarvGame::LocalResources::Register(YarvGame::StartUp::UI_Logo_Ctrl::kPanelPath,
+                                       YarvGame::StartUp::StartUpPanelTemplates::MakeLogoCanvas());
+    YarvGame::StartUp::StartUpPanelTemplates::RegisterBuiltIn();
+    engine::SceneObject* analytics =
+        engine::SceneObject::CreateTemplate(engine::analytics::AnalyticsSettings::kTemplateName);
+    analytics->AddComponent<engine::analytics::AnalyticsSettings>()->appId = settings.analyticsAppId;
+    YarvGame::LocalResources::Register(engine::analytics::AnalyticsSettings::kTemplateName, analytics);
+    if (!settings.crashReportAppId.empty()) StartUpController::crashReportAppId = settings.crashReportAppId;
+    engine::SceneManager::Get().RegisterSource(StartUpController::kLoginScene, [](engine::Scene& scene) {
+        engine::SceneManager::Get().CreateRoot(scene, "LoginRoot");
+    });
+
+    using namespace YarvGame::Language;
+    auto group = std::make_shared<LanguageConfigGroup>();
+    group->languageConfigs = {LanguageConfig{SystemLanguage::Chinese, "中文", "cn", "vo_cn", {}}};
+    StartUpController::CreateWithDownloads(group);
+    engine::Player::AddFrameSystem("start-up console", ReportStages);
+}
+
+}  // namespace app
