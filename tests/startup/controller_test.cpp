@@ -23,6 +23,7 @@
 #include "engine/io/Files.h"
 #include "foundation/prefs/YarvPlayerPrefs.h"
 #include "scene/escape/EscapeModule.h"
+#include "startup/controller/StartUpFinished.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/panels/StartUpUIManager.h"
 #include "tests/startup/ControllerFixture.h"
@@ -277,4 +278,24 @@ TEST_F(Controller, EncryptionFollowsTheBundleKeyAndAMissingConfigurationSaysNo) 
     EXPECT_FALSE(c->CheckABEncryption());
     c->assetBundleConfig->DESKey = "k";
     EXPECT_TRUE(c->CheckABEncryption());
+}
+
+TEST_F(Controller, TheReloginFailureBridgeCallsTheFailureModuleOrRaises) {
+    EXPECT_THROW(StartUpFinished::Relogin_ReloginVerifyFail(1), engine::Exception);
+    StartLua();
+    lua->Lua()->DoString(R"(
+        package.loaded['EventImplement.ReloginFail'] = { OnFail = function(flag) failed = flag end }
+    )");
+    StartUpFinished::Relogin_ReloginVerifyFail(7);
+    EXPECT_EQ(lua->Lua()->GetPath("failed").AsNumber(), 7);
+
+    lua->Lua()->DoString("package.loaded['EventImplement.ReloginFail'] = nil");
+    try {
+        StartUpFinished::Relogin_ReloginVerifyFail(2);
+        ADD_FAILURE() << "no error for the missing module";
+    } catch (const engine::Exception& e) {
+        EXPECT_STREQ(e.what(), "没有找到 lua表 -> EventImplement.ReloginFail");
+    }
+    lua->Close();
+    EXPECT_THROW(StartUpFinished::Relogin_ReloginVerifyFail(3), engine::Exception);
 }
