@@ -224,7 +224,11 @@ TEST_F(Controller, TheScriptsSeeTheControllerSurface) {
     EXPECT_EQ(testsupport::CheckSurface(R"({
         { "StartUpController", { "Instance", "debugFileName", "IsPreloadAssetsOK", "GameAwakeTime", "DebugFilePath",
                                  "isSkillEditor", "CanUnload", "JumpToStep2", "ResetCache",
-                                 "GetCurrentProcessBarValue", "SetProcessBarValue", "SetProcessBarValueTween" } },
+                                 "GetCurrentProcessBarValue", "SetProcessBarValue", "SetProcessBarValueTween",
+                                 "languageConfigGroup", "assetBundleConfig" } },
+        { "YarvGame.ZQAssetBundleConfig", { "New", "Configs", "Shaders", "Others", "XORKey", "DESKey",
+                                            "IncludeAssetBundle", "AssetDictPath", "selectDownloadMode",
+                                            "ResidentResWhiteList", "SetXOR" } },
     })"),
               "");
     StartUpController* c = Create(true);
@@ -237,6 +241,37 @@ TEST_F(Controller, TheScriptsSeeTheControllerSurface) {
     )");
     EXPECT_EQ(StartUpController::debugFileName, "other.json");
     EXPECT_EQ(lua->Lua()->GetPath("seen").AsString(), c->DebugFilePath());
+}
+
+TEST_F(Controller, TheScriptsReadAndReplaceBothConfigurations) {
+    StartUpController* c = Create(true);
+    auto config = std::make_shared<YarvGame::ZQAssetBundleConfig>();
+    config->Configs = {"cfg"};
+    config->XORKey = 9;
+    c->assetBundleConfig = config;
+    lua->Lua()->DoString(R"(
+        local c = StartUpController.Instance
+        seenConfig = c.assetBundleConfig.Configs[1]
+        seenKey = c.assetBundleConfig.XORKey
+        noGroup = c.languageConfigGroup == nil
+        local mine = YarvGame.ZQAssetBundleConfig.New()
+        mine.Shaders = { 'sh' }
+        c.assetBundleConfig = mine
+        local group = YarvGame.Language.LanguageConfigGroup.New()
+        group.finalString = 'final'
+        c.languageConfigGroup = group
+        seenFinal = c.languageConfigGroup.finalString
+    )");
+    EXPECT_EQ(lua->Lua()->GetPath("seenConfig").AsString(), "cfg");
+    EXPECT_EQ(lua->Lua()->GetPath("seenKey").AsNumber(), 9);
+    EXPECT_TRUE(lua->Lua()->GetPath("noGroup").AsBool());
+    ASSERT_NE(c->assetBundleConfig, nullptr);
+    EXPECT_EQ(c->assetBundleConfig->Shaders, std::vector<std::string>{"sh"});
+    EXPECT_TRUE(c->assetBundleConfig->Configs.empty());
+    ASSERT_NE(c->languageConfigGroup, nullptr);
+    EXPECT_EQ(c->languageConfigGroup->finalString, "final");
+    lua->Lua()->DoString("StartUpController.Instance.assetBundleConfig = nil");
+    EXPECT_EQ(c->assetBundleConfig, nullptr);
 }
 
 TEST_F(Controller, AnyShownCloseServerNoticeMeansMaintenanceUnlessInDebugMode) {
@@ -282,7 +317,6 @@ TEST_F(Controller, EncryptionFollowsTheBundleKeyAndAMissingConfigurationSaysNo) 
 
 TEST_F(Controller, TheReloginFailureBridgeCallsTheFailureModuleOrRaises) {
     EXPECT_THROW(StartUpFinished::Relogin_ReloginVerifyFail(1), engine::Exception);
-    StartLua();
     lua->Lua()->DoString(R"(
         package.loaded['EventImplement.ReloginFail'] = { OnFail = function(flag) failed = flag end }
     )");
