@@ -250,6 +250,51 @@ TEST_F(SdkLogin, ASuccessHandsTheSdkDataToTheLoginStepOnce) {
     EXPECT_FALSE(log->Contains("s-secret")) << "the SDK's login data is never logged";
 }
 
+// The Android side's replies, through the SDK bridge, to the controller.
+TEST_F(SdkLogin, TheAndroidLoginReplyHandsItsAccountToTheLoginStepWithoutItsToken) {
+    using engine::android::Activity;
+    using YarvGame::Platform::SDKManager;
+    Activity::Reset();
+    SDKManager::Reset();
+    YarvGame::Platform::SDKServices::onSDKLoginComplete.Fill(
+        [this](bool ok, const YarvGame::Platform::YarvData* reply) { controller->OnSDKLoginComplete(ok, reply); });
+    Activity::ScriptMessage("InitSDK", {"YarvSDKEventHandler", "InitHandler", R"({"result_code":100})"});
+    Activity::ScriptText("GetVersion", "2.1");
+    Activity::ScriptMessage("Login", {"YarvSDKEventHandler", "LoginHandler",
+                                      R"({"result_code":100,"user_id":"u1","access_token":"TOKEN-1"})"});
+    controller->OnLoginUIShow();
+    for (int i = 0; i < 40 && AtAccountInput(); ++i) Frame(0.05f);
+    EXPECT_EQ(Activity::CallCount("Login"), 1u);
+    EXPECT_EQ(Login::Login::Account, "undefined");
+    ASSERT_TRUE(SDKManager::loginSDKCBInfo);
+    EXPECT_EQ(Login::Login::Password, *SDKManager::loginSDKCBInfo);
+    EXPECT_NE(Login::Login::Password.find("TOKEN-1"), std::string::npos);
+    EXPECT_TRUE(controller->SdkAccountVerifying());
+
+    EXPECT_FALSE(log->Contains("TOKEN-1"));
+    Activity::Reset();
+    SDKManager::Reset();
+}
+
+TEST_F(SdkLogin, AfterAReloginReplyTheLoginPanelVerifiesTheNewAccountWithoutAnAndroidLogin) {
+    using engine::android::Activity;
+    using YarvGame::Platform::SDKManager;
+    Activity::Reset();
+    SDKManager::Reset();
+    Activity::ScriptText("GetVersion", "2.1");
+    SDKManager::SDKController()->ReceiveMessage("NotifyRelogin",
+                                                R"({"result_code":"100","user_id":"u2","session_id":"TOKEN-2"})");
+    ASSERT_TRUE(SDKManager::hasReceiveRelogin);
+    controller->OnLoginUIShow();
+    for (int i = 0; i < 40 && AtAccountInput(); ++i) Frame(0.05f);
+    EXPECT_EQ(Activity::CallCount("Login"), 0u);
+    EXPECT_EQ(Login::Login::Account, "undefined");
+    EXPECT_NE(Login::Login::Password.find("TOKEN-2"), std::string::npos);
+    EXPECT_FALSE(log->Contains("TOKEN-2"));
+    Activity::Reset();
+    SDKManager::Reset();
+}
+
 TEST_F(SdkLogin, FailureBoxesByChannelCode) {
     struct Case {
         const char* code;
