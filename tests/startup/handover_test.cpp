@@ -19,6 +19,7 @@
 #include "startup/panels/UI_MessageBox.h"
 #include "engine/ui/RichTextAssets.h"
 #include "host/frame/AppFacade.h"
+#include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
 #include "host/lua/LuaLoader.h"
 #include "startup/framework/StartUpModule.h"
@@ -291,6 +292,28 @@ TEST_F(SdkLogin, AfterAReloginReplyTheLoginPanelVerifiesTheNewAccountWithoutAnAn
     EXPECT_EQ(Login::Login::Account, "undefined");
     EXPECT_NE(Login::Login::Password.find("TOKEN-2"), std::string::npos);
     EXPECT_FALSE(log->Contains("TOKEN-2"));
+    Activity::Reset();
+    SDKManager::Reset();
+}
+
+TEST_F(SdkLogin, TheSdkLogoutReplyMakesTheGameLoopReturnToStepTwo) {
+    using engine::android::Activity;
+    using YarvGame::Platform::SDKManager;
+    Activity::Reset();
+    SDKManager::Reset();
+    LuaFramework::FrameServices::sdkIsLogoutSucc.Fill([] { return SDKManager::isLogoutSucc; });
+    LuaFramework::FrameServices::sdkInitialize.Fill([] { SDKManager::Initialize(); });
+    LuaFramework::FrameServices::startUpLogout.Fill([] { StartUpModule::Logout(); });
+    Activity::ScriptMessage("Logout", {"YarvSDKEventHandler", "LogoutHandler", R"({"result_code":100})"});
+    const int pass = controller->Pass();
+    Script("StartUpController.Instance:Logout()");
+    EXPECT_EQ(Activity::CallCount("Logout"), 1u);
+    Frames(30);
+    EXPECT_TRUE(log->Contains("OnLogout start"));
+    EXPECT_TRUE(log->Contains("OnLogout finish"));
+    EXPECT_GT(controller->Pass(), pass);
+    EXPECT_EQ(LoginStep(), nullptr);
+    EXPECT_FALSE(SDKManager::isLogoutSucc);
     Activity::Reset();
     SDKManager::Reset();
 }
