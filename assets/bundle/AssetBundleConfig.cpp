@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/common/Exceptions.h"
+#include "engine/script/LuaClass.h"
 #include "engine/time/Time.h"
 
 namespace YarvGame::AssetBundleModule {
@@ -62,3 +63,18 @@ void AssetBundleConfig::ToJson(nlohmann::json& doc) const {
 }
 
 }  // namespace YarvGame::AssetBundleModule
+
+YARV_LUA_PUBLISH(AssetBundleConfig) {
+    using YarvGame::AssetBundleModule::AssetBundleConfig;
+    engine::LuaClass<AssetBundleConfig>("YarvGame.AssetBundleModule.AssetBundleConfig")
+        .Field("XORKey", &AssetBundleConfig::XORKey)
+        .Field("DESKey", &AssetBundleConfig::DESKey)
+        .Field("ReviewArtContent", &AssetBundleConfig::ReviewArtContent)
+        .Field("ReviewUI", &AssetBundleConfig::ReviewUI)
+        .Field("IncludeAssetBundle", &AssetBundleConfig::IncludeAssetBundle)
+        .Field("AssetDictPath", &AssetBundleConfig::AssetDictPath)
+        .Field("selectDownloadMode", &AssetBundleConfig::selectDownloadMode)
+        .Field("ResidentResWhiteList", &AssetBundleConfig::ResidentResWhiteList)
+        .Method("SetXOR", &AssetBundleConfig::SetXOR)
+        .Static("TimestampInMinute", &AssetBundleConfig::TimestampInMinute);
+}

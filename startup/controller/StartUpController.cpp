@@ -518,25 +518,4 @@ void StartUpController::ResetStatics() {
     debugFileName = "debug.json";
 }
 
-// ---- what the scripts see ----
-
-YARV_LUA_PUBLISH(StartUpController) {
-    using C = StartUpController;
-    engine::LuaClass<C>("StartUpController")
-        .StaticProperty("Instance", &C::Instance)
-        .StaticProperty(
-            "debugFileName", [] { return C::debugFileName; },
-            [](std::string name) { C::debugFileName = std::move(name); })
-        .Property("IsPreloadAssetsOK", &C::IsPreloadAssetsOK)
-        .Property("GameAwakeTime", &C::GameAwakeTime)
-        .Property("DebugFilePath", &C::DebugFilePath)
-        .Field("isSkillEditor", &C::isSkillEditor)
-        .Method("CanUnload", &C::CanUnload)
-        .Method("JumpToStep2", &C::JumpToStep2)
-        .Method("ResetCache", &C::ResetCache)
-        .Method("GetCurrentProcessBarValue", &C::GetCurrentProcessBarValue)
-        .Method("SetProcessBarValue", &C::SetProcessBarValue)
-        .Method("SetProcessBarValueTween", &C::SetProcessBarValueTween);
-}
-
 }  // namespace YarvGame::StartUp

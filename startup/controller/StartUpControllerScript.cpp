@@ -2,6 +2,8 @@
 
 #include "assets/bundle/IAssetBundleLocator.h"
 #include "engine/script/LuaClass.h"
+#include "foundation/config/assets/ZQAssetBundleConfig.h"
+#include "foundation/language/LanguageModule.h"
 #include "proto/Packet.pb.h"
 #include "startup/controller/StartUpController.h"
 #include "startup/panels/StartUpUIManager.h"
@@ -67,6 +69,18 @@ YARV_LUA_PUBLISH(StartUpController) {
         .Property("IsPreloadAssetsOK", [](StartUpController& c) { return c.IsPreloadAssetsOK(); })
         .Property("GameAwakeTime", [](StartUpController& c) { return c.GameAwakeTime(); })
         .Property("DebugFilePath", [](StartUpController& c) { return c.DebugFilePath(); })
+        // A script's object is copied in: the controller keeps configurations it owns.
+        .Property(
+            "languageConfigGroup", [](StartUpController& c) { return c.languageConfigGroup; },
+            [](StartUpController& c, const YarvGame::Language::LanguageConfigGroup* group) {
+                c.languageConfigGroup =
+                    group ? std::make_shared<const YarvGame::Language::LanguageConfigGroup>(*group) : nullptr;
+            })
+        .Property(
+            "assetBundleConfig", [](StartUpController& c) { return c.assetBundleConfig; },
+            [](StartUpController& c, const YarvGame::ZQAssetBundleConfig* config) {
+                c.assetBundleConfig = config ? std::make_shared<YarvGame::ZQAssetBundleConfig>(*config) : nullptr;
+            })
         .Field("isSkillEditor", &StartUpController::isSkillEditor)
         .StaticProperty(
             "debugFileName", [] { return StartUpController::debugFileName; },

@@ -23,6 +23,7 @@
 #include "engine/io/Files.h"
 #include "foundation/prefs/YarvPlayerPrefs.h"
 #include "scene/escape/EscapeModule.h"
+#include "startup/controller/StartUpFinished.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/panels/StartUpUIManager.h"
 #include "tests/startup/ControllerFixture.h"
@@ -223,7 +224,11 @@ TEST_F(Controller, TheScriptsSeeTheControllerSurface) {
     EXPECT_EQ(testsupport::CheckSurface(R"({
         { "StartUpController", { "Instance", "debugFileName", "IsPreloadAssetsOK", "GameAwakeTime", "DebugFilePath",
                                  "isSkillEditor", "CanUnload", "JumpToStep2", "ResetCache",
-                                 "GetCurrentProcessBarValue", "SetProcessBarValue", "SetProcessBarValueTween" } },
+                                 "GetCurrentProcessBarValue", "SetProcessBarValue", "SetProcessBarValueTween",
+                                 "languageConfigGroup", "assetBundleConfig" } },
+        { "YarvGame.ZQAssetBundleConfig", { "New", "Configs", "Shaders", "Others", "XORKey", "DESKey",
+                                            "IncludeAssetBundle", "AssetDictPath", "selectDownloadMode",
+                                            "ResidentResWhiteList", "SetXOR" } },
     })"),
               "");
     StartUpController* c = Create(true);
@@ -236,6 +241,37 @@ TEST_F(Controller, TheScriptsSeeTheControllerSurface) {
     )");
     EXPECT_EQ(StartUpController::debugFileName, "other.json");
     EXPECT_EQ(lua->Lua()->GetPath("seen").AsString(), c->DebugFilePath());
+}
+
+TEST_F(Controller, TheScriptsReadAndReplaceBothConfigurations) {
+    StartUpController* c = Create(true);
+    auto config = std::make_shared<YarvGame::ZQAssetBundleConfig>();
+    config->Configs = {"cfg"};
+    config->XORKey = 9;
+    c->assetBundleConfig = config;
+    lua->Lua()->DoString(R"(
+        local c = StartUpController.Instance
+        seenConfig = c.assetBundleConfig.Configs[1]
+        seenKey = c.assetBundleConfig.XORKey
+        noGroup = c.languageConfigGroup == nil
+        local mine = YarvGame.ZQAssetBundleConfig.New()
+        mine.Shaders = { 'sh' }
+        c.assetBundleConfig = mine
+        local group = YarvGame.Language.LanguageConfigGroup.New()
+        group.finalString = 'final'
+        c.languageConfigGroup = group
+        seenFinal = c.languageConfigGroup.finalString
+    )");
+    EXPECT_EQ(lua->Lua()->GetPath("seenConfig").AsString(), "cfg");
+    EXPECT_EQ(lua->Lua()->GetPath("seenKey").AsNumber(), 9);
+    EXPECT_TRUE(lua->Lua()->GetPath("noGroup").AsBool());
+    ASSERT_NE(c->assetBundleConfig, nullptr);
+    EXPECT_EQ(c->assetBundleConfig->Shaders, std::vector<std::string>{"sh"});
+    EXPECT_TRUE(c->assetBundleConfig->Configs.empty());
+    ASSERT_NE(c->languageConfigGroup, nullptr);
+    EXPECT_EQ(c->languageConfigGroup->finalString, "final");
+    lua->Lua()->DoString("StartUpController.Instance.assetBundleConfig = nil");
+    EXPECT_EQ(c->assetBundleConfig, nullptr);
 }
 
 TEST_F(Controller, AnyShownCloseServerNoticeMeansMaintenanceUnlessInDebugMode) {
@@ -277,4 +313,23 @@ TEST_F(Controller, EncryptionFollowsTheBundleKeyAndAMissingConfigurationSaysNo) 
     EXPECT_FALSE(c->CheckABEncryption());
     c->assetBundleConfig->DESKey = "k";
     EXPECT_TRUE(c->CheckABEncryption());
+}
+
+TEST_F(Controller, TheReloginFailureBridgeCallsTheFailureModuleOrRaises) {
+    EXPECT_THROW(StartUpFinished::Relogin_ReloginVerifyFail(1), engine::Exception);
+    lua->Lua()->DoString(R"(
+        package.loaded['EventImplement.ReloginFail'] = { OnFail = function(flag) failed = flag end }
+    )");
+    StartUpFinished::Relogin_ReloginVerifyFail(7);
+    EXPECT_EQ(lua->Lua()->GetPath("failed").AsNumber(), 7);
+
+    lua->Lua()->DoString("package.loaded['EventImplement.ReloginFail'] = nil");
+    try {
+        StartUpFinished::Relogin_ReloginVerifyFail(2);
+        ADD_FAILURE() << "no error for the missing module";
+    } catch (const engine::Exception& e) {
+        EXPECT_STREQ(e.what(), "没有找到 lua表 -> EventImplement.ReloginFail");
+    }
+    lua->Close();
+    EXPECT_THROW(StartUpFinished::Relogin_ReloginVerifyFail(3), engine::Exception);
 }

@@ -19,6 +19,7 @@
 #include "startup/panels/UI_MessageBox.h"
 #include "engine/ui/RichTextAssets.h"
 #include "host/frame/AppFacade.h"
+#include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
 #include "host/lua/LuaLoader.h"
 #include "startup/framework/StartUpModule.h"
@@ -248,6 +249,73 @@ TEST_F(SdkLogin, ASuccessHandsTheSdkDataToTheLoginStepOnce) {
     controller->OnSDKLoginComplete(true, nullptr);
     EXPECT_TRUE(log->Contains("[SDK]-------sdkAccountVerifying----------------"));
     EXPECT_FALSE(log->Contains("s-secret")) << "the SDK's login data is never logged";
+}
+
+// The Android side's replies, through the SDK bridge, to the controller.
+TEST_F(SdkLogin, TheAndroidLoginReplyHandsItsAccountToTheLoginStepWithoutItsToken) {
+    using engine::android::Activity;
+    using YarvGame::Platform::SDKManager;
+    Activity::Reset();
+    SDKManager::Reset();
+    YarvGame::Platform::SDKServices::onSDKLoginComplete.Fill(
+        [this](bool ok, const YarvGame::Platform::YarvData* reply) { controller->OnSDKLoginComplete(ok, reply); });
+    Activity::ScriptMessage("InitSDK", {"YarvSDKEventHandler", "InitHandler", R"({"result_code":100})"});
+    Activity::ScriptText("GetVersion", "2.1");
+    Activity::ScriptMessage("Login", {"YarvSDKEventHandler", "LoginHandler",
+                                      R"({"result_code":100,"user_id":"u1","access_token":"TOKEN-1"})"});
+    controller->OnLoginUIShow();
+    for (int i = 0; i < 40 && AtAccountInput(); ++i) Frame(0.05f);
+    EXPECT_EQ(Activity::CallCount("Login"), 1u);
+    EXPECT_EQ(Login::Login::Account, "undefined");
+    ASSERT_TRUE(SDKManager::loginSDKCBInfo);
+    EXPECT_EQ(Login::Login::Password, *SDKManager::loginSDKCBInfo);
+    EXPECT_NE(Login::Login::Password.find("TOKEN-1"), std::string::npos);
+    EXPECT_TRUE(controller->SdkAccountVerifying());
+
+    EXPECT_FALSE(log->Contains("TOKEN-1"));
+    Activity::Reset();
+    SDKManager::Reset();
+}
+
+TEST_F(SdkLogin, AfterAReloginReplyTheLoginPanelVerifiesTheNewAccountWithoutAnAndroidLogin) {
+    using engine::android::Activity;
+    using YarvGame::Platform::SDKManager;
+    Activity::Reset();
+    SDKManager::Reset();
+    Activity::ScriptText("GetVersion", "2.1");
+    SDKManager::SDKController()->ReceiveMessage("NotifyRelogin",
+                                                R"({"result_code":"100","user_id":"u2","session_id":"TOKEN-2"})");
+    ASSERT_TRUE(SDKManager::hasReceiveRelogin);
+    controller->OnLoginUIShow();
+    for (int i = 0; i < 40 && AtAccountInput(); ++i) Frame(0.05f);
+    EXPECT_EQ(Activity::CallCount("Login"), 0u);
+    EXPECT_EQ(Login::Login::Account, "undefined");
+    EXPECT_NE(Login::Login::Password.find("TOKEN-2"), std::string::npos);
+    EXPECT_FALSE(log->Contains("TOKEN-2"));
+    Activity::Reset();
+    SDKManager::Reset();
+}
+
+TEST_F(SdkLogin, TheSdkLogoutReplyMakesTheGameLoopReturnToStepTwo) {
+    using engine::android::Activity;
+    using YarvGame::Platform::SDKManager;
+    Activity::Reset();
+    SDKManager::Reset();
+    LuaFramework::FrameServices::sdkIsLogoutSucc.Fill([] { return SDKManager::isLogoutSucc; });
+    LuaFramework::FrameServices::sdkInitialize.Fill([] { SDKManager::Initialize(); });
+    LuaFramework::FrameServices::startUpLogout.Fill([] { StartUpModule::Logout(); });
+    Activity::ScriptMessage("Logout", {"YarvSDKEventHandler", "LogoutHandler", R"({"result_code":100})"});
+    const int pass = controller->Pass();
+    Script("StartUpController.Instance:Logout()");
+    EXPECT_EQ(Activity::CallCount("Logout"), 1u);
+    Frames(30);
+    EXPECT_TRUE(log->Contains("OnLogout start"));
+    EXPECT_TRUE(log->Contains("OnLogout finish"));
+    EXPECT_GT(controller->Pass(), pass);
+    EXPECT_EQ(LoginStep(), nullptr);
+    EXPECT_FALSE(SDKManager::isLogoutSucc);
+    Activity::Reset();
+    SDKManager::Reset();
 }
 
 TEST_F(SdkLogin, FailureBoxesByChannelCode) {

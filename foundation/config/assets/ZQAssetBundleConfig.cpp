@@ -1,5 +1,6 @@
 #include "foundation/config/assets/ZQAssetBundleConfig.h"
 #include "engine/common/Exceptions.h"
+#include "engine/script/LuaClass.h"
 
 #include <stdexcept>
 
@@ -36,3 +37,13 @@ void ZQAssetBundleConfig::ToJson(nlohmann::json& doc) const {
 }
 
 }  // namespace YarvGame
+
+YARV_LUA_PUBLISH(ZQAssetBundleConfig) {
+    using YarvGame::ZQAssetBundleConfig;
+    engine::LuaClass<ZQAssetBundleConfig>("YarvGame.ZQAssetBundleConfig")
+        .Base<YarvGame::AssetBundleModule::AssetBundleConfig>()
+        .Constructor<>()
+        .Field("Configs", &ZQAssetBundleConfig::Configs)
+        .Field("Shaders", &ZQAssetBundleConfig::Shaders)
+        .Field("Others", &ZQAssetBundleConfig::Others);
+}

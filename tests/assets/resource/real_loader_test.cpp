@@ -12,6 +12,7 @@
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/resource/LoaderBridge.h"
 #include "assets/resource/ResourceConfigSource.h"
+#include "assets/resource/ResourceModuleHelper.h"
 #include "assets/resource/ResourceModule.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/TemplateFormat.h"
@@ -78,6 +79,7 @@ protected:
             knight.WriteTo((dir.path() / "prefabs/knight.ab").string());
         }
         env->WriteBundle("lua_config_normal.ab", {loadertest::Entry("BadWords.json", "TextAsset")});
+        env->WriteBundle("lua_skill_battlescript_64.ab", {loadertest::Entry("skill.lua", "TextAsset")});
         // The module root owns the loader, as in the client, so that its reset routine reaches it.
         ab::AssetBundleManager::DestroyForTests();
         ab::AssetBundleManager::SetPartFactories(
@@ -90,6 +92,7 @@ protected:
         manifest->AddBundle("prefabs/knight.ab", {});
         manifest->AddBundle("lua_game_64.ab", {});
         manifest->AddBundle("lua_config_normal.ab", {});
+        manifest->AddBundle("lua_skill_battlescript_64.ab", {});
         L->SetManifest(std::move(manifest));
         ab::AssetDictConfig dict;
         dict.Add(1, "hero", "prefabs/hero.ab");
@@ -211,6 +214,20 @@ TEST_F(RealLoader, ResetRoutineLeavesNothingLoaded) {
     EXPECT_TRUE(L->LoadedBundleNames().empty());
     EXPECT_EQ(L->DelayRemoveCount(), 0u);
     EXPECT_EQ(ResourceModule::LoadPrefabAsync("hero", nullptr, false), 1);
+}
+
+TEST_F(RealLoader, EnteringTheGameUnloadsTheScriptTextBundlesButTheBattleScripts) {
+    for (const char* bundle :
+         {"lua_game_64.ab", "lua_config_normal.ab", "lua_skill_battlescript_64.ab", "prefabs/hero.ab"})
+        L->LoadAssetBundleAsync(bundle, "", ab::LoadedABType::RESIDENT, {}, "");
+    ASSERT_TRUE(PumpIdle());
+    ASSERT_EQ(L->LoadedBundleNames().size(), 4u);
+    YarvGame::ResourceModuleHelper::UnloadTextBundles();
+    EXPECT_EQ(L->FindLoaded("lua_game_64.ab"), nullptr);
+    EXPECT_EQ(L->FindLoaded("lua_config_normal.ab"), nullptr);
+    EXPECT_NE(L->FindLoaded("lua_skill_battlescript_64.ab"), nullptr);
+    EXPECT_NE(L->FindLoaded("prefabs/hero.ab"), nullptr);
+    EXPECT_EQ(L->DelayRemoveCount(), 0u);
 }
 
 TEST_F(RealLoader, BundledScriptsComeFromTheResourceModule) {

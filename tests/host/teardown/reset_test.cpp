@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/bundle/AssetBundleManager.h"
+#include "assets/loader/AssetBundleLoader.h"
 #include "assets/resource/AsyncHandler.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
@@ -16,7 +18,9 @@
 #include "host/lua/LuaLoader.h"
 #include "host/lua/LuaManager.h"
 #include "host/teardown/GameManagerReset.h"
+#include "tests/assets/loader/LoaderTestEnv.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -136,6 +140,36 @@ TEST_F(ResetTest, AnUnloadVetoHoldsTheProcessCallback) {
     veto.allow = true;
     EXPECT_GT(FramesUntilDone(h), 0);
     EXPECT_EQ(order.back(), "process:refusing");
+}
+
+TEST_F(ResetTest, ABundleStillLoadingHoldsTheResetBeforeThePoolsAndTheProcessCallback) {
+    namespace ab = YarvGame::AssetBundleModule;
+    testsupport::TempDir dir;
+    loadertest::LoaderEnv env(dir.path());
+    env.WriteBundle("prefabs/hero.ab", {loadertest::Entry("hero", "Prefab")});
+    ab::AssetBundleManager::DestroyForTests();
+    ab::AssetBundleManager::SetPartFactories(
+        {nullptr, [] { return std::make_unique<ab::AssetBundleLoader>(); }, nullptr});
+    ab::AssetBundleLoader* loader = ab::AssetBundleLoader::Get();
+    ASSERT_NE(loader, nullptr);
+    auto manifest = std::make_unique<engine::AssetBundleManifest>();
+    manifest->AddBundle("prefabs/hero.ab", {});
+    loader->SetManifest(std::move(manifest));
+    loader->LoadAssetBundleAsync("prefabs/hero.ab", "", ab::LoadedABType::RESIDENT, {}, "");
+    ASSERT_TRUE(loader->IsLoadingAB());
+
+    auto h = Run();
+    for (int i = 0; i < 5; ++i) engine::Player::Step(1.0f / 60);
+    EXPECT_TRUE(order.empty()) << "nothing after the wait ran while the bundle loads";
+    EXPECT_TRUE(GameManager::m_bOnReseting);
+    ASSERT_TRUE(env.PumpUntil([&] {
+        loader->OnUpdate();
+        return !loader->IsLoadingAB();
+    }));
+    EXPECT_GT(FramesUntilDone(h), 0);
+    EXPECT_EQ(order, (std::vector<std::string>{"timeline", "sync", "process:refusing"}));
+    ab::AssetBundleManager::DestroyForTests();
+    ab::AssetBundleManager::SetPartFactories({});
 }
 
 }  // namespace
