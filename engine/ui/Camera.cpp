@@ -1,5 +1,6 @@
 #include "engine/ui/Camera.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -7,8 +8,6 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/Screen.h"
-
-#include <algorithm>
 
 namespace engine {
 
