@@ -67,13 +67,13 @@ int main(int argc, char** argv) {
     platform::Install();
     render::Install();
     YarvGame::StartUp::InstallStartUp();
+    app::BootSettings boot;
+    if (opt.startUp) {
+        if (!app::LoadBootSettings(opt.packageDir, boot) || !app::ApplyDeploymentSettings(boot)) return 2;
+    }
     engine::Slots::WarnEmpty();
     if (!app::LoadAndroidReplies(opt.packageDir)) return 2;
-    if (opt.startUp) {
-        app::BootSettings boot;
-        if (!app::LoadBootSettings(opt.packageDir, boot)) return 2;
-        app::BootStartUp(boot);
-    }
+    if (opt.startUp) app::BootStartUp(boot);
     // Polled web requests advance once per frame, before the components that read them.
     engine::Player::AddFrameSystem("web", [] { engine::WebRequest::StepAll(); });
     if (opt.frames)

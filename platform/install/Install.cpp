@@ -11,6 +11,7 @@
 #include "platform/display/DynamicResolution.h"
 #include "platform/display/ScreenOrientationControl.h"
 #include "platform/sdk/SDKManager.h"
+#include "scene/escape/EscapeModule.h"
 #include "startup/controller/ControllerServices.h"
 #include "ui/root/UiServices.h"
 
@@ -48,6 +49,8 @@ void Install() {
         [](uint32_t key, int64_t delta, int32_t source) { SDKManager::OnValueChanged(key, delta, source); });
     YarvGame::Client::sdkChannelId.Fill([] { return SDKManager::ChannelId(); });
     YarvGame::Client::sdkSubChannelId.Fill([] { return SDKManager::SubChannelId(); });
+    // The back key's and the scripts' quit asks the SDK, whose exit reply ends the application.
+    YarvGame::EscapeModule::exitGame.Fill([] { SDKManager::ExitGame(); });
     YarvGame::Mirror::MirrorServices::crashReporterSetUserId.Fill(
         [](const std::string& userId) { engine::crash::CrashReportAgent::SetUserId(userId); });
     // The device's memory grade answers the bundle module's residency and delayed-removal questions; the

@@ -8,12 +8,17 @@
 #include <gtest/gtest.h>
 
 #include "assets/install/Install.h"
+#include "engine/android/AndroidBridge.h"
+#include "engine/core/Player.h"
+#include "engine/core/World.h"
 #include "engine/wiring/Slot.h"
 #include "foundation/install/Install.h"
 #include "foundation/zip/ZipHelper.h"
 #include "host/install/Install.h"
 #include "net/ftp/FTPTool.h"
 #include "platform/install/Install.h"
+#include "platform/sdk/SDKManager.h"
+#include "scene/escape/EscapeModule.h"
 
 namespace {
 
@@ -37,7 +42,7 @@ TEST(WiringRoot, InstallersFillWhatTheirFoldersProvideAndOneResetEmptiesEverySlo
           "LuaDefine.gmViewFlag", "ZQAssetBundleLocator.GameReceiverFactory", "ZipHelper.cipherSettings",
           "FTPTool.settings", "Client.sdkChannelId", "FrameServices.sdkIsLogoutSucc", "FrameServices.analyticsInitEnd",
           "MirrorServices.sdkOnValueChanged", "AssetBundleExtManager.memoryLevel",
-          "ZQAssetBundleLocator.UsingDelayRemoveTime"})
+          "ZQAssetBundleLocator.UsingDelayRemoveTime", "SDKManager.ExitGame"})
         EXPECT_FALSE(Listed(empty, filled)) << filled;
     // What the coming folders fill keeps its slot, empty until they exist.
     for (const char* coming :
@@ -47,6 +52,30 @@ TEST(WiringRoot, InstallersFillWhatTheirFoldersProvideAndOneResetEmptiesEverySlo
 
     Slots::ResetAll();
     for (const auto& slot : Slots::List()) EXPECT_FALSE(slot.filled) << slot.name;
+}
+
+// The scripts' quit reaches the SDK, and the SDK's exit reply (403) ends the application; without the
+// installer the quit did nothing and a client that asked to quit ran on.
+TEST(WiringRoot, TheScriptsQuitAsksTheSdkWhoseExitReplyEndsTheRun) {
+    using engine::android::Activity;
+    engine::World::Reset();
+    Activity::Reset();
+    YarvGame::Platform::SDKManager::Reset();
+    platform::Install();
+    Activity::ScriptMessage("ExitGame", {"YarvSDKEventHandler", "ExitHandler", R"({"result_code":403})"});
+    YarvGame::Platform::SDKManager::Instance().Init();  // makes the receiver of the Android side's messages
+    const int quits = engine::android::System::quitCount();
+    YarvGame::EscapeModule::Quit();
+    EXPECT_EQ(Activity::CallCount("ExitGame"), 1u);
+    engine::Player::RunOptions run;
+    run.frames = 5;
+    run.fps = 0;
+    EXPECT_LT(engine::Player::Run(run), 5) << "the exit reply quits within the frames";
+    EXPECT_EQ(engine::android::System::quitCount(), quits + 1);
+    Slots::ResetAll();
+    Activity::Reset();
+    YarvGame::Platform::SDKManager::Reset();
+    engine::World::Reset();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 local frame = LuaFramework.LuaHelper
 
 EventManager = {}
+local pendingGameLogin = false
 -- The login panel is ready at once; the zone panel's login is pressed one frame after it is shown.
 function EventManager.OnGlobalEvent(name, what, ...)
   if name ~= "OnCallUILoginFunction" then return end
@@ -20,12 +21,13 @@ function EnterGame.Enter(hasRole)
   EscapeModule.Quit()
 end
 function EnterGame.OnReloginEnd() end
+function EnterGame.OnServerVersionSync() end
 
-function Update()
+UpdateBeat:Add(function()
   if pendingGameLogin then
     pendingGameLogin = false
     StartUpController.Instance:OnBtnGameLogin(1)
   end
-end
+end)
 
 function Main() frame.GetGameManager():LuaOK() end

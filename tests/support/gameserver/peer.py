@@ -7,6 +7,11 @@ misreading cannot hide on both sides. Scripted per test ({"op": "login"}), it al
 test, the secret of the acknowledgement decrypted and checked, both directions re-keyed with it. The test drives it with JSON lines on stdin and reads JSON lines
 (events) on stdout. It serves one connection at a time on 127.0.0.1 and exits when stdin closes, on
 {"op": "quit"}, or when its lifetime runs out.
+
+With --demo it needs no driving test: it starts with its built-in script (account accepted, one zone's
+roles, the handshake, one listed role and its entry, pings and time sync answered), so the demo's run
+command can log in through it; stdin still works as above. --rsa-key gives it a key pair of its own (a PEM
+private key) instead of one made per run, so a client can pin the public half.
 """
 
 import argparse
@@ -42,6 +47,16 @@ class RC4:
             out[i] ^= s[(s[x] + s[y]) % 256]
         self.x, self.y = x, y
         return bytes(out)
+
+
+# The demo's built-in script: what a login server and a game server with one role answer.
+DEMO_ROLE = {"id": "10001", "nickname": "demo", "role": 1}
+DEMO_SCRIPT = {"login_rep": {"errcode": 0, "token": {"accid": "10001", "signature": "demo"}},
+               "roles_rep": {"errcode": 0},
+               "syn_rep": {"syn": 41},
+               "ack_rep": {"errcode": 0, "ready": True},
+               "list_role_rep": {"errcode": 0, "rolelist": [DEMO_ROLE]},
+               "enter_role_rep": {"errcode": 0}}
 
 
 class Peer:
@@ -206,6 +221,11 @@ class Peer:
                            "body": body})
 
     # --- login and game-server handshake ------------------------------------------------------------
+    def load_rsa_key(self, path):
+        from cryptography.hazmat.primitives import serialization
+        with open(path, "rb") as f:
+            self.rsa = serialization.load_pem_private_key(f.read(), password=None)
+
     def rsa_key(self):
         if self.rsa is None:
             from cryptography.hazmat.primitives.asymmetric import rsa
@@ -475,10 +495,19 @@ def main():
     ap.add_argument("--pb-dir", required=True)
     ap.add_argument("--key", default="")
     ap.add_argument("--lifetime", type=float, default=120.0)
+    ap.add_argument("--demo", action="store_true", help="start with the built-in demo script")
+    ap.add_argument("--rsa-key", default="", help="PEM private key of the handshake (default: one per run)")
     args = ap.parse_args()
     sys.path.insert(0, args.pb_dir)
     import Packet_pb2  # noqa: E402
-    Peer(Packet_pb2, bytes.fromhex(args.key) if args.key else None, args.lifetime).serve()
+    peer = Peer(Packet_pb2, bytes.fromhex(args.key) if args.key else None, args.lifetime)
+    if args.rsa_key:
+        peer.load_rsa_key(args.rsa_key)
+    if args.demo:
+        peer.login = json.loads(json.dumps(DEMO_SCRIPT))
+        peer.auto_ping = peer.auto_timesync = True
+        peer.rsa_key()
+    peer.serve()
 
 
 if __name__ == "__main__":
