@@ -16,6 +16,7 @@
 
 namespace {
 
+using LuaFramework::AppFacade;
 using LuaFramework::GameManager;
 using LuaFramework::GameModule;
 

@@ -21,6 +21,8 @@
 
 namespace {
 
+using LuaFramework::AppFacade;
+
 class Adder {
 public:
     double Add(double a, double b) const { return a + b; }

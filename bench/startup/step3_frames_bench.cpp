@@ -145,7 +145,7 @@ BENCHMARK(BM_Step3Frames)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillis
 
 void Setup() {
     benchsupport::Measure(
-        "startup_step3_frames_at_60fps", [] { return double(lastFrames); }, "frames", "<=30");
+        "startup_step3_frames_at_60fps", [] { return double(lastFrames); }, "frames", benchsupport::AtMost(30));
 }
 
 }  // namespace

@@ -83,10 +83,10 @@ BENCHMARK(BaselineSynReply)->MinTime(0.5);
 
 void Setup() {
     benchsupport::Compare("syn reply work, 2048-bit key", "OursSynReply/min_time:0.500",
-                          "BaselineSynReply/min_time:0.500", "1.2");
+                          "BaselineSynReply/min_time:0.500", 1.2);
     benchsupport::Measure(
         "syn reply work, 2048-bit key",
-        [] { return benchsupport::NanosPerIteration("OursSynReply/min_time:0.500") / 1e6; }, "ms", "<=1");
+        [] { return benchsupport::NanosPerIteration("OursSynReply/min_time:0.500") / 1e6; }, "ms", benchsupport::AtMost(1));
 }
 
 }  // namespace
