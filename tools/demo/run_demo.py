@@ -329,7 +329,8 @@ def run(args, extra):
                 if m:
                     state["last_step"] = int(m.group(1))
                     state["last_line"] = text
-                if ENTERED in text:
+                # The scripts' own line: the console's line before the call does not count.
+                if text == ENTERED:
                     state["reached"] = True
             done.set()
 
