@@ -25,6 +25,12 @@ Options:
   --log FILE         the client's log (its stderr); default <build>/demo-client.log
   -- ARGS            further arguments for yarv-client
 
+The client's console lines (stdout) are passed through: "start-up: step <n> <Step>" as each step starts,
+"start-up: step 7 login <SubStep>" for each login sub-step, "start-up: step 5 download [bar] <now>/<total>
+MB <p> % <speed> MB/s" while bundles download (a line per 10 % in a pipe), "start-up: step 7 entering the
+game with role <id> "<name>": EnterGame.Enter(true)", then the scripts' own line "EnterGame.Enter(true)",
+which is the line this run waits for.
+
 Exit code: 0 when the client printed EnterGame.Enter(true) and exited with 0; 1 when it did not (a line
 "demo: ..." names the step it stopped at: after the time-out it is stopped, SIGTERM then SIGKILL); 2 when
 the run could not be set up.
@@ -329,7 +335,8 @@ def run(args, extra):
                 if m:
                     state["last_step"] = int(m.group(1))
                     state["last_line"] = text
-                if ENTERED in text:
+                # The scripts' own line: the console's line before the call does not count.
+                if text == ENTERED:
                     state["reached"] = True
             done.set()
 
@@ -401,17 +408,19 @@ def main(argv):
     if "--" in argv:
         at = argv.index("--")
         argv, extra = argv[:at], argv[at + 1:]
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
-                                 epilog=__doc__.split("\n\n", 1)[1], formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 usage=argparse.SUPPRESS)
-    ap.add_argument("--build", default=os.path.join(SOURCE_DIR, "build", "release"))
-    ap.add_argument("--data")
-    ap.add_argument("--timeout", type=float, default=60.0)
-    ap.add_argument("--bundle-rate", type=int, default=0)
-    ap.add_argument("--no-login-peer", action="store_true")
-    ap.add_argument("--record")
-    ap.add_argument("--work")
-    ap.add_argument("--log")
+    # The module's text is the help: options, exit codes and the record are described there.
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 usage=argparse.SUPPRESS, add_help=False)
+    hidden = argparse.SUPPRESS
+    ap.add_argument("-h", "--help", action="help", help=hidden)
+    ap.add_argument("--build", default=os.path.join(SOURCE_DIR, "build", "release"), help=hidden)
+    ap.add_argument("--data", help=hidden)
+    ap.add_argument("--timeout", type=float, default=60.0, help=hidden)
+    ap.add_argument("--bundle-rate", type=int, default=0, help=hidden)
+    ap.add_argument("--no-login-peer", action="store_true", help=hidden)
+    ap.add_argument("--record", help=hidden)
+    ap.add_argument("--work", help=hidden)
+    ap.add_argument("--log", help=hidden)
     args = ap.parse_args(argv)
     if args.timeout <= 0:
         ap.error("--timeout must be above 0")
