@@ -41,6 +41,8 @@ The record (--record) is one JSON object:
   last_step        the last start-up step the client reported (null before any)
   last_line        the last console line naming a step or sub-step
   elapsed_s        seconds from the client's start to its end
+  lines            the client's console lines in order: {ms, text}, ms counted from its start as each
+                   line was read
   client_log       path of the client's log
   nginx_access_log path of nginx's access log (a copy beside the record: FILE.access.log)
   accesses         nginx's requests in order: {method, uri, range, status, bytes} (range "" when absent)
@@ -299,7 +301,8 @@ def run(args, extra):
             shutil.rmtree(work)
         os.makedirs(work)
     nginx = peer = proc = None
-    state = {"reached": False, "client_exit": None, "last_step": None, "last_line": None, "elapsed_s": None}
+    state = {"reached": False, "client_exit": None, "last_step": None, "last_line": None, "elapsed_s": None,
+             "lines": []}
     try:
         prefix = os.path.join(work, "nginx")
         os.makedirs(prefix)
@@ -321,16 +324,18 @@ def run(args, extra):
         proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, text=True,
                                 bufsize=1, preexec_fn=die_with_parent)
         log.close()
-        lines = []
+        lines = state["lines"]
         done = threading.Event()
 
         def pump():
             # The bar is redrawn with \r on a terminal; the pipe gets whole lines, passed through as they come.
             for line in proc.stdout:
+                # Timed as read, before passing it on can be held up by whoever reads our output.
+                ms = round((time.monotonic() - started) * 1000.0, 1)
                 sys.stdout.write(line)
                 sys.stdout.flush()
                 text = line.strip()
-                lines.append(text)
+                lines.append({"ms": ms, "text": text})
                 m = STEP_LINE.match(text)
                 if m:
                     state["last_step"] = int(m.group(1))
