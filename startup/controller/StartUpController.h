@@ -57,6 +57,9 @@ public:
     static constexpr const char* kLogPrefix = "[StartUpStepController]";
     // The pause before steps 4 and 6, in real seconds, that lets the panel show the finished bar.
     static constexpr float kStepPause = 0.5f;
+    // How long the waiting overlay shows, in real seconds, once the login panel is up and before the SDK
+    // login is asked for.
+    static constexpr float kSdkLoginWait = 0.2f;
 
     // The one controller; set when the component is created, cleared when it is destroyed.
     static StartUpController* Instance();

@@ -311,7 +311,7 @@ void StartUpController::OnLoginUIShow() { StartRoutine(WaitToSDKLogin()); }
 engine::Routine StartUpController::WaitToSDKLogin() {
     const int pass = pass_;
     UI_Waiting_Panel_Manager::GetInstance()->ShowUI(FloatType::NORMALWAITTING);
-    co_await engine::WaitRealSeconds(0.2f);
+    co_await engine::WaitRealSeconds(kSdkLoginWait);
     if (pass_ != pass) co_return;
     UI_Waiting_Panel_Manager::GetInstance()->HideUI(FloatType::NORMALWAITTING);
     LoginWithSDK();
