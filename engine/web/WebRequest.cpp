@@ -179,6 +179,9 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     }
     inMulti_ = true;
     pump().active[curl_] = this;
+    // The transfer starts now rather than at the next frame's step, as a request of its own thread would:
+    // connecting and writing the request out wait for nothing, so a near server has answered by that step.
+    Perform();
     return op;
 }
 
@@ -328,8 +331,12 @@ void WebRequest::StepIfDue() {
 }
 
 void WebRequest::StepAll() {
+    pump().steppedFrame = Time::frameCount();
+    Perform();
+}
+
+void WebRequest::Perform() {
     auto& p = pump();
-    p.steppedFrame = Time::frameCount();
     if (p.stepping || p.active.empty()) return;
     struct Guard {
         bool& flag;
@@ -338,6 +345,13 @@ void WebRequest::StepAll() {
     p.stepping = true;
     int running = 0;
     curl_multi_perform(p.multi, &running);
+    // A socket that became ready while curl worked (a connection made, an answer come) is served in this
+    // pass too; the look is a zero wait, and a few rounds bound the pass.
+    for (int round = 0; round < 4 && running > 0; ++round) {
+        int ready = 0;
+        if (curl_multi_wait(p.multi, nullptr, 0, 0, &ready) != CURLM_OK || ready == 0) break;
+        curl_multi_perform(p.multi, &running);
+    }
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(p.multi, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;

@@ -1,9 +1,10 @@
 #pragma once
 // The engine's polled web request. Requests are sent on the main thread and all of them advance together
-// when the frame loop calls WebRequest::StepAll() once per frame (curl's multi interface, never blocking).
-// A request polled (isDone, progress) in a frame in which nothing has stepped yet steps them first, so
-// requests advance once per frame under any frame loop. Download handlers receive the body as it
-// arrives, on the main thread inside a step.
+// when the frame loop calls WebRequest::StepAll() once per frame (curl's multi interface, never blocking);
+// a send advances them too, so a new transfer connects and writes its request out at once. A request
+// polled (isDone, progress) in a frame in which nothing has stepped yet steps them first, so requests
+// advance at least once per frame under any frame loop. Download handlers receive the body as it
+// arrives, on the main thread inside a step or a send.
 //
 // URLs: http://, https:// (peer and host verification always on) and file:// for local files. Redirects
 // are followed between http and https only.
@@ -126,7 +127,8 @@ public:
     void SetDownloadHandler(std::shared_ptr<DownloadHandler> handler);
     DownloadHandler* downloadHandler() const { return handler_.get(); }
 
-    // Starts the transfer; it advances in StepAll(). A request is sent once.
+    // Starts the transfer, advancing every request in flight once without waiting (a file:// request or a
+    // refused connection may be done on return); it goes on in StepAll(). A request is sent once.
     std::shared_ptr<WebRequestAsyncOperation> SendWebRequest();
     // Sends and runs the request to its end on the calling thread, at most `timeoutSeconds`.
     // For reads that must finish before the caller goes on (package files). Returns !hasError().
@@ -165,6 +167,8 @@ private:
     void Finish(int curlCode);
     void HeadersDone();
     void RemoveFromMulti();
+    // One non-waiting pass over every request in flight; nothing while one is under way.
+    static void Perform();
     static size_t WriteCallback(char* ptr, size_t size, size_t nmemb, void* user);
     static size_t HeaderCallback(char* ptr, size_t size, size_t nmemb, void* user);
 

@@ -62,8 +62,8 @@ TEST_F(WebRequestTest, GetDeliversBodyStatusAndRisingProgress) {
     std::string content = testsupport::RandomBytes(200000, 7);
     server->WriteFile("a/body.bin", content);
     auto request = WebRequest::Get(server->Url("a/body.bin"));
+    // The send itself may already have read all of it from a server this near.
     auto op = request->SendWebRequest();
-    EXPECT_EQ(WebRequest::ActiveCount(), 1u);
 
     float last = 0;
     bool monotonic = true;
@@ -179,6 +179,7 @@ TEST(WebRequestPeer, AbortEndsARequestInFlightAndDisposeReleasesTheHandler) {
     auto op = request->SendWebRequest();
     ASSERT_TRUE(PumpUntil([&] { return handler->body.size() == 300; }));
     EXPECT_FALSE(op->isDone());
+    EXPECT_EQ(WebRequest::ActiveCount(), 1u);
     EXPECT_NEAR(op->progress(), 0.3f, 1e-6);
     request->Abort();
     EXPECT_TRUE(request->isDone());
@@ -216,24 +217,31 @@ TEST(WebRequestPeer, FormPostSendsUrlEncodedFields) {
               "POST application/x-www-form-urlencoded\nname=%E7%8E%A9%E5%AE%B6%201&a%26b=x%3Dy");
 }
 
-TEST_F(WebRequestTest, PollingStepsAtMostOncePerFrameWhenTheFrameLoopDidNot) {
-    server->WriteFile("lazy.txt", "lazy");
+// A send puts its request on the wire before any step; polling then steps at most once per frame, so a
+// loop that polls without yielding a frame does not drive the transfers by itself.
+TEST(WebRequestPeer, SendStartsTheTransferAndPollingStepsAtMostOncePerFrame) {
+    FaultHttpPeer peer;
+    // A frame no other test has stepped in: the other tests pump without frames, in frame 0.
     Time::Reset();
-    auto request = WebRequest::Get(server->Url("lazy.txt"));
-    auto op = request->SendWebRequest();
-    // Without frames, polling steps once and then waits for the next frame.
-    for (int i = 0; i < 50; ++i) {
-        op->isDone();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    Time::BeginFrame(0.016f);
+    auto first = WebRequest::Get(peer.Url("ok/100/first"));
+    auto firstOp = first->SendWebRequest();
+    ASSERT_EQ(peer.WaitForRequests(1, 3000).size(), 1u) << "the send wrote no request";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(firstOp->isDone()) << "the frame's first poll steps and reads the answer";
+    EXPECT_EQ(first->downloadHandler()->text(), FaultHttpPeer::Body(100));
+
+    // Same frame: this send writes its request, but the answer comes after the frame has stepped.
+    auto second = WebRequest::Get(peer.Url("ok/100/second"));
+    auto secondOp = second->SendWebRequest();
+    ASSERT_EQ(peer.WaitForRequests(2, 3000).size(), 2u) << "the second send wrote no request";
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_FALSE(secondOp->isDone()) << "poll " << i << " stepped again within the frame";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    bool doneWithoutFrames = op->isDone();
-    for (int frame = 0; frame < 2000 && !op->isDone(); ++frame) {
-        Time::BeginFrame(0.016f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_FALSE(doneWithoutFrames) << "one step cannot connect, send and read";
-    EXPECT_TRUE(op->isDone());
-    EXPECT_EQ(request->downloadHandler()->text(), "lazy");
+    Time::BeginFrame(0.016f);
+    EXPECT_TRUE(secondOp->isDone());
+    EXPECT_EQ(second->downloadHandler()->text(), FaultHttpPeer::Body(100));
     Time::Reset();
 }
 
