@@ -145,6 +145,10 @@ int RunAndReport(int argc, char** argv) {
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    return Report();
+}
+
+int Report() {
     int missing = 0;
     for (auto& c : comparisons()) {
         double ours = NanosPerIteration(c.ours), base = NanosPerIteration(c.baseline);

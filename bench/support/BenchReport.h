@@ -31,6 +31,9 @@ void Measure(const std::string& name, std::function<double()> value, const std::
 double NanosPerIteration(const std::string& benchmark);
 
 int RunAndReport(int argc, char** argv);
+// Only the lines of the registered comparisons and figures, for a program that runs no benchmark of its own
+// (it times another process). Returns 1 when a comparison lacks a result.
+int Report();
 
 // Heap allocations made by this process through operator new so far.
 uint64_t AllocationCount();
