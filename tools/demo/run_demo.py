@@ -46,6 +46,10 @@ The record (--record) is one JSON object:
   accesses         nginx's requests in order: {method, uri, range, status, bytes} (range "" when absent)
   peer_events      the peer's events in order, as it printed them (JSON objects; none with --no-login-peer)
   ports            {"http": port, "peer": port or null}
+  lines            the client's console lines: {"t": seconds since the client started, "text": line}
+
+While the client runs, its process id is in WORK/client.pid (with --work), for a caller that stops it from
+outside; a client killed so ends the run with exit code 1 and client_exit the signal's negative number.
 """
 
 import argparse
@@ -299,7 +303,8 @@ def run(args, extra):
             shutil.rmtree(work)
         os.makedirs(work)
     nginx = peer = proc = None
-    state = {"reached": False, "client_exit": None, "last_step": None, "last_line": None, "elapsed_s": None}
+    state = {"reached": False, "client_exit": None, "last_step": None, "last_line": None, "elapsed_s": None,
+             "lines": []}
     try:
         prefix = os.path.join(work, "nginx")
         os.makedirs(prefix)
@@ -321,7 +326,10 @@ def run(args, extra):
         proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, text=True,
                                 bufsize=1, preexec_fn=die_with_parent)
         log.close()
-        lines = []
+        with open(os.path.join(work, "client.pid.tmp"), "w") as f:
+            f.write("%d\n" % proc.pid)
+        os.replace(os.path.join(work, "client.pid.tmp"), os.path.join(work, "client.pid"))
+        lines = state["lines"]
         done = threading.Event()
 
         def pump():
@@ -330,7 +338,7 @@ def run(args, extra):
                 sys.stdout.write(line)
                 sys.stdout.flush()
                 text = line.strip()
-                lines.append(text)
+                lines.append({"t": round(time.monotonic() - started, 4), "text": text})
                 m = STEP_LINE.match(text)
                 if m:
                     state["last_step"] = int(m.group(1))
