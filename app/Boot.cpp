@@ -37,6 +37,7 @@ void BootStartUp(const BootSettings& settings) {
 
     using namespace YarvGame::Language;
     auto group = std::make_shared<LanguageConfigGroup>();
+    group->finalString = "FinalString";
     group->languageConfigs = {LanguageConfig{SystemLanguage::Chinese, "中文", "cn", "vo_cn", {}}};
     StartUpController::CreateWithDownloads(group);
     InstallConsoleReporter();
