@@ -1,12 +1,10 @@
 #include "app/Boot.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "app/ConsoleReporter.h"
 #include "assets/resource/LocalResources.h"
 #include "engine/analytics/AnalyticsSdk.h"
-#include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/scene/SceneManager.h"
 #include "foundation/language/LanguageModule.h"

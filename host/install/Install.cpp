@@ -16,8 +16,8 @@ void Install() {
     LuaFramework::DownloadManager::Provide();
     // Saved templates carry asset holders (the configuration holder among them); their asset lists are
     // references a template cannot hold, so a restored holder starts empty.
-    engine::ComponentRegistry::Default().Register(
-        "AssetHolder", [] { return std::make_unique<YarvGame::Components::AssetHolder>(); });
+    engine::ComponentRegistry::Default().Register("AssetHolder",
+                                                  [] { return std::make_unique<YarvGame::Components::AssetHolder>(); });
 }
 
 }  // namespace host
