@@ -56,6 +56,7 @@ import argparse
 import ctypes
 import json
 import os
+import pty
 import re
 import shutil
 import signal
@@ -299,9 +300,14 @@ def run(args, extra):
     own_work = args.work is None
     work = tempfile.mkdtemp(prefix="yarv-demo-") if own_work else os.path.abspath(args.work)
     if not own_work:
-        if os.path.exists(work):
-            shutil.rmtree(work)
-        os.makedirs(work)
+        # Only what an earlier run left there goes: the folder is the caller's.
+        os.makedirs(work, exist_ok=True)
+        for name in ("package", "server", "nginx"):
+            path = os.path.join(work, name)
+            if os.path.islink(path) or os.path.isfile(path):
+                os.remove(path)
+            elif os.path.isdir(path):
+                shutil.rmtree(path)
     nginx = peer = proc = None
     state = {"reached": False, "client_exit": None, "last_step": None, "last_line": None, "elapsed_s": None,
              "lines": []}
@@ -322,30 +328,58 @@ def run(args, extra):
 
         cmd = [client, "--package", package, "--data", data, "--start-up"] + extra
         log = open(log_path, "w")
+        # On a terminal the client gets one too (a pseudo-terminal), so that it redraws its download bar.
+        terminal = sys.stdout.isatty()
+        if terminal:
+            master, slave = pty.openpty()
+            out = slave
+        else:
+            master = None
+            out = subprocess.PIPE
         started = time.monotonic()
-        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, text=True,
-                                bufsize=1, preexec_fn=die_with_parent)
+        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=log, preexec_fn=die_with_parent)
         log.close()
+        if terminal:
+            os.close(slave)
         with open(os.path.join(work, "client.pid.tmp"), "w") as f:
             f.write("%d\n" % proc.pid)
         os.replace(os.path.join(work, "client.pid.tmp"), os.path.join(work, "client.pid"))
         lines = state["lines"]
         done = threading.Event()
 
+        def note(raw):
+            # A redrawn bar is one line with "\r" between its drawings: the last drawing counts.
+            text = raw.decode("utf-8", "replace").split("\r")
+            text = next((t for t in reversed(text) if t.strip()), "").strip()
+            lines.append({"t": round(time.monotonic() - started, 4), "text": text})
+            m = STEP_LINE.match(text)
+            if m:
+                state["last_step"] = int(m.group(1))
+                state["last_line"] = text
+            # The scripts' own line: the console's line before the call does not count.
+            if text == ENTERED:
+                state["reached"] = True
+
         def pump():
-            # The bar is redrawn with \r on a terminal; the pipe gets whole lines, passed through as they come.
-            for line in proc.stdout:
-                sys.stdout.write(line)
-                sys.stdout.flush()
-                text = line.strip()
-                lines.append({"t": round(time.monotonic() - started, 4), "text": text})
-                m = STEP_LINE.match(text)
-                if m:
-                    state["last_step"] = int(m.group(1))
-                    state["last_line"] = text
-                # The scripts' own line: the console's line before the call does not count.
-                if text == ENTERED:
-                    state["reached"] = True
+            fd = master if terminal else proc.stdout.fileno()
+            pending = b""
+            while True:
+                try:
+                    chunk = os.read(fd, 4096)
+                except OSError:  # the pseudo-terminal's end once the client has gone
+                    chunk = b""
+                if not chunk:
+                    break
+                sys.stdout.buffer.write(chunk)
+                sys.stdout.buffer.flush()
+                pending += chunk
+                while b"\n" in pending:
+                    raw, pending = pending.split(b"\n", 1)
+                    note(raw)
+            if pending.strip():
+                note(pending)
+            if terminal:
+                os.close(master)
             done.set()
 
         threading.Thread(target=pump, daemon=True).start()
