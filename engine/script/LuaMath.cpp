@@ -195,14 +195,15 @@ int ToString(lua_State* L) {
     LuaMathKind k = KindOf(L);
     Value v = Arg(L, 1, k);
     const bool colour = k == LuaMathKind::Color;
-    char text[256];
-    size_t n = static_cast<size_t>(std::snprintf(text, sizeof(text), colour ? "RGBA(" : "("));
-    for (int i = 0; i < Info(k).count && n < sizeof(text); ++i) {
-        n += static_cast<size_t>(
-            std::snprintf(text + n, sizeof(text) - n, colour ? "%s%.3f" : "%s%.2f", i ? ", " : "", v.c[i]));
+    // Room for any double in fixed notation (up to 309 digits before the point).
+    char text[4 * 330 + 16];
+    int n = std::snprintf(text, sizeof(text), colour ? "RGBA(" : "(");
+    for (int i = 0; i < Info(k).count; ++i) {
+        n += std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), colour ? "%s%.3f" : "%s%.2f", i ? ", " : "",
+                           v.c[i]);
     }
-    if (n < sizeof(text)) n += static_cast<size_t>(std::snprintf(text + n, sizeof(text) - n, ")"));
-    lua_pushlstring(L, text, std::min(n, sizeof(text) - 1));
+    n += std::snprintf(text + n, sizeof(text) - static_cast<size_t>(n), ")");
+    lua_pushlstring(L, text, static_cast<size_t>(n));
     return 1;
 }
 

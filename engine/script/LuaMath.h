@@ -11,6 +11,15 @@
 //     local r = Quaternion.Euler(0, 90, 0) * Vector3.forward
 //     local c = Color.Lerp(Color.white, Color.New(1, 0, 0), 0.5)
 //
+// Members (the helpers are also called on values: `a:Dot(b)`):
+// - Vector2, Vector3, Vector4: New, Set (in place), Dot, Distance, Magnitude, SqrMagnitude, Normalize,
+//   Lerp, Scale, Min, Max; Angle (2 and 3), Cross (3); values: magnitude, sqrMagnitude, normalized;
+//   + - with vectors, * / by numbers, unary -; constants zero, one, and up, down, left, right (2 and 3),
+//   forward, back (3).
+// - Quaternion: New, Set, Euler, AngleAxis, Inverse, Dot, Angle, Slerp, Normalize, identity; values:
+//   normalized, eulerAngles; q * q (the right one applied first), q * vector (turned).
+// - Color: New (alpha 1 unless given), Lerp, white, black, red, green, blue, gray, clear; + - with
+//   colours, * by colours (channel by channel) and numbers, / by numbers.
 // Computed in doubles, as Lua numbers are; a value becomes floats only when it reaches native code.
 // Constants (Vector3.zero, Color.white, ...) are fresh values on every read, so changing one changes
 // nothing else. Equality has a tolerance: vectors and colours are equal when their difference is

@@ -88,6 +88,10 @@ TEST_F(ScriptMathTest, DivisionByZeroFollowsFloatArithmetic) {
               "true");
     EXPECT_EQ(Eval("Vector2.New(2, -3) / 0"), "(inf, -inf)");
     EXPECT_EQ(Run("local c = Color.white / 0; return c.r == math.huge and c.a == math.huge"), "true");
+    // The largest numbers are written out whole.
+    EXPECT_EQ(Run("local s = tostring(Color.New(-1.7e308, -1.7e308, -1.7e308, -1.7e308)); "
+                  "return #s > 1200 and s:sub(-5) == '.000)'"),
+              "true");
 }
 
 TEST_F(ScriptMathTest, QuaternionOperatorsAndHelpers) {
