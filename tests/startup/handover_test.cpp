@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/bundle/IAssetBundleLocator.h"
@@ -22,6 +26,8 @@
 #include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
 #include "host/lua/LuaLoader.h"
+#include "net/packet/Net.h"
+#include "proto/Packet.pb.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/login/Login.h"
 #include "startup/login/SubStepLoginBase.h"
@@ -31,6 +37,7 @@
 #include "startup/steps/VersionLocationAndUpdate.h"
 #include "startup/steps/WebConfigFiles.h"
 #include "tests/startup/ControllerFixture.h"
+#include "tests/support/gameserver/GameServerPeer.h"
 #include "ui_widgets/richtext/RichTextAssetsCollecter.h"
 
 using namespace YarvGame::StartUp;
@@ -418,6 +425,136 @@ TEST_F(SdkLogin, ARelogineEndIsToldToTheScriptsWithoutAnEvent) {
     // The next entry is an ordinary one again.
     LoginStep()->OnEnterGameCallBack(true);
     EXPECT_EQ(Lua()->GetPath("entered").AsString(), "relogin;true;");
+}
+
+// The SDK's account at the login server: the server list's login address is the loopback peer, which
+// reads the login request with its own decoder.
+class SdkLoginAtTheServer : public SdkLogin {
+protected:
+    using Activity = engine::android::Activity;
+    using SDKManager = YarvGame::Platform::SDKManager;
+    using Json = testsupport::GameServerPeer::Json;
+
+    void SetUp() override {
+        SdkLogin::SetUp();
+        ASSERT_TRUE(peer.running());
+        YarvGame::Network::Net::Instance().SetDefaultKey({0x5a, 0x11, 0x3c, 0x7e, 0x02, 0x99, 0xd4, 0x60});
+        Version::VersionLocationAndUpdate::serverListConfig = std::make_shared<ServerListConfig>(
+            std::string(R"({"logins":["127.0.0.1:)") + std::to_string(peer.port()) + R"("]})");
+        ASSERT_TRUE(peer.Command({{"op", "login"},
+                                  {"login_rep", {{"errcode", 0}, {"token", {{"accid", "77"}, {"signature", "sig"}}}}},
+                                  {"roles_rep", {{"errcode", 0}}}}));
+        Activity::Reset();
+        SDKManager::Reset();
+        Activity::ScriptText("GetVersion", "2.1");
+        Activity::ScriptMessage("InitSDK", {"YarvSDKEventHandler", "InitHandler", R"({"result_code":100})"});
+    }
+    void TearDown() override {
+        Activity::Reset();
+        SDKManager::Reset();
+        HandOver::TearDown();
+    }
+
+    // Frames, with real pauses for the network thread, until the peer has the login request.
+    std::optional<Json> FramesUntilTheLoginRequest() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < end) {
+            if (auto f = peer.WaitFrame(Packet::LOGIN_REQ, std::chrono::milliseconds(0))) return f;
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
+    }
+    bool FramesUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    // The request carries the SDK's account as the login step sends it, and the account login then ends
+    // at the zone choice.
+    void ExpectTheServerGets(const std::string& password, const std::string& token) {
+        auto req = FramesUntilTheLoginRequest();
+        ASSERT_TRUE(req) << "no login request at the login server";
+        const Json& body = (*req)["body"];
+        EXPECT_EQ(body.value("account", ""), "undefined");
+        EXPECT_EQ(body.value("password", ""), password);
+        EXPECT_EQ(body.value("sdk_id", 0), 42);
+        EXPECT_EQ(body.value("platform", 0), YarvGame::Client::SDKChannel());
+        EXPECT_TRUE(FramesUntil([this] {
+            StartUpSubStep* s = LoginStep()->CurrentSubStep();
+            return s && typeid(*s) == typeid(Login::SubStepSelectZone);
+        })) << "the login server's token did not carry the login to the zone choice";
+        EXPECT_FALSE(controller->SdkAccountVerifying());
+        EXPECT_FALSE(log->Contains(token));
+        EXPECT_FALSE(log->Contains(password));
+    }
+
+    testsupport::GameServerPeer peer{"5a113c7e0299d460"};
+};
+
+TEST_F(SdkLoginAtTheServer, TheAndroidLoginReplyBecomesTheLoginRequest) {
+    YarvGame::Platform::SDKServices::onSDKLoginComplete.Fill(
+        [this](bool ok, const YarvGame::Platform::YarvData* reply) { controller->OnSDKLoginComplete(ok, reply); });
+    Activity::ScriptMessage(
+        "Login",
+        {"YarvSDKEventHandler", "LoginHandler",
+         R"({"result_code":100,"user_id":"u1","access_token":"TOKEN-1","extra_params":"{\"area\":\"c9\",\"n\":3}"})"});
+    // The account panel, shown with step 7, asks the SDK on its own.
+    ExpectTheServerGets(R"({
+  "id": "u1",
+  "token": "TOKEN-1",
+  "data": {
+    "area": "c9",
+    "n": 3
+  },
+  "version": "2.1"
+})",
+                        "TOKEN-1");
+    EXPECT_EQ(Activity::CallCount("Login"), 1u);
+}
+
+TEST_F(SdkLoginAtTheServer, AnAndroidReloginReplyLogsOutAndTheNextLoginSendsTheNewAccountWithoutAnAndroidLogin) {
+    YarvGame::Platform::SDKServices::onSDKLoginComplete.Fill(
+        [this](bool ok, const YarvGame::Platform::YarvData* reply) { controller->OnSDKLoginComplete(ok, reply); });
+    LuaFramework::FrameServices::sdkIsSwitchAcc.Fill([] { return SDKManager::isSwitchAcc; });
+    LuaFramework::FrameServices::sdkClearSwitchAcc.Fill([] { SDKManager::isSwitchAcc = false; });
+    LuaFramework::FrameServices::startUpLogout.Fill([] { StartUpModule::Logout(); });
+    Activity::ScriptMessage("Login", {"YarvSDKEventHandler", "LoginHandler",
+                                      R"({"result_code":100,"user_id":"u1","access_token":"TOKEN-1"})"});
+    ExpectTheServerGets(R"({
+  "id": "u1",
+  "token": "TOKEN-1",
+  "data": "",
+  "version": "2.1"
+})",
+                        "TOKEN-1");
+
+    // The account is switched inside the SDK: the game loop logs out back to step 2.
+    const int pass = controller->Pass();
+    Activity::SendMessage({"YarvSDKEventHandler", "ReloginHandler",
+                           R"({"result_code":100,"user_id":"u2","access_token":"TOKEN-2","extra_params":"x"})"});
+    ASSERT_TRUE(FramesUntil([&] { return controller->Pass() > pass && LoginStep() == nullptr; }));
+    EXPECT_FALSE(SDKManager::isSwitchAcc);
+    ASSERT_TRUE(SDKManager::hasReceiveRelogin);
+
+    // The hand-over again, up to the account panel, which verifies the new account at once.
+    controller->OnPreloadAssetsEnd();
+    controller->Step6End();
+    Frames(3);
+    Script("StartUpController.Instance:SetLoginUIInitialized(true)");
+    ASSERT_TRUE(FramesUntil([&] { return LoginStep() != nullptr; }));
+    ExpectTheServerGets(R"({
+  "id": "u2",
+  "token": "TOKEN-2",
+  "data": "x",
+  "version": "2.1"
+})",
+                        "TOKEN-2");
+    EXPECT_EQ(Activity::CallCount("Login"), 1u) << "the new account needs no SDK login";
 }
 
 // The tool path: no funnel, logo or update panel; the development server and the chosen variants.
