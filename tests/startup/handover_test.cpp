@@ -557,6 +557,48 @@ TEST_F(SdkLoginAtTheServer, AnAndroidReloginReplyLogsOutAndTheNextLoginSendsTheN
     EXPECT_EQ(Activity::CallCount("Login"), 1u) << "the new account needs no SDK login";
 }
 
+TEST_F(SdkLoginAtTheServer, TheZoneButtonLogsIntoTheGameServerAndQuittingTheQueueReturnsToTheZoneChoice) {
+    YarvGame::Platform::SDKServices::onSDKLoginComplete.Fill(
+        [this](bool ok, const YarvGame::Platform::YarvData* reply) { controller->OnSDKLoginComplete(ok, reply); });
+    Activity::ScriptMessage("Login", {"YarvSDKEventHandler", "LoginHandler",
+                                      R"({"result_code":100,"user_id":"u1","access_token":"TOKEN-1"})"});
+    const std::string address = "127.0.0.1:" + std::to_string(peer.port());
+    Version::VersionLocationAndUpdate::serverListConfig = std::make_shared<ServerListConfig>(
+        R"({"logins":[")" + address + R"("],"games":[{"id":1,"name":"Z1","state":3,"urls":[")" + address + R"("]}]})");
+    ASSERT_TRUE(peer.Command({{"op", "login"},
+                              {"login_rep", {{"errcode", 0}, {"token", {{"accid", "77"}, {"signature", "sig"}}}}},
+                              {"roles_rep", {{"errcode", 0}}},
+                              {"syn_rep", {{"syn", 41}}},
+                              {"ack_rep", {{"errcode", 0}, {"gobackcode", 2}, {"queue", 7}}}}));
+    ExpectTheServerGets(R"({
+  "id": "u1",
+  "token": "TOKEN-1",
+  "data": "",
+  "version": "2.1"
+})",
+                        "TOKEN-1");
+
+    Script("StartUpController.Instance:OnBtnGameLogin(1)");
+    EXPECT_EQ(Login::Login::Zone, 1);
+    EXPECT_TRUE(Sent(107580));
+    ASSERT_TRUE(FramesUntil([this] {
+        StartUpSubStep* s = LoginStep()->CurrentSubStep();
+        return s && typeid(*s) == typeid(Login::SubStepLoginQueue);
+    })) << "the game server's queue count did not bring the queue";
+    auto ack = peer.WaitEvent("login_ack", std::chrono::milliseconds(0));
+    ASSERT_TRUE(ack);
+    EXPECT_EQ((*ack)["zone"], 1);
+    EXPECT_TRUE((*ack)["ack_ok"].get<bool>());
+
+    Script("StartUpController.Instance:OnBtnQuitQueueClick()");
+    EXPECT_TRUE(FramesUntil([this] {
+        StartUpSubStep* s = LoginStep()->CurrentSubStep();
+        return s && typeid(*s) == typeid(Login::SubStepSelectZone);
+    }));
+    EXPECT_TRUE(peer.WaitFrame(Packet::LOGOUT_REQ)) << "the game server is told of the logout";
+    EXPECT_TRUE(peer.WaitEvent("disconnected"));
+}
+
 // The tool path: no funnel, logo or update panel; the development server and the chosen variants.
 class ToolPath : public ControllerTest {
 protected:
