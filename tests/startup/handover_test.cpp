@@ -76,6 +76,7 @@ EnterGame = {
   Enter = function(hasRole) entered = (entered or '') .. tostring(hasRole) .. ';' end,
   OnReloginEnd = function() entered = (entered or '') .. 'relogin;' end,
 }
+Player = { OnLogin = function(self, hasRole) playerLogins = (playerLogins or '') .. tostring(hasRole) .. ';' end }
 function Main() LuaFramework.LuaHelper.GetGameManager():LuaOK() end
 )lua");
     }
@@ -402,13 +403,25 @@ TEST_F(SdkLogin, AccountButtonWithAnEmptyPasswordLeavesTheLoginWaiting) {
 }
 
 TEST_F(SdkLogin, EnteringTheGameTellsTheScriptsAndEndsTheFunnelOnlyWithARole) {
+    engine::android::Activity::ClearCalls();
     controller->OnEnterGame(false);
     EXPECT_EQ(Lua()->GetPath("entered").AsString(), "false;");
+    EXPECT_EQ(Lua()->GetPath("playerLogins").AsString(), "false;");
     EXPECT_TRUE(Sent(107590));
     EXPECT_FALSE(Sent(107600));
     EXPECT_FALSE(Sent(107990));
+    EXPECT_EQ(engine::android::Activity::CallCount("SubmitGameData"), 0u) << "no role, no SDK role login";
     controller->OnEnterGame(true);
     EXPECT_EQ(Lua()->GetPath("entered").AsString(), "false;true;");
+    EXPECT_EQ(Lua()->GetPath("playerLogins").AsString(), "false;true;");
+    // The SDK hears of the role entering the game.
+    const auto calls = engine::android::Activity::Calls();
+    ASSERT_EQ(engine::android::Activity::CallCount("SubmitGameData"), 1u);
+    for (const auto& call : calls)
+        if (call.method == "SubmitGameData") {
+            ASSERT_EQ(call.args.size(), 1u);
+            EXPECT_NE(call.args[0].find(R"("data_type":"1")"), std::string::npos) << call.args[0];
+        }
     EXPECT_TRUE(Sent(107600));
     EXPECT_TRUE(Sent(107990));
     EXPECT_TRUE(YarvStatistics::IsActivationFinshed());
