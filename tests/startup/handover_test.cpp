@@ -26,6 +26,7 @@
 #include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
 #include "host/lua/LuaLoader.h"
+#include "host/mirror/Mirror.h"
 #include "net/packet/Net.h"
 #include "proto/Packet.pb.h"
 #include "startup/framework/StartUpModule.h"
@@ -313,12 +314,29 @@ TEST_F(SdkLogin, TheSdkLogoutReplyMakesTheGameLoopReturnToStepTwo) {
     LuaFramework::FrameServices::sdkInitialize.Fill([] { SDKManager::Initialize(); });
     LuaFramework::FrameServices::startUpLogout.Fill([] { StartUpModule::Logout(); });
     Activity::ScriptMessage("Logout", {"YarvSDKEventHandler", "LogoutHandler", R"({"result_code":100})"});
+    // What the return tells the player's scripts, and whether they could still hear it.
+    std::vector<std::string> playerCalls;
+    YarvGame::Mirror::MirrorServices::callMethod.Fill(
+        [&](const std::string& func, const std::vector<engine::LuaValue>&) {
+            playerCalls.push_back(func + (Lua() ? " open" : " closed") +
+                                  (LuaFramework::GameManager::OnReseting() ? " refusing" : " clickable"));
+        });
     const int pass = controller->Pass();
     Script("StartUpController.Instance:Logout()");
     EXPECT_EQ(Activity::CallCount("Logout"), 1u);
     Frames(30);
     EXPECT_TRUE(log->Contains("OnLogout start"));
     EXPECT_TRUE(log->Contains("OnLogout finish"));
+    EXPECT_EQ(playerCalls,
+              (std::vector<std::string>{"Player.OnLogout open refusing", "Player.OnRelease open refusing"}));
+    // The scripts cleared themselves before the process action ran.
+    const auto lines = log->Lines();
+    const auto at = [&](const std::string& text) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const auto& l) { return l.text.find(text) != std::string::npos; });
+    };
+    EXPECT_LT(at("OnCallLuaFunc length:>>10"), at("OnLogout process"));
+    EXPECT_LT(at("OnLogout process"), at("OnLogout finish"));
     EXPECT_GT(controller->Pass(), pass);
     EXPECT_EQ(LoginStep(), nullptr);
     EXPECT_FALSE(SDKManager::isLogoutSucc);
