@@ -515,21 +515,44 @@ protected:
         EXPECT_EQ(body.value("password", ""), password);
         EXPECT_EQ(body.value("sdk_id", 0), 42);
         EXPECT_EQ(body.value("platform", 0), YarvGame::Client::SDKChannel());
-        EXPECT_TRUE(FramesUntil([this] {
-            StartUpSubStep* s = LoginStep()->CurrentSubStep();
-            return s && typeid(*s) == typeid(Login::SubStepSelectZone);
-        })) << "the login server's token did not carry the login to the zone choice";
+        EXPECT_TRUE(FramesUntilAt<Login::SubStepSelectZone>())
+            << "the login server's token did not carry the login to the zone choice";
         EXPECT_FALSE(controller->SdkAccountVerifying());
         EXPECT_FALSE(log->Contains(token));
         EXPECT_FALSE(log->Contains(password));
+    }
+
+    // The controller hears the SDK's login replies, as the start-up installer has it.
+    void HearTheSdk() {
+        YarvGame::Platform::SDKServices::onSDKLoginComplete.Fill(
+            [this](bool ok, const YarvGame::Platform::YarvData* reply) { controller->OnSDKLoginComplete(ok, reply); });
+    }
+    // The Android side answers the SDK login with account u1; it reaches the login server.
+    void TheFirstAccountLogsIn() {
+        HearTheSdk();
+        Activity::ScriptMessage("Login", {"YarvSDKEventHandler", "LoginHandler",
+                                          R"({"result_code":100,"user_id":"u1","access_token":"TOKEN-1"})"});
+        ExpectTheServerGets(R"({
+  "id": "u1",
+  "token": "TOKEN-1",
+  "data": "",
+  "version": "2.1"
+})",
+                            "TOKEN-1");
+    }
+    template <typename SubStep>
+    bool FramesUntilAt() {
+        return FramesUntil([this] {
+            StartUpSubStep* s = LoginStep()->CurrentSubStep();
+            return s && typeid(*s) == typeid(SubStep);
+        });
     }
 
     testsupport::GameServerPeer peer{"5a113c7e0299d460"};
 };
 
 TEST_F(SdkLoginAtTheServer, TheAndroidLoginReplyBecomesTheLoginRequest) {
-    YarvGame::Platform::SDKServices::onSDKLoginComplete.Fill(
-        [this](bool ok, const YarvGame::Platform::YarvData* reply) { controller->OnSDKLoginComplete(ok, reply); });
+    HearTheSdk();
     Activity::ScriptMessage(
         "Login",
         {"YarvSDKEventHandler", "LoginHandler",
@@ -549,20 +572,10 @@ TEST_F(SdkLoginAtTheServer, TheAndroidLoginReplyBecomesTheLoginRequest) {
 }
 
 TEST_F(SdkLoginAtTheServer, AnAndroidReloginReplyLogsOutAndTheNextLoginSendsTheNewAccountWithoutAnAndroidLogin) {
-    YarvGame::Platform::SDKServices::onSDKLoginComplete.Fill(
-        [this](bool ok, const YarvGame::Platform::YarvData* reply) { controller->OnSDKLoginComplete(ok, reply); });
     LuaFramework::FrameServices::sdkIsSwitchAcc.Fill([] { return SDKManager::isSwitchAcc; });
     LuaFramework::FrameServices::sdkClearSwitchAcc.Fill([] { SDKManager::isSwitchAcc = false; });
     LuaFramework::FrameServices::startUpLogout.Fill([] { StartUpModule::Logout(); });
-    Activity::ScriptMessage("Login", {"YarvSDKEventHandler", "LoginHandler",
-                                      R"({"result_code":100,"user_id":"u1","access_token":"TOKEN-1"})"});
-    ExpectTheServerGets(R"({
-  "id": "u1",
-  "token": "TOKEN-1",
-  "data": "",
-  "version": "2.1"
-})",
-                        "TOKEN-1");
+    TheFirstAccountLogsIn();
 
     // The account is switched inside the SDK: the game loop logs out back to step 2.
     const int pass = controller->Pass();
@@ -589,10 +602,6 @@ TEST_F(SdkLoginAtTheServer, AnAndroidReloginReplyLogsOutAndTheNextLoginSendsTheN
 }
 
 TEST_F(SdkLoginAtTheServer, TheZoneButtonLogsIntoTheGameServerAndQuittingTheQueueReturnsToTheZoneChoice) {
-    YarvGame::Platform::SDKServices::onSDKLoginComplete.Fill(
-        [this](bool ok, const YarvGame::Platform::YarvData* reply) { controller->OnSDKLoginComplete(ok, reply); });
-    Activity::ScriptMessage("Login", {"YarvSDKEventHandler", "LoginHandler",
-                                      R"({"result_code":100,"user_id":"u1","access_token":"TOKEN-1"})"});
     const std::string address = "127.0.0.1:" + std::to_string(peer.port());
     Version::VersionLocationAndUpdate::serverListConfig = std::make_shared<ServerListConfig>(
         R"({"logins":[")" + address + R"("],"games":[{"id":1,"name":"Z1","state":3,"urls":[")" + address + R"("]}]})");
@@ -601,31 +610,19 @@ TEST_F(SdkLoginAtTheServer, TheZoneButtonLogsIntoTheGameServerAndQuittingTheQueu
                               {"roles_rep", {{"errcode", 0}}},
                               {"syn_rep", {{"syn", 41}}},
                               {"ack_rep", {{"errcode", 0}, {"gobackcode", 2}, {"queue", 7}}}}));
-    ExpectTheServerGets(R"({
-  "id": "u1",
-  "token": "TOKEN-1",
-  "data": "",
-  "version": "2.1"
-})",
-                        "TOKEN-1");
+    TheFirstAccountLogsIn();
 
     Script("StartUpController.Instance:OnBtnGameLogin(1)");
     EXPECT_EQ(Login::Login::Zone, 1);
     EXPECT_TRUE(Sent(107580));
-    ASSERT_TRUE(FramesUntil([this] {
-        StartUpSubStep* s = LoginStep()->CurrentSubStep();
-        return s && typeid(*s) == typeid(Login::SubStepLoginQueue);
-    })) << "the game server's queue count did not bring the queue";
+    ASSERT_TRUE(FramesUntilAt<Login::SubStepLoginQueue>()) << "the game server's queue count did not bring the queue";
     auto ack = peer.WaitEvent("login_ack", std::chrono::milliseconds(0));
     ASSERT_TRUE(ack);
     EXPECT_EQ((*ack)["zone"], 1);
     EXPECT_TRUE((*ack)["ack_ok"].get<bool>());
 
     Script("StartUpController.Instance:OnBtnQuitQueueClick()");
-    EXPECT_TRUE(FramesUntil([this] {
-        StartUpSubStep* s = LoginStep()->CurrentSubStep();
-        return s && typeid(*s) == typeid(Login::SubStepSelectZone);
-    }));
+    EXPECT_TRUE(FramesUntilAt<Login::SubStepSelectZone>());
     EXPECT_TRUE(peer.WaitFrame(Packet::LOGOUT_REQ)) << "the game server is told of the logout";
     EXPECT_TRUE(peer.WaitEvent("disconnected"));
 }
