@@ -1,12 +1,10 @@
 #include "app/Boot.h"
 
-#include <cstdio>
 #include <memory>
 
 #include "app/ConsoleReporter.h"
 #include "assets/resource/LocalResources.h"
 #include "engine/analytics/AnalyticsSdk.h"
-#include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/scene/SceneManager.h"
 #include "foundation/language/LanguageModule.h"
@@ -37,6 +35,7 @@ void BootStartUp(const BootSettings& settings) {
 
     using namespace YarvGame::Language;
     auto group = std::make_shared<LanguageConfigGroup>();
+    group->finalString = "FinalString";
     group->languageConfigs = {LanguageConfig{SystemLanguage::Chinese, "中文", "cn", "vo_cn", {}}};
     StartUpController::CreateWithDownloads(group);
     InstallConsoleReporter();

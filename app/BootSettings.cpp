@@ -43,7 +43,8 @@ bool LoadBootSettings(const std::string& packageDir, BootSettings& settings) {
         if (doc.contains("traffic_key")) {
             const std::string hex = doc.at("traffic_key").get<std::string>();
             std::vector<uint8_t> key;
-            if (!ParseHexKey(hex, key)) throw std::runtime_error("traffic_key is not an even run of hexadecimal digits");
+            if (!ParseHexKey(hex, key))
+                throw std::runtime_error("traffic_key is not an even run of hexadecimal digits");
             settings.trafficKey = std::move(key);
         }
         if (doc.contains("game_server_key_file")) {

@@ -128,9 +128,9 @@ void InstallConsoleReporter() {
         Write(fmt::format("start-up: step 7 login {}\n", sub.ToString()));
     };
     su::StartUpController::enteringGame = [](bool hasRole) {
-        Write(hasRole ? fmt::format("start-up: step 7 entering the game with role {}: EnterGame.Enter(true)\n",
-                                    RoleText())
-                      : std::string("start-up: step 7 entering the game without a role: EnterGame.Enter(false)\n"));
+        Write(hasRole
+                  ? fmt::format("start-up: step 7 entering the game with role {}: EnterGame.Enter(true)\n", RoleText())
+                  : std::string("start-up: step 7 entering the game without a role: EnterGame.Enter(false)\n"));
     };
     engine::Player::AddFrameSystem("start-up console", ReadDownload);
 }

@@ -109,7 +109,7 @@ Boot RunBoot(const fs::path& work, const fs::path& data, const std::string& name
     Boot boot;
     for (const auto& line : r.at("lines")) {
         const std::string text = line.at("text").get<std::string>();
-        const double ms = line.at("ms").get<double>();
+        const double ms = line.at("t").get<double>() * 1000.0;
         if (boot.loginPanelMs < 0 && text.rfind(kLoginPanelLine, 0) == 0) boot.loginPanelMs = ms;
         if (boot.enterGameMs < 0 && text.find(kEnteredText) != std::string::npos) boot.enterGameMs = ms;
     }

@@ -58,8 +58,8 @@ TEST_F(BootSettingsTest, ABadSettingRefusesTheBootWithoutShowingTheSecret) {
     package.Write("server.pem", kPublicPem);
     const std::vector<std::string> bad = {
         "not json",
-        R"({"traffic_key":"abc"})",        // odd length
-        R"({"traffic_key":"zz5ecret"})",   // not hexadecimal
+        R"({"traffic_key":"abc"})",       // odd length
+        R"({"traffic_key":"zz5ecret"})",  // not hexadecimal
         R"({"traffic_key":""})",
         R"({"game_server_key_file":"missing.pem"})",
         R"({"game_server_key_file":"../outside.pem"})",

@@ -214,11 +214,13 @@ TEST_F(ModuleTest, WatchersSeeEveryStepWithItsNumberBeforeItsSubSteps) {
     };
     StartUpSubStep::started = [&](const StartUpSubStep& sub) { seen.push_back("sub:" + sub.ToString()); };
     using Starter = void (*)(std::shared_ptr<StartUpStep>);
-    const std::vector<std::pair<int, Starter>> starters = {
-        {1, &StartUpModule::Step1_ShowLogo},         {2, &StartUpModule::Step2_StartLanguageSystem1},
-        {3, &StartUpModule::Step3_VersionLocation},  {4, &StartUpModule::Step4_1_StartResourceSystem},
-        {5, &StartUpModule::Step5_AssetsUpdate},     {6, &StartUpModule::Step6_StartLanguageSystem2},
-        {7, &StartUpModule::Step7_Login}};
+    const std::vector<std::pair<int, Starter>> starters = {{1, &StartUpModule::Step1_ShowLogo},
+                                                           {2, &StartUpModule::Step2_StartLanguageSystem1},
+                                                           {3, &StartUpModule::Step3_VersionLocation},
+                                                           {4, &StartUpModule::Step4_1_StartResourceSystem},
+                                                           {5, &StartUpModule::Step5_AssetsUpdate},
+                                                           {6, &StartUpModule::Step6_StartLanguageSystem2},
+                                                           {7, &StartUpModule::Step7_Login}};
     for (const auto& [number, start] : starters) {
         seen.clear();
         auto [step, probe] = MakeStep<StepX>("s" + std::to_string(number));

@@ -41,19 +41,22 @@ The record (--record) is one JSON object:
   last_step        the last start-up step the client reported (null before any)
   last_line        the last console line naming a step or sub-step
   elapsed_s        seconds from the client's start to its end
-  lines            the client's console lines in order: {ms, text}, ms counted from its start as each
-                   line was read
   client_log       path of the client's log
   nginx_access_log path of nginx's access log (a copy beside the record: FILE.access.log)
   accesses         nginx's requests in order: {method, uri, range, status, bytes} (range "" when absent)
   peer_events      the peer's events in order, as it printed them (JSON objects; none with --no-login-peer)
   ports            {"http": port, "peer": port or null}
+  lines            the client's console lines: {"t": seconds since the client started, "text": line}
+
+While the client runs, its process id is in WORK/client.pid (with --work), for a caller that stops it from
+outside; a client killed so ends the run with exit code 1 and client_exit the signal's negative number.
 """
 
 import argparse
 import ctypes
 import json
 import os
+import pty
 import re
 import shutil
 import signal
@@ -297,9 +300,14 @@ def run(args, extra):
     own_work = args.work is None
     work = tempfile.mkdtemp(prefix="yarv-demo-") if own_work else os.path.abspath(args.work)
     if not own_work:
-        if os.path.exists(work):
-            shutil.rmtree(work)
-        os.makedirs(work)
+        # Only what an earlier run left there goes: the folder is the caller's.
+        os.makedirs(work, exist_ok=True)
+        for name in ("package", "server", "nginx"):
+            path = os.path.join(work, name)
+            if os.path.islink(path) or os.path.isfile(path):
+                os.remove(path)
+            elif os.path.isdir(path):
+                shutil.rmtree(path)
     nginx = peer = proc = None
     state = {"reached": False, "client_exit": None, "last_step": None, "last_line": None, "elapsed_s": None,
              "lines": []}
@@ -320,29 +328,58 @@ def run(args, extra):
 
         cmd = [client, "--package", package, "--data", data, "--start-up"] + extra
         log = open(log_path, "w")
+        # On a terminal the client gets one too (a pseudo-terminal), so that it redraws its download bar.
+        terminal = sys.stdout.isatty()
+        if terminal:
+            master, slave = pty.openpty()
+            out = slave
+        else:
+            master = None
+            out = subprocess.PIPE
         started = time.monotonic()
-        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, text=True,
-                                bufsize=1, preexec_fn=die_with_parent)
+        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=log, preexec_fn=die_with_parent)
         log.close()
+        if terminal:
+            os.close(slave)
+        with open(os.path.join(work, "client.pid.tmp"), "w") as f:
+            f.write("%d\n" % proc.pid)
+        os.replace(os.path.join(work, "client.pid.tmp"), os.path.join(work, "client.pid"))
         lines = state["lines"]
         done = threading.Event()
 
+        def note(raw):
+            # A redrawn bar is one line with "\r" between its drawings: the last drawing counts.
+            text = raw.decode("utf-8", "replace").split("\r")
+            text = next((t for t in reversed(text) if t.strip()), "").strip()
+            lines.append({"t": round(time.monotonic() - started, 4), "text": text})
+            m = STEP_LINE.match(text)
+            if m:
+                state["last_step"] = int(m.group(1))
+                state["last_line"] = text
+            # The scripts' own line: the console's line before the call does not count.
+            if text == ENTERED:
+                state["reached"] = True
+
         def pump():
-            # The bar is redrawn with \r on a terminal; the pipe gets whole lines, passed through as they come.
-            for line in proc.stdout:
-                # Timed as read, before passing it on can be held up by whoever reads our output.
-                ms = round((time.monotonic() - started) * 1000.0, 1)
-                sys.stdout.write(line)
-                sys.stdout.flush()
-                text = line.strip()
-                lines.append({"ms": ms, "text": text})
-                m = STEP_LINE.match(text)
-                if m:
-                    state["last_step"] = int(m.group(1))
-                    state["last_line"] = text
-                # The scripts' own line: the console's line before the call does not count.
-                if text == ENTERED:
-                    state["reached"] = True
+            fd = master if terminal else proc.stdout.fileno()
+            pending = b""
+            while True:
+                try:
+                    chunk = os.read(fd, 4096)
+                except OSError:  # the pseudo-terminal's end once the client has gone
+                    chunk = b""
+                if not chunk:
+                    break
+                sys.stdout.buffer.write(chunk)
+                sys.stdout.buffer.flush()
+                pending += chunk
+                while b"\n" in pending:
+                    raw, pending = pending.split(b"\n", 1)
+                    note(raw)
+            if pending.strip():
+                note(pending)
+            if terminal:
+                os.close(master)
             done.set()
 
         threading.Thread(target=pump, daemon=True).start()
