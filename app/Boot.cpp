@@ -1,21 +1,14 @@
 #include "app/Boot.h"
 
-#include <cstdio>
 #include <memory>
 
-#include <nlohmann/json.hpp>
-
+#include "app/ConsoleReporter.h"
 #include "assets/resource/LocalResources.h"
 #include "engine/analytics/AnalyticsSdk.h"
-#include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
-#include "engine/io/Files.h"
-#include "engine/log/Log.h"
 #include "engine/scene/SceneManager.h"
 #include "foundation/language/LanguageModule.h"
-#include "net/packet/Net.h"
 #include "startup/controller/StartUpController.h"
-#include "startup/login/LoginProcesses.h"
 #include "startup/steps/UI_Logo_Ctrl.h"
 #include "tools/camerarig/BuiltInCameraRig.h"
 #include "tools/startuppanels/StartUpPanelTemplates.h"
@@ -24,92 +17,6 @@
 namespace app {
 
 using YarvGame::StartUp::StartUpController;
-
-namespace {
-
-bool ParseHexKey(const std::string& hex, std::vector<uint8_t>& out) {
-    if (hex.empty() || hex.size() % 2 != 0) return false;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    out.clear();
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(static_cast<uint8_t>(hi * 16 + lo));
-    }
-    return true;
-}
-
-}  // namespace
-
-bool LoadBootSettings(const std::string& packageDir, BootSettings& settings) {
-    const std::string path = packageDir + "/app_settings.json";
-    if (!engine::Files::FileExists(path)) return true;
-    try {
-        const auto doc = nlohmann::json::parse(engine::Files::ReadAllText(path));
-        settings.analyticsAppId = doc.value("analytics_app_id", settings.analyticsAppId);
-        settings.crashReportAppId = doc.value("crash_report_app_id", settings.crashReportAppId);
-        if (doc.contains("traffic_key")) {
-            const std::string hex = doc.at("traffic_key").get<std::string>();
-            std::vector<uint8_t> key;
-            if (!ParseHexKey(hex, key)) throw std::runtime_error("traffic_key is not an even run of hexadecimal digits");
-            settings.trafficKey = std::move(key);
-        }
-        if (doc.contains("game_server_key_file")) {
-            const std::string name = doc.at("game_server_key_file").get<std::string>();
-            const std::string keyPath = packageDir + "/" + name;
-            if (name.empty() || name.find("..") != std::string::npos || name.front() == '/' ||
-                !engine::Files::FileExists(keyPath))
-                throw std::runtime_error("game_server_key_file \"" + name + "\" is not a file of the package");
-            settings.gameServerKey = engine::Files::ReadAllText(keyPath);
-        }
-    } catch (const std::exception& e) {
-        engine::Log::ErrorF("yarv-client: {}: {}", path, e.what());
-        return false;
-    }
-    return true;
-}
-
-bool ApplyDeploymentSettings(const BootSettings& settings) {
-    if (!settings.trafficKey.empty()) YarvGame::Network::Net::Instance().SetDefaultKey(settings.trafficKey);
-    if (!settings.gameServerKey.empty()) {
-        try {
-            YarvGame::StartUp::Login::ProcessLoginSyn::SetPinnedServerKey(settings.gameServerKey);
-        } catch (const std::exception& e) {
-            engine::Log::ErrorF("yarv-client: the game server's key: {}", e.what());
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string StageStep(int id) {
-    if (id < 100000 || id > 199999) return "";
-    const int step = (id / 1000) % 100;
-    return step == 0 ? "set-up" : "step " + std::to_string(step);
-}
-
-namespace {
-
-// The funnel is the one record of every stage the steps and sub-steps enter, in order; a frame reads what
-// was added since the last.
-void ReportStages() {
-    static size_t seen = 0;
-    const auto& tracks = engine::analytics::Sdk::tracks();
-    for (; seen < tracks.size(); ++seen) {
-        const auto& t = tracks[seen];
-        if (t.eventName != "GameActivation") continue;
-        const int id = t.properties.value("id", 0);
-        std::printf("start-up: %s stage %d\n", StageStep(id).c_str(), id);
-        std::fflush(stdout);
-    }
-}
-
-}  // namespace
 
 void BootStartUp(const BootSettings& settings) {
     YarvGame::UI::BuiltInCanvas::Register();
@@ -128,9 +35,10 @@ void BootStartUp(const BootSettings& settings) {
 
     using namespace YarvGame::Language;
     auto group = std::make_shared<LanguageConfigGroup>();
+    group->finalString = "FinalString";
     group->languageConfigs = {LanguageConfig{SystemLanguage::Chinese, "中文", "cn", "vo_cn", {}}};
     StartUpController::CreateWithDownloads(group);
-    engine::Player::AddFrameSystem("start-up console", ReportStages);
+    InstallConsoleReporter();
 }
 
 }  // namespace app

@@ -1,39 +1,14 @@
 #pragma once
 // Puts the start-up controller to work in the running client: the built-in resources it loads, the login
-// scene, the bundle configuration and the controller on "StartUp", with a console line per stage as the
-// funnel reports it.
+// scene, the bundle configuration and the controller on "StartUp", with the console lines of
+// ConsoleReporter.h.
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "app/BootSettings.h"
 
 namespace app {
 
-struct BootSettings {
-    // Identities the package supplies ("app_settings.json"); empty when it names none.
-    std::string analyticsAppId;
-    std::string crashReportAppId;
-    // The key both directions of a game connection start with ("traffic_key", hexadecimal).
-    std::vector<uint8_t> trafficKey;
-    // The game server's public key as PEM text (read from the package file "game_server_key_file"
-    // names): the only key the handshake accepts.
-    std::string gameServerKey;
-};
-
-// Reads "app_settings.json" of the package; a missing file leaves the defaults, a bad one (or a key that
-// is not hexadecimal, or a key file that cannot be read) is an error line and false. Secrets are never
-// part of the line.
-bool LoadBootSettings(const std::string& packageDir, BootSettings& settings);
-
-// Hands the deployment settings to their owners: the network endpoint's traffic key and the pinned
-// game-server key. False (after an error line) for a pinned key that is not a public key.
-bool ApplyDeploymentSettings(const BootSettings& settings);
-
-// Registers what the controller loads and creates it; its first frame is the next one. Prints one line
-// per funnel stage from then on.
+// Registers what the controller loads and creates it; its first frame is the next one. Prints the
+// console's lines from then on.
 void BootStartUp(const BootSettings& settings);
-
-// "step <n>" for a funnel stage id (1xxyyy: step xx), or "" for an id outside the start-up range.
-std::string StageStep(int id);
 
 }  // namespace app

@@ -149,6 +149,9 @@ public:
     void OnBtnGameLogin(int32_t serverId);
     void OnBtnQuitQueueClick();
     void OnEnterGame(bool hasRole);
+    // Told when the login step enters the game, just before the scripts' EnterGame.Enter; an observer of
+    // the run such as the client's console. Empty by default.
+    static inline std::function<void(bool hasRole)> enteringGame;
     void OnEnterGameRelogin(bool hasRole);
     void OnServerVersionSync(const std::string& version);
     void ModifyToken(Packet::Token& token);

@@ -431,6 +431,7 @@ void StartUpController::OnEnterGame(bool hasRole) {
     OutLog(engine::Format("[Login]OnEnterGame,hasRole:{0}", hasRole));
     Event(hasRole ? StatisticsEvents::DC_STEP7_ENTER_GAME_WITH_ROLE
                   : StatisticsEvents::DC_STEP7_ENTER_GAME_WITHOUT_ROLE);
+    if (enteringGame) enteringGame(hasRole);
     LuaFramework::Util::CallMethod("EnterGame", "Enter", {engine::LuaValue(hasRole)});
     Mirror::Player::Self().OnLogin(hasRole);
     if (hasRole) Platform::SDKManager::OnRoleLogin();

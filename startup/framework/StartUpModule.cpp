@@ -108,9 +108,10 @@ void StartUpModule::StepEndWrapper(std::shared_ptr<StartUpStep> step, StepEndCal
     if (callBack) callBack();
 }
 
-void StartUpModule::StartStep(std::shared_ptr<StartUpStep> step) {
+void StartUpModule::StartStep(std::shared_ptr<StartUpStep> step, int number) {
     if (!step) throw engine::ArgumentNullException("StartUpModule: no step to start");
     RegisterRunningStep(step);
+    if (stepStarted) stepStarted(number, *step);
     // The wrapper lives in the step, so it holds the step weakly; it is only called while the step runs.
     std::weak_ptr<StartUpStep> weak = step;
     StepEndCallBack kept = step->stepEndCallBack;
@@ -123,6 +124,7 @@ void StartUpModule::StartStep(std::shared_ptr<StartUpStep> step) {
 void StartUpModule::Step7_Login(std::shared_ptr<StartUpStep> step) {
     if (!step) throw engine::ArgumentNullException("StartUpModule: no step to start");
     RegisterRunningStep(step);
+    if (stepStarted) stepStarted(7, *step);
     step->Start();
 }
 

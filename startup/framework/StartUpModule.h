@@ -31,12 +31,12 @@ public:
 
     // Steps 1-6 leave the registry before their end callback runs; the login step stays registered
     // (and polled) after its last sub-step until a stop clears the registry.
-    static void Step1_ShowLogo(std::shared_ptr<StartUpStep> step) { StartStep(std::move(step)); }
-    static void Step2_StartLanguageSystem1(std::shared_ptr<StartUpStep> step) { StartStep(std::move(step)); }
-    static void Step3_VersionLocation(std::shared_ptr<StartUpStep> step) { StartStep(std::move(step)); }
-    static void Step4_1_StartResourceSystem(std::shared_ptr<StartUpStep> step) { StartStep(std::move(step)); }
-    static void Step5_AssetsUpdate(std::shared_ptr<StartUpStep> step) { StartStep(std::move(step)); }
-    static void Step6_StartLanguageSystem2(std::shared_ptr<StartUpStep> step) { StartStep(std::move(step)); }
+    static void Step1_ShowLogo(std::shared_ptr<StartUpStep> step) { StartStep(std::move(step), 1); }
+    static void Step2_StartLanguageSystem1(std::shared_ptr<StartUpStep> step) { StartStep(std::move(step), 2); }
+    static void Step3_VersionLocation(std::shared_ptr<StartUpStep> step) { StartStep(std::move(step), 3); }
+    static void Step4_1_StartResourceSystem(std::shared_ptr<StartUpStep> step) { StartStep(std::move(step), 4); }
+    static void Step5_AssetsUpdate(std::shared_ptr<StartUpStep> step) { StartStep(std::move(step), 5); }
+    static void Step6_StartLanguageSystem2(std::shared_ptr<StartUpStep> step) { StartStep(std::move(step), 6); }
     static void Step7_Login(std::shared_ptr<StartUpStep> step);
 
     // Stops every step, sends one empty logout request (never resent), disconnects, then calls the host's
@@ -63,6 +63,10 @@ public:
     void Update() override;
     void OnDestroy() override;
 
+    // Told of every step as it starts, with its number (1-7), before its first sub-step; an observer of
+    // the run such as the client's console. Empty by default; a reset does not clear it.
+    static inline std::function<void(int number, const StartUpStep& step)> stepStarted;
+
     static inline MessageOkCancelCallBack messageOkCancelCallBack;
     static inline MessageOkCallBack messageOkCallBack;
     static inline GotoStep2CallBack OnGotoStep2CallBack;
@@ -74,7 +78,7 @@ private:
     static void RegisterRunningStep(const std::shared_ptr<StartUpStep>& step);
     static void UnRegisterRunningStep(const std::shared_ptr<StartUpStep>& step);
     static void StepEndWrapper(std::shared_ptr<StartUpStep> step, StepEndCallBack callBack);
-    static void StartStep(std::shared_ptr<StartUpStep> step);
+    static void StartStep(std::shared_ptr<StartUpStep> step, int number);
     static void ForEachRunningStepBackwards(void (StartUpStep::*call)());
     static engine::Routine DoLogout();
     static engine::Routine DoGotoStep2(std::function<void()> callback);

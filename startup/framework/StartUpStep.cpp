@@ -29,6 +29,7 @@ void StartUpSubStep::Start() {
     forceStopEnd = false;
     _isPause = false;
     engine::Log::Info("StartUpSubStep:" + ToString() + ",Start");
+    if (started) started(*this);
 }
 
 void StartUpSubStep::Continue() {

@@ -105,6 +105,10 @@ public:
     void Pause() { _isPause = true; }
     void UnPause() { _isPause = false; }
 
+    // Told of every sub-step as it starts (after its start is logged); an observer of the run such as the
+    // client's console. Empty by default.
+    static inline std::function<void(const StartUpSubStep&)> started;
+
     std::string name;
     OnSubStepEnd onSubStepEnd;
     GotoSubStep go;

@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "assets/install/Install.h"
+#include "engine/assets/TemplateFormat.h"
 #include "engine/android/AndroidBridge.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
 #include "engine/wiring/Slot.h"
 #include "foundation/install/Install.h"
 #include "foundation/zip/ZipHelper.h"
+#include "host/components/AssetHolder.h"
 #include "host/install/Install.h"
 #include "net/ftp/FTPTool.h"
 #include "platform/install/Install.h"
@@ -52,6 +54,20 @@ TEST(WiringRoot, InstallersFillWhatTheirFoldersProvideAndOneResetEmptiesEverySlo
 
     Slots::ResetAll();
     for (const auto& slot : Slots::List()) EXPECT_FALSE(slot.filled) << slot.name;
+}
+
+// A saved template keeps its asset holder once the host is installed (before, the holder was dropped as an
+// unknown type and the configuration holder never found).
+TEST(WiringRoot, SavedTemplatesKeepTheirAssetHolders) {
+    host::Install();
+    engine::TemplateRestoreResult r =
+        engine::RestoreTemplate(R"({"name": "ConfigHolder", "components": [{"type": "AssetHolder"}]})");
+    ASSERT_NE(r.root, nullptr) << r.error;
+    auto* holder = r.root->GetComponent<YarvGame::Components::AssetHolder>();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(holder->Asset.empty());
+    engine::DestroyImmediate(r.root);
+    Slots::ResetAll();
 }
 
 // The scripts' quit reaches the SDK, and the SDK's exit reply (403) ends the application; without the

@@ -204,6 +204,38 @@ TEST_F(ModuleTest, AStartedStepLeavesTheRegistryBeforeItsEndCallbackTheLoginStep
     EXPECT_EQ(*log, (std::vector<std::string>{"login.Destroy"}));
 }
 
+// The console's view of the run: each step with its number as it starts, before its first sub-step, and
+// each sub-step as it starts.
+TEST_F(ModuleTest, WatchersSeeEveryStepWithItsNumberBeforeItsSubSteps) {
+    InitTagged("h");
+    std::vector<std::string> seen;
+    StartUpModule::stepStarted = [&](int number, const StartUpStep& step) {
+        seen.push_back(std::to_string(number) + ":" + step.ToString());
+    };
+    StartUpSubStep::started = [&](const StartUpSubStep& sub) { seen.push_back("sub:" + sub.ToString()); };
+    using Starter = void (*)(std::shared_ptr<StartUpStep>);
+    const std::vector<std::pair<int, Starter>> starters = {{1, &StartUpModule::Step1_ShowLogo},
+                                                           {2, &StartUpModule::Step2_StartLanguageSystem1},
+                                                           {3, &StartUpModule::Step3_VersionLocation},
+                                                           {4, &StartUpModule::Step4_1_StartResourceSystem},
+                                                           {5, &StartUpModule::Step5_AssetsUpdate},
+                                                           {6, &StartUpModule::Step6_StartLanguageSystem2},
+                                                           {7, &StartUpModule::Step7_Login}};
+    for (const auto& [number, start] : starters) {
+        seen.clear();
+        auto [step, probe] = MakeStep<StepX>("s" + std::to_string(number));
+        step->name = "Named";
+        start(step);
+        EXPECT_EQ(seen, (std::vector<std::string>{std::to_string(number) + ":Named", "sub:s" + std::to_string(number)}))
+            << number;
+        Frame();
+        engine::DestroyImmediate(engine::SceneObject::Find("StartUpModule"));
+        InitTagged("h");
+    }
+    StartUpModule::stepStarted = nullptr;
+    StartUpSubStep::started = nullptr;
+}
+
 TEST_F(ModuleTest, ASecondStepOfARunningClassIsStartedButNotPolled) {
     engine::ScopedLogCapture cap;
     InitTagged("h");

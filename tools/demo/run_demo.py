@@ -25,6 +25,12 @@ Options:
   --log FILE         the client's log (its stderr); default <build>/demo-client.log
   -- ARGS            further arguments for yarv-client
 
+The client's console lines (stdout) are passed through: "start-up: step <n> <Step>" as each step starts,
+"start-up: step 7 login <SubStep>" for each login sub-step, "start-up: step 5 download [bar] <now>/<total>
+MB <p> % <speed> MB/s" while bundles download (a line per 10 % in a pipe), "start-up: step 7 entering the
+game with role <id> "<name>": EnterGame.Enter(true)", then the scripts' own line "EnterGame.Enter(true)",
+which is the line this run waits for.
+
 Exit code: 0 when the client printed EnterGame.Enter(true) and exited with 0; 1 when it did not (a line
 "demo: ..." names the step it stopped at: after the time-out it is stopped, SIGTERM then SIGKILL); 2 when
 the run could not be set up.
@@ -40,12 +46,17 @@ The record (--record) is one JSON object:
   accesses         nginx's requests in order: {method, uri, range, status, bytes} (range "" when absent)
   peer_events      the peer's events in order, as it printed them (JSON objects; none with --no-login-peer)
   ports            {"http": port, "peer": port or null}
+  lines            the client's console lines: {"t": seconds since the client started, "text": line}
+
+While the client runs, its process id is in WORK/client.pid (with --work), for a caller that stops it from
+outside; a client killed so ends the run with exit code 1 and client_exit the signal's negative number.
 """
 
 import argparse
 import ctypes
 import json
 import os
+import pty
 import re
 import shutil
 import signal
@@ -289,11 +300,17 @@ def run(args, extra):
     own_work = args.work is None
     work = tempfile.mkdtemp(prefix="yarv-demo-") if own_work else os.path.abspath(args.work)
     if not own_work:
-        if os.path.exists(work):
-            shutil.rmtree(work)
-        os.makedirs(work)
+        # Only what an earlier run left there goes: the folder is the caller's.
+        os.makedirs(work, exist_ok=True)
+        for name in ("package", "server", "nginx"):
+            path = os.path.join(work, name)
+            if os.path.islink(path) or os.path.isfile(path):
+                os.remove(path)
+            elif os.path.isdir(path):
+                shutil.rmtree(path)
     nginx = peer = proc = None
-    state = {"reached": False, "client_exit": None, "last_step": None, "last_line": None, "elapsed_s": None}
+    state = {"reached": False, "client_exit": None, "last_step": None, "last_line": None, "elapsed_s": None,
+             "lines": []}
     try:
         prefix = os.path.join(work, "nginx")
         os.makedirs(prefix)
@@ -311,26 +328,58 @@ def run(args, extra):
 
         cmd = [client, "--package", package, "--data", data, "--start-up"] + extra
         log = open(log_path, "w")
+        # On a terminal the client gets one too (a pseudo-terminal), so that it redraws its download bar.
+        terminal = sys.stdout.isatty()
+        if terminal:
+            master, slave = pty.openpty()
+            out = slave
+        else:
+            master = None
+            out = subprocess.PIPE
         started = time.monotonic()
-        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log, text=True,
-                                bufsize=1, preexec_fn=die_with_parent)
+        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=log, preexec_fn=die_with_parent)
         log.close()
-        lines = []
+        if terminal:
+            os.close(slave)
+        with open(os.path.join(work, "client.pid.tmp"), "w") as f:
+            f.write("%d\n" % proc.pid)
+        os.replace(os.path.join(work, "client.pid.tmp"), os.path.join(work, "client.pid"))
+        lines = state["lines"]
         done = threading.Event()
 
+        def note(raw):
+            # A redrawn bar is one line with "\r" between its drawings: the last drawing counts.
+            text = raw.decode("utf-8", "replace").split("\r")
+            text = next((t for t in reversed(text) if t.strip()), "").strip()
+            lines.append({"t": round(time.monotonic() - started, 4), "text": text})
+            m = STEP_LINE.match(text)
+            if m:
+                state["last_step"] = int(m.group(1))
+                state["last_line"] = text
+            # The scripts' own line: the console's line before the call does not count.
+            if text == ENTERED:
+                state["reached"] = True
+
         def pump():
-            # The bar is redrawn with \r on a terminal; the pipe gets whole lines, passed through as they come.
-            for line in proc.stdout:
-                sys.stdout.write(line)
-                sys.stdout.flush()
-                text = line.strip()
-                lines.append(text)
-                m = STEP_LINE.match(text)
-                if m:
-                    state["last_step"] = int(m.group(1))
-                    state["last_line"] = text
-                if ENTERED in text:
-                    state["reached"] = True
+            fd = master if terminal else proc.stdout.fileno()
+            pending = b""
+            while True:
+                try:
+                    chunk = os.read(fd, 4096)
+                except OSError:  # the pseudo-terminal's end once the client has gone
+                    chunk = b""
+                if not chunk:
+                    break
+                sys.stdout.buffer.write(chunk)
+                sys.stdout.buffer.flush()
+                pending += chunk
+                while b"\n" in pending:
+                    raw, pending = pending.split(b"\n", 1)
+                    note(raw)
+            if pending.strip():
+                note(pending)
+            if terminal:
+                os.close(master)
             done.set()
 
         threading.Thread(target=pump, daemon=True).start()
@@ -401,17 +450,19 @@ def main(argv):
     if "--" in argv:
         at = argv.index("--")
         argv, extra = argv[:at], argv[at + 1:]
-    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0],
-                                 epilog=__doc__.split("\n\n", 1)[1], formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 usage=argparse.SUPPRESS)
-    ap.add_argument("--build", default=os.path.join(SOURCE_DIR, "build", "release"))
-    ap.add_argument("--data")
-    ap.add_argument("--timeout", type=float, default=60.0)
-    ap.add_argument("--bundle-rate", type=int, default=0)
-    ap.add_argument("--no-login-peer", action="store_true")
-    ap.add_argument("--record")
-    ap.add_argument("--work")
-    ap.add_argument("--log")
+    # The module's text is the help: options, exit codes and the record are described there.
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                                 usage=argparse.SUPPRESS, add_help=False)
+    hidden = argparse.SUPPRESS
+    ap.add_argument("-h", "--help", action="help", help=hidden)
+    ap.add_argument("--build", default=os.path.join(SOURCE_DIR, "build", "release"), help=hidden)
+    ap.add_argument("--data", help=hidden)
+    ap.add_argument("--timeout", type=float, default=60.0, help=hidden)
+    ap.add_argument("--bundle-rate", type=int, default=0, help=hidden)
+    ap.add_argument("--no-login-peer", action="store_true", help=hidden)
+    ap.add_argument("--record", help=hidden)
+    ap.add_argument("--work", help=hidden)
+    ap.add_argument("--log", help=hidden)
     args = ap.parse_args(argv)
     if args.timeout <= 0:
         ap.error("--timeout must be above 0")

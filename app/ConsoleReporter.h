@@ -1,0 +1,41 @@
+#pragma once
+// The client's console during a start-up boot: a line for each start-up step and each login sub-step as it
+// starts, a download bar read from the bundle updater while bundles download (whatever the update panel
+// shows, which stays quiet in a silent download), and the role the game is entered with. Lines go to
+// stdout; the log keeps its own stream.
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace app {
+
+// "[########............] 6.4/16.0 MB  40 %  12.1 MB/s": bytes so far and in all, and the speed in bytes
+// per second. A total of 0 shows an empty bar at 0 %.
+std::string DownloadBarText(int64_t now, int64_t total, double bytesPerSecond);
+
+// What the bar writes for each reading. On a terminal it is redrawn in place ("\r" and no newline) whenever
+// its text changes; elsewhere (a pipe, a file) a whole line is written each time a further tenth of the
+// total is reached, so a log gets at most eleven bar lines per download.
+class DownloadBar {
+public:
+    // `prefix` starts every bar line ("start-up: step 5 download ").
+    DownloadBar(bool terminal, std::string prefix) : terminal_(terminal), prefix_(std::move(prefix)) {}
+    // The text to write for this reading, or "" when nothing is to be written.
+    std::string Update(int64_t now, int64_t total, double bytesPerSecond);
+    // The download is over: its last state, ending its line ("" when that was written already).
+    std::string Finish(int64_t now, int64_t total, double bytesPerSecond);
+    bool Open() const { return open_; }
+
+private:
+    bool terminal_;
+    std::string prefix_;
+    bool open_ = false;  // a redrawn bar is on the terminal's current line
+    int lastTenth_ = -1;
+    std::string lastText_;
+};
+
+// Prints the start-up lines from now on (call before the controller's first frame).
+void InstallConsoleReporter();
+
+}  // namespace app

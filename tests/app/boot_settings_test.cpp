@@ -1,0 +1,86 @@
+// The settings a package gives a start-up boot, and where they go.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/BootSettings.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "net/packet/Net.h"
+#include "startup/login/LoginProcesses.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// A public key in PEM form (any valid one will do: the pin only has to read it).
+const char* kPublicPem = R"(-----BEGIN PUBLIC KEY-----
+MIGfMA0GCSqGSIb3DQEBAQUAA4GNADCBiQKBgQDHjuxQhRvQTNbCGSdeIREQqja5
+BHqxM1WWKuPQ0wcUMPfIQh/9xK+uxPHAs3kiRbyGFHNwldI0nqMkLsSEtyZ6Pm77
+95oG7ilaZ6eAR+BTeNHJABePysRaTcMgxiwvNDUz0A6s0sKlSlxdqftrG0N4w5TG
+/7jeD/5WVyUFKoRMTwIDAQAB
+-----END PUBLIC KEY-----
+)";
+
+class BootSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine::World::Reset(); }
+    void TearDown() override {
+        YarvGame::StartUp::Login::ProcessLoginSyn::SetPinnedServerKey("");
+        engine::World::Reset();
+    }
+    testsupport::TempDir package{"yarv-boot-settings"};
+    engine::ScopedLogCapture log;
+};
+
+TEST_F(BootSettingsTest, ThePackageSuppliesIdsTheTrafficKeyAndThePinnedServerKey) {
+    app::BootSettings none;
+    EXPECT_TRUE(app::LoadBootSettings(package.str(), none)) << "no file: the defaults";
+    EXPECT_TRUE(none.trafficKey.empty());
+
+    package.Write("keys/server.pem", kPublicPem);
+    package.Write("app_settings.json", R"({"analytics_app_id":"a","crash_report_app_id":"c",
+        "traffic_key":"0fA1","game_server_key_file":"keys/server.pem"})");
+    app::BootSettings s;
+    ASSERT_TRUE(app::LoadBootSettings(package.str(), s));
+    EXPECT_EQ(s.analyticsAppId, "a");
+    EXPECT_EQ(s.crashReportAppId, "c");
+    EXPECT_EQ(s.trafficKey, (std::vector<uint8_t>{0x0f, 0xa1}));
+    EXPECT_EQ(s.gameServerKey, kPublicPem);
+
+    ASSERT_TRUE(app::ApplyDeploymentSettings(s));
+    EXPECT_EQ(YarvGame::Network::Net::Instance().DefaultKey(), s.trafficKey);
+    EXPECT_EQ(YarvGame::StartUp::Login::ProcessLoginSyn::PinnedServerKey(), kPublicPem);
+}
+
+TEST_F(BootSettingsTest, ABadSettingRefusesTheBootWithoutShowingTheSecret) {
+    package.Write("server.pem", kPublicPem);
+    const std::vector<std::string> bad = {
+        "not json",
+        R"({"traffic_key":"abc"})",       // odd length
+        R"({"traffic_key":"zz5ecret"})",  // not hexadecimal
+        R"({"traffic_key":""})",
+        R"({"game_server_key_file":"missing.pem"})",
+        R"({"game_server_key_file":"../outside.pem"})",
+        R"({"game_server_key_file":"/etc/passwd"})",
+        R"({"game_server_key_file":""})",
+    };
+    for (const auto& text : bad) {
+        package.Write("app_settings.json", text);
+        app::BootSettings s;
+        EXPECT_FALSE(app::LoadBootSettings(package.str(), s)) << text;
+    }
+    EXPECT_EQ(log->Count(engine::LogLevel::Error), bad.size());
+    EXPECT_FALSE(log->Contains("zz5ecret"));
+
+    // A key file that is no public key is refused when the pin is set.
+    package.Write("junk.pem", "not a key");
+    package.Write("app_settings.json", R"({"game_server_key_file":"junk.pem"})");
+    app::BootSettings s;
+    ASSERT_TRUE(app::LoadBootSettings(package.str(), s));
+    EXPECT_FALSE(app::ApplyDeploymentSettings(s));
+    EXPECT_TRUE(YarvGame::StartUp::Login::ProcessLoginSyn::PinnedServerKey().empty());
+}
+
+}  // namespace
