@@ -54,7 +54,7 @@ void AssetBundleDownload::NewTransfer(float timeout) {
     int64_t size = 0;
     const bool resume = fm().CheckCacheFileIsChange(name, size);
     currentTimeout = timeout;
-    if (resume && TakeFinishedFile()) return;
+    if (TakeFinishedFile()) return;
     // The resume record is on the disk before the first byte (IsDone writes it), so a client that is killed
     // (and never hears of the interruption) still resumes the partial file after its restart.
     if (!resume) {
@@ -75,8 +75,9 @@ void AssetBundleDownload::NewTransfer(float timeout) {
 }
 
 // A kill after a transfer's last move but before the next dictionary write leaves the whole file at its
-// target while its record still asks for it, with the resume record of that transfer. Its MD5 decides:
-// the listed one takes the file as it is; any other (an older version of the same size) fetches it anew.
+// target while its record still asks for it (and its resume record may be gone with a later write of the
+// resume records). Its MD5 decides: the listed one takes the file as it is, which costs less than fetching
+// it again; any other (an older version of the same size) is fetched anew.
 bool AssetBundleDownload::TakeFinishedFile() {
     std::error_code ec;
     if (fs::exists(PartialFilePath(saveFilePath), ec)) return false;

@@ -42,8 +42,8 @@ WEB_FILES = ["package_config.json", "group.json", "g1/notice.json", "g1/server_l
 # Fetched by the version check every start; the rest of the server's file list are bundles.
 FILE_LISTS = {"FileList.json", "AssetBundleManifest.json", "client_version"}
 SANITIZER = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:")
-ASSET_UPDATE = re.compile(r"\bstep 5\b")
-UPDATE_DONE = re.compile(r"\bstage 105020\b")
+ASSET_UPDATE = re.compile(r"^start-up: step 5\b")
+UPDATE_DONE = re.compile(r"^start-up: step 6\b")
 
 
 class Failure(Exception):
@@ -131,8 +131,9 @@ class Run:
         self.name = name
         self.record_path = os.path.join(demo.work, name + ".json")
         self.log_path = os.path.join(demo.work, name + ".client.log")
+        self.run_work = os.path.join(demo.work, name)
         cmd = [sys.executable, ORCHESTRATOR, "--build", demo.build, "--data", demo.data, "--timeout", str(timeout),
-               "--record", self.record_path, "--log", self.log_path]
+               "--record", self.record_path, "--log", self.log_path, "--work", self.run_work]
         if bundle_rate:
             cmd += ["--bundle-rate", str(bundle_rate)]
         if no_login_peer:
@@ -158,19 +159,11 @@ class Run:
 
     def client_pid(self):
         """The yarv-client the orchestrator started, or None while there is none."""
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    stat = f.read()
-            except OSError:
-                continue
-            comm = stat[stat.index("(") + 1:stat.rindex(")")]
-            ppid = int(stat[stat.rindex(")") + 2:].split()[1])
-            if ppid == self.proc.pid and comm == "yarv-client":
-                return int(entry)
-        return None
+        try:
+            with open(os.path.join(self.run_work, "client.pid")) as f:
+                return int(f.read())
+        except (OSError, ValueError):
+            return None
 
     def finish(self, seconds):
         try:
@@ -207,8 +200,8 @@ class Run:
         check(self.record["reached"] and self.record["client_exit"] == 0,
               "%s: the client did not enter the game cleanly: %s" % (self.name, self.record))
         with self.lock:
-            entered = sum(ENTERED in line for line in self.lines)
-        check(entered == 1, "%s: %s printed %d times" % (self.name, ENTERED, entered))
+            entered = sum(line.strip() == ENTERED for line in self.lines)
+        check(entered == 1, "%s: the scripts printed %s %d times" % (self.name, ENTERED, entered))
 
 
 def expect_web_order(run):
@@ -266,6 +259,10 @@ def expect_login_order(run, demo):
     listed = demo.peer_script["list_role_rep"]["rolelist"][0]["id"]
     entered = frames["ENTERROLE_REQ"][0].get("body", {}).get("roleid")
     check(entered == listed, "%s: EnterRoleReq for role %s, the peer listed %s" % (run.name, entered, listed))
+    with run.lock:
+        told = [m.group(1) for m in (re.search(r"entering the game with role (\S+)", line) for line in run.lines) if m]
+    check(told == [listed], "%s: the console named the role entered as %s, the peer listed %s" %
+          (run.name, told, listed))
 
 
 def committed_in(demo, what):

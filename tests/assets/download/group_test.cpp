@@ -339,7 +339,7 @@ TEST_F(Groups, AWholeFileLeftByAKillIsTakenWithoutATransferOnlyWhenItIsTheListed
         {"an older version of the same size", "jelly", false, true, false},
         {"a target of another size", "hello!", false, true, false},
         {"a partial file still beside it", listed, true, true, false},
-        {"no transfer of this version was begun", listed, false, false, false},
+        {"its resume record dropped by a later write of the records", listed, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
