@@ -265,10 +265,11 @@ def expect_login_order(run, demo):
           (run.name, told, listed))
 
 
-def committed_in(demo, what):
+def committed_in(demo, what, entered=False):
     """The listed bundles "LocalFileDict.json" holds as downloaded (it must parse when it exists), and
-    the preferences, which must parse too."""
+    the preferences, which must parse too (and exist once a run has entered the game)."""
     prefs = os.path.join(demo.data, "player_prefs.json")
+    check(os.path.exists(prefs) or not entered, "after %s there are no preferences" % what)
     if os.path.exists(prefs):
         load_json(prefs, "the preferences after %s" % what)
     corrupt = [n for n in os.listdir(demo.data) if n.endswith(".corrupt")]
@@ -305,7 +306,7 @@ def enters_twice(demo, args):
               "first: %s fetched as %s, expected it whole (%d bytes)" % (name, a, demo.bundles[name]["size"]))
     extra = sorted(set(fetched) - demo.to_fetch)
     check(not extra, "first: fetched bundles the package already holds: %s" % extra)
-    committed = committed_in(demo, "the first run")
+    committed = committed_in(demo, "the first run", entered=True)
     check(committed == set(demo.bundles), "first: not committed: %s" % sorted(set(demo.bundles) - committed))
     expect_login_order(first, demo)
 
@@ -316,7 +317,7 @@ def enters_twice(demo, args):
     again = sorted({name for name, _ in second.bundle_fetches()})
     check(not again, "second: bundles fetched again: %s" % again)
     expect_login_order(second, demo)
-    committed_in(demo, "the second run")
+    committed_in(demo, "the second run", entered=True)
 
 
 def survives_kills(demo, args):
@@ -362,7 +363,7 @@ def survives_kills(demo, args):
     runs.append(last)
     last.finish(200)
     last.expect_entered()
-    done = committed_in(demo, "the last run")
+    done = committed_in(demo, "the last run", entered=True)
     last.committed = done
     check(done == set(demo.bundles), "after the kills not committed: %s" % sorted(set(demo.bundles) - done))
     for name in demo.to_fetch:
