@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/common/Color.h"
 
 namespace engine::fields {
 
@@ -67,6 +68,10 @@ MemberSetter<O> Value(F O::*field) {
             auto* v = std::get_if<double>(&value);
             if (!v) return false;
             o.*field = static_cast<F>(*v);
+        } else if constexpr (std::is_same_v<F, Color>) {
+            auto* v = std::get_if<glm::vec4>(&value);
+            if (!v) return false;
+            o.*field = *v;
         } else {
             auto* v = std::get_if<F>(&value);
             if (!v) return false;

@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
-#define GLM_ENABLE_EXPERIMENTAL
-#include <glm/gtx/euler_angles.hpp>
 
+#include "engine/common/Rotation.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -102,23 +101,9 @@ Transform* Transform::Find(std::string_view path) const {
     return t == this ? nullptr : const_cast<Transform*>(t);
 }
 
-glm::quat Transform::EulerToQuat(const glm::vec3& degrees) {
-    glm::vec3 r = glm::radians(degrees);
-    return glm::normalize(glm::quat_cast(glm::eulerAngleYXZ(r.y, r.x, r.z)));
-}
+glm::quat Transform::EulerToQuat(const glm::vec3& degrees) { return engine::EulerToQuat(degrees); }
 
-glm::vec3 Transform::QuatToEuler(const glm::quat& q) {
-    float y = 0, x = 0, z = 0;
-    glm::extractEulerAngleYXZ(glm::mat4_cast(glm::normalize(q)), y, x, z);
-    glm::vec3 d = glm::degrees(glm::vec3(x, y, z));
-    for (int i = 0; i < 3; ++i) {
-        d[i] = std::fmod(d[i], 360.0f);
-        if (d[i] < 0) d[i] += 360.0f;
-        // Rounding can leave a hair under 360 where 0 is meant.
-        if (d[i] >= 359.9999f) d[i] = 0.0f;
-    }
-    return d;
-}
+glm::vec3 Transform::QuatToEuler(const glm::quat& q) { return engine::QuatToEuler(q); }
 
 glm::vec3 Transform::localEulerAngles() const { return QuatToEuler(localRotation_); }
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = EulerToQuat(degrees); }

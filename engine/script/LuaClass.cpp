@@ -411,11 +411,14 @@ void LuaClassRegistry::OpenState(lua_State* L) {
     lua_pushcfunction(L, HandleEq);
     lua_setfield(L, -2, "__eq");
     lua_rawset(L, LUA_REGISTRYINDEX);
+
+    LuaOpenMath(L);
 }
 
 void LuaClassRegistry::PublishAll(lua_State* L) {
     RunPendingLocked();
     EnsureFlattened();
+    LuaPublishMath(L);
     std::vector<LuaClassInfo*> classes;
     {
         auto& r = Reg();

@@ -28,7 +28,8 @@
 //
 // Conversions. bool, numbers, enums (as numbers), std::string / std::string_view / const char*,
 // std::vector<T> (array tables), std::map / std::unordered_map with string keys, glm vectors and
-// quaternions (tables with x, y, z, w), LuaValue / LuaRef / LuaFunction / LuaTable (as they are),
+// quaternions and engine::Color (the scripts' Vector2/3/4, Quaternion and Color: LuaMath.h),
+// LuaValue / LuaRef / LuaFunction / LuaTable (as they are),
 // std::function<R(A...)> (from a Lua function: the native callback; an error in it is logged with its
 // traceback and gives R's default), std::optional<T> (nil when empty), world handles such as
 // engine::Handle<T> (as the object's handle; nil once destroyed). Any other class type is an object.
@@ -74,7 +75,9 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/common/Color.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaMath.h"
 #include "engine/script/LuaState.h"
 
 namespace engine {
@@ -634,8 +637,10 @@ struct LuaStack<std::unordered_map<std::string, V>> : LuaKeyedMapStack<std::unor
 template <class V>
 struct LuaStack<std::map<int32_t, V>> : LuaKeyedMapStack<std::map<int32_t, V>> {};
 
-// glm vectors and quaternions: tables with x, y, z, w fields (what the scripts' math types carry).
-template <class V, int N>
+// glm vectors and quaternions and engine colours: the scripts' value types (LuaMath.h), tables with
+// x, y, z, w (r, g, b, a) fields and their type's operators. Any table with those fields is taken, so
+// scripts may hand in plain ones; a missing field reads as 0. Integer vectors go as plain tables.
+template <class V, int N, int Kind = -1>
 struct LuaGlmStack {
     static constexpr bool kObject = false;
     static constexpr const char* kNames[4] = {"x", "y", "z", "w"};
@@ -645,6 +650,7 @@ struct LuaGlmStack {
             lua_pushnumber(L, static_cast<lua_Number>(v[k]));
             lua_setfield(L, -2, kNames[k]);
         }
+        if constexpr (Kind >= 0) LuaSetMathMeta(L, static_cast<LuaMathKind>(Kind));
     }
     static bool Check(lua_State* L, int i) { return lua_istable(L, i); }
     static V Get(lua_State* L, int i) {
@@ -658,11 +664,11 @@ struct LuaGlmStack {
     }
 };
 template <>
-struct LuaStack<glm::vec2> : LuaGlmStack<glm::vec2, 2> {};
+struct LuaStack<glm::vec2> : LuaGlmStack<glm::vec2, 2, static_cast<int>(LuaMathKind::Vector2)> {};
 template <>
-struct LuaStack<glm::vec3> : LuaGlmStack<glm::vec3, 3> {};
+struct LuaStack<glm::vec3> : LuaGlmStack<glm::vec3, 3, static_cast<int>(LuaMathKind::Vector3)> {};
 template <>
-struct LuaStack<glm::vec4> : LuaGlmStack<glm::vec4, 4> {};
+struct LuaStack<glm::vec4> : LuaGlmStack<glm::vec4, 4, static_cast<int>(LuaMathKind::Vector4)> {};
 template <>
 struct LuaStack<glm::ivec2> : LuaGlmStack<glm::ivec2, 2> {};
 template <>
@@ -671,26 +677,32 @@ template <>
 struct LuaStack<glm::quat> {
     static constexpr bool kObject = false;
     static void Push(lua_State* L, const glm::quat& q) {
-        lua_createtable(L, 0, 4);
-        lua_pushnumber(L, q.x);
-        lua_setfield(L, -2, "x");
-        lua_pushnumber(L, q.y);
-        lua_setfield(L, -2, "y");
-        lua_pushnumber(L, q.z);
-        lua_setfield(L, -2, "z");
-        lua_pushnumber(L, q.w);
-        lua_setfield(L, -2, "w");
+        const double c[4] = {q.x, q.y, q.z, q.w};
+        LuaPushMath(L, LuaMathKind::Quaternion, c);
     }
     static bool Check(lua_State* L, int i) { return lua_istable(L, i); }
     static glm::quat Get(lua_State* L, int i) {
-        float c[4];
-        const char* names[4] = {"x", "y", "z", "w"};
+        glm::vec4 c = LuaStack<glm::vec4>::Get(L, i);
+        return glm::quat(c.w, c.x, c.y, c.z);
+    }
+};
+template <>
+struct LuaStack<Color> {
+    static constexpr bool kObject = false;
+    static constexpr const char* kNames[4] = {"r", "g", "b", "a"};
+    static void Push(lua_State* L, const Color& c) {
+        const double v[4] = {c.r, c.g, c.b, c.a};
+        LuaPushMath(L, LuaMathKind::Color, v);
+    }
+    static bool Check(lua_State* L, int i) { return lua_istable(L, i); }
+    static Color Get(lua_State* L, int i) {
+        Color c;
         for (int k = 0; k < 4; ++k) {
-            lua_getfield(L, i, names[k]);
+            lua_getfield(L, i, kNames[k]);
             c[k] = static_cast<float>(lua_tonumber(L, -1));
             lua_pop(L, 1);
         }
-        return glm::quat(c[3], c[0], c[1], c[2]);
+        return c;
     }
 };
 

@@ -11,6 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/assets/AssetTypes.h"
+#include "engine/common/Color.h"
 #include "engine/core/Object.h"
 #include "engine/render/CameraRig.h"
 #include "engine/render/RenderTypes.h"
@@ -39,7 +40,7 @@ public:
 
 struct ColorElement {
     std::string propertyName;
-    glm::vec4 val{0.0f};  // gamma space
+    engine::Color val{0.0f};  // gamma space
 };
 
 class EnvironmentCharacterColorParam : public EnvironmentParameter {
@@ -103,7 +104,7 @@ public:
     bool enableCharacterShadow = false;
     bool enableMainLightShadow = false;
     bool enableSceneShadow = false;
-    glm::vec4 sceneShadowColor{0.0f, 0.0f, 0.0f, 0.674f};
+    engine::Color sceneShadowColor{0.0f, 0.0f, 0.0f, 0.674f};
     int32_t fogMode = 0;
     float fogIntensity = 0.5f;
     float sceneShadowIntensity = 0.7f;
@@ -120,8 +121,8 @@ struct FogSetting {
     float fogOpacity = 0.0f;
     float fogHeight = 0.0f;
     float heightFallOff = 0.0f;
-    glm::vec4 fogTopColor{0.0f};
-    glm::vec4 fogBottomColor{0.0f};
+    engine::Color fogTopColor{0.0f};
+    engine::Color fogBottomColor{0.0f};
     float gradientTop = 0.0f;
     float gradientBottom = 0.0f;
     float fogStart = 0.0f;
@@ -157,10 +158,10 @@ struct LightSetting {
     bool useEnvironmentLight = false;
     EditorAmbientMode source = EditorAmbientMode::Skybox;
     float intensityMultiplier = 0.0f;
-    glm::vec4 skyColor{0.0f};
-    glm::vec4 equatorColor{0.0f};
-    glm::vec4 groundColor{0.0f};
-    glm::vec4 ambientColor{0.0f};
+    engine::Color skyColor{0.0f};
+    engine::Color equatorColor{0.0f};
+    engine::Color groundColor{0.0f};
+    engine::Color ambientColor{0.0f};
     bool useReflections = false;
     int32_t reflectionSource = 0;  // 0 skybox, 1 custom
     EditorResolution resolution = EditorResolution::_128;
@@ -195,7 +196,7 @@ public:
     float FadeOutScreenBorderWidthHorizontal = 0.35f;
     float ScreenLRStretchIntensity = 4.0f;
     float ScreenLRStretchThreshold = 0.7f;
-    glm::vec4 TintColor{1.0f, 1.0f, 1.0f, 1.0f};
+    engine::Color TintColor{1.0f, 1.0f, 1.0f, 1.0f};
     float Intensity = 1.0f;
     int32_t transparentLayer = 0;
     int32_t RTSize = 512;

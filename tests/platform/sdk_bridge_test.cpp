@@ -185,3 +185,30 @@ TEST_F(SdkBridge, TheClientListenerTurnsRepliesIntoEvents) {
     EXPECT_TRUE(log->Contains("================>SDK OnExtraEventFinished NotImplemented"));
     EXPECT_FALSE(log->Contains("SECRET-T"));
 }
+
+// Whatever a reply carries, and whether it succeeds, fails or means something else, the log keeps no token:
+// neither the reply's own nor one inside the message text a handler passes on.
+TEST_F(SdkBridge, NoHandlerLogsATokenItIsGiven) {
+    SDKServices::onSDKLoginComplete.Fill([](bool, const YarvData*) {});
+    SDKManager::payCallback = [](int32_t) {};
+    YarvSDKMgr::Inst().Init();
+    Frame();
+    const std::string message =
+        R"({\"access_token\":\"TOKEN-M\",\"session_id\":\"TOKEN-M\",\"token\":\"TOKEN-M\",\"event_name\":\"e\",)"
+        R"(\"name\":\"PUSH\",\"action\":\"INIT\",\"msg\":\"m\"})";
+    for (const char* handler : {"InitHandler", "LoginHandler", "ReloginHandler", "LogoutHandler", "PayHandler",
+                                "ExitHandler", "ExtraEventHandler", "PluginsHandler"}) {
+        for (const char* code : {"100", "101", "401", "403"}) {
+            Send(handler, std::string(R"({"result_code":)") + code +
+                              R"(,"user_id":"u1","access_token":"TOKEN-A","session_id":"TOKEN-S","token":"TOKEN-T",)"
+                              R"("extra_params":"{\"token\":\"TOKEN-E\"}","result_msg":")" +
+                              message + R"("})");
+            Frame();
+            EXPECT_FALSE(log->Contains("TOKEN-")) << handler << " " << code;
+        }
+    }
+    // The lines that carry a reply's text were written, masked.
+    EXPECT_TRUE(log->Contains("[SDKListener] ExtraEventHandler : resultStr:{\"result_code\":101,\"user_id\":\"u1\","));
+    EXPECT_TRUE(log->Contains("OnYarvSDKEvent--->eventType:PayeventStr:{\"access_token\":\"***\""));
+    EXPECT_TRUE(log->Contains("OnYarvSDKEvent--->eventType:LogouteventStr:{\"access_token\":\"***\""));
+}

@@ -1,5 +1,5 @@
 // The start-up chain from the controller's creation to the end of step 6 against loopback peers, the cache
-// reset that sends it back to step 2, and the return to step 2 itself.
+// reset that sends it back to step 2, the return to step 2 itself, and the tools' path to the scripts.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "assets/bundle/AssetBundleFileManager.h"
+#include "assets/resource/LocalResources.h"
 #include "engine/io/Files.h"
+#include "engine/log/Log.h"
+#include "foundation/config/assets/ZQAssetBundleConfig.h"
 #include "host/frame/AppFacade.h"
 #include "host/frame/GameManager.h"
+#include "host/lua/LuaLoader.h"
 #include "host/lua/Util.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/panels/StartUpUIManager.h"
@@ -209,4 +213,73 @@ TEST_F(Chain, ASecondRequestDuringAReturnOnlyRunsItsCallback) {
     EXPECT_EQ(c->Pass(), 1);
     Frame();
     EXPECT_EQ(c->Pass(), 1);
+}
+
+namespace {
+
+// Scripts that report at once that they run.
+class ReadyScripts : public LuaFramework::ILuaBundleSource {
+public:
+    std::optional<std::string> LoadLuaFile(const std::string& name) override {
+        if (name != "Main") return std::nullopt;
+        return std::string("function Main() LuaFramework.LuaHelper.GetGameManager():LuaOK() end");
+    }
+};
+
+}  // namespace
+
+// The tool path against a development bundle server holding the same bundles as the package.
+TEST_F(Chain, TheToolPathRunsToTheScriptsWithoutFunnelLogoOrUpdatePanel) {
+    namespace fs = std::filesystem;
+    fs::remove_all(server->root() / "ProjectZQ");
+    fs::create_directories(server->root() / "ProjectZQ");
+    fs::copy(controllertest::ControllerFixtures() + "/server", server->root() / "ProjectZQ/assets",
+             fs::copy_options::recursive);
+    StartUpController::developmentBundleServer = server->BaseUrl().substr(0, server->BaseUrl().size() - 1);
+    auto config = std::make_shared<YarvGame::ZQAssetBundleConfig>();
+    config->IncludeAssetBundle = true;
+    config->selectDownloadMode = YarvGame::AssetBundleModule::DownloadABMode::DownloadABNoUI;
+    // Development builds keep the bundle configuration among the built-in resources.
+    auto configAsset = std::make_unique<YarvGame::ZQAssetBundleConfigAsset>(config);
+    YarvGame::LocalResources::Register(YarvGame::ZQAssetBundleConfig::kResourceName, configAsset.get());
+    LuaFramework::LuaLoader::SetBundleSource(std::make_shared<ReadyScripts>());
+    engine::ScopedLogCapture log;
+
+    StartUpController* c = Create(true);
+    c->languageConfigGroup = languageGroup;
+    ChainFrame();  // the first frame takes the server's address
+    StartUpController::developmentBundleServer.clear();
+    ASSERT_NE(c->Locator(), nullptr);
+    EXPECT_EQ(c->Locator()->DownloadPath(), std::vector<std::string>{server->Url("ProjectZQ/assets")});
+    // The second language pass runs after the asset update and again once the scripts run.
+    const auto secondPasses = [&] {
+        size_t n = 0;
+        for (const auto& line : log->Texts(engine::LogLevel::Normal))
+            if (line.find("[Login.Step6]初始化多语言系统json部分完成") != std::string::npos) ++n;
+        return n;
+    };
+    bool logo = false;
+    bool updatePanel = false;
+    const auto watch = [&] {
+        logo = logo || LogoShown();
+        updatePanel = updatePanel || StartUpUIManager::Instance().uiResUpdateCtrl.Get() != nullptr;
+    };
+    const bool ready = RunUntil([&] {
+        watch();
+        return LuaFramework::GameManager::initialize && secondPasses() >= 2;
+    });
+    ASSERT_TRUE(ready) << "second language passes: " << secondPasses();
+    RunUntil(
+        [&] {
+            watch();
+            return false;
+        },
+        20);
+    EXPECT_EQ(secondPasses(), 2u);
+    EXPECT_TRUE(Events().empty()) << "no funnel event on the tool path";
+    EXPECT_FALSE(logo);
+    EXPECT_FALSE(updatePanel);
+    EXPECT_TRUE(c->IsPreloadAssetsOK());
+    EXPECT_TRUE(c->CanUnload());
+    EXPECT_EQ(BoxPanel(), nullptr);
 }

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/bundle/IAssetBundleLocator.h"
@@ -22,6 +26,9 @@
 #include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
 #include "host/lua/LuaLoader.h"
+#include "host/mirror/Mirror.h"
+#include "net/packet/Net.h"
+#include "proto/Packet.pb.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/login/Login.h"
 #include "startup/login/SubStepLoginBase.h"
@@ -31,6 +38,7 @@
 #include "startup/steps/VersionLocationAndUpdate.h"
 #include "startup/steps/WebConfigFiles.h"
 #include "tests/startup/ControllerFixture.h"
+#include "tests/support/gameserver/GameServerPeer.h"
 #include "ui_widgets/richtext/RichTextAssetsCollecter.h"
 
 using namespace YarvGame::StartUp;
@@ -69,6 +77,7 @@ EnterGame = {
   Enter = function(hasRole) entered = (entered or '') .. tostring(hasRole) .. ';' end,
   OnReloginEnd = function() entered = (entered or '') .. 'relogin;' end,
 }
+Player = { OnLogin = function(self, hasRole) playerLogins = (playerLogins or '') .. tostring(hasRole) .. ';' end }
 function Main() LuaFramework.LuaHelper.GetGameManager():LuaOK() end
 )lua");
     }
@@ -305,12 +314,29 @@ TEST_F(SdkLogin, TheSdkLogoutReplyMakesTheGameLoopReturnToStepTwo) {
     LuaFramework::FrameServices::sdkInitialize.Fill([] { SDKManager::Initialize(); });
     LuaFramework::FrameServices::startUpLogout.Fill([] { StartUpModule::Logout(); });
     Activity::ScriptMessage("Logout", {"YarvSDKEventHandler", "LogoutHandler", R"({"result_code":100})"});
+    // What the return tells the player's scripts, and whether they could still hear it.
+    std::vector<std::string> playerCalls;
+    YarvGame::Mirror::MirrorServices::callMethod.Fill(
+        [&](const std::string& func, const std::vector<engine::LuaValue>&) {
+            playerCalls.push_back(func + (Lua() ? " open" : " closed") +
+                                  (LuaFramework::GameManager::OnReseting() ? " refusing" : " clickable"));
+        });
     const int pass = controller->Pass();
     Script("StartUpController.Instance:Logout()");
     EXPECT_EQ(Activity::CallCount("Logout"), 1u);
     Frames(30);
     EXPECT_TRUE(log->Contains("OnLogout start"));
     EXPECT_TRUE(log->Contains("OnLogout finish"));
+    EXPECT_EQ(playerCalls,
+              (std::vector<std::string>{"Player.OnLogout open refusing", "Player.OnRelease open refusing"}));
+    // The scripts cleared themselves before the process action ran.
+    const auto lines = log->Lines();
+    const auto at = [&](const std::string& text) {
+        return std::find_if(lines.begin(), lines.end(),
+                            [&](const auto& l) { return l.text.find(text) != std::string::npos; });
+    };
+    EXPECT_LT(at("OnCallLuaFunc length:>>10"), at("OnLogout process"));
+    EXPECT_LT(at("OnLogout process"), at("OnLogout finish"));
     EXPECT_GT(controller->Pass(), pass);
     EXPECT_EQ(LoginStep(), nullptr);
     EXPECT_FALSE(SDKManager::isLogoutSucc);
@@ -395,13 +421,25 @@ TEST_F(SdkLogin, AccountButtonWithAnEmptyPasswordLeavesTheLoginWaiting) {
 }
 
 TEST_F(SdkLogin, EnteringTheGameTellsTheScriptsAndEndsTheFunnelOnlyWithARole) {
+    engine::android::Activity::ClearCalls();
     controller->OnEnterGame(false);
     EXPECT_EQ(Lua()->GetPath("entered").AsString(), "false;");
+    EXPECT_EQ(Lua()->GetPath("playerLogins").AsString(), "false;");
     EXPECT_TRUE(Sent(107590));
     EXPECT_FALSE(Sent(107600));
     EXPECT_FALSE(Sent(107990));
+    EXPECT_EQ(engine::android::Activity::CallCount("SubmitGameData"), 0u) << "no role, no SDK role login";
     controller->OnEnterGame(true);
     EXPECT_EQ(Lua()->GetPath("entered").AsString(), "false;true;");
+    EXPECT_EQ(Lua()->GetPath("playerLogins").AsString(), "false;true;");
+    // The SDK hears of the role entering the game.
+    const auto calls = engine::android::Activity::Calls();
+    ASSERT_EQ(engine::android::Activity::CallCount("SubmitGameData"), 1u);
+    for (const auto& call : calls)
+        if (call.method == "SubmitGameData") {
+            ASSERT_EQ(call.args.size(), 1u);
+            EXPECT_NE(call.args[0].find(R"("data_type":"1")"), std::string::npos) << call.args[0];
+        }
     EXPECT_TRUE(Sent(107600));
     EXPECT_TRUE(Sent(107990));
     EXPECT_TRUE(YarvStatistics::IsActivationFinshed());
@@ -418,6 +456,175 @@ TEST_F(SdkLogin, ARelogineEndIsToldToTheScriptsWithoutAnEvent) {
     // The next entry is an ordinary one again.
     LoginStep()->OnEnterGameCallBack(true);
     EXPECT_EQ(Lua()->GetPath("entered").AsString(), "relogin;true;");
+}
+
+// The SDK's account at the login server: the server list's login address is the loopback peer, which
+// reads the login request with its own decoder.
+class SdkLoginAtTheServer : public SdkLogin {
+protected:
+    using Activity = engine::android::Activity;
+    using SDKManager = YarvGame::Platform::SDKManager;
+    using Json = testsupport::GameServerPeer::Json;
+
+    void SetUp() override {
+        SdkLogin::SetUp();
+        ASSERT_TRUE(peer.running());
+        YarvGame::Network::Net::Instance().SetDefaultKey({0x5a, 0x11, 0x3c, 0x7e, 0x02, 0x99, 0xd4, 0x60});
+        Version::VersionLocationAndUpdate::serverListConfig = std::make_shared<ServerListConfig>(
+            std::string(R"({"logins":["127.0.0.1:)") + std::to_string(peer.port()) + R"("]})");
+        ASSERT_TRUE(peer.Command({{"op", "login"},
+                                  {"login_rep", {{"errcode", 0}, {"token", {{"accid", "77"}, {"signature", "sig"}}}}},
+                                  {"roles_rep", {{"errcode", 0}}}}));
+        Activity::Reset();
+        SDKManager::Reset();
+        Activity::ScriptText("GetVersion", "2.1");
+        Activity::ScriptMessage("InitSDK", {"YarvSDKEventHandler", "InitHandler", R"({"result_code":100})"});
+    }
+    void TearDown() override {
+        Activity::Reset();
+        SDKManager::Reset();
+        HandOver::TearDown();
+    }
+
+    // Frames, with real pauses for the network thread, until the peer has the login request.
+    std::optional<Json> FramesUntilTheLoginRequest() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (std::chrono::steady_clock::now() < end) {
+            if (auto f = peer.WaitFrame(Packet::LOGIN_REQ, std::chrono::milliseconds(0))) return f;
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return std::nullopt;
+    }
+    bool FramesUntil(const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            Frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    // The request carries the SDK's account as the login step sends it, and the account login then ends
+    // at the zone choice.
+    void ExpectTheServerGets(const std::string& password, const std::string& token) {
+        auto req = FramesUntilTheLoginRequest();
+        ASSERT_TRUE(req) << "no login request at the login server";
+        const Json& body = (*req)["body"];
+        EXPECT_EQ(body.value("account", ""), "undefined");
+        EXPECT_EQ(body.value("password", ""), password);
+        EXPECT_EQ(body.value("sdk_id", 0), 42);
+        EXPECT_EQ(body.value("platform", 0), YarvGame::Client::SDKChannel());
+        EXPECT_TRUE(FramesUntilAt<Login::SubStepSelectZone>())
+            << "the login server's token did not carry the login to the zone choice";
+        EXPECT_FALSE(controller->SdkAccountVerifying());
+        EXPECT_FALSE(log->Contains(token));
+        EXPECT_FALSE(log->Contains(password));
+    }
+
+    // The controller hears the SDK's login replies, as the start-up installer has it.
+    void HearTheSdk() {
+        YarvGame::Platform::SDKServices::onSDKLoginComplete.Fill(
+            [this](bool ok, const YarvGame::Platform::YarvData* reply) { controller->OnSDKLoginComplete(ok, reply); });
+    }
+    // The Android side answers the SDK login with account u1; it reaches the login server.
+    void TheFirstAccountLogsIn() {
+        HearTheSdk();
+        Activity::ScriptMessage("Login", {"YarvSDKEventHandler", "LoginHandler",
+                                          R"({"result_code":100,"user_id":"u1","access_token":"TOKEN-1"})"});
+        ExpectTheServerGets(R"({
+  "id": "u1",
+  "token": "TOKEN-1",
+  "data": "",
+  "version": "2.1"
+})",
+                            "TOKEN-1");
+    }
+    template <typename SubStep>
+    bool FramesUntilAt() {
+        return FramesUntil([this] {
+            StartUpSubStep* s = LoginStep()->CurrentSubStep();
+            return s && typeid(*s) == typeid(SubStep);
+        });
+    }
+
+    testsupport::GameServerPeer peer{"5a113c7e0299d460"};
+};
+
+TEST_F(SdkLoginAtTheServer, TheAndroidLoginReplyBecomesTheLoginRequest) {
+    HearTheSdk();
+    Activity::ScriptMessage(
+        "Login",
+        {"YarvSDKEventHandler", "LoginHandler",
+         R"({"result_code":100,"user_id":"u1","access_token":"TOKEN-1","extra_params":"{\"area\":\"c9\",\"n\":3}"})"});
+    // The account panel, shown with step 7, asks the SDK on its own.
+    ExpectTheServerGets(R"({
+  "id": "u1",
+  "token": "TOKEN-1",
+  "data": {
+    "area": "c9",
+    "n": 3
+  },
+  "version": "2.1"
+})",
+                        "TOKEN-1");
+    EXPECT_EQ(Activity::CallCount("Login"), 1u);
+}
+
+TEST_F(SdkLoginAtTheServer, AnAndroidReloginReplyLogsOutAndTheNextLoginSendsTheNewAccountWithoutAnAndroidLogin) {
+    LuaFramework::FrameServices::sdkIsSwitchAcc.Fill([] { return SDKManager::isSwitchAcc; });
+    LuaFramework::FrameServices::sdkClearSwitchAcc.Fill([] { SDKManager::isSwitchAcc = false; });
+    LuaFramework::FrameServices::startUpLogout.Fill([] { StartUpModule::Logout(); });
+    TheFirstAccountLogsIn();
+
+    // The account is switched inside the SDK: the game loop logs out back to step 2.
+    const int pass = controller->Pass();
+    Activity::SendMessage({"YarvSDKEventHandler", "ReloginHandler",
+                           R"({"result_code":100,"user_id":"u2","access_token":"TOKEN-2","extra_params":"x"})"});
+    ASSERT_TRUE(FramesUntil([&] { return controller->Pass() > pass && LoginStep() == nullptr; }));
+    EXPECT_FALSE(SDKManager::isSwitchAcc);
+    ASSERT_TRUE(SDKManager::hasReceiveRelogin);
+
+    // The hand-over again, up to the account panel, which verifies the new account at once.
+    controller->OnPreloadAssetsEnd();
+    controller->Step6End();
+    Frames(3);
+    Script("StartUpController.Instance:SetLoginUIInitialized(true)");
+    ASSERT_TRUE(FramesUntil([&] { return LoginStep() != nullptr; }));
+    ExpectTheServerGets(R"({
+  "id": "u2",
+  "token": "TOKEN-2",
+  "data": "x",
+  "version": "2.1"
+})",
+                        "TOKEN-2");
+    EXPECT_EQ(Activity::CallCount("Login"), 1u) << "the new account needs no SDK login";
+}
+
+TEST_F(SdkLoginAtTheServer, TheZoneButtonLogsIntoTheGameServerAndQuittingTheQueueReturnsToTheZoneChoice) {
+    const std::string address = "127.0.0.1:" + std::to_string(peer.port());
+    Version::VersionLocationAndUpdate::serverListConfig = std::make_shared<ServerListConfig>(
+        R"({"logins":[")" + address + R"("],"games":[{"id":1,"name":"Z1","state":3,"urls":[")" + address + R"("]}]})");
+    ASSERT_TRUE(peer.Command({{"op", "login"},
+                              {"login_rep", {{"errcode", 0}, {"token", {{"accid", "77"}, {"signature", "sig"}}}}},
+                              {"roles_rep", {{"errcode", 0}}},
+                              {"syn_rep", {{"syn", 41}}},
+                              {"ack_rep", {{"errcode", 0}, {"gobackcode", 2}, {"queue", 7}}}}));
+    TheFirstAccountLogsIn();
+
+    Script("StartUpController.Instance:OnBtnGameLogin(1)");
+    EXPECT_EQ(Login::Login::Zone, 1);
+    EXPECT_TRUE(Sent(107580));
+    ASSERT_TRUE(FramesUntilAt<Login::SubStepLoginQueue>()) << "the game server's queue count did not bring the queue";
+    auto ack = peer.WaitEvent("login_ack", std::chrono::milliseconds(0));
+    ASSERT_TRUE(ack);
+    EXPECT_EQ((*ack)["zone"], 1);
+    EXPECT_TRUE((*ack)["ack_ok"].get<bool>());
+
+    Script("StartUpController.Instance:OnBtnQuitQueueClick()");
+    EXPECT_TRUE(FramesUntilAt<Login::SubStepSelectZone>());
+    EXPECT_TRUE(peer.WaitFrame(Packet::LOGOUT_REQ)) << "the game server is told of the logout";
+    EXPECT_TRUE(peer.WaitEvent("disconnected"));
 }
 
 // The tool path: no funnel, logo or update panel; the development server and the chosen variants.

@@ -55,4 +55,35 @@ TEST_F(ScriptObjectsTest, SceneObjectsTransformsAndComponentsFromTheScripts) {
     EXPECT_EQ(Run("return R.transform.childCount"), "1");
 }
 
+// Placement goes both ways as the scripts' value types; plain tables are still taken.
+TEST_F(ScriptObjectsTest, TransformPlacementAsVectorsAndQuaternions) {
+    auto* root = engine::SceneObject::Create("Root");
+    auto* child = engine::SceneObject::Create("Child", root->transform());
+    child->transform()->SetLocalPosition({1, 0, 0});
+    lua.DoString(R"lua(
+        local t = engine.SceneObject.Find('Root').transform
+        t.position = Vector3.New(1, 2, 3)
+        fromVector = tostring(t.position + Vector3.up)
+        t.position = {x = 4, y = 5, z = 6}
+        fromTable = tostring(t.position * 2)
+        t.rotation = Quaternion.Euler(0, 90, 0)
+        turned = t.rotation * Vector3.forward == Vector3.right
+        t.localScale = Vector3.one * 2
+        childOffset = t:GetChild(0).position - t.position == Vector3.New(0, 0, -2)
+        euler = t.rotation.eulerAngles == t.eulerAngles
+        t.localRotation = {x = 0, y = 0, z = 0, w = 1}
+        unturned = t.rotation == Quaternion.identity
+    )lua",
+                 "bridge");
+    EXPECT_EQ(lua.GetPath("fromVector").AsString(), "(1.00, 3.00, 3.00)");
+    EXPECT_EQ(lua.GetPath("fromTable").AsString(), "(8.00, 10.00, 12.00)");
+    EXPECT_TRUE(lua.GetPath("turned").AsBool());
+    EXPECT_TRUE(lua.GetPath("childOffset").AsBool());
+    EXPECT_TRUE(lua.GetPath("euler").AsBool());
+    EXPECT_TRUE(lua.GetPath("unturned").AsBool());
+    EXPECT_EQ(root->transform()->position(), glm::vec3(4, 5, 6));
+    EXPECT_EQ(root->transform()->localScale(), glm::vec3(2, 2, 2));
+    EXPECT_EQ(child->transform()->position(), glm::vec3(6, 5, 6));
+}
+
 }  // namespace

@@ -62,6 +62,29 @@ TEST_F(VolumeScriptTest, ScriptsDriveVolumesAndReadTaggedObjects) {
     EXPECT_EQ(lua.GetPath("params").AsNumber(), 5);
 }
 
+// A block's colours reach the scripts as colours and come back from colours and plain tables.
+TEST_F(VolumeScriptTest, ColoursGoBothWaysAsScriptColours) {
+    LightSettingVolume* volume = ShadowVolume(60, 1.0f);
+    volume->fogParameter.fogParam.fogTopColor = glm::vec4(1.0f, 0.5f, 0.0f, 1.0f);
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("volume", engine::LuaObject(volume));
+    lua.DoString(R"lua(
+        local block = volume.fogParameter
+        local fog = block.fogParam
+        top = tostring(fog.fogTopColor)
+        fog.fogTopColor = fog.fogTopColor * 0.5
+        fog.fogBottomColor = {r = 0, g = 1, b = 0, a = 1}
+        block.fogParam = fog
+        bottom = tostring(block.fogParam.fogBottomColor + Color.blue)
+    )lua",
+                 "colours");
+    EXPECT_EQ(lua.GetPath("top").AsString(), "RGBA(1.000, 0.500, 0.000, 1.000)");
+    EXPECT_EQ(lua.GetPath("bottom").AsString(), "RGBA(0.000, 1.000, 1.000, 2.000)");
+    EXPECT_EQ(volume->fogParameter.fogParam.fogTopColor, glm::vec4(0.5f, 0.25f, 0.0f, 0.5f));
+    EXPECT_EQ(volume->fogParameter.fogParam.fogBottomColor, glm::vec4(0.0f, 1.0f, 0.0f, 1.0f));
+}
+
 TEST_F(VolumeScriptTest, ABlockHandleDiesWithItsVolume) {
     LightSettingVolume* volume = ShadowVolume(60, 1.0f);
     engine::LuaState lua;
