@@ -86,9 +86,9 @@ class Demo:
         self.to_fetch = {n for n, m in self.bundles.items()
                          if package_list.get(n, {}).get("assetsHash") != m["assetsHash"]}
         check(self.to_fetch, "the demo's server lists no bundle the package lacks")
-        spec = importlib.util.spec_from_file_location("demo_peer", PEER_SCRIPT)
-        peer = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(peer)
+        found = importlib.util.spec_from_file_location("demo_peer", PEER_SCRIPT)
+        peer = importlib.util.module_from_spec(found)
+        found.loader.exec_module(peer)
         self.peer_script = peer.DEMO_SCRIPT
         sys.path.insert(0, os.path.join(self.build, "proto", "python"))
         import Packet_pb2
