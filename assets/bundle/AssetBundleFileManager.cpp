@@ -647,6 +647,7 @@ int64_t AssetBundleFileManager::GetTempFileDownloadSize(const std::string& name)
 
 void AssetBundleTempFileMgr::Init(const std::string& folder) {
     cacheFileInfoPath = folder + std::string(CacheTempFilePath);
+    recordsAdded_ = false;
     std::error_code ec;
     if (!fs::exists(cacheFileInfoPath, ec)) {
         cahceDownloadDict.clear();
@@ -693,12 +694,14 @@ void AssetBundleTempFileMgr::AddFileToCache(const std::string& name, const std::
     auto it = cahceDownloadDict.find(name);
     if (it == cahceDownloadDict.end()) {
         cahceDownloadDict.insert_or_assign(name, CacheTempFile{md5, name, size, downloadSize});
+        recordsAdded_ = true;
         return;
     }
     auto& t = it.value();
     if (TextOf(t.md5) != md5) {
         t.md5 = md5;
         t.size = size;
+        recordsAdded_ = true;
     }
     if (downloadSize != 0) t.downloadSize = downloadSize;
 }
@@ -714,12 +717,17 @@ int64_t AssetBundleTempFileMgr::GetCurDownloadSize(const std::string& name) cons
     return it == cahceDownloadDict.end() ? 0 : it->second.downloadSize;
 }
 
+void AssetBundleTempFileMgr::SaveAddedRecords() {
+    if (recordsAdded_) TrySaveCacheFileInfo();
+}
+
 void AssetBundleTempFileMgr::TrySaveCacheFileInfo() {
     if (!isOpenBreakPoint) return;
     try {
         if (!cacheFileInfoPath.empty()) {
             const std::string text = WriteCacheTempFileDict(cahceDownloadDict);
             engine::Files::AtomicWrite(cacheFileInfoPath, text);
+            recordsAdded_ = false;
         }
         Log::Info("写入文件CacheTempFile.json成功");
     } catch (const std::exception& ex) {

@@ -56,6 +56,8 @@ public:
     void RemoveFileToCache(const std::string& name);
     int64_t GetCurDownloadSize(const std::string& name) const;
     void TrySaveCacheFileInfo();
+    // Writes the file when a record was added (or started over for another version) since the last write.
+    void SaveAddedRecords();
     bool CheckIsOpenBreakPointResume() const { return isOpenBreakPoint; }
     void OpenOrCloseBreakpoint(bool isOpen) { isOpenBreakPoint = isOpen; }
 
@@ -65,6 +67,7 @@ public:
 
 private:
     AssetBundleFileManager& owner_;
+    bool recordsAdded_ = false;
 };
 
 // The highest finished download level, kept in the preferences store.
@@ -165,6 +168,12 @@ public:
     void TrySaveCacheFileInfo() {
         std::lock_guard lock(dictMutex_);  // the resume records change under it too (the forwarders above)
         tempFileMgr->TrySaveCacheFileInfo();
+    }
+    // The resume records of transfers started since the last write, written before their first byte: a
+    // client killed before the group's next dictionary write then still resumes them after its restart.
+    void TrySaveAddedTempFileRecords() {
+        std::lock_guard lock(dictMutex_);
+        tempFileMgr->SaveAddedRecords();
     }
 
     // ---- client version ----

@@ -6,6 +6,7 @@
 
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/download/AssetBundleUpdater.h"
+#include "assets/download/MD5Job.h"
 #include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 
@@ -52,9 +53,14 @@ AssetBundleDownload::~AssetBundleDownload() {
 void AssetBundleDownload::NewTransfer(float timeout) {
     int64_t size = 0;
     const bool resume = fm().CheckCacheFileIsChange(name, size);
-    // The resume record exists from the first byte on, so a client that is killed (and never hears of
-    // the interruption) still resumes the partial file after its restart.
-    if (!resume) fm().TrySaveTempFileData(name, 0);
+    currentTimeout = timeout;
+    if (TakeFinishedFile()) return;
+    // The resume record is on the disk before the first byte (IsDone writes it), so a client that is killed
+    // (and never hears of the interruption) still resumes the partial file after its restart.
+    if (!resume) {
+        fm().TrySaveTempFileData(name, 0);
+        recordToSave_ = true;
+    }
     m_download = TransferFactory ? TransferFactory(urls, resume, size, downloadSpeed)
                                  : MakeThreadedTransfer(urls, resume, size, downloadSpeed);
     IBundleTransfer* transfer = m_download.get();
@@ -65,11 +71,31 @@ void AssetBundleDownload::NewTransfer(float timeout) {
                                      static_cast<int64_t>(transfer->Progress() * static_cast<double>(RecordSize(n))));
         },
         [n](int64_t bytes) { fm().TrySaveTempFileData(n, bytes); });
-    currentTimeout = timeout;
     m_download->Start(name, saveFilePath, timeout);
 }
 
+// A kill after a transfer's last move but before the next dictionary write leaves the whole file at its
+// target while its record still asks for it (and its resume record may be gone with a later write of the
+// resume records). Its MD5 decides: the listed one takes the file as it is, which costs less than fetching
+// it again; any other (an older version of the same size) is fetched anew.
+bool AssetBundleDownload::TakeFinishedFile() {
+    std::error_code ec;
+    if (fs::exists(PartialFilePath(saveFilePath), ec)) return false;
+    const auto length = fs::file_size(saveFilePath, ec);
+    const auto record = fm().GetAssetBundleFileInfo(name);
+    if (ec || !record || static_cast<int64_t>(length) != record->size) return false;
+    const std::string md5 = MD5Job::GenerateFileMD5(saveFilePath);
+    if (md5.empty() || md5 != TextOf(record->downloadMD5)) return false;
+    Log::Info("资源:" + name + "已经下载完成，校验后直接使用");
+    m_download = MakeFinishedTransfer(md5);
+    return true;
+}
+
 bool AssetBundleDownload::IsDone() {
+    if (recordToSave_) {
+        recordToSave_ = false;
+        fm().TrySaveAddedTempFileRecords();
+    }
     try {
         const bool done = m_download->Update();
         if (m_download->Error().empty()) return done;

@@ -58,6 +58,10 @@ public:
 
 private:
     void NewTransfer(float timeout);
+    bool TakeFinishedFile();
+
+    // A new resume record waits to be written before the transfer's first poll starts its thread.
+    bool recordToSave_ = false;
 };
 
 }  // namespace YarvGame::AssetBundleModule

@@ -26,7 +26,31 @@ private:
     Network::HttpWebRequestDownloaderUpdate driver_;
 };
 
+class FinishedTransfer final : public IBundleTransfer {
+public:
+    explicit FinishedTransfer(std::string md5) : md5_(std::move(md5)) {}
+    void SetCallbacks(std::function<void()>, std::function<void(int64_t)>) override {}
+    void Start(const std::string&, const std::string&, float) override {}
+    bool Update() override { return true; }
+    std::string Error() const override { return {}; }
+    std::string MD5() const override { return md5_; }
+    float Progress() const override { return 1.f; }
+    bool HasAttemptsLeft() const override { return true; }
+    void Stop() override {}
+
+private:
+    std::string md5_;
+};
+
 }  // namespace
+
+std::unique_ptr<IBundleTransfer> MakeFinishedTransfer(const std::string& md5) {
+    return std::make_unique<FinishedTransfer>(md5);
+}
+
+std::string PartialFilePath(const std::string& savePath) {
+    return savePath + Network::HttpWebRequestDownloader::kTempSuffix;
+}
 
 std::unique_ptr<IBundleTransfer> MakeThreadedTransfer(const std::vector<std::string>& urls, bool resume, int64_t size,
                                                       int32_t downloadSpeed) {

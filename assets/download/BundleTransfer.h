@@ -33,4 +33,10 @@ using BundleTransferFactory = std::function<std::unique_ptr<IBundleTransfer>(
 std::unique_ptr<IBundleTransfer> MakeThreadedTransfer(const std::vector<std::string>& urls, bool resume, int64_t size,
                                                       int32_t downloadSpeed);
 
+// A transfer with nothing left to fetch: the file already lies at its target with this MD5.
+std::unique_ptr<IBundleTransfer> MakeFinishedTransfer(const std::string& md5);
+
+// The partial file a threaded transfer keeps beside its target until the last byte is in.
+std::string PartialFilePath(const std::string& savePath);
+
 }  // namespace YarvGame::AssetBundleModule

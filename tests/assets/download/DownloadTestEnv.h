@@ -28,6 +28,7 @@ struct FakeTransfer : YarvGame::AssetBundleModule::IBundleTransfer {
     int32_t speed = 0;
     std::function<void()> onException;
     std::function<void(int64_t)> onStart;
+    std::function<void()> onUpdate;  // at each poll; the real transfer starts its thread at the first
     std::map<std::string, std::vector<FakeTransfer*>>* registry = nullptr;
 
     void SetCallbacks(std::function<void()> e, std::function<void(int64_t)> s) override {
@@ -40,7 +41,10 @@ struct FakeTransfer : YarvGame::AssetBundleModule::IBundleTransfer {
         timeout = t;
         if (registry) (*registry)[f].push_back(this);
     }
-    bool Update() override { return done; }
+    bool Update() override {
+        if (onUpdate) onUpdate();
+        return done;
+    }
     std::string Error() const override { return error; }
     std::string MD5() const override { return md5; }
     float Progress() const override { return progress; }

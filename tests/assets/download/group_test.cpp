@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -297,6 +298,76 @@ TEST_F(Groups, ResumedBytesCountAtOnceButNotAsSpeed) {
     }
     EXPECT_GT(last.downloadSpeed, 0.f);
     EXPECT_LT(last.downloadSpeed, 100.f);
+}
+
+// A client killed between two dictionary writes never hears of its transfers' end: what it had begun must be
+// on the disk already, so that the restart resumes partial files and keeps finished ones.
+TEST_F(Groups, ATransferBegunBetweenDictionaryWritesHasItsResumeRecordOnTheDiskBeforeItsFirstPoll) {
+    for (int i = 0; i < 11; ++i) AddRecord("b" + std::to_string(i) + ".ab", 1, 100, "m" + std::to_string(i));
+    updater().UpdateAssetBundleByLevel(1, true, {}, {});
+    Frame();
+    ASSERT_FALSE(fakes.count("b10.ab")) << "ten at a time";
+    Finish("b0.ab", "m0");
+    Frame();
+    ASSERT_TRUE(fakes.count("b10.ab")) << "the eleventh starts once the first is in";
+    const std::string path = DownloadFolder() + "CacheTempFile.json";
+    std::optional<bool> onDisk;
+    LastFake("b10.ab").onUpdate = [&] {
+        if (!onDisk) onDisk = ParseCacheTempFileDict(engine::Files::ReadAllText(path)).count("b10.ab") == 1;
+    };
+    Frame();
+    ASSERT_TRUE(onDisk.has_value());
+    EXPECT_TRUE(*onDisk) << "the record was written before the transfer's first poll, not 30 s later";
+    auto written = ParseCacheTempFileDict(engine::Files::ReadAllText(path));
+    EXPECT_EQ(TextOf(written.at("b10.ab").md5), "m10");
+    EXPECT_EQ(written.at("b10.ab").size, 100);
+}
+
+// The whole file a kill left at its target before the dictionary recorded it is taken as it is when its MD5
+// is the listed one, and fetched otherwise.
+TEST_F(Groups, AWholeFileLeftByAKillIsTakenWithoutATransferOnlyWhenItIsTheListedOne) {
+    const std::string listed = "hello";  // MD5 5d41402abc4b2a76b9719d911017c592
+    struct Case {
+        const char* what;
+        std::string target;  // bytes at the target, none when empty
+        bool partial;        // a partial file beside it
+        bool resumeRecord;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"the listed file after its last move", listed, false, true, true},
+        {"an older version of the same size", "jelly", false, true, false},
+        {"a target of another size", "hello!", false, true, false},
+        {"a partial file still beside it", listed, true, true, false},
+        {"its resume record dropped by a later write of the records", listed, false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddRecord("a.ab", 1, 5, "5d41402abc4b2a76b9719d911017c592");
+        fs::create_directories(DownloadFolder());
+        fs::remove(DownloadFolder() + "a.ab");
+        fs::remove(DownloadFolder() + "a.ab.temp");
+        std::ofstream(DownloadFolder() + "a.ab") << c.target;
+        if (c.partial) std::ofstream(DownloadFolder() + "a.ab.temp") << "he";
+        if (c.resumeRecord) fm().TrySaveTempFileData("a.ab", 0);
+        reports.clear();
+        updater().UpdateAssetBundleByLevel(1, true, {}, {});
+        Frame();
+        Frame();
+        EXPECT_EQ(fakes.count("a.ab"), c.taken ? 0u : 1u);
+        EXPECT_EQ(Committed(Record("a.ab")), c.taken);
+        EXPECT_TRUE(reports.empty());
+        if (c.taken) {
+            EXPECT_TRUE(updater().downloadGroupLists.empty()) << "the group ended";
+            EXPECT_EQ(fm().tempFileMgr->cahceDownloadDict.count("a.ab"), 0u) << "its resume record is gone";
+            EXPECT_TRUE(Committed(WrittenDict().at("a.ab")));
+        } else {
+            EXPECT_EQ(LastFake("a.ab").resume, c.resumeRecord);
+        }
+        updater().Stop();
+        fakes.clear();
+        fm().RemoveTempFileData("a.ab");
+    }
 }
 
 TEST_F(Groups, StopStopsTransfersAndWritesTheDictionary) {
