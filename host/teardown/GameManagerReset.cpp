@@ -28,6 +28,12 @@ bool LoadsBusy() {
     return (loader && loader->IsLoadingAB()) || !YarvGame::AsyncHandler::CanUnload();
 }
 
+// Scripts that run but have not reported readiness yet.
+bool ScriptsStarting() {
+    LuaManager* lua = LuaManager::Find();
+    return lua && lua->Lua() && lua->looper() && !GameManager::initialize;
+}
+
 bool ScenesBusy() { return YarvGame::SceneSchedulerNative::IsUnloadDuring || !YarvGame::AsyncHandler::CanUnload(); }
 
 GameModule* Module(GameManager& gm, const char* name) {
@@ -66,15 +72,10 @@ engine::Routine GameManagerReset::Reset(GameManager& gameManager, std::function<
     if (timelinePoolClear) timelinePoolClear();
     if (syncLoaderDestroy) syncLoaderDestroy();
 
-    LuaManager* lua = LuaManager::Find();
-    if (lua && lua->Lua()) {
-        // A state whose start failed never reports readiness: waiting for it would hold the reset forever.
-        const bool started = lua->looper() != nullptr;
-        if (started && !GameManager::initialize) {
-            co_await WaitWhile([] { return !GameManager::initialize; }, "the scripts' readiness");
-        }
-        Util::CallMethod("Game", "Clear");
-    }
+    // A state whose start failed never reports readiness, nor does one closed or taken down while the reset
+    // waits (its scene unloaded, the scripts' own quit): waiting for either would hold the reset forever.
+    if (ScriptsStarting()) co_await WaitWhile(&ScriptsStarting, "the scripts' readiness");
+    if (LuaManager* lua = LuaManager::Find(); lua && lua->Lua()) Util::CallMethod("Game", "Clear");
     PanelManager::Clear();
 
     if (LoadsBusy()) co_await WaitWhile(&LoadsBusy, "bundle loads");

@@ -130,6 +130,24 @@ TEST_F(ResetTest, AReadinessThatNeverComesHoldsTheResetAndSaysSo) {
     EXPECT_GT(FramesUntilDone(h), 0);
 }
 
+TEST_F(ResetTest, ScriptsThatGoAwayWhileTheResetWaitsForThemEndTheWait) {
+    struct Case {
+        const char* what;
+        void (*takeDown)(LuaFramework::LuaManager*);
+    };
+    for (const Case& c : {Case{"state closed", [](LuaFramework::LuaManager* m) { m->Close(); }},
+                          Case{"manager destroyed", [](LuaFramework::LuaManager* m) { engine::DestroyImmediate(m); }}}) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        StartLua();
+        auto h = Run();
+        EXPECT_EQ(FramesUntilDone(h, 5), -1) << "the scripts have not reported readiness yet";
+        c.takeDown(lua);
+        EXPECT_GT(FramesUntilDone(h), 0);
+    }
+}
+
 TEST_F(ResetTest, AnUnloadVetoHoldsTheProcessCallback) {
     Veto veto;
     veto.allow = false;
