@@ -65,18 +65,49 @@ void finish(uint32_t index) {
     if (h) h.destroy();
 }
 
+// Whether `wait` waits for a routine that has already ended. Only a routine's end readies such a wait, so it
+// can be asked at any moment without changing what the wait would answer in its frame.
+bool WaitsForEndedRoutine(RoutineWait* wait) {
+    if (!wait) return false;
+    if (dynamic_cast<ChildRoutineAwaiter*>(wait) || dynamic_cast<WaitRoutineAwaiter*>(wait)) return wait->Ready();
+    return false;
+}
+
+void resume(uint32_t index, int64_t frame);
+
+// A routine waiting for another goes on in the pass in which the other ends, wherever the two stand in start
+// order: a chain of nested routines unwinds within one frame rather than one frame per level.
+void resumeWaiters(int64_t frame) {
+    auto& s = state();
+    for (uint32_t i = 1; i < s.entries.size(); ++i) {
+        Entry& e = s.entries[i];
+        if (!e.live || e.busy || e.stop || !e.coroutine) continue;
+        RoutineWait* wait = e.coroutine.promise().wait;
+        if (!WaitsForEndedRoutine(wait)) continue;
+        e.coroutine.promise().wait = nullptr;
+        resume(i, frame);
+    }
+}
+
 void resume(uint32_t index, int64_t frame) {
     auto& s = state();
-    CoHandle h = s.entries[index].coroutine;
-    s.entries[index].busy = true;
-    h.resume();
-    // The body may have started routines and grown the table: look the entry up again.
-    Entry& e = s.entries[index];
-    e.busy = false;
-    if (h.done() || e.stop) {
-        finish(index);
-    } else {
+    for (;;) {
+        CoHandle h = s.entries[index].coroutine;
+        s.entries[index].busy = true;
+        h.resume();
+        // The body may have started routines and grown the table: look the entry up again.
+        Entry& e = s.entries[index];
+        e.busy = false;
+        if (h.done() || e.stop) {
+            const bool returned = h.done();
+            finish(index);
+            if (returned) resumeWaiters(frame);
+            return;
+        }
         e.suspendFrame = frame;
+        // A nested routine that ran to its end without waiting lets its caller go straight on.
+        if (!WaitsForEndedRoutine(h.promise().wait)) return;
+        h.promise().wait = nullptr;
     }
 }
 

@@ -13,8 +13,11 @@
 //   RoutineHandle h = component->StartRoutine(Blink(lamp));
 //
 // A routine runs at once, inside StartRoutine, up to its first wait. Every wait lasts at least until the
-// next frame. It ends when its body returns, when it is stopped by handle, or when its host component is
-// destroyed or its object deactivated; ending destroys the coroutine frame (its locals' destructors run).
+// next frame, except a wait for another routine (nested or by handle): the waiter goes on as soon as the
+// other routine's body returns, in the same pass (at once for a nested routine that never waited); one
+// stopped from outside is seen in the next pass. A routine ends when its body returns, when it is stopped
+// by handle, or when its host component is destroyed or its object deactivated; ending destroys the
+// coroutine frame (its locals' destructors run).
 // An exception escaping a routine is logged and ends that routine only.
 //
 // Coroutine parameters are copied into the frame, but references and lambda captures by reference are
@@ -30,7 +33,7 @@
 namespace engine {
 
 // What a suspended routine waits for. Ready is asked once per frame (not in the frame the routine
-// suspended in) until it returns true.
+// suspended in) until it returns true; waits for another routine are also asked when a routine ends.
 class RoutineWait {
 public:
     virtual bool Ready() = 0;

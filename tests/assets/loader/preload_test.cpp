@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "LoaderTestEnv.h"
 #include "assets/bundle/AssetBundleFileManager.h"
@@ -88,6 +90,33 @@ TEST_F(PreloadTest, EmptyStagesEndAtOnceAndAFailedBundleIsCounted) {
     L.PreloadOnStart(again, [&finished] { finished = true; });
     ASSERT_TRUE(env->PumpUntil([&finished] { return finished; }));
     EXPECT_EQ(L.PreloadFailures(), 0);
+}
+
+// Each stage begins in the frame the one before has its last bundle open, and the preload ends in the frame
+// its last bundle opens: a frame in which nothing is loading is a frame the start-up waits for nothing.
+TEST_F(PreloadTest, NoFramePassesBetweenTheStagesNorAfterTheLast) {
+    auto& L = *env->loader;
+    bool finished = false;
+    L.PreloadOnStart(Description(), [&finished] { finished = true; });
+    int frames = 0;
+    while (!finished && frames < 5000) {
+        env->Frame();
+        ++frames;
+        if (!L.IsLoadingAB()) {
+            ASSERT_TRUE(finished) << "nothing loading after frame " << frames;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_TRUE(finished);
+
+    // With every bundle open already, or nothing to open, no stage waits at all: it ends inside the call.
+    for (const bool nothing : {false, true}) {
+        SCOPED_TRACE(nothing ? "nothing to open" : "all open");
+        finished = false;
+        L.PreloadOnStart(nothing ? ab::AssetBundleLoader::BundlePreload{} : Description(),
+                         [&finished] { finished = true; });
+        EXPECT_TRUE(finished);
+    }
 }
 
 TEST_F(PreloadTest, ScenePrefabAndMusicLoadsCallBackWithTheirKinds) {

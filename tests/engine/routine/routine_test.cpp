@@ -150,17 +150,72 @@ Routine Parent(RoutineHandle other) {
     Note("after other@" + std::to_string(Time::frameCount()));
 }
 
+Strings RoutineEvents() {
+    Strings e = TakeEvents();
+    e.erase(std::remove_if(e.begin(), e.end(), [](auto& s) { return s == "Update" || s == "LateUpdate"; }), e.end());
+    return e;
+}
+
 TEST_F(Routines, AwaitingNestedAndOtherRoutines) {
     Host* a = MakeHost("a");
     Host* b = MakeHost("b");
     RoutineHandle other = b->StartRoutine(Child("other", 5));
     a->StartRoutine(Parent(other));
     for (int i = 0; i < 8; ++i) Frame();
-    Strings e = TakeEvents();
-    e.erase(std::remove_if(e.begin(), e.end(), [](auto& s) { return s == "Update" || s == "LateUpdate"; }), e.end());
-    // A waiter resumes in the pass where its target ended if it comes later in start order, else on the next.
-    EXPECT_EQ(e,
-              (Strings{"child:done@2", "child:gone", "after child@3", "other:done@5", "other:gone", "after other@5"}));
+    // A waiter goes on in the pass in which its target ends, though the nested child was started after it.
+    EXPECT_EQ(RoutineEvents(),
+              (Strings{"child:done@2", "child:gone", "after child@2", "other:done@5", "other:gone", "after other@5"}));
+}
+
+Routine Nest(std::string tag, int depth, int frames) {
+    if (depth == 0) {
+        co_await Child(tag, frames);
+    } else {
+        co_await Nest(tag, depth - 1, frames);
+    }
+    Note(tag + ":level " + std::to_string(depth) + "@" + std::to_string(Time::frameCount()));
+}
+
+TEST_F(Routines, AChainOfNestedRoutinesUnwindsInThePassItsInnermostEnds) {
+    struct Case {
+        const char* what;
+        int frames;
+        Strings events;
+    };
+    for (const Case& c : {
+             // Never waiting: the whole chain runs inside StartRoutine, without a frame.
+             Case{"no wait", 0, {"n:done@0", "n:gone", "n:level 0@0", "n:level 1@0", "n:level 2@0"}},
+             Case{"two frames", 2, {"n:done@2", "n:gone", "n:level 0@2", "n:level 1@2", "n:level 2@2"}},
+         }) {
+        SCOPED_TRACE(c.what);
+        engine::World::Reset();
+        Host* host = MakeHost();
+        RoutineHandle h = host->StartRoutine(Nest("n", 2, c.frames));
+        for (int i = 0; i < c.frames; ++i) Frame();
+        EXPECT_EQ(RoutineEvents(), c.events);
+        EXPECT_FALSE(h.IsRunning());
+        EXPECT_EQ(RoutineScheduler::RunningCount(), 0u);
+    }
+}
+
+TEST_F(Routines, AWaiterStartedBeforeItsTargetStillGoesOnInThePassTheTargetEnds) {
+    Host* host = MakeHost();
+    auto target = std::make_shared<RoutineHandle>();
+    host->StartRoutine([](std::shared_ptr<RoutineHandle> t) -> Routine {
+        co_await NextFrame();
+        co_await *t;
+        Note("waiter@" + std::to_string(Time::frameCount()));
+    }(target));
+    *target = host->StartRoutine(Child("target", 3));
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_EQ(RoutineEvents(), (Strings{"target:done@3", "target:gone", "waiter@3"}));
+
+    // A routine that has already ended is no wait at all.
+    host->StartRoutine([](std::shared_ptr<RoutineHandle> t) -> Routine {
+        co_await *t;
+        Note("late waiter@" + std::to_string(Time::frameCount()));
+    }(target));
+    EXPECT_EQ(RoutineEvents(), (Strings{"late waiter@4"}));
 }
 
 struct Operation : IAsyncOperation {
