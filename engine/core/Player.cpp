@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "engine/common/Exceptions.h"
+#include "engine/core/FramePacer.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/routine/Routine.h"
@@ -97,9 +98,6 @@ void WaitForNextFrame(std::chrono::steady_clock::time_point deadline) {
     }
 }
 
-// A period past the length of any run: slower paces would overflow the clock's arithmetic.
-constexpr double kLongestPeriodSeconds = 1e9;
-
 // Fixed steps are float sums too; a step that is due must not slip to the next frame on rounding.
 constexpr double kFixedSlack = 1e-7;
 
@@ -176,31 +174,16 @@ void Player::Step(float unscaledDelta) {
 }
 
 int64_t Player::Run(const RunOptions& options) {
-    using clock = std::chrono::steady_clock;
     auto& s = state();
-    const bool paced = options.fps > 0;
-    const auto period = std::chrono::duration_cast<clock::duration>(
-        std::chrono::duration<double>(paced ? std::min(1.0 / options.fps, kLongestPeriodSeconds) : 0.0));
+    FramePacer pacer(options.fps);
     int64_t frames = 0;
     s.playing = true;
-    auto last = clock::now();
-    auto deadline = last;
-    bool first = true;
     while (!g_quit.load() && (!options.frames || frames < *options.frames)) {
-        auto now = clock::now();
-        float delta =
-            first ? (paced ? float(1.0 / options.fps) : 0.0f) : std::chrono::duration<float>(now - last).count();
-        first = false;
-        last = now;
-        Step(std::max(delta, 0.0f));
+        Step(float(pacer.BeginFrame(FramePacer::Clock::now())));
         ++frames;
         // Nothing to pace after the last frame.
-        if (!paced || (options.frames && frames >= *options.frames)) continue;
-        deadline += period;
-        auto after = clock::now();
-        // After a long stall, pace from now rather than racing to catch up.
-        if (deadline + period < after) deadline = after;
-        WaitForNextFrame(deadline);
+        if (!pacer.paced() || (options.frames && frames >= *options.frames)) continue;
+        WaitForNextFrame(pacer.NextDeadline(FramePacer::Clock::now()));
     }
     World::Get().BroadcastQuit();
     s.playing = false;
