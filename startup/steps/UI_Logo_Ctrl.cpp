@@ -156,12 +156,15 @@ void UI_Logo_Ctrl::co_show(const LogoConfig& config, const AlignBGCallBack& alig
     SetActive(nodeVideo, type == LogoType::Video);
 }
 
+// A fade is over in the frame its curtain gets there, not one frame later: the entry's hold, and the next
+// entry or the end of the step, follow at once.
 engine::Routine UI_Logo_Ctrl::co_fadein(float timeLength) {
     if (!m_fadeImage) co_return;
     m_fadeImage.Get()->color = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
     while (engine::UiImage* curtain = m_fadeImage.Get()) {
         if (curtain->color.a <= 0.0f) break;
         curtain->color.a -= (1.0f / timeLength) * engine::Time::deltaTime();
+        if (curtain->color.a <= 0.0f) break;
         co_await engine::NextFrame();
     }
 }
@@ -170,6 +173,7 @@ engine::Routine UI_Logo_Ctrl::co_fadeout(float timeLength) {
     while (engine::UiImage* curtain = m_fadeImage.Get()) {
         if (curtain->color.a >= 1.0f) break;
         curtain->color.a += (1.0f / timeLength) * engine::Time::deltaTime();
+        if (curtain->color.a >= 1.0f) break;
         co_await engine::NextFrame();
     }
 }

@@ -112,6 +112,29 @@ TEST_F(LogoStep, EntriesFadeInHoldTheirTimeAndFadeOut) {
     EXPECT_EQ(logo->Panel(), nullptr);
 }
 
+TEST_F(LogoStep, AtSixtyFramesASecondAnEntryTakesItsFadesAndHoldToTheFrame) {
+    struct Case {
+        const char* config;
+        int frames;  // until the step ends
+        int clear;   // of them held with the curtain open
+    };
+    // 30 frames fading in, the hold, 30 fading out; each part begins on the frame the one before ends, and
+    // the step ends on the frame the curtain is closed again.
+    for (const Case& c : {Case{R"([{"id":1,"time":0.5}])", 30 + 30 + 29, 30},
+                          Case{R"([{"id":1,"time":1}])", 30 + 60 + 29, 60},
+                          Case{R"([{"id":1,"time":0}])", 30 + 29, 0}}) {
+        SCOPED_TRACE(c.config);
+        SetUp();
+        ends = 0;
+        shown.clear();
+        Start(c.config);
+        auto frames = Run(1000);
+        ASSERT_EQ(ends, 1);
+        EXPECT_EQ(int(frames.size()), c.frames);
+        EXPECT_EQ(ClearFrames(frames, 1), c.clear);
+    }
+}
+
 TEST_F(LogoStep, ACustomWaitLongerThanTheEntryHoldsItUntilTheWaitEnds) {
     int asked = 0;
     Start(R"([{"id":1,"time":2}])", [&asked] { return ++asked > 180; });
