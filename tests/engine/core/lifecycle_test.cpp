@@ -210,6 +210,7 @@ struct LoudCopy : Plain {
     explicit LoudCopy(const Plain& from) : Plain(from) {}
     void Awake() override { Events().push_back("copy:Awake"); }
     void OnEnable() override { Events().push_back("copy:OnEnable"); }
+    void Update() override { Events().push_back("copy:Update"); }
     void OnDisable() override { Events().push_back("copy:OnDisable"); }
 };
 std::unique_ptr<Component> Plain::Clone() const { return std::make_unique<LoudCopy>(*this); }
@@ -226,8 +227,9 @@ TEST_F(Lifecycle, ActivationHooksRunWhereverTheyAreOverridden) {
     original->AddComponent<Plain>();
     SceneObject* copy = Instantiate(original);
     ASSERT_NE(copy->GetComponent<LoudCopy>(), nullptr);
+    Frame();
     copy->SetActive(false);
-    EXPECT_EQ(TakeEvents(), (Strings{"copy:Awake", "copy:OnEnable", "copy:OnDisable"}));
+    EXPECT_EQ(TakeEvents(), (Strings{"copy:Awake", "copy:OnEnable", "copy:Update", "copy:OnDisable"}));
 }
 
 TEST_F(Lifecycle, DeferredDestroyOfAParentTakesChildrenAndIsIdempotent) {
