@@ -105,12 +105,16 @@ bool SceneObjectPool::UnSpawn(SceneObject* obj) {
         engine::Log::Error("[SceneObjectPool] UnSpawn of an object that does not exist, pool " + m_sName);
         return false;
     }
-    if (auto it = m_kQueued.find(obj->GetInstanceID()); it != m_kQueued.end() && it->second) {
+    // One lookup both tests for a second return and marks the instance as waiting.
+    auto [queued, _] = m_kQueued.try_emplace(obj->GetInstanceID(), false);
+    if (queued->second) {
         engine::Log::Error("Object already UnSpawn!" + obj->name());
         return false;
     }
-    PushAvailable(obj);
-    if (m_kParent) obj->transform()->SetParent(m_kParent.Get(), true);
+    queued->second = true;
+    m_kUnspawnObjects.emplace_back(obj);
+    m_kUnspawnIds.push_back(obj->GetInstanceID());
+    if (engine::Transform* parent = m_kParent.Get()) obj->transform()->SetParent(parent, true);
     obj->SetActive(false);
     return true;
 }

@@ -7,7 +7,7 @@
 namespace engine {
 
 Component::Component(const Component& other)
-    : Object(), cloneFn_(other.cloneFn_), hooks_(other.hooks_), enabled_(other.enabled_) {}
+    : Object(), hooks_(other.hooks_), enabled_(other.enabled_), cloneFn_(other.cloneFn_) {}
 
 Component::~Component() = default;
 

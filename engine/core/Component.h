@@ -20,6 +20,8 @@
 //
 // Components that override none of the per-frame hooks cost nothing per frame: AddComponent<T> sees at
 // compile time which of Update, LateUpdate and FixedUpdate T overrides. Override hooks as public members.
+// Likewise Awake, OnEnable and OnDisable are only called where T overrides them, so that (de)activating a
+// tree of plain components does not call empty hooks; one overridden out of AddComponent's sight is called.
 //
 // Copies (Instantiate) are made with Clone(); for a copy-constructible component the default Clone uses
 // its copy constructor, which copies the component's own fields but not its identity or owner; then
@@ -88,15 +90,26 @@ private:
     friend class SceneObject;
     friend class World;
 
-    enum Hook : uint8_t { kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4, kAllFrameHooks = 7 };
+    // The hooks a component's type overrides; the others are empty and are not called. The first three name
+    // the per-frame lists.
+    enum Hook : uint8_t {
+        kFixedUpdate = 1,
+        kUpdate = 2,
+        kLateUpdate = 4,
+        kAllFrameHooks = 7,
+        kAwake = 8,
+        kOnEnable = 16,
+        kOnDisable = 32,
+        kAllHooks = 63,
+    };
     static constexpr int kLists = 3;
 
     using CloneFn = std::unique_ptr<Component> (*)(const Component&);
 
+    // What an activation walk reads and writes sits together, right after the object's own state, so that
+    // flipping a component touches as little memory as can be.
     SceneObject* object_ = nullptr;
-    CloneFn cloneFn_ = nullptr;
-    int32_t listSlot_[kLists] = {-1, -1, -1};
-    uint8_t hooks_ = kAllFrameHooks;
+    uint8_t hooks_ = kAllHooks;
     bool enabled_ = true;
     bool awake_ = false;
     bool live_ = false;  // OnEnable ran and OnDisable has not
@@ -104,6 +117,8 @@ private:
     bool startQueued_ = false;
     bool hasRoutines_ = false;
     bool dying_ = false;  // its OnDisable/OnDestroy are running
+    int32_t listSlot_[kLists] = {-1, -1, -1};
+    CloneFn cloneFn_ = nullptr;
 };
 
 }  // namespace engine

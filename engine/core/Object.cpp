@@ -8,15 +8,16 @@
 #include <vector>
 
 namespace engine {
+
+namespace detail {
+// Points into the table below and follows it when it grows; the table is never freed, so neither goes stale.
+constinit SlotTable slotTable{};
+}  // namespace detail
+
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
-
 struct Table {
-    std::vector<Slot> slots = std::vector<Slot>(1);  // slot 0 stays empty
+    std::vector<detail::Slot> slots = std::vector<detail::Slot>(1);  // slot 0 stays empty
     std::vector<uint32_t> freeSlots;
     size_t live = 0;
     int32_t nextAssetId = 1;
@@ -25,27 +26,15 @@ struct Table {
 
 // Never destroyed: objects still alive at exit unregister into it from their destructors.
 Table& table() {
-    static Table* t = new Table;
+    static Table* t = [] {
+        auto* made = new Table;
+        detail::slotTable = {made->slots.data(), static_cast<uint32_t>(made->slots.size())};
+        return made;
+    }();
     return *t;
 }
 
 }  // namespace
-
-namespace detail {
-
-Object* ResolveSlot(uint32_t index, uint32_t generation) {
-    auto& slots = table().slots;
-    if (index >= slots.size()) return nullptr;
-    const Slot& s = slots[index];
-    return s.generation == generation ? s.object : nullptr;
-}
-
-uint32_t SlotGeneration(uint32_t index) {
-    auto& slots = table().slots;
-    return index < slots.size() ? slots[index].generation : 0;
-}
-
-}  // namespace detail
 
 Object::~Object() {
     if (slot_ != 0) Unregister(*this);
@@ -68,7 +57,8 @@ void Object::Register(Object& object, ObjectOrigin origin) {
         t.freeSlots.pop_back();
     } else {
         index = static_cast<uint32_t>(t.slots.size());
-        t.slots.push_back(Slot{});
+        t.slots.push_back(detail::Slot{});
+        detail::slotTable = {t.slots.data(), static_cast<uint32_t>(t.slots.size())};
     }
     t.slots[index].object = &object;
     object.slot_ = index;
@@ -86,7 +76,7 @@ void Object::Register(Object& object, ObjectOrigin origin) {
 void Object::Unregister(Object& object) {
     if (object.slot_ == 0) return;
     auto& t = table();
-    Slot& s = t.slots[object.slot_];
+    detail::Slot& s = t.slots[object.slot_];
     s.object = nullptr;
     // Generation 0 is what an empty handle carries; skip it when the counter wraps.
     if (++s.generation == 0) s.generation = 1;

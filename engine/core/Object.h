@@ -64,9 +64,26 @@ private:
 };
 
 namespace detail {
-// Slot table behind the handles. Index 0 is never used so that a zeroed handle is empty.
-Object* ResolveSlot(uint32_t index, uint32_t generation);
-uint32_t SlotGeneration(uint32_t index);
+// Slot table behind the handles. Index 0 is never used so that a zeroed handle is empty. Handles are read on
+// every hook, lookup and activation walk, so they read the table in place rather than through a call.
+struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+struct SlotTable {
+    const Slot* slots = nullptr;
+    uint32_t size = 0;
+};
+extern SlotTable slotTable;
+
+inline Object* ResolveSlot(uint32_t index, uint32_t generation) {
+    if (index >= slotTable.size) return nullptr;
+    const Slot& s = slotTable.slots[index];
+    return s.generation == generation ? s.object : nullptr;
+}
+inline uint32_t SlotGeneration(uint32_t index) {
+    return index < slotTable.size ? slotTable.slots[index].generation : 0;
+}
 }  // namespace detail
 
 template <typename T>

@@ -121,7 +121,7 @@ Component* SceneObject::AddComponent(std::unique_ptr<Component> component) {
         return nullptr;
     }
     Component* raw = component.get();
-    return Attach(std::move(component), Component::kAllFrameHooks, raw->cloneFn_) ? raw : nullptr;
+    return Attach(std::move(component), Component::kAllHooks, raw->cloneFn_) ? raw : nullptr;
 }
 
 bool SceneObject::Attach(std::unique_ptr<Component> component, uint8_t hooks, Component::CloneFn clone) {
@@ -142,11 +142,6 @@ bool SceneObject::Attach(std::unique_ptr<Component> component, uint8_t hooks, Co
         if (!c.IsDestroyed() && c.enabled_ && activeInHierarchy_) w.Enable(c);
     }
     return true;
-}
-
-SceneObject* SceneObject::parentObject() const {
-    Transform* p = transform_->parent();
-    return p ? p->sceneObject() : nullptr;
 }
 
 }  // namespace engine

@@ -169,26 +169,44 @@ private:
             hooks |= Component::kFixedUpdate;
         if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) hooks |= Component::kUpdate;
         if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) hooks |= Component::kLateUpdate;
+        // The activation hooks may be overridden out of reach (private or protected); those are called.
+        if constexpr (requires { &T::Awake; }) {
+            if constexpr (!std::is_same_v<decltype(&T::Awake), void (Component::*)()>) hooks |= Component::kAwake;
+        } else {
+            hooks |= Component::kAwake;
+        }
+        if constexpr (requires { &T::OnEnable; }) {
+            if constexpr (!std::is_same_v<decltype(&T::OnEnable), void (Component::*)()>) hooks |= Component::kOnEnable;
+        } else {
+            hooks |= Component::kOnEnable;
+        }
+        if constexpr (requires { &T::OnDisable; }) {
+            if constexpr (!std::is_same_v<decltype(&T::OnDisable), void (Component::*)()>)
+                hooks |= Component::kOnDisable;
+        } else {
+            hooks |= Component::kOnDisable;
+        }
         return hooks;
     }
 
     bool Attach(std::unique_ptr<Component> component, uint8_t hooks, Component::CloneFn clone);
-    SceneObject* parentObject() const;
+    inline SceneObject* parentObject() const;
     // Calls visit(object) depth first from this object until it returns false.
     template <typename F>
     bool VisitSubtree(bool includeInactive, F&& visit) const;
 
-    std::vector<std::unique_ptr<Component>> components_;
-    Transform* transform_ = nullptr;
-    std::string tag_ = "Untagged";
-    int layer_ = 0;
-    size_t ownerIndex_ = 0;  // place in the world's object list
+    // What an activation walk reads first, together right after the object's own state.
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool isTemplate_ = false;
     bool building_ = false;  // an Instantiate copy still being put together: no hooks yet
     bool dying_ = false;     // being destroyed: no new components or children
     bool keptAcrossLoads_ = false;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    size_t ownerIndex_ = 0;  // place in the world's object list
+    int layer_ = 0;
+    std::string tag_ = "Untagged";
 };
 
 }  // namespace engine
@@ -196,6 +214,11 @@ private:
 #include "engine/core/Transform.h"
 
 namespace engine {
+
+inline SceneObject* SceneObject::parentObject() const {
+    Transform* p = transform_->parent();
+    return p ? p->sceneObject() : nullptr;
+}
 
 template <typename F>
 bool SceneObject::VisitSubtree(bool includeInactive, F&& visit) const {

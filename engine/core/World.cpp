@@ -57,9 +57,10 @@ void World::Guard(Component& c, const char* hook, F&& call) {
     --hookDepth_;
 }
 
-SceneObject* World::NewObject(std::string name, bool isTemplate, ObjectOrigin origin) {
+SceneObject* World::NewObject(std::string name, bool isTemplate, ObjectOrigin origin, size_t componentCount) {
     std::unique_ptr<SceneObject> object(new SceneObject(std::move(name), isTemplate));
     SceneObject* raw = object.get();
+    raw->components_.reserve(componentCount);
     Object::Register(*raw, origin);
     std::unique_ptr<Transform> transform(new Transform());
     transform->object_ = raw;
@@ -82,17 +83,28 @@ void World::RefreshActive(SceneObject& object) {
     if (want == object.activeInHierarchy_) return;
     object.activeInHierarchy_ = want;
 
-    // Hooks may add, remove or destroy components and children: walk snapshots by handle. The
-    // snapshots share one stack (nested calls push above and pop back) so toggling makes no garbage.
-    const size_t base = activationStack_.size();
-    for (size_t i = 1; i < object.components_.size(); ++i) activationStack_.emplace_back(object.components_[i].get());
+    // Hooks may add, remove or destroy components and children: walk snapshots. The walk counts as a hook, so
+    // nothing destroyed meanwhile is released before it ends; an entry is then checked by its own state
+    // rather than through the handle table, which spares every flip a table lookup per component and child.
+    // The snapshots share one stack (nested calls push above and pop back) so toggling makes no garbage.
+    struct Walk {
+        explicit Walk(World& w) : world(w), base(w.activationStack_.size()) { ++world.hookDepth_; }
+        ~Walk() {
+            world.activationStack_.resize(base);
+            --world.hookDepth_;
+        }
+        World& world;
+        const size_t base;
+    } walk(*this);
+    const size_t base = walk.base;
+    for (size_t i = 1; i < object.components_.size(); ++i) activationStack_.push_back(object.components_[i].get());
     const size_t componentsEnd = activationStack_.size();
-    for (Transform* child : object.transform_->children_) activationStack_.emplace_back(child);
+    for (Transform* child : object.transform_->children_) activationStack_.push_back(child);
     const size_t childrenEnd = activationStack_.size();
 
     for (size_t i = base; i < componentsEnd; ++i) {
-        auto* c = static_cast<Component*>(activationStack_[i].Get());
-        if (!c || c->object_ != &object) continue;
+        auto* c = static_cast<Component*>(activationStack_[i]);
+        if (c->IsDestroyed() || c->object_ != &object) continue;
         if (want) {
             if (!object.activeInHierarchy_) break;
             Wake(*c);
@@ -107,22 +119,21 @@ void World::RefreshActive(SceneObject& object) {
     if (!want && !object.activeInHierarchy_ && object.transform_->hasRoutines_)
         RoutineScheduler::StopHost(object.transform_);
     for (size_t i = componentsEnd; i < childrenEnd; ++i) {
-        auto* t = static_cast<Transform*>(activationStack_[i].Get());
-        if (t && t->parent_ == object.transform_) RefreshActive(*t->sceneObject());
+        auto* t = static_cast<Transform*>(activationStack_[i]);
+        if (!t->IsDestroyed() && t->parent_ == object.transform_) RefreshActive(*t->sceneObject());
     }
-    activationStack_.resize(base);
 }
 
 void World::Wake(Component& c) {
     if (c.awake_ || c.object_->isTemplate_) return;
     c.awake_ = true;
-    Guard(c, "Awake", [&] { c.Awake(); });
+    if (c.hooks_ & Component::kAwake) Guard(c, "Awake", [&] { c.Awake(); });
 }
 
 void World::Enable(Component& c) {
     if (c.live_ || c.IsDestroyed() || c.dying_) return;
     c.live_ = true;
-    Guard(c, "OnEnable", [&] { c.OnEnable(); });
+    if (c.hooks_ & Component::kOnEnable) Guard(c, "OnEnable", [&] { c.OnEnable(); });
     if (c.IsDestroyed() || !c.live_) return;
     if (c.started_) {
         AddToLists(c);
@@ -136,7 +147,7 @@ void World::Disable(Component& c) {
     if (!c.live_) return;
     c.live_ = false;
     RemoveFromLists(c);
-    Guard(c, "OnDisable", [&] { c.OnDisable(); });
+    if (c.hooks_ & Component::kOnDisable) Guard(c, "OnDisable", [&] { c.OnDisable(); });
 }
 
 void World::AddToLists(Component& c) {
@@ -470,7 +481,10 @@ SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool wo
     ObjectRemap remap;
     // Copies one object and, depth first, its children; nothing wakes while the copy is put together.
     std::function<SceneObject*(const SceneObject&)> copy = [&](const SceneObject& from) -> SceneObject* {
-        SceneObject* o = w.NewObject(from.name(), isTemplate, origin);
+        // Sized once, the lists are made right beside the object instead of growing elsewhere later: an
+        // activation walk then finds an object's parts close together.
+        SceneObject* o = w.NewObject(from.name(), isTemplate, origin, from.components_.size());
+        o->transform_->children_.reserve(from.transform_->children_.size());
         o->building_ = true;
         made.push_back(o);
         remap.Add(&from, o);
@@ -495,6 +509,9 @@ SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool wo
             if (typeid(made) == typeid(fc)) {
                 c->hooks_ = fc.hooks_;
                 c->cloneFn_ = fc.cloneFn_;
+            } else {
+                // Another type than the original's: which hooks it overrides is not known, so all are called.
+                c->hooks_ = Component::kAllHooks;
             }
             w.RegisterComponent(*c, origin);
             remap.Add(&fc, c.get());

@@ -95,7 +95,8 @@ private:
     void KeepAcrossLoads(Object* object);
     SceneObject* Copy(const SceneObject& original, Transform* parent, bool worldPositionStays);
 
-    SceneObject* NewObject(std::string name, bool isTemplate, ObjectOrigin origin);
+    // `componentCount`: how many components it will have, its transform included.
+    SceneObject* NewObject(std::string name, bool isTemplate, ObjectOrigin origin, size_t componentCount = 1);
     void RegisterComponent(Component& c, ObjectOrigin origin);
     // Works out activeInHierarchy for `object` and below, running Awake/OnEnable/OnDisable as it changes.
     void RefreshActive(SceneObject& object);
@@ -124,7 +125,7 @@ private:
     std::vector<Handle<Component>> startQueue_;
     std::vector<Handle<Component>> startRunning_;
     std::vector<Handle<Object>> pendingDestroy_;
-    std::vector<Handle<Object>> activationStack_;
+    std::vector<Object*> activationStack_;
     std::vector<std::unique_ptr<Object>> graveyard_;
     int hookDepth_ = 0;
     bool inFrame_ = false;

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -152,6 +153,83 @@ TEST_F(Lifecycle, DestroyDuringIterationSkipsTheDeadAndKeepsTheRest) {
     Frame();
     EXPECT_EQ(TakeEvents(), (Strings{"c:Update", "c:LateUpdate"}));
     EXPECT_EQ(World::Get().objectCount(), 2u);
+}
+
+// From its OnEnable, destroys a sibling component and a child and moves another child out of the tree.
+struct Saboteur : Component {
+    Handle<Component> sibling;
+    Handle<SceneObject> doomedChild;
+    Handle<SceneObject> runaway;
+    void OnEnable() override {
+        DestroyImmediate(sibling.Get());
+        DestroyImmediate(doomedChild.Get());
+        if (SceneObject* r = runaway.Get()) r->transform()->SetParent(nullptr);
+    }
+};
+
+TEST_F(Lifecycle, AnActivationSkipsWhatItsOwnHooksDestroyOrMoveAway) {
+    SceneObject* root = SceneObject::Create("root");
+    root->AddComponent<Probe>("a");
+    auto* saboteur = root->AddComponent<Saboteur>();
+    Probe* b = root->AddComponent<Probe>("b");
+    std::vector<SceneObject*> children;
+    for (const char* name : {"c1", "c2", "c3"}) {
+        children.push_back(SceneObject::Create(name, root->transform()));
+        children.back()->AddComponent<Probe>(name);
+    }
+    root->SetActive(false);
+    TakeEvents();
+
+    saboteur->sibling = b;
+    saboteur->doomedChild = children[1];
+    saboteur->runaway = children[2];
+    root->SetActive(true);
+    // The destroyed get no OnEnable, the runaway is enabled once, as a root of its own.
+    EXPECT_EQ(TakeEvents(), (Strings{"a:OnEnable", "b:OnDestroy", "c2:OnDestroy", "c3:OnEnable", "c1:OnEnable"}));
+    EXPECT_EQ(root->GetComponent<Probe>()->id, "a");
+    EXPECT_TRUE(children[0]->activeInHierarchy());
+    EXPECT_EQ(root->transform()->childCount(), 1u);
+
+    root->SetActive(false);
+    EXPECT_EQ(TakeEvents(), (Strings{"a:OnDisable", "c1:OnDisable"}));
+    EXPECT_TRUE(children[2]->activeInHierarchy());
+}
+
+// Overrides its activation hooks where AddComponent cannot see them.
+class Secretive : public Component {
+    void Awake() override { Events().push_back("secretive:Awake"); }
+    void OnEnable() override { Events().push_back("secretive:OnEnable"); }
+    void OnDisable() override { Events().push_back("secretive:OnDisable"); }
+};
+
+// Overrides nothing, but its copies are of a type that does.
+struct Plain : Component {
+    std::unique_ptr<Component> Clone() const override;
+};
+struct LoudCopy : Plain {
+    explicit LoudCopy(const Plain& from) : Plain(from) {}
+    void Awake() override { Events().push_back("copy:Awake"); }
+    void OnEnable() override { Events().push_back("copy:OnEnable"); }
+    void Update() override { Events().push_back("copy:Update"); }
+    void OnDisable() override { Events().push_back("copy:OnDisable"); }
+};
+std::unique_ptr<Component> Plain::Clone() const { return std::make_unique<LoudCopy>(*this); }
+
+TEST_F(Lifecycle, ActivationHooksRunWhereverTheyAreOverridden) {
+    SceneObject* hidden = SceneObject::Create("hidden");
+    hidden->AddComponent<Secretive>();
+    hidden->SetActive(false);
+    hidden->SetActive(true);
+    EXPECT_EQ(TakeEvents(),
+              (Strings{"secretive:Awake", "secretive:OnEnable", "secretive:OnDisable", "secretive:OnEnable"}));
+
+    SceneObject* original = SceneObject::Create("original");
+    original->AddComponent<Plain>();
+    SceneObject* copy = Instantiate(original);
+    ASSERT_NE(copy->GetComponent<LoudCopy>(), nullptr);
+    Frame();
+    copy->SetActive(false);
+    EXPECT_EQ(TakeEvents(), (Strings{"copy:Awake", "copy:OnEnable", "copy:Update", "copy:OnDisable"}));
 }
 
 TEST_F(Lifecycle, DeferredDestroyOfAParentTakesChildrenAndIsIdempotent) {

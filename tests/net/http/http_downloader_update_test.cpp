@@ -60,17 +60,16 @@ TEST_F(HttpDownloaderUpdateTest, NotFoundEndsInTheFrameTheResponseArrivesWithout
     // The first Update sends; every later frame steps the request and then polls it.
     EXPECT_FALSE(d.Update());
     EXPECT_EQ(d.state(), DownloaderState::Download);
+    // A nearby server may already have answered while the request was sent; either way the download ends at
+    // the first poll after the response is in, and not before.
     bool finished = false;
-    bool inFlightBefore = true;
     for (int i = 0; i < 2000 && !finished; ++i) {
-        inFlightBefore = engine::WebRequest::ActiveCount() == 1;
         loop.Frame(0.1f, 1);
         bool arrived = engine::WebRequest::ActiveCount() == 0;
         finished = d.Update();
         EXPECT_EQ(finished, arrived) << "frame " << i;
     }
     ASSERT_TRUE(finished);
-    EXPECT_TRUE(inFlightBefore) << "the response arrived in the frame that ended the download";
     EXPECT_EQ(d.error, "HTTP/1.1 404 Not Found");
     EXPECT_EQ(d.responseCode, 0) << "only a successful response records its status";
     EXPECT_LT(loop.elapsed(), 10.0) << "no stall wait, no retry pause";
