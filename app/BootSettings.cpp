@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
 
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
@@ -16,18 +17,11 @@ namespace {
 
 bool ParseHexKey(const std::string& hex, std::vector<uint8_t>& out) {
     if (hex.empty() || hex.size() % 2 != 0) return false;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    out.clear();
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        const int hi = digit(hex[i]), lo = digit(hex[i + 1]);
-        if (hi < 0 || lo < 0) return false;
-        out.push_back(static_cast<uint8_t>(hi * 16 + lo));
-    }
+    out.resize(hex.size() / 2);
+    size_t length = 0;
+    // No separator: the key is one run of digits.
+    if (OPENSSL_hexstr2buf_ex(out.data(), out.size(), &length, hex.c_str(), '\0') != 1) return false;
+    out.resize(length);
     return true;
 }
 

@@ -29,18 +29,18 @@ std::string DownloadBarText(int64_t now, int64_t total, double bytesPerSecond) {
 }
 
 std::string DownloadBar::Update(int64_t now, int64_t total, double bytesPerSecond) {
-    const std::string text = DownloadBarText(now, total, bytesPerSecond);
     if (terminal_) {
+        std::string text = DownloadBarText(now, total, bytesPerSecond);
         if (text == lastText_) return "";
         lastText_ = text;
         open_ = true;
         return "\r" + prefix_ + text;
     }
+    // In a pipe the bar is written once per tenth, so only those frames pay for its text.
     const int tenth = total > 0 ? static_cast<int>(std::clamp(double(now) / double(total), 0.0, 1.0) * 10) : 0;
     if (tenth <= lastTenth_) return "";
     lastTenth_ = tenth;
-    lastText_ = text;
-    return prefix_ + text + "\n";
+    return prefix_ + DownloadBarText(now, total, bytesPerSecond) + "\n";
 }
 
 std::string DownloadBar::Finish(int64_t now, int64_t total, double bytesPerSecond) {

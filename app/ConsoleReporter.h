@@ -32,7 +32,7 @@ private:
     std::string prefix_;
     bool open_ = false;  // a redrawn bar is on the terminal's current line
     int lastTenth_ = -1;
-    std::string lastText_;
+    std::string lastText_;  // what a terminal shows, so an unchanged bar is not redrawn
 };
 
 // Prints the start-up lines from now on (call before the controller's first frame).
