@@ -1,16 +1,30 @@
 #pragma once
 // A curve from time to value through keyframes with tangents (cubic Hermite between neighbours),
-// as designers author easing. Outside the first and last key it holds their values.
+// as designers author easing. Outside the first and last key it holds their values, whatever the wrap
+// modes say: the modes and the key weights are carried for the assets that set them, not evaluated.
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
+
+// Which of a key's tangent weights are in use.
+enum class WeightedMode : int32_t { None = 0, In = 1, Out = 2, Both = 3 };
+
+// What a curve does before its first key and after its last.
+enum class WrapMode : int32_t { Default = 0, Once = 1, Clamp = 1, Loop = 2, PingPong = 4, ClampForever = 8 };
 
 struct Keyframe {
     float time = 0.0f;
     float value = 0.0f;
     float inTangent = 0.0f;
     float outTangent = 0.0f;
+    // A third of the way to the neighbouring key: the handle length of an unweighted tangent.
+    float inWeight = 1.0f / 3.0f;
+    float outWeight = 1.0f / 3.0f;
+    WeightedMode weightedMode = WeightedMode::None;
+
+    bool operator==(const Keyframe&) const = default;
 };
 
 class AnimationCurve {
@@ -28,6 +42,13 @@ public:
     const std::vector<Keyframe>& keys() const { return keys_; }
     // Kept in time order.
     void AddKey(Keyframe key);
+    // Keeps the list's storage, for a curve that is filled again.
+    void ClearKeys() { keys_.clear(); }
+
+    WrapMode preWrapMode = WrapMode::ClampForever;
+    WrapMode postWrapMode = WrapMode::ClampForever;
+
+    bool operator==(const AnimationCurve&) const = default;
 
 private:
     std::vector<Keyframe> keys_;
