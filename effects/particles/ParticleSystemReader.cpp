@@ -1,7 +1,9 @@
 #include "effects/particles/ParticleSystemReader.h"
 
-#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "engine/common/Exceptions.h"
 
@@ -16,50 +18,13 @@ constexpr size_t kMinMaxCurveFixed = 20;
 constexpr size_t kMinMaxGradientFixed = 52;
 constexpr size_t kBurstFixed = 20;
 
-uint32_t LittleEndian32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 [[noreturn]] void NegativeKeyCount(int32_t count, const char* what) {
     throw engine::OverflowException("negative " + std::string(what) + " count " + std::to_string(count));
 }
 
 }  // namespace
 
-void ParticleSystemReader::Need(size_t at, size_t size) const {
-    if (at > bytes_.size() || size > bytes_.size() - at)
-        throw engine::IOException("Unable to read beyond the end of the stream.");
-}
-
-const uint8_t* ParticleSystemReader::Take(size_t size) {
-    Need(at_, size);
-    const uint8_t* p = bytes_.data() + at_;
-    at_ += size;
-    return p;
-}
-
-uint8_t ParticleSystemReader::PeekByte(size_t at) const {
-    Need(at, 1);
-    return bytes_[at];
-}
-
-int32_t ParticleSystemReader::PeekInt(size_t at) const {
-    Need(at, 4);
-    return static_cast<int32_t>(LittleEndian32(bytes_.data() + at));
-}
-
-bool ParticleSystemReader::ReadBool() { return *Take(1) != 0; }
-
-int16_t ParticleSystemReader::ReadShort() {
-    const uint8_t* p = Take(2);
-    return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8);
-}
-
-int32_t ParticleSystemReader::ReadInt() { return static_cast<int32_t>(LittleEndian32(Take(4))); }
-
-uint32_t ParticleSystemReader::ReadUInt32() { return LittleEndian32(Take(4)); }
-
-float ParticleSystemReader::ReadFloat() { return std::bit_cast<float>(LittleEndian32(Take(4))); }
+void ParticleSystemReader::PastTheEnd() { throw engine::IOException("Unable to read beyond the end of the stream."); }
 
 glm::vec2 ParticleSystemReader::ReadVector2() {
     Need(at_, 8);
@@ -90,16 +55,37 @@ engine::Color ParticleSystemReader::ReadColor() {
     return ReadColorAt(*this);
 }
 
+namespace {
+
+// On a little-endian machine a stored key, colour key and alpha key have the bytes of the value in memory,
+// so they are copied whole: assembling them field by field costs a stalled load per key.
+constexpr bool kStoredAsInMemory =
+    std::endian::native == std::endian::little && sizeof(engine::Keyframe) == kKeyframeSize &&
+    offsetof(engine::Keyframe, weightedMode) == 24 && std::is_trivially_copyable_v<engine::Keyframe> &&
+    sizeof(engine::GradientColorKey) == kColorKeySize && offsetof(engine::GradientColorKey, time) == 16 &&
+    std::is_trivially_copyable_v<engine::GradientColorKey> && sizeof(engine::GradientAlphaKey) == kAlphaKeySize &&
+    std::is_trivially_copyable_v<engine::GradientAlphaKey>;
+
+}  // namespace
+
+inline void ParticleSystemReader::ReadKeyInto(engine::Keyframe& k) {
+    if constexpr (kStoredAsInMemory) {
+        std::memcpy(static_cast<void*>(&k), Take(kKeyframeSize), kKeyframeSize);
+    } else {
+        Need(at_, kKeyframeSize);
+        k.time = ReadFloat();
+        k.value = ReadFloat();
+        k.inTangent = ReadFloat();
+        k.outTangent = ReadFloat();
+        k.inWeight = ReadFloat();
+        k.outWeight = ReadFloat();
+        k.weightedMode = static_cast<engine::WeightedMode>(ReadInt());
+    }
+}
+
 engine::Keyframe ParticleSystemReader::ReadKeyframe() {
-    Need(at_, kKeyframeSize);
     engine::Keyframe k;
-    k.time = ReadFloat();
-    k.value = ReadFloat();
-    k.inTangent = ReadFloat();
-    k.outTangent = ReadFloat();
-    k.inWeight = ReadFloat();
-    k.outWeight = ReadFloat();
-    k.weightedMode = static_cast<engine::WeightedMode>(ReadInt());
+    ReadKeyInto(k);
     return k;
 }
 
@@ -130,7 +116,7 @@ size_t ParticleSystemReader::CheckCount(int32_t count, size_t minimumSize, const
 
 // ---- extents ----
 
-size_t ParticleSystemReader::CurveExtent(size_t at) const {
+inline size_t ParticleSystemReader::CurveExtent(size_t at) const {
     if (PeekByte(at) == 0) return 1;
     const int32_t count = PeekInt(at + 9);
     const size_t size = 13 + kKeyframeSize * static_cast<size_t>(count < 0 ? 0 : count);
@@ -138,14 +124,14 @@ size_t ParticleSystemReader::CurveExtent(size_t at) const {
     return size;
 }
 
-size_t ParticleSystemReader::MinMaxCurveExtent(size_t at) const {
+inline size_t ParticleSystemReader::MinMaxCurveExtent(size_t at) const {
     size_t size = kMinMaxCurveFixed;
     Need(at, size);
     for (int i = 0; i < 3; ++i) size += CurveExtent(at + size);
     return size;
 }
 
-size_t ParticleSystemReader::GradientExtent(size_t at) const {
+inline size_t ParticleSystemReader::GradientExtent(size_t at) const {
     const int32_t colors = PeekInt(at + 4);
     if (colors < 0) NegativeKeyCount(colors, "colour key");
     size_t size = 8 + kColorKeySize * static_cast<size_t>(colors);
@@ -157,7 +143,7 @@ size_t ParticleSystemReader::GradientExtent(size_t at) const {
     return size;
 }
 
-size_t ParticleSystemReader::MinMaxGradientExtent(size_t at) const {
+inline size_t ParticleSystemReader::MinMaxGradientExtent(size_t at) const {
     size_t size = kMinMaxGradientFixed;
     Need(at, size);
     for (int i = 0; i < 3; ++i) {
@@ -170,7 +156,7 @@ size_t ParticleSystemReader::MinMaxGradientExtent(size_t at) const {
 
 // ---- composites ----
 
-void ParticleSystemReader::FillCurve(std::optional<engine::AnimationCurve>& value) {
+inline void ParticleSystemReader::FillCurve(std::optional<engine::AnimationCurve>& value) {
     if (!ReadBool()) {
         value.reset();
         return;
@@ -182,18 +168,31 @@ void ParticleSystemReader::FillCurve(std::optional<engine::AnimationCurve>& valu
     value->preWrapMode = static_cast<engine::WrapMode>(ReadInt());
     value->postWrapMode = static_cast<engine::WrapMode>(ReadInt());
     const int32_t count = ReadInt();
-    for (int32_t i = 0; i < count; ++i) value->AddKey(ReadKeyframe());
+    for (int32_t i = 0; i < count; ++i) {
+        ReadKeyInto(value->EmplaceKey());
+        value->PlaceLastKey();
+    }
 }
 
-void ParticleSystemReader::FillGradient(engine::Gradient& value) {
+inline void ParticleSystemReader::FillGradient(engine::Gradient& value) {
     value.mode = static_cast<engine::GradientMode>(ReadInt());
     value.colorKeys.resize(static_cast<size_t>(ReadInt()));
-    for (auto& key : value.colorKeys) key = ReadGradientColorKey();
+    if constexpr (kStoredAsInMemory) {
+        const size_t size = value.colorKeys.size() * kColorKeySize;
+        if (size) std::memcpy(static_cast<void*>(value.colorKeys.data()), Take(size), size);
+    } else {
+        for (auto& key : value.colorKeys) key = ReadGradientColorKey();
+    }
     value.alphaKeys.resize(static_cast<size_t>(ReadInt()));
-    for (auto& key : value.alphaKeys) key = ReadGradientAlphaKey();
+    if constexpr (kStoredAsInMemory) {
+        const size_t size = value.alphaKeys.size() * kAlphaKeySize;
+        if (size) std::memcpy(static_cast<void*>(value.alphaKeys.data()), Take(size), size);
+    } else {
+        for (auto& key : value.alphaKeys) key = ReadGradientAlphaKey();
+    }
 }
 
-void ParticleSystemReader::FillMinMaxCurve(engine::MinMaxCurve& value) {
+inline void ParticleSystemReader::FillMinMaxCurve(engine::MinMaxCurve& value) {
     // `constant` and `constantMax` are one value, and so are `curve` and `curveMax`: the later one decides.
     value.SetConstant(ReadFloat());
     value.constantMin = ReadFloat();
@@ -205,7 +204,7 @@ void ParticleSystemReader::FillMinMaxCurve(engine::MinMaxCurve& value) {
     FillCurve(value.curveMax);
 }
 
-void ParticleSystemReader::FillMinMaxGradient(engine::MinMaxGradient& value) {
+inline void ParticleSystemReader::FillMinMaxGradient(engine::MinMaxGradient& value) {
     value.mode = static_cast<engine::MinMaxGradientMode>(ReadInt());
     value.colorMin = ReadColorAt(*this);
     value.colorMax = ReadColorAt(*this);

@@ -10,8 +10,10 @@
 // storage of its lists, and is all or nothing: the value's whole extent in the slice is measured first, so
 // a value that does not fit is left as it was.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -30,11 +32,15 @@ public:
     // The bytes are read where they are, not copied: they must outlive the reader.
     explicit ParticleSystemReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
-    bool ReadBool();
-    int16_t ReadShort();
-    int32_t ReadInt();
-    uint32_t ReadUInt32();
-    float ReadFloat();
+    // The primitives are inline: a record is mostly primitives, and each is a bounds check and a load.
+    bool ReadBool() { return *Take(1) != 0; }
+    int16_t ReadShort() {
+        const uint8_t* p = Take(2);
+        return static_cast<int16_t>(uint16_t(p[0]) | uint16_t(p[1]) << 8);
+    }
+    int32_t ReadInt() { return static_cast<int32_t>(ReadUInt32()); }
+    uint32_t ReadUInt32() { return Load32(Take(4)); }
+    float ReadFloat() { return std::bit_cast<float>(ReadUInt32()); }
     glm::vec2 ReadVector2();
     glm::vec3 ReadVector3();
     engine::Color ReadColor();
@@ -76,20 +82,45 @@ public:
     size_t remaining() const { return bytes_.size() - at_; }
 
 private:
-    // Extents of composite values starting at `at`, in bytes; they throw as a read would.
-    size_t CurveExtent(size_t at) const;
-    size_t MinMaxCurveExtent(size_t at) const;
-    size_t GradientExtent(size_t at) const;
-    size_t MinMaxGradientExtent(size_t at) const;
-    int32_t PeekInt(size_t at) const;
-    uint8_t PeekByte(size_t at) const;
-    void Need(size_t at, size_t size) const;
-    const uint8_t* Take(size_t size);
+    // Inline, defined where they are used (the reader's own file), so that they are inlined into each other
+    // there. Extents of composite values starting at `at`, in bytes; they throw as a read would.
+    inline size_t CurveExtent(size_t at) const;
+    inline size_t MinMaxCurveExtent(size_t at) const;
+    inline size_t GradientExtent(size_t at) const;
+    inline size_t MinMaxGradientExtent(size_t at) const;
+    int32_t PeekInt(size_t at) const {
+        Need(at, 4);
+        return static_cast<int32_t>(Load32(bytes_.data() + at));
+    }
+    uint8_t PeekByte(size_t at) const {
+        Need(at, 1);
+        return bytes_[at];
+    }
+    void Need(size_t at, size_t size) const {
+        if (at > bytes_.size() || size > bytes_.size() - at) PastTheEnd();
+    }
+    const uint8_t* Take(size_t size) {
+        Need(at_, size);
+        const uint8_t* p = bytes_.data() + at_;
+        at_ += size;
+        return p;
+    }
+    [[noreturn]] static void PastTheEnd();
+    static uint32_t Load32(const uint8_t* p) {
+        if constexpr (std::endian::native == std::endian::little) {
+            uint32_t v;
+            std::memcpy(&v, p, 4);
+            return v;
+        } else {
+            return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+        }
+    }
+    inline void ReadKeyInto(engine::Keyframe& key);
     // The composite readers once their extent is known to fit.
-    void FillCurve(std::optional<engine::AnimationCurve>& value);
-    void FillGradient(engine::Gradient& value);
-    void FillMinMaxCurve(engine::MinMaxCurve& value);
-    void FillMinMaxGradient(engine::MinMaxGradient& value);
+    inline void FillCurve(std::optional<engine::AnimationCurve>& value);
+    inline void FillGradient(engine::Gradient& value);
+    inline void FillMinMaxCurve(engine::MinMaxCurve& value);
+    inline void FillMinMaxGradient(engine::MinMaxGradient& value);
 
     std::span<const uint8_t> bytes_;
     size_t at_ = 0;

@@ -18,10 +18,16 @@ AnimationCurve AnimationCurve::EaseInOut(float t0, float v0, float t1, float v1)
     return AnimationCurve({{t0, v0, 0.0f, 0.0f}, {t1, v1, 0.0f, 0.0f}});
 }
 
-void AnimationCurve::AddKey(Keyframe key) {
+void AnimationCurve::InsertKey(const Keyframe& key) {
     auto at =
         std::upper_bound(keys_.begin(), keys_.end(), key.time, [](float t, const Keyframe& k) { return t < k.time; });
     keys_.insert(at, key);
+}
+
+void AnimationCurve::MoveLastKeyBack() {
+    const float time = keys_.back().time;
+    auto at = std::upper_bound(keys_.begin(), keys_.end() - 1, time, [](float t, const Keyframe& k) { return t < k.time; });
+    std::rotate(at, keys_.end() - 1, keys_.end());
 }
 
 float AnimationCurve::Evaluate(float time) const {

@@ -40,10 +40,22 @@ public:
     // 0 for a curve without keys. Allocates nothing.
     float Evaluate(float time) const;
     const std::vector<Keyframe>& keys() const { return keys_; }
-    // Kept in time order.
-    void AddKey(Keyframe key);
+    // Kept in time order; a key at the time of others goes after them. Keys added in order (as stored
+    // curves are read) go straight to the end.
+    void AddKey(const Keyframe& key) {
+        if (keys_.empty() || !(key.time < keys_.back().time))
+            keys_.push_back(key);
+        else
+            InsertKey(key);
+    }
     // Keeps the list's storage, for a curve that is filled again.
     void ClearKeys() { keys_.clear(); }
+    // For a reader that fills keys where they lie: a new default key at the end to fill, then PlaceLastKey
+    // moves it to where AddKey would have put it.
+    Keyframe& EmplaceKey() { return keys_.emplace_back(); }
+    void PlaceLastKey() {
+        if (keys_.size() > 1 && keys_.back().time < keys_[keys_.size() - 2].time) MoveLastKeyBack();
+    }
 
     WrapMode preWrapMode = WrapMode::ClampForever;
     WrapMode postWrapMode = WrapMode::ClampForever;
@@ -51,6 +63,9 @@ public:
     bool operator==(const AnimationCurve&) const = default;
 
 private:
+    void InsertKey(const Keyframe& key);
+    void MoveLastKeyBack();
+
     std::vector<Keyframe> keys_;
 };
 
