@@ -138,6 +138,29 @@ TEST(ParticleReader, ANegativeCurveKeyCountIsACurveWithoutKeys) {
     EXPECT_EQ(r.ReadFloat(), 42.0f) << "reading goes on after the count";
 }
 
+TEST(ParticleReader, NegativeListCountsReadAsEmptyOrFail) {
+    // A custom data stream with -3 vector components reads none and goes on to the second stream.
+    ParticleSystemWriter custom;
+    custom.Write(true).Write(CustomDataMode::Vector).Write(int32_t{-3}).Write(CustomDataMode::Color);
+    custom.Write(MinMaxGradient(Color(0.5f)));
+    const Bytes customBytes = Written(custom);
+    ParticleSystemReader cr(customBytes);
+    CustomDataModule m;
+    ParticleSystemSerializedMgr::Deserialize(m, cr);
+    EXPECT_EQ(cr.remaining(), 0u);
+    EXPECT_EQ(m.GetMode(0), CustomDataMode::Vector);
+    EXPECT_EQ(m.GetVector(0, 0), MinMaxCurve());
+    EXPECT_EQ(m.GetColor(1).color(), Color(0.5f));
+
+    // A negative burst count is no list the module can hold.
+    ParticleSystemWriter bursts;
+    bursts.Write(true).Write(MinMaxCurve()).Write(MinMaxCurve()).Write(1.0f).Write(int32_t{-1});
+    const Bytes burstBytes = Written(bursts);
+    ParticleSystemReader br(burstBytes);
+    EmissionModule emission;
+    EXPECT_THROW(ParticleSystemSerializedMgr::Deserialize(emission, br), ArgumentOutOfRangeException);
+}
+
 TEST(ParticleReader, ACountThatCannotFitFailsBeforeAnythingIsReserved) {
     // A gradient: mode, 2^30 colour keys, and four bytes of what would be the first key.
     const Bytes gradient = {0, 0, 0, 0, 0x00, 0x00, 0x00, 0x40, 0, 0, 0, 0};
