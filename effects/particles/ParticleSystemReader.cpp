@@ -18,6 +18,22 @@ constexpr size_t kMinMaxCurveFixed = 20;
 constexpr size_t kMinMaxGradientFixed = 52;
 constexpr size_t kBurstFixed = 20;
 
+// On a little-endian machine a stored key, colour key and alpha key have the bytes of the value in memory,
+// so they are copied whole: assembling them field by field costs a stalled load per key.
+constexpr bool kStoredAsInMemory =
+    std::endian::native == std::endian::little && sizeof(engine::Keyframe) == kKeyframeSize &&
+    offsetof(engine::Keyframe, weightedMode) == 24 && std::is_trivially_copyable_v<engine::Keyframe> &&
+    sizeof(engine::GradientColorKey) == kColorKeySize && offsetof(engine::GradientColorKey, time) == 16 &&
+    std::is_trivially_copyable_v<engine::GradientColorKey> && sizeof(engine::GradientAlphaKey) == kAlphaKeySize &&
+    std::is_trivially_copyable_v<engine::GradientAlphaKey>;
+
+engine::Color ReadColorAt(ParticleSystemReader& r) {
+    const float red = r.ReadFloat();
+    const float green = r.ReadFloat();
+    const float blue = r.ReadFloat();
+    return engine::Color(red, green, blue, r.ReadFloat());
+}
+
 [[noreturn]] void NegativeKeyCount(int32_t count, const char* what) {
     throw engine::OverflowException("negative " + std::string(what) + " count " + std::to_string(count));
 }
@@ -39,34 +55,10 @@ glm::vec3 ParticleSystemReader::ReadVector3() {
     return {x, y, ReadFloat()};
 }
 
-namespace {
-
-engine::Color ReadColorAt(ParticleSystemReader& r) {
-    const float red = r.ReadFloat();
-    const float green = r.ReadFloat();
-    const float blue = r.ReadFloat();
-    return engine::Color(red, green, blue, r.ReadFloat());
-}
-
-}  // namespace
-
 engine::Color ParticleSystemReader::ReadColor() {
     Need(at_, 16);
     return ReadColorAt(*this);
 }
-
-namespace {
-
-// On a little-endian machine a stored key, colour key and alpha key have the bytes of the value in memory,
-// so they are copied whole: assembling them field by field costs a stalled load per key.
-constexpr bool kStoredAsInMemory =
-    std::endian::native == std::endian::little && sizeof(engine::Keyframe) == kKeyframeSize &&
-    offsetof(engine::Keyframe, weightedMode) == 24 && std::is_trivially_copyable_v<engine::Keyframe> &&
-    sizeof(engine::GradientColorKey) == kColorKeySize && offsetof(engine::GradientColorKey, time) == 16 &&
-    std::is_trivially_copyable_v<engine::GradientColorKey> && sizeof(engine::GradientAlphaKey) == kAlphaKeySize &&
-    std::is_trivially_copyable_v<engine::GradientAlphaKey>;
-
-}  // namespace
 
 inline void ParticleSystemReader::ReadKeyInto(engine::Keyframe& k) {
     if constexpr (kStoredAsInMemory) {
