@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/android/AndroidBridge.h"
+#include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
 
@@ -14,10 +15,10 @@ bool LoadAndroidReplies(const std::string& packageDir) {
     if (!engine::Files::FileExists(path)) return true;
     try {
         const auto doc = nlohmann::json::parse(engine::Files::ReadAllText(path));
-        if (!doc.is_object()) throw std::runtime_error("an object of methods is expected");
+        if (!doc.is_object()) throw engine::FormatException("an object of methods is expected");
         for (auto it = doc.begin(); it != doc.end(); ++it) {
             const auto& method = it.value();
-            if (!method.is_object()) throw std::runtime_error("method " + it.key() + ": an object is expected");
+            if (!method.is_object()) throw engine::FormatException("method " + it.key() + ": an object is expected");
             if (method.contains("int")) Activity::ScriptInt(it.key(), method.at("int").get<int>());
             if (method.contains("text")) Activity::ScriptText(it.key(), method.at("text").get<std::string>());
             if (method.contains("fail")) Activity::ScriptFailure(it.key(), method.at("fail").get<std::string>());

@@ -1,11 +1,11 @@
 #include "app/BootSettings.h"
 
 #include <exception>
-#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 
+#include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
 #include "net/packet/Net.h"
@@ -38,7 +38,7 @@ bool LoadBootSettings(const std::string& packageDir, BootSettings& settings) {
             const std::string hex = doc.at("traffic_key").get<std::string>();
             std::vector<uint8_t> key;
             if (!ParseHexKey(hex, key))
-                throw std::runtime_error("traffic_key is not an even run of hexadecimal digits");
+                throw engine::FormatException("traffic_key is not an even run of hexadecimal digits");
             settings.trafficKey = std::move(key);
         }
         if (doc.contains("game_server_key_file")) {
@@ -46,7 +46,8 @@ bool LoadBootSettings(const std::string& packageDir, BootSettings& settings) {
             const std::string keyPath = packageDir + "/" + name;
             if (name.empty() || name.find("..") != std::string::npos || name.front() == '/' ||
                 !engine::Files::FileExists(keyPath))
-                throw std::runtime_error("game_server_key_file \"" + name + "\" is not a file of the package");
+                throw engine::FileNotFoundException("game_server_key_file \"" + name +
+                                                    "\" is not a file of the package");
             settings.gameServerKey = engine::Files::ReadAllText(keyPath);
         }
     } catch (const std::exception& e) {

@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-protobuf python3-cryptography
   clang libclang-rt-dev  # fuzz/run.sh: clang and its runtime, libFuzzer among it
+  clang-format  # tools.format_check
   nginx-light vsftpd openssh-server curl
 )
 

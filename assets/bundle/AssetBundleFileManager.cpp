@@ -69,7 +69,7 @@ std::string_view ToString(ABFileManagerInitStep step) {
 
 // ===================== folders =====================
 
-void AssetBundleFileManager::ResetPathsForTests() {
+void AssetBundleFileManager::ResetPaths() {
     folders().dPath.reset();
     folders().sPath.reset();
 }
@@ -238,7 +238,7 @@ std::unique_ptr<engine::AssetBundleManifest> AssetBundleFileManager::GetAssetBun
     try {
         return engine::AssetBundleManifest::FromJson(text);
     } catch (const std::exception& ex) {
-        Log::Error("GetAssetBundleManifestAtPath:" + path + " error:" + ex.what());
+        Log::Error("GetAssetBundleManifestAtPath:" + path + " error:" + engine::DescribeException(ex));
         return nullptr;
     }
 }
@@ -433,7 +433,7 @@ void AssetBundleFileManager::CheckRecordsIntegrality(bool listEmpty, const ForEa
             }
         });
     } catch (const std::exception& ex) {
-        Log::Error(std::string("[CheckLocalResIntegrality]检查本地资源完整性出错:") + ex.what());
+        Log::Error(std::string("[CheckLocalResIntegrality]检查本地资源完整性出错:") + engine::DescribeException(ex));
     }
     Log::Info("End:检查本地ab的完整性");
 }
@@ -475,7 +475,7 @@ NameDict AssetBundleFileManager::ReadNameMap() {
         return ParseNameDict(*text);
     } catch (const std::exception& ex) {
         Log::Error("[AssetBundleFileManager]解析ABDESNameDict.json失败，可能是打包时出错导致");
-        Log::Error(ex.what());
+        Log::Error(engine::DescribeException(ex));
         return {};
     }
 }
@@ -509,7 +509,7 @@ void AssetBundleFileManager::InitFileInfoDict() {
     try {
         packageList = ReadPackageFileList();
     } catch (const std::exception& ex) {
-        Log::Error(std::string("[AssetBundleFileManager]package FileList.json: ") + ex.what());
+        Log::Error(std::string("[AssetBundleFileManager]package FileList.json: ") + engine::DescribeException(ex));
     }
     fileInfoDict = std::make_unique<FileInfoDict>();
     auto* locator = Locator::Inst();
@@ -541,7 +541,7 @@ void AssetBundleFileManager::InitFileInfoDict() {
     try {
         TryWriteAllText();
     } catch (const std::exception& ex) {
-        Log::Error(std::string("[AssetBundleFileManager]") + ex.what());
+        Log::Error(std::string("[AssetBundleFileManager]") + engine::DescribeException(ex));
     }
 }
 
@@ -615,7 +615,7 @@ bool AssetBundleFileManager::RefreshLocalFileDictInfo(bool isABEncryption) {
         return true;
     } catch (const std::exception& ex) {
         Log::Error("强制更新APK,覆盖资源目录出错");
-        Log::Error(ex.what());
+        Log::Error(engine::DescribeException(ex));
         return false;
     }
 }
@@ -676,7 +676,7 @@ void AssetBundleTempFileMgr::Init(const std::string& folder) {
         for (const auto& name : dropped) cahceDownloadDict.erase(name);
         if (!dropped.empty()) TrySaveCacheFileInfo();
     } catch (const std::exception& ex) {
-        Log::Error(ex.what());
+        Log::Error(engine::DescribeException(ex));
     }
 }
 
@@ -731,7 +731,7 @@ void AssetBundleTempFileMgr::TrySaveCacheFileInfo() {
         }
         Log::Info("写入文件CacheTempFile.json成功");
     } catch (const std::exception& ex) {
-        Log::Error(std::string("TrySaveCacheFileInfo:") + ex.what());
+        Log::Error(std::string("TrySaveCacheFileInfo:") + engine::DescribeException(ex));
     }
 }
 

@@ -221,8 +221,10 @@ public:
     bool isServerMaintenanceDuring = false;
     bool m_isOnlyCheckFileList = false;
 
-    // Forgets the computed folders (tests point the platform folders somewhere else between cases).
-    static void ResetPathsForTests();
+    // Forgets the computed folders (the module's shut-down; tests point the platform folders somewhere else
+    // between cases).
+    static void ResetPaths();
+    static void ResetPathsForTests() { ResetPaths(); }
 
 private:
     friend class AssetBundleTempFileMgr;

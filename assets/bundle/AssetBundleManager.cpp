@@ -134,7 +134,7 @@ void AssetBundleManager::Tick() {
     if (auto* p = checkUpdatePatch()) p->OnUpdate();
 }
 
-void AssetBundleManager::DestroyForTests() {
+void AssetBundleManager::Shutdown() {
     if (instance) engine::DestroyImmediate(instance->sceneObject());
     instance = nullptr;
     partsSlot().reset();
@@ -144,7 +144,7 @@ void AssetBundleManager::DestroyForTests() {
     configDir.clear();
     isLuaBundle = IsNeedDownloadAssetBundle = isInitOkAssetBundleMoudle = false;
     ShowDownloadModeChooser.Clear();
-    AssetBundleFileManager::ResetPathsForTests();
+    AssetBundleFileManager::ResetPaths();
 }
 
 }  // namespace YarvGame::AssetBundleModule

@@ -62,11 +62,11 @@ public:
         if (instance == this) instance = nullptr;
     }
 
-    // Drops the parts, the component and every flag (tests only; the game keeps them for the process).
-    static void DestroyForTests();
-    // The end of the process: the parts stop their routines while the scheduler still exists, rather than
-    // in static destruction after it.
-    static void Shutdown() { DestroyForTests(); }
+    // The end of the process: drops the parts, the component and every flag, so the parts stop their
+    // routines while the scheduler still exists, rather than in static destruction after it.
+    static void Shutdown();
+    // The same between tests (the game keeps the module for the process until it shuts down).
+    static void DestroyForTests() { Shutdown(); }
 };
 
 }  // namespace YarvGame::AssetBundleModule

@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 #include <simdjson.h>
 
+#include "engine/common/Convert.h"
 #include "engine/common/Exceptions.h"
 
 namespace YarvGame::AssetBundleModule {
@@ -306,7 +307,8 @@ int64_t AssetBundleMD5::GetFileSize(const std::string& path) {
 std::string AssetBundleMD5::GenerateSrcAssetsMD5(const std::vector<std::string>& MD5Array, int index, int number) {
     std::string joined;
     for (int i = index; i < index + number; ++i) {
-        if (i < 0 || static_cast<size_t>(i) >= MD5Array.size()) throw std::out_of_range("GenerateSrcAssetsMD5 index");
+        if (i < 0 || static_cast<size_t>(i) >= MD5Array.size())
+            throw engine::ArgumentOutOfRangeException("GenerateSrcAssetsMD5 index");
         joined += MD5Array[static_cast<size_t>(i)];
     }
     return Md5Hex(joined);
@@ -506,14 +508,9 @@ std::optional<simdjson::padded_string> LoadPadded(const std::string& path) {
 std::string Md5Hex(const void* data, size_t size) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int len = 0;
-    if (EVP_Digest(data, size, digest, &len, EVP_md5(), nullptr) != 1) throw std::runtime_error("MD5 failed");
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out(len * 2, '0');
-    for (unsigned int i = 0; i < len; ++i) {
-        out[2 * i] = hex[digest[i] >> 4];
-        out[2 * i + 1] = hex[digest[i] & 15];
-    }
-    return out;
+    if (EVP_Digest(data, size, digest, &len, EVP_md5(), nullptr) != 1)
+        throw engine::InvalidOperationException("MD5 failed");
+    return engine::ToLowerHex(digest, len);
 }
 
 }  // namespace YarvGame::AssetBundleModule

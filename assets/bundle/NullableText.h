@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "engine/common/Exceptions.h"
 
 namespace YarvGame::AssetBundleModule {
 
@@ -57,7 +58,7 @@ public:
     // Sets the text; a heap buffer already big enough is reused. memmove: the text may be a view of our own.
     // An empty view may have no data at all (a member the list left out): nothing is copied from it.
     NullableText& assign(std::string_view s) {
-        if (s.size() > UINT32_MAX) throw std::length_error("NullableText: text too long");
+        if (s.size() > UINT32_MAX) throw engine::ArgumentOutOfRangeException("NullableText: text too long");
         if (state_ == kHeap && s.size() <= heap_.capacity) {
             if (!s.empty()) std::memmove(heap_.data, s.data(), s.size());
         } else if (state_ != kHeap && s.size() <= kInline) {

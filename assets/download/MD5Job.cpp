@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include "engine/common/Convert.h"
 #include "engine/common/Exceptions.h"
 #include "engine/jobs/JobSystem.h"
 #include "engine/log/Log.h"
@@ -85,15 +86,7 @@ void CacheStream::Clear() {
     isBusy_ = false;
 }
 
-std::string MD5Job::_Md5Sum(const uint8_t (&digest)[16]) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string out(32, '0');
-    for (int i = 0; i < 16; ++i) {
-        out[size_t(2 * i)] = hex[digest[i] >> 4];
-        out[size_t(2 * i + 1)] = hex[digest[i] & 15];
-    }
-    return out;
-}
+std::string MD5Job::_Md5Sum(const uint8_t (&digest)[16]) { return engine::ToLowerHex(digest, sizeof digest); }
 
 std::string MD5Job::Md5Sum(std::string_view text) {
     Md5 md5;

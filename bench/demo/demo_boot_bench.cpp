@@ -58,10 +58,9 @@ struct Boot {
 // `clientArgs` go on to the client. Returns its exit code, or -1 when it could not be run.
 int RunOrchestrator(const fs::path& data, const fs::path& record, const fs::path& log, const fs::path& out,
                     const std::vector<std::string>& clientArgs) {
-    std::vector<std::string> args = {YARV_BENCH_PYTHON,    YARV_BENCH_ORCHESTRATOR, "--build",
-                                     YARV_BENCH_BUILD_DIR, "--data",                data.string(),
-                                     "--record",           record.string(),         "--log",
-                                     log.string(),         "--"};
+    std::vector<std::string> args = {
+        YARV_BENCH_PYTHON, YARV_BENCH_ORCHESTRATOR, "--build", YARV_BENCH_BUILD_DIR, "--data", data.string(),
+        "--record",        record.string(),         "--log",   log.string(),         "--"};
     args.insert(args.end(), clientArgs.begin(), clientArgs.end());
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -98,12 +97,11 @@ std::string LastLines(const fs::path& file, size_t count) {
 // One boot on `data`; throws with what the orchestrator said when the client did not get into the game.
 Boot RunBoot(const fs::path& work, const fs::path& data, const std::string& name,
              const std::vector<std::string>& clientArgs = {}) {
-    const fs::path record = work / (name + ".json"), log = work / (name + ".client.log"),
-                   out = work / (name + ".out");
+    const fs::path record = work / (name + ".json"), log = work / (name + ".client.log"), out = work / (name + ".out");
     const int code = RunOrchestrator(data, record, log, out, clientArgs);
     if (code != 0)
-        throw std::runtime_error(fmt::format("boot {} ended with code {}; its output ends:\n{}", name, code,
-                                             LastLines(out, 5)));
+        throw std::runtime_error(
+            fmt::format("boot {} ended with code {}; its output ends:\n{}", name, code, LastLines(out, 5)));
     nlohmann::json r;
     std::ifstream(record) >> r;
     Boot boot;
@@ -115,8 +113,7 @@ Boot RunBoot(const fs::path& work, const fs::path& data, const std::string& name
     }
     if (boot.loginPanelMs < 0 || boot.enterGameMs < 0)
         throw std::runtime_error(fmt::format("boot {}: no line for the {} in {}", name,
-                                             boot.loginPanelMs < 0 ? "login step" : "game entered",
-                                             record.string()));
+                                             boot.loginPanelMs < 0 ? "login step" : "game entered", record.string()));
     return boot;
 }
 
@@ -223,18 +220,27 @@ void Setup() {
     using benchsupport::AtMost;
     using benchsupport::Measure;
     Results& r = results();
-    Measure("boot_to_login_panel_warm", [&r] { return Median(r.loginWarm); }, "ms", AtMost(3000));
-    Measure("boot_to_enter_game_warm", [&r] { return Median(r.enterWarm); }, "ms", AtMost(4000));
-    Measure("boot_to_enter_game_cold", [&r] { return Median(r.enterCold); }, "ms", AtMost(6000));
-    Measure("boot_pauses_to_login_panel", [&r] { return r.pauses.ToLoginPanelS() * 1000; }, "ms");
-    Measure("boot_pauses_to_enter_game", [&r] { return r.pauses.ToEnterGameS() * 1000; }, "ms");
-    Measure("boot_to_login_panel_warm_unpaced", [&r] { return Median(r.loginWarmUnpaced); }, "ms");
-    Measure("boot_to_login_panel_warm_beyond_pauses",
-            [&r] { return Median(r.loginWarm) - r.pauses.ToLoginPanelS() * 1000; }, "ms");
-    Measure("boot_to_enter_game_warm_beyond_pauses",
-            [&r] { return Median(r.enterWarm) - r.pauses.ToEnterGameS() * 1000; }, "ms");
-    Measure("boot_to_enter_game_cold_beyond_pauses",
-            [&r] { return Median(r.enterCold) - r.pauses.ToEnterGameS() * 1000; }, "ms");
+    Measure(
+        "boot_to_login_panel_warm", [&r] { return Median(r.loginWarm); }, "ms", AtMost(3000));
+    Measure(
+        "boot_to_enter_game_warm", [&r] { return Median(r.enterWarm); }, "ms", AtMost(4000));
+    Measure(
+        "boot_to_enter_game_cold", [&r] { return Median(r.enterCold); }, "ms", AtMost(6000));
+    Measure(
+        "boot_pauses_to_login_panel", [&r] { return r.pauses.ToLoginPanelS() * 1000; }, "ms");
+    Measure(
+        "boot_pauses_to_enter_game", [&r] { return r.pauses.ToEnterGameS() * 1000; }, "ms");
+    Measure(
+        "boot_to_login_panel_warm_unpaced", [&r] { return Median(r.loginWarmUnpaced); }, "ms");
+    Measure(
+        "boot_to_login_panel_warm_beyond_pauses",
+        [&r] { return Median(r.loginWarm) - r.pauses.ToLoginPanelS() * 1000; }, "ms");
+    Measure(
+        "boot_to_enter_game_warm_beyond_pauses", [&r] { return Median(r.enterWarm) - r.pauses.ToEnterGameS() * 1000; },
+        "ms");
+    Measure(
+        "boot_to_enter_game_cold_beyond_pauses", [&r] { return Median(r.enterCold) - r.pauses.ToEnterGameS() * 1000; },
+        "ms");
 }
 
 }  // namespace

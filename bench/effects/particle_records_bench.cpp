@@ -115,7 +115,8 @@ double AllocationsPerApply() {
 }
 
 void Setup() {
-    benchsupport::Measure("particle record size", [] { return double(Record().size()); }, "bytes");
+    benchsupport::Measure(
+        "particle record size", [] { return double(Record().size()); }, "bytes");
     benchsupport::Compare("apply a particle record to a pooled system", "BM_ApplyRecord", "BM_CopyRecord", 20.0);
     benchsupport::Measure("heap allocations per particle record applied", AllocationsPerApply, "allocations",
                           benchsupport::AtMost(0));

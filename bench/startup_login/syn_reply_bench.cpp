@@ -86,7 +86,8 @@ void Setup() {
                           "BaselineSynReply/min_time:0.500", 1.2);
     benchsupport::Measure(
         "syn reply work, 2048-bit key",
-        [] { return benchsupport::NanosPerIteration("OursSynReply/min_time:0.500") / 1e6; }, "ms", benchsupport::AtMost(1));
+        [] { return benchsupport::NanosPerIteration("OursSynReply/min_time:0.500") / 1e6; }, "ms",
+        benchsupport::AtMost(1));
 }
 
 }  // namespace

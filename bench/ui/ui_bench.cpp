@@ -84,7 +84,8 @@ double AllocationsPerSteadyFrame() {
 }
 
 void Setup() {
-    benchsupport::Measure("ui_steady_frame_allocations", AllocationsPerSteadyFrame, "allocations", benchsupport::AtMost(0));
+    benchsupport::Measure("ui_steady_frame_allocations", AllocationsPerSteadyFrame, "allocations",
+                          benchsupport::AtMost(0));
     benchsupport::Measure(
         "ui_orientation_change_200_adapters_50_fitters",
         [] { return benchsupport::NanosPerIteration("BM_OrientationChange") / 1e6; }, "ms", benchsupport::AtMost(1));

@@ -70,10 +70,8 @@ public:
     void ReadInto(engine::Burst& value);
     // Enumerations are stored as 32-bit integers; any value is kept.
     template <typename E>
-        requires std::is_enum_v<E>
-    void ReadInto(E& value) {
-        value = static_cast<E>(ReadInt());
-    }
+    requires std::is_enum_v<E>
+    void ReadInto(E& value) { value = static_cast<E>(ReadInt()); }
 
     // A count of list elements just read, checked against what is left: throws IOException when `count`
     // elements of at least `minimumSize` bytes each cannot fit. A negative count passes as 0.

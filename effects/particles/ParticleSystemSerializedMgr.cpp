@@ -512,12 +512,12 @@ void ModuleSections(IO io, S& s) {
 
 }  // namespace
 
-#define YARV_PARTICLE_SECTION(Module, Fields)                                                                     \
-    void ParticleSystemSerializedMgr::Serialize(const engine::Module& module, ParticleSystemWriter& writer) {   \
-        Fields(Out{writer}, module);                                                                            \
-    }                                                                                                           \
-    void ParticleSystemSerializedMgr::Deserialize(engine::Module& module, ParticleSystemReader& reader) {       \
-        Fields(In{reader}, module);                                                                             \
+#define YARV_PARTICLE_SECTION(Module, Fields)                                                                 \
+    void ParticleSystemSerializedMgr::Serialize(const engine::Module& module, ParticleSystemWriter& writer) { \
+        Fields(Out{writer}, module);                                                                          \
+    }                                                                                                         \
+    void ParticleSystemSerializedMgr::Deserialize(engine::Module& module, ParticleSystemReader& reader) {     \
+        Fields(In{reader}, module);                                                                           \
     }
 
 YARV_PARTICLE_SECTION(MainModule, MainFields)

@@ -44,10 +44,7 @@ public:
     ParticleSystemWriter& Write(const engine::MinMaxGradient& value);
     ParticleSystemWriter& Write(const engine::Burst& value);
     template <typename E>
-        requires std::is_enum_v<E>
-    ParticleSystemWriter& Write(E value) {
-        return Write(static_cast<int32_t>(value));
-    }
+    requires std::is_enum_v<E> ParticleSystemWriter& Write(E value) { return Write(static_cast<int32_t>(value)); }
 
     // The whole buffer: at least Length() bytes, zero after the last one written.
     const std::vector<uint8_t>& GetAllBytes() const { return buffer_; }

@@ -11,6 +11,7 @@
 #include <zip.h>
 
 #include "engine/common/Exceptions.h"
+#include "engine/common/ScopeGuard.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -315,13 +316,13 @@ std::vector<uint8_t> AssetBundleWriter::Build() const {
         // 2020-01-01 00:00 in DOS form: the same input always packs to the same bytes (and the same MD5).
         zip_file_set_dostime(archive, static_cast<zip_uint64_t>(idx), 0, ((2020 - 1980) << 9) | (1 << 5) | 1, 0);
     };
-    try {
+    {
+        ScopeFail discard{[archive, out] {
+            zip_discard(archive);
+            zip_source_free(out);
+        }};
         addEntry(std::string(AssetBundle::kIndexEntry), indexText.data(), indexText.size());
         for (const auto& [e, bytes] : assets_) addEntry(e.entry, bytes.data(), bytes.size());
-    } catch (...) {
-        zip_discard(archive);
-        zip_source_free(out);
-        throw;
     }
     if (zip_close(archive) != 0) {
         std::string msg = zip_strerror(archive);

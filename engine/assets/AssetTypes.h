@@ -318,17 +318,34 @@ private:
 // The object of the given kind holding the bytes.
 inline std::unique_ptr<Asset> CreateAsset(AssetKind kind, std::string name, std::vector<uint8_t> bytes) {
 #define YARV_MAKE(Name) \
-    case AssetKind::Name: return std::make_unique<Name>(std::move(name), std::move(bytes));
+    case AssetKind::Name: return std::make_unique<Name>(std::move(name), std::move(bytes))
     switch (kind) {
-        YARV_MAKE(Prefab)
-        YARV_MAKE(Material)
-        YARV_MAKE(Mesh)
-        YARV_MAKE(Shader) YARV_MAKE(Sprite) YARV_MAKE(Texture) YARV_MAKE(RenderTexture) YARV_MAKE(CustomRenderTexture)
-            YARV_MAKE(Texture2D) YARV_MAKE(Texture3D) YARV_MAKE(Cubemap) YARV_MAKE(WebCamTexture)
-                YARV_MAKE(SparseTexture) YARV_MAKE(AnimationClip) YARV_MAKE(AudioClip) YARV_MAKE(AnimatorController)
-                    YARV_MAKE(AnimatorOverrideController) YARV_MAKE(Skybox) YARV_MAKE(TextAsset) YARV_MAKE(Font)
-                        YARV_MAKE(Avatar) YARV_MAKE(AudioMixer) YARV_MAKE(AvatarMask) YARV_MAKE(VideoClip)
-                            YARV_MAKE(SceneAsset) case AssetKind::Object : break;
+        YARV_MAKE(Prefab);
+        YARV_MAKE(Material);
+        YARV_MAKE(Mesh);
+        YARV_MAKE(Shader);
+        YARV_MAKE(Sprite);
+        YARV_MAKE(Texture);
+        YARV_MAKE(RenderTexture);
+        YARV_MAKE(CustomRenderTexture);
+        YARV_MAKE(Texture2D);
+        YARV_MAKE(Texture3D);
+        YARV_MAKE(Cubemap);
+        YARV_MAKE(WebCamTexture);
+        YARV_MAKE(SparseTexture);
+        YARV_MAKE(AnimationClip);
+        YARV_MAKE(AudioClip);
+        YARV_MAKE(AnimatorController);
+        YARV_MAKE(AnimatorOverrideController);
+        YARV_MAKE(Skybox);
+        YARV_MAKE(TextAsset);
+        YARV_MAKE(Font);
+        YARV_MAKE(Avatar);
+        YARV_MAKE(AudioMixer);
+        YARV_MAKE(AvatarMask);
+        YARV_MAKE(VideoClip);
+        YARV_MAKE(SceneAsset);
+        case AssetKind::Object: break;
     }
 #undef YARV_MAKE
     return std::make_unique<Asset>(std::move(name), std::move(bytes));

@@ -180,4 +180,15 @@ double ParseDouble(std::string_view text) {
     return v;
 }
 
+std::string ToLowerHex(const void* bytes, size_t size) {
+    static constexpr char digits[] = "0123456789abcdef";
+    const auto* in = static_cast<const unsigned char*>(bytes);
+    std::string out(size * 2, '0');
+    for (size_t i = 0; i < size; ++i) {
+        out[2 * i] = digits[in[i] >> 4];
+        out[2 * i + 1] = digits[in[i] & 15];
+    }
+    return out;
+}
+
 }  // namespace engine

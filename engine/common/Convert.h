@@ -3,7 +3,9 @@
 // (configuration cells, script arguments): narrowing with overflow checks, doubles rounded half to
 // even, decimal text parsed strictly.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -30,5 +32,8 @@ bool TryParseInt64(std::string_view text, int64_t& out);
 // Invariant decimal or exponent notation ("1.5", "-2e3", " 7 "); FormatException otherwise.
 double ParseDouble(std::string_view text);
 bool TryParseDouble(std::string_view text, double& out);
+
+// Two lower-case hexadecimal digits a byte, as digests are written ("d41d8cd9...").
+std::string ToLowerHex(const void* bytes, size_t size);
 
 }  // namespace engine

@@ -26,7 +26,8 @@ void AnimationCurve::InsertKey(const Keyframe& key) {
 
 void AnimationCurve::MoveLastKeyBack() {
     const float time = keys_.back().time;
-    auto at = std::upper_bound(keys_.begin(), keys_.end() - 1, time, [](float t, const Keyframe& k) { return t < k.time; });
+    auto at =
+        std::upper_bound(keys_.begin(), keys_.end() - 1, time, [](float t, const Keyframe& k) { return t < k.time; });
     std::rotate(at, keys_.end() - 1, keys_.end());
 }
 

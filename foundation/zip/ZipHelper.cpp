@@ -13,7 +13,9 @@
 #include <openssl/provider.h>
 #include <zip.h>
 
+#include "engine/common/Convert.h"
 #include "engine/common/Exceptions.h"
+#include "engine/common/ScopeGuard.h"
 
 namespace YarvGame::Zip {
 
@@ -230,11 +232,9 @@ void ZipHelper::ZipFile(const std::string& fileToZip, const std::string& zipedFi
     while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
         bytes.insert(bytes.end(), block.begin(), block.begin() + in.gcount());
     zip_t* za = OpenForWriting(zipedFile);
-    try {
+    {
+        engine::ScopeFail discard{[za] { zip_discard(za); }};
         AddEntry(za, fs::path(fileToZip).filename().string(), bytes, compressionLevel);
-    } catch (...) {
-        zip_discard(za);
-        throw;
     }
     CloseArchive(za, zipedFile);
 }
@@ -243,22 +243,18 @@ void ZipHelper::ZipFile(const std::string& fileToZip, const std::string& zipedFi
     RequireFile(fileToZip);
     const auto bytes = ReadAll(fileToZip);
     zip_t* za = OpenForWriting(zipedFile);
-    try {
+    {
+        engine::ScopeFail discard{[za] { zip_discard(za); }};
         AddEntry(za, fs::path(fileToZip).filename().string(), bytes, 5);
-    } catch (...) {
-        zip_discard(za);
-        throw;
     }
     CloseArchive(za, zipedFile);
 }
 
 void ZipHelper::ZipFileDirectory(const std::string& strDirectory, const std::string& zipedFile, int level) {
     zip_t* za = OpenForWriting(zipedFile);
-    try {
+    {
+        engine::ScopeFail discard{[za] { zip_discard(za); }};
         ZipSetp(strDirectory, za, "", level);
-    } catch (...) {
-        zip_discard(za);
-        throw;
     }
     CloseArchive(za, zipedFile);
 }
@@ -279,7 +275,8 @@ void ZipHelper::ZipSetp(const std::string& strDirectory, zip* s, const std::stri
 void ZipHelper::ZipFiles(const std::vector<std::string>& files, const std::string& zipedFile,
                          const std::function<void(int)>& progress, int32_t encodeValue, int level) {
     zip_t* za = OpenForWriting(zipedFile);
-    try {
+    {
+        engine::ScopeFail discard{[za] { zip_discard(za); }};
         int written = 0;
         for (const auto& path : files) {
             auto bytes = ReadAll(path);
@@ -291,9 +288,6 @@ void ZipHelper::ZipFiles(const std::vector<std::string>& files, const std::strin
             ++written;
             if (progress) progress(written);
         }
-    } catch (...) {
-        zip_discard(za);
-        throw;
     }
     CloseArchive(za, zipedFile);
 }
@@ -302,13 +296,8 @@ void ZipHelper::UnZip(const std::string& zipedFile, const std::string& strDirect
     int err = 0;
     zip_t* za = zip_open(zipedFile.c_str(), ZIP_RDONLY, &err);
     if (!za) throw engine::IOException("cannot open archive " + zipedFile);
-    try {
-        UnZipArchive(za, strDirectory, overWrite);
-    } catch (...) {
-        zip_discard(za);
-        throw;
-    }
-    zip_discard(za);
+    engine::ScopeExit discard{[za] { zip_discard(za); }};
+    UnZipArchive(za, strDirectory, overWrite);
 }
 
 void ZipHelper::UnZip(std::istream& stream, const std::string& strDirectory, bool overWrite) {
@@ -328,13 +317,8 @@ void ZipHelper::UnZip(std::istream& stream, const std::string& strDirectory, boo
         throw engine::IOException("cannot read archive stream: " + why);
     }
     zip_error_fini(&ze);
-    try {
-        UnZipArchive(za, strDirectory, overWrite);
-    } catch (...) {
-        zip_discard(za);
-        throw;
-    }
-    zip_discard(za);
+    engine::ScopeExit discard{[za] { zip_discard(za); }};
+    UnZipArchive(za, strDirectory, overWrite);
 }
 
 std::string ZipHelper::GetMD5HashFromFile(const std::vector<uint8_t>& buffer) {
@@ -342,13 +326,7 @@ std::string ZipHelper::GetMD5HashFromFile(const std::vector<uint8_t>& buffer) {
     unsigned int len = 0;
     if (EVP_Digest(buffer.data(), buffer.size(), digest, &len, EVP_md5(), nullptr) != 1)
         throw engine::Exception("GetMD5HashFromFile() fail,error:MD5 digest failed");
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
+    return engine::ToLowerHex(digest, len);
 }
 
 std::string ZipHelper::EncryptString(const std::string& Value) {

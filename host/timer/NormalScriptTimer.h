@@ -9,8 +9,6 @@ namespace LuaFramework {
 
 class NormalScriptTimer final : public ScriptTimer {
 public:
-    static constexpr uint64_t INTERVAL = 3;  // fixed steps per logic frame
-
     NormalScriptTimer() : ScriptTimer(false) {}
 
     void OnUnscaledFixedUpdate(uint64_t frame) override;

@@ -9,8 +9,6 @@ namespace LuaFramework {
 
 class ScalableScriptTimer final : public ScriptTimer {
 public:
-    static constexpr uint64_t INTERVAL = 3;  // fixed steps per logic frame
-
     ScalableScriptTimer() : ScriptTimer(true) {}
 
     void OnScaledFixedUpdate(uint64_t frame) override;

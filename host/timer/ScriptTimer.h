@@ -13,6 +13,8 @@ namespace LuaFramework {
 
 class ScriptTimer : public GameModule {
 public:
+    static constexpr uint64_t INTERVAL = 3;  // fixed steps per logic frame
+
     // (time point, scalable): the one callback both timers report to.
     using OnTimeCallback = std::function<void(double, bool)>;
 
@@ -30,6 +32,10 @@ public:
 
 protected:
     explicit ScriptTimer(bool scalable) : _scalable(scalable) {}
+
+    // One fixed step of the timer's clock (scaled or unscaled, as the timer is): every INTERVAL steps counts
+    // a logic frame in `logicFrame` and reports the points due by then.
+    void Step(uint64_t frame, uint64_t& prevFrame, int32_t& logicFrame);
 
     // Reports and removes every pending point at or below `now`, including points the callback
     // itself registers while this runs. Without a callback the points stay pending until one is

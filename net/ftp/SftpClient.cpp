@@ -6,6 +6,8 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include "engine/common/ScopeGuard.h"
+
 namespace YarvGame::Network {
 
 namespace {
@@ -256,15 +258,11 @@ void SftpClient::CreateDirectory(const std::string& path) {
     CURL* c = static_cast<CURL*>(curl_);
     curl_easy_setopt(c, CURLOPT_QUOTE, quote);
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    try {
-        Perform("mkdir", resolved);
-    } catch (...) {
+    engine::ScopeExit unquote{[c, quote] {
         curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
         curl_slist_free_all(quote);
-        throw;
-    }
-    curl_easy_setopt(c, CURLOPT_QUOTE, nullptr);
-    curl_slist_free_all(quote);
+    }};
+    Perform("mkdir", resolved);
 }
 
 void SftpClient::UploadFile(std::span<const uint8_t> bytes, const std::string& path) {

@@ -25,6 +25,16 @@ std::string DownloadFile::GetFullUrl(const std::string& baseUrl) const {
 
 uint64_t NetworkNow() { return NetworkHelper::GetTickCount(); }
 
+bool DownloadRetry::Stalled(float p, float& progress) {
+    if (p > progress) {
+        progress = p;
+        downloadTimeOut = 0;
+    } else {
+        downloadTimeOut += engine::Time::deltaTime();
+    }
+    return downloadTimeOut > timeOut;
+}
+
 bool RotateToNextBaseUrl(std::deque<std::string>& urls, int32_t& urlIndex) {
     if (urlIndex + 1 >= int32_t(urls.size())) {
         urlIndex = 0;

@@ -10,19 +10,11 @@
 
 #include <openssl/evp.h>
 
+#include "engine/common/Convert.h"
+
 namespace YarvGame::Network {
 
 namespace {
-
-std::string Hex(const unsigned char* digest, unsigned len) {
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < len; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
 
 // Hashed bytes are handed to the disk's write-back in steps of this size.
 constexpr int64_t kWriteBackStep = 8 << 20;
@@ -53,7 +45,7 @@ std::string Md5OfOpenFile(int fd) {
     EVP_DigestFinal_ex(ctx, digest, &len);
     EVP_MD_CTX_free(ctx);
     if (!ok) return {};
-    return Hex(digest, len);
+    return engine::ToLowerHex(digest, len);
 }
 
 Md5Follower::Md5Follower(const std::string& path) {
@@ -152,7 +144,7 @@ std::optional<std::string> Md5Follower::Finish(int64_t length) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned len = 0;
     if (EVP_DigestFinal_ex(ctx_, digest, &len) != 1) return std::nullopt;
-    return Hex(digest, len);
+    return engine::ToLowerHex(digest, len);
 }
 
 }  // namespace YarvGame::Network

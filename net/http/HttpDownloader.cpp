@@ -4,54 +4,42 @@
 
 #include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
-#include "engine/time/Time.h"
 #include "engine/web/WebRequest.h"
 
 namespace YarvGame::Network {
 
 using engine::Log;
 
-HttpDownloader::HttpDownloader(const std::vector<std::string>& urls) : _urls(urls.begin(), urls.end()) {}
+HttpDownloader::HttpDownloader(const std::vector<std::string>& urls) : retry(urls) {}
 
 HttpDownloader::~HttpDownloader() = default;
 
-bool HttpDownloader::DetectStall(float p) {
-    if (p > progress) {
-        progress = p;
-        downloadTimeOut = 0;
-    } else {
-        downloadTimeOut += engine::Time::deltaTime();
-    }
-    return downloadTimeOut > TimeOut;
-}
-
 engine::Routine HttpDownloader::Download(std::string file, float timeout) {
-    TimeOut = timeout;
-    if (_urls.empty()) {
+    retry.timeOut = timeout;
+    if (retry.urls.empty()) {
         error = engine::InvalidOperationException("Queue empty.").what();
         isDone = true;
         co_return;
     }
     size_t tried = 0;
-    _times_trydownload = 0;
-    std::string url = _urls.front() + file;
+    retry.BeginUrl();
+    std::string url = retry.urls.front() + file;
     while (true) {
-        uint64_t pause = _time_trydownload[size_t(_times_trydownload)];
-        ++_times_trydownload;
-        _last_time = NetworkNow();
-        while (NetworkNow() < _last_time + pause * 1000) co_await engine::NextFrame();
+        uint64_t pause = 0;
+        retry.NextAttempt(pause);  // there is one: the loop comes back here only while attempts are left
+        while (retry.Waiting()) co_await engine::NextFrame();
 
         error.clear();
         isDone = false;
         auto request = engine::WebRequest::Get(url);
         progress = 0;
-        downloadTimeOut = 0;
+        retry.downloadTimeOut = 0;
         isTimeOut = false;
         auto operation = request->SendWebRequest();
         bool stalled = false;
         while (true) {
             co_await engine::NextFrame();
-            if (DetectStall(operation->progress())) {
+            if (retry.Stalled(operation->progress(), progress)) {
                 stalled = true;
                 break;
             }
@@ -60,10 +48,10 @@ engine::Routine HttpDownloader::Download(std::string file, float timeout) {
         if (stalled) {
             isTimeOut = true;
             error = "HttpDownloader timeout";
-            Log::Warning(fmt::format("[HttpDownloader]{},error:{},retry:{}", url, error, _times_trydownload));
+            Log::Warning(fmt::format("[HttpDownloader]{},error:{},retry:{}", url, error, retry.trydownloadTimes));
             request->Abort();
             request->Dispose();
-            if (_times_trydownload < int32_t(_time_trydownload.size())) continue;
+            if (retry.HasAttemptsLeft()) continue;
         } else if (request->hasError()) {
             error = request->error();
             responseCode = request->responseCode();
@@ -82,14 +70,14 @@ engine::Routine HttpDownloader::Download(std::string file, float timeout) {
             isDone = true;
             co_return;
         }
-        _urls.push_back(_urls.front());
-        _urls.pop_front();
-        if (++tried >= _urls.size()) {
+        retry.urls.push_back(retry.urls.front());
+        retry.urls.pop_front();
+        if (++tried >= retry.urls.size()) {
             isDone = true;
             co_return;
         }
-        _times_trydownload = 0;
-        url = _urls.front() + file;
+        retry.BeginUrl();
+        url = retry.urls.front() + file;
     }
 }
 
@@ -98,10 +86,10 @@ HttpDownloaderUpdate::HttpDownloaderUpdate(const std::vector<std::string>& urls)
 HttpDownloaderUpdate::~HttpDownloaderUpdate() { ReleaseRequest(); }
 
 void HttpDownloaderUpdate::Download(const std::string& file, bool useTimeStamp, float timeout) {
-    if (_urls.empty()) throw engine::InvalidOperationException("Queue empty.");
+    if (retry.urls.empty()) throw engine::InvalidOperationException("Queue empty.");
     ReleaseRequest();
-    TimeOut = timeout;
-    urlIndex = 0;
+    retry.timeOut = timeout;
+    retry.urlIndex = 0;
     downloadFile = DownloadFile(file, useTimeStamp);
     started_ = true;
     TryDownload();
@@ -109,24 +97,21 @@ void HttpDownloaderUpdate::Download(const std::string& file, bool useTimeStamp, 
 
 void HttpDownloaderUpdate::TryDownload() {
     error.clear();
-    _times_trydownload = 0;
+    retry.BeginUrl();
     isTimeOut = false;
-    downloadTimeOut = 0;
     progress = 0;
-    downloadFileUrl = downloadFile.GetFullUrl(_urls.front());
+    downloadFileUrl = downloadFile.GetFullUrl(retry.urls.front());
     Log::Info("[HttpDownloaderUpdate]开始下载" + downloadFileUrl);
     StartTryNewDownload();
 }
 
 bool HttpDownloaderUpdate::StartTryNewDownload() {
     isDone = false;
-    if (_times_trydownload >= int32_t(_time_trydownload.size())) {
-        _times_trydownload = 0;
+    uint64_t pause = 0;
+    if (!retry.NextAttempt(pause)) {
+        retry.trydownloadTimes = 0;
         return false;
     }
-    waitTimeout = _time_trydownload[size_t(_times_trydownload)] * 1000;
-    ++_times_trydownload;
-    _last_time = NetworkNow();
     nowState = DownloaderState::Wait;
     isTimeOut = false;
     progress = 0;
@@ -134,7 +119,7 @@ bool HttpDownloaderUpdate::StartTryNewDownload() {
 }
 
 bool HttpDownloaderUpdate::DownloadByNextUrl() {
-    if (!RotateToNextBaseUrl(_urls, urlIndex)) return false;
+    if (!retry.NextUrl()) return false;
     TryDownload();
     return true;
 }
@@ -156,29 +141,22 @@ bool HttpDownloaderUpdate::Update() {
     switch (nowState) {
         case DownloaderState::Cancel: error = "Download Cancel"; return true;
         case DownloaderState::Wait: {
-            if (NetworkNow() < _last_time + waitTimeout) return false;
+            if (retry.Waiting()) return false;
             uwr = engine::WebRequest::Get(downloadFileUrl);
             operation = uwr->SendWebRequest();
             nowState = DownloaderState::Download;
-            downloadTimeOut = 0;
+            retry.downloadTimeOut = 0;
             return false;
         }
         case DownloaderState::Download: {
             isDone = false;
-            if (DetectStall(operation ? operation->progress() : 0.f)) {
+            if (retry.Stalled(operation ? operation->progress() : 0.f, progress)) {
                 isTimeOut = true;
                 Log::Warning(fmt::format("[HttpDownloaderUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
-                                         downloadFileUrl, _times_trydownload, TimeOut));
-                bool result;
+                                         downloadFileUrl, retry.trydownloadTimes, retry.timeOut));
                 ReleaseRequest();
-                if (StartTryNewDownload()) {
-                    result = false;
-                } else if (DownloadByNextUrl()) {
-                    result = false;
-                } else {
-                    error = "HttpDownloader timeout";
-                    result = true;
-                }
+                const bool result = !StartTryNewDownload() && !DownloadByNextUrl();
+                if (result) error = "HttpDownloader timeout";
                 isDone = result;
                 return result;
             }

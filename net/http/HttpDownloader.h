@@ -42,19 +42,11 @@ public:
     int64_t responseCode = 0;
 
     // The base URLs in their current order (head first).
-    std::vector<std::string> Urls() const { return {_urls.begin(), _urls.end()}; }
+    std::vector<std::string> Urls() const { return {retry.urls.begin(), retry.urls.end()}; }
 
 protected:
-    // Runs the stall detection for one frame on progress `p`; true when the attempt has stalled.
-    bool DetectStall(float p);
-
-    std::deque<std::string> _urls;
-    uint64_t _last_time = 0;
-    int32_t _times_trydownload = 0;
-    RetryTable _time_trydownload = kRetryTable;
-    float downloadTimeOut = 0;
+    DownloadRetry retry;
     bool isTimeOut = false;
-    float TimeOut = 10;
 };
 
 class HttpDownloaderUpdate : public HttpDownloader {
@@ -82,10 +74,8 @@ private:
 
     DownloadFile downloadFile;
     std::string downloadFileUrl;
-    int32_t urlIndex = 0;
     std::shared_ptr<engine::WebRequest> uwr;
     std::shared_ptr<engine::WebRequestAsyncOperation> operation;
-    uint64_t waitTimeout = 0;
     DownloaderState nowState = DownloaderState::Wait;
     bool started_ = false;
 };

@@ -152,7 +152,7 @@ public:
     void Download(const std::string& file, bool useTimeStamp, const std::string& saveFilePath, float timeout);
     // One frame; true when the file is complete, the download failed for good, or it was cancelled.
     bool Update();
-    bool CheckIsExistTryDownloadTimes() const { return trydownloadTimes < int32_t(trydownloadTime.size()); }
+    bool CheckIsExistTryDownloadTimes() const { return retry.HasAttemptsLeft(); }
     float GetDownloadProgress() const;
     std::string GetMD5() const;
     void Stop();
@@ -166,7 +166,7 @@ public:
 
     DownloaderState state() const { return nowState; }
     const std::shared_ptr<HttpWebRequestDownloader>& currentDownloader() const { return downloader; }
-    std::vector<std::string> Urls() const { return {urls.begin(), urls.end()}; }
+    std::vector<std::string> Urls() const { return {retry.urls.begin(), retry.urls.end()}; }
 
 private:
     void TryDownload();
@@ -175,20 +175,13 @@ private:
 
     DownloadFile downloadFile;
     std::string downloadFileUrl;
-    int32_t urlIndex = 0;
     std::shared_ptr<HttpWebRequestDownloader> downloader;
     std::function<void()> downloadExceptionCallback;
     std::function<void(int64_t)> downloadStartCallback;
-    uint64_t waitTimeout = 0;
     DownloaderState nowState = DownloaderState::Wait;
     std::string saveFilePath;
-    std::deque<std::string> urls;
-    uint64_t lastTime = 0;
-    int32_t trydownloadTimes = 0;
-    RetryTable trydownloadTime = kRetryTable;
-    float downloadTimeOut = 0;
+    DownloadRetry retry;
     bool isTimeOut = false;
-    float timeOut = 10;
     int32_t downloadSpeed = 0;
     bool isExistCacheFile = false;
     int64_t cacheFileSize = 0;

@@ -2,7 +2,6 @@
 
 #include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
-#include "engine/time/Time.h"
 #include "net/http/HttpWebRequestDownloader.h"
 
 namespace YarvGame::Network {
@@ -11,10 +10,7 @@ using engine::Log;
 
 HttpWebRequestDownloaderUpdate::HttpWebRequestDownloaderUpdate(const std::vector<std::string>& urlList,
                                                                bool existCacheFile, int64_t cacheSize, int32_t speed)
-    : urls(urlList.begin(), urlList.end()),
-      downloadSpeed(speed),
-      isExistCacheFile(existCacheFile),
-      cacheFileSize(cacheSize) {}
+    : retry(urlList), downloadSpeed(speed), isExistCacheFile(existCacheFile), cacheFileSize(cacheSize) {}
 
 HttpWebRequestDownloaderUpdate::~HttpWebRequestDownloaderUpdate() {
     // A driver that goes away takes its transfer with it; the temporary file stays for a resume.
@@ -29,9 +25,9 @@ void HttpWebRequestDownloaderUpdate::RegisterDownloadExceptionCallback(std::func
 
 void HttpWebRequestDownloaderUpdate::Download(const std::string& file, bool useTimeStamp, const std::string& path,
                                               float timeout) {
-    if (urls.empty()) throw engine::InvalidOperationException("Queue empty.");
-    timeOut = timeout;
-    urlIndex = 0;
+    if (retry.urls.empty()) throw engine::InvalidOperationException("Queue empty.");
+    retry.timeOut = timeout;
+    retry.urlIndex = 0;
     saveFilePath = path;
     downloadFileName = file;
     downloadFile = DownloadFile(file, useTimeStamp);
@@ -41,11 +37,10 @@ void HttpWebRequestDownloaderUpdate::Download(const std::string& file, bool useT
 
 void HttpWebRequestDownloaderUpdate::TryDownload() {
     error.clear();
-    trydownloadTimes = 0;
+    retry.BeginUrl();
     isTimeOut = false;
-    downloadTimeOut = 0;
     progress = 0;
-    downloadFileUrl = downloadFile.GetFullUrl(urls.front());
+    downloadFileUrl = downloadFile.GetFullUrl(retry.urls.front());
     Log::Info("[HttpDownloaderFileUpdate]开始下载" + downloadFileUrl);
     StartTryNewDownload();
 }
@@ -53,23 +48,21 @@ void HttpWebRequestDownloaderUpdate::TryDownload() {
 bool HttpWebRequestDownloaderUpdate::StartTryNewDownload() {
     isDone = false;
     waitNumByThread = 0;
-    if (trydownloadTimes >= int32_t(trydownloadTime.size())) return false;
+    if (!retry.HasAttemptsLeft()) return false;
     error.clear();
     progress = 0;
-    uint64_t pause = trydownloadTime[size_t(trydownloadTimes)];
-    if (trydownloadTimes > 0)
-        Log::Warning(
-            fmt::format("开始重试:trydownloadTimes={0},waitTimeout={1},{2}", trydownloadTimes, pause, downloadFileUrl));
-    waitTimeout = pause * 1000;
-    ++trydownloadTimes;
-    lastTime = NetworkNow();
+    const int32_t attempt = retry.trydownloadTimes;
+    uint64_t pause = 0;
+    retry.NextAttempt(pause);
+    if (attempt > 0)
+        Log::Warning(fmt::format("开始重试:trydownloadTimes={0},waitTimeout={1},{2}", attempt, pause, downloadFileUrl));
     nowState = DownloaderState::Wait;
     isTimeOut = false;
     return true;
 }
 
 bool HttpWebRequestDownloaderUpdate::DownloadByNextUrl() {
-    if (!RotateToNextBaseUrl(urls, urlIndex)) return false;
+    if (!retry.NextUrl()) return false;
     TryDownload();
     return true;
 }
@@ -94,9 +87,9 @@ bool HttpWebRequestDownloaderUpdate::Update() {
     switch (nowState) {
         case DownloaderState::Cancel: error = "Download Cancel"; return true;
         case DownloaderState::Wait: {
-            if (NetworkNow() < lastTime + waitTimeout) return false;
+            if (retry.Waiting()) return false;
             if (waitNumByThread < maxWaitNum && MultiThreadDownloadMgr::IsExistDownload(downloadFileName)) {
-                waitTimeout += 1000;
+                retry.waitTimeout += 1000;
                 ++waitNumByThread;
                 Log::Warning("[HttpWebRequestDownloaderUpdate]:" + downloadFileUrl +
                              ",由于下载线程还未结束，需要等待...");
@@ -110,35 +103,21 @@ bool HttpWebRequestDownloaderUpdate::Update() {
             bool transfer = downloader->CheckBreakpointResume(isExistCacheFile, cacheFileSize, size);
             if (size != 0) RunDownloadOnStartCallback(size);
             if (transfer) downloader->TryDownload();
-            downloadTimeOut = 0;
+            retry.downloadTimeOut = 0;
             nowState = DownloaderState::Download;
             isTimeOut = false;
             return false;
         }
         case DownloaderState::Download: {
             isDone = false;
-            float p = GetDownloadProgress();
-            if (p > progress) {
-                progress = p;
-                downloadTimeOut = 0;
-            } else {
-                downloadTimeOut += engine::Time::deltaTime();
-            }
-            if (downloadTimeOut > timeOut) {
+            if (retry.Stalled(GetDownloadProgress(), progress)) {
                 isTimeOut = true;
                 RunDownloadExceptionCallback();
                 Log::Warning(
                     fmt::format("[HttpWebRequestDownloaderUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
-                                downloadFileUrl, trydownloadTimes, timeOut));
-                bool result;
-                if (StartTryNewDownload()) {
-                    result = false;
-                } else if (DownloadByNextUrl()) {
-                    result = false;
-                } else {
-                    error = "HttpDownloader timeout";
-                    result = true;
-                }
+                                downloadFileUrl, retry.trydownloadTimes, retry.timeOut));
+                const bool result = !StartTryNewDownload() && !DownloadByNextUrl();
+                if (result) error = "HttpDownloader timeout";
                 isDone = result;
                 if (downloader) downloader->Stop();
                 return result;

@@ -14,7 +14,6 @@
 #include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
-#include "engine/time/Time.h"
 #include "net/http/FileHash.h"
 
 namespace YarvGame::Network {
@@ -119,8 +118,7 @@ std::string YarvDownloadHandler::GenerateMD5() {
 
 // ---------------------------------------------------------------- HttpDownloaderFileUpdate
 
-HttpDownloaderFileUpdate::HttpDownloaderFileUpdate(const std::vector<std::string>& urlList)
-    : urls(urlList.begin(), urlList.end()) {}
+HttpDownloaderFileUpdate::HttpDownloaderFileUpdate(const std::vector<std::string>& urlList) : retry(urlList) {}
 
 HttpDownloaderFileUpdate::~HttpDownloaderFileUpdate() {
     if (uwr) {
@@ -132,10 +130,10 @@ HttpDownloaderFileUpdate::~HttpDownloaderFileUpdate() {
 
 void HttpDownloaderFileUpdate::Download(const std::string& file, bool useTimeStamp, const std::string& path,
                                         float timeout) {
-    if (urls.empty()) throw engine::InvalidOperationException("Queue empty.");
+    if (retry.urls.empty()) throw engine::InvalidOperationException("Queue empty.");
     saveFilePath = path;
-    timeOut = timeout;
-    urlIndex = 0;
+    retry.timeOut = timeout;
+    retry.urlIndex = 0;
     downloadFile = DownloadFile(file, useTimeStamp);
     started_ = true;
     TryDownload();
@@ -143,32 +141,29 @@ void HttpDownloaderFileUpdate::Download(const std::string& file, bool useTimeSta
 
 void HttpDownloaderFileUpdate::TryDownload() {
     error.clear();
-    trydownloadTimes = 0;
+    retry.BeginUrl();
     isTimeOut = false;
-    downloadTimeOut = 0;
     progress = 0;
-    downloadFileUrl = downloadFile.GetFullUrl(urls.front());
+    downloadFileUrl = downloadFile.GetFullUrl(retry.urls.front());
     StartTryNewDownload();
 }
 
 bool HttpDownloaderFileUpdate::StartTryNewDownload() {
     isDone = false;
-    if (trydownloadTimes >= int32_t(trydownloadTime.size())) return false;
+    if (!retry.HasAttemptsLeft()) return false;
     error.clear();
     progress = 0;
     isTimeOut = false;
-    uint64_t pause = trydownloadTime[size_t(trydownloadTimes)];
-    Log::Warning(
-        fmt::format("开始重试:trydownloadTimes={0},waitTimeout={1},{2}", trydownloadTimes, pause, downloadFileUrl));
-    waitTimeout = pause * 1000;
-    ++trydownloadTimes;
-    lastTime = NetworkNow();
+    const int32_t attempt = retry.trydownloadTimes;
+    uint64_t pause = 0;
+    retry.NextAttempt(pause);
+    Log::Warning(fmt::format("开始重试:trydownloadTimes={0},waitTimeout={1},{2}", attempt, pause, downloadFileUrl));
     nowState = DownloaderState::Wait;
     return true;
 }
 
 bool HttpDownloaderFileUpdate::DownloadByNextUrl() {
-    if (!RotateToNextBaseUrl(urls, urlIndex)) return false;
+    if (!retry.NextUrl()) return false;
     TryDownload();
     return true;
 }
@@ -210,38 +205,25 @@ bool HttpDownloaderFileUpdate::Update() {
     switch (nowState) {
         case DownloaderState::Cancel: error = "Download Cancel"; return true;
         case DownloaderState::Wait: {
-            if (NetworkNow() < lastTime + waitTimeout) return false;
+            if (retry.Waiting()) return false;
             uwr = engine::WebRequest::Get(downloadFileUrl);
             uwr->SetDownloadHandler(std::make_shared<YarvDownloadHandler>(saveFilePath));
             operation = uwr->SendWebRequest();
             nowState = DownloaderState::Download;
-            downloadTimeOut = 0;
+            retry.downloadTimeOut = 0;
             return false;
         }
         case DownloaderState::Download: {
             isDone = false;
-            float p = GetDownloadProgress();
-            if (p > progress) {
-                progress = p;
-                downloadTimeOut = 0;
-            } else {
-                downloadTimeOut += engine::Time::deltaTime();
-            }
             bool result;
-            if (downloadTimeOut > timeOut) {
+            if (retry.Stalled(GetDownloadProgress(), progress)) {
                 isTimeOut = true;
                 Log::Warning(
                     fmt::format("[HttpDownloaderFileUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
-                                downloadFileUrl, trydownloadTimes, timeOut));
+                                downloadFileUrl, retry.trydownloadTimes, retry.timeOut));
                 EndAttempt();
-                if (StartTryNewDownload()) {
-                    result = false;
-                } else if (DownloadByNextUrl()) {
-                    result = false;
-                } else {
-                    error = "HttpDownloader timeout";
-                    result = true;
-                }
+                result = !StartTryNewDownload() && !DownloadByNextUrl();
+                if (result) error = "HttpDownloader timeout";
                 isDone = result;
                 return result;
             }
@@ -256,13 +238,7 @@ bool HttpDownloaderFileUpdate::Update() {
             error = uwr->error();
             Log::Error("HttpDownloader error: " + error);
             EndAttempt();
-            if (StartTryNewDownload()) {
-                result = false;
-            } else if (DownloadByNextUrl()) {
-                result = false;
-            } else {
-                result = true;
-            }
+            result = !StartTryNewDownload() && !DownloadByNextUrl();
             isDone = result;
             return result;
         }

@@ -66,7 +66,7 @@ public:
     // is at the save path and downloadMD5 is its MD5.
     bool Update();
     void Stop();
-    bool CheckIsExistTryDownloadTimes() const { return trydownloadTimes < int32_t(trydownloadTime.size()); }
+    bool CheckIsExistTryDownloadTimes() const { return retry.HasAttemptsLeft(); }
     float GetDownloadProgress() const;
     std::string GetMD5() const;
     void ReleaseDownloadHandler();
@@ -88,19 +88,12 @@ private:
 
     DownloadFile downloadFile;
     std::string downloadFileUrl;
-    int32_t urlIndex = 0;
     std::shared_ptr<engine::WebRequest> uwr;
     std::shared_ptr<engine::WebRequestAsyncOperation> operation;
-    uint64_t waitTimeout = 0;
     DownloaderState nowState = DownloaderState::Wait;
     std::string saveFilePath;
-    std::deque<std::string> urls;
-    uint64_t lastTime = 0;
-    int32_t trydownloadTimes = 0;
-    RetryTable trydownloadTime = kRetryTable;
-    float downloadTimeOut = 0;
+    DownloadRetry retry;
     bool isTimeOut = false;
-    float timeOut = 10;
     bool started_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <exception>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/wiring/Slot.h"
 #include "engine/core/World.h"
@@ -330,7 +331,7 @@ void Net::Drain() {
         try {
             handled = OnRecvPacket(packet);
         } catch (const std::exception& e) {
-            Log::ErrorF("[网络] handler of message {} failed: {}", packet._head._id, e.what());
+            Log::ErrorF("[网络] handler of message {} failed: {}", packet._head._id, engine::DescribeException(e));
             break;
         } catch (...) {
             Log::ErrorF("[网络] handler of message {} failed", packet._head._id);

@@ -49,58 +49,8 @@ public:
     static constexpr const char* EXTRA = "3";
     static constexpr const char* EXTRA2 = "4";
 
-    struct AttrName {
-        static constexpr const char* APP_NAME = "app_name";
-        static constexpr const char* APP_KEY = "app_key";
-        static constexpr const char* APP_ID = "app_id";
-        static constexpr const char* CHANNEL_ID = "channel_id";
-        static constexpr const char* USER_NAME = "user_name";
-        static constexpr const char* USER_ID = "user_id";
-        static constexpr const char* SESSION_ID = "session_id";
-        static constexpr const char* ACCOUNT_TYPE = "account_type";
-        static constexpr const char* ROLE_ID = "role_id";
-        static constexpr const char* ROLE_NAME = "role_name";
-        static constexpr const char* ROLE_LEVEL = "role_level";
-        static constexpr const char* ROLE_CREATE_TIME = "role_create_time";
-        static constexpr const char* ROLE_LEVELUP_TIME = "role_levelup_time";
-        static constexpr const char* ROLE_POWER = "role_power";
-        static constexpr const char* ZONE_ID = "zone_id";
-        static constexpr const char* ZONE_NAME = "zone_name";
-        static constexpr const char* SERVER_ID = "server_id";
-        static constexpr const char* SERVER_NAME = "server_name";
-        static constexpr const char* SAVED_BALANCE = "saved_balance";
-        static constexpr const char* VIP_LEVEL = "vip_level";
-        static constexpr const char* IS_VIP = "isVip";
-        static constexpr const char* LEVEL = "level";
-        static constexpr const char* TYPE = "type";
-        static constexpr const char* PARTY_NAME = "party_name";
-        static constexpr const char* PAY_TYPE = "pay_type";
-        static constexpr const char* REAL_PRICE = "real_price";
-        static constexpr const char* ORGIN_PRICE = "orgin_price";
-        static constexpr const char* ITEM_COUNT = "item_count";
-        static constexpr const char* GOODS_NUM = "goods_num";
-        static constexpr const char* ITEM_ID = "item_id";
-        static constexpr const char* ITEM_LOCAL_ID = "item_local_id";
-        static constexpr const char* ITEM_SERVER_ID = "item_server_id";
-        static constexpr const char* ITEM_NAME = "item_name";
-        static constexpr const char* ITEM_DESC = "item_desc";
-        static constexpr const char* BILL_NUMBER = "bill_number";
-        static constexpr const char* GIFT_ID = "gift_id";
-        static constexpr const char* RATIO = "ratio";
-        static constexpr const char* COIN_NUM = "coin_num";
-        static constexpr const char* CP_CALLBACK_URL = "cp_callback_url";
-        static constexpr const char* DATA_TYPE = "data_type";
-        static constexpr const char* EXTRA_PARAMS = "extra_params";
-        static constexpr const char* LANGUAGE_NAME = "language_name";
-        static constexpr const char* RESERVED_PARAM_1 = "reserved_param_1";
-        static constexpr const char* RESERVED_PARAM_2 = "reserved_param_2";
-        static constexpr const char* RESERVED_PARAM_3 = "reserved_param_3";
-        static constexpr const char* RESULT_CODE = "result_code";
-        static constexpr const char* DEBUG_MODE = "debug_mode";
-        static constexpr const char* CHANNEL_CODE = "channel_code";
-        static constexpr const char* CHANNEL_MSG = "channel_msg";
-        static constexpr const char* GOODS_INFO = "goods_info";
-    };
+    // The attribute names of the SDK protocol, as the manager's callers name them.
+    using AttrName = Platform::AttName;
 
     struct ErrorCode {
         static constexpr int32_t FAILURE = -100;

@@ -81,6 +81,8 @@ struct AttName {
     static constexpr const char* ROLE_LEVELUP_TIME = "role_levelup_time";
     static constexpr const char* ROLE_POWER = "role_power";
     static constexpr const char* ROLE_EXP = "role_exp";
+    static constexpr const char* ZONE_ID = "zone_id";
+    static constexpr const char* ZONE_NAME = "zone_name";
     static constexpr const char* SERVER_ID = "server_id";
     static constexpr const char* SERVER_NAME = "server_name";
     static constexpr const char* SAVED_BALANCE = "saved_balance";
@@ -110,6 +112,9 @@ struct AttName {
     static constexpr const char* RESULT_CODE = "result_code";
     static constexpr const char* RESULT_MSG = "result_msg";
     static constexpr const char* DEBUG_MODE = "debug_mode";
+    static constexpr const char* CHANNEL_CODE = "channel_code";
+    static constexpr const char* CHANNEL_MSG = "channel_msg";
+    static constexpr const char* GOODS_INFO = "goods_info";
     static constexpr const char* EVENT_NAME = "event_name";
     static constexpr const char* EVENT_MSG = "event_msg";
     static constexpr const char* SDK_CONFIG_ID = "sdk_config_id";

@@ -1,6 +1,7 @@
 #include "render/passes/RenderQueueType.h"
 
 #include "engine/common/Exceptions.h"
+#include "engine/common/ScopeGuard.h"
 
 namespace YarvGame::Rendering {
 
@@ -17,19 +18,15 @@ void DrawObjects(engine::ScriptableRenderContext& context, engine::RenderingData
     const engine::DrawingSettings drawing =
         engine::CreateDrawingSettings(tags, renderingData, SortingOf(renderQueueType, renderingData));
     engine::CommandBuffer* cmd = engine::CommandBufferPool::Get();
-    try {
-        engine::ProfilingScope scope(cmd, sampler);
-        context.ExecuteCommandBuffer(*cmd);
-        cmd->Clear();
-        if (!renderingData.cullResults) throw engine::ArgumentNullException("cullingResults");
-        context.DrawRenderers(*renderingData.cullResults, drawing, filtering);
-    } catch (...) {
+    engine::ScopeExit release{[&] {
         context.ExecuteCommandBuffer(*cmd);
         engine::CommandBufferPool::Release(cmd);
-        throw;
-    }
+    }};
+    engine::ProfilingScope scope(cmd, sampler);
     context.ExecuteCommandBuffer(*cmd);
-    engine::CommandBufferPool::Release(cmd);
+    cmd->Clear();
+    if (!renderingData.cullResults) throw engine::ArgumentNullException("cullingResults");
+    context.DrawRenderers(*renderingData.cullResults, drawing, filtering);
 }
 
 }  // namespace YarvGame::Rendering

@@ -14,6 +14,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "engine/common/ScopeGuard.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
@@ -56,13 +57,8 @@ public:
         }
         snapshot_ = handlers_;
         raising_ = true;
-        try {
-            for (auto& [key, h] : snapshot_) h(recognizer);
-        } catch (...) {
-            raising_ = false;
-            throw;
-        }
-        raising_ = false;
+        engine::ScopeExit lower{[this] { raising_ = false; }};
+        for (auto& [key, h] : snapshot_) h(recognizer);
     }
 
 private:

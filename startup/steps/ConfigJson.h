@@ -28,3 +28,13 @@ inline void RequireObject(const Json::JsonNode& j, const char* typeName) {
 }
 
 }  // namespace YarvGame::StartUp::ConfigJson
+
+#define YARV_CONFIG_READ(v1) ::YarvGame::StartUp::ConfigJson::Read(nlohmann_json_j, #v1, nlohmann_json_t.v1);
+
+// The reader of a record whose members are read as they are named, by the rules above; `Name` names the
+// record in the error for a value that is no object. Defines the `from_json` its header declares.
+#define YARV_CONFIG_RECORD(Type, Name, ...)                                                    \
+    void from_json(const ::YarvGame::Json::JsonNode& nlohmann_json_j, Type& nlohmann_json_t) { \
+        ::YarvGame::StartUp::ConfigJson::RequireObject(nlohmann_json_j, Name);                 \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(YARV_CONFIG_READ, __VA_ARGS__))               \
+    }

@@ -42,14 +42,7 @@ void CopyTexts(ClientNoticeInfo& to, const std::string& title, const std::string
 
 }  // namespace
 
-void from_json(const Json::JsonNode& j, MultiLanguageNotice& value) {
-    ConfigJson::RequireObject(j, "MultiLanguageNotice");
-    Read(j, "language", value.language);
-    Read(j, "title", value.title);
-    Read(j, "content", value.content);
-    Read(j, "btn_text", value.btn_text);
-    Read(j, "tab_text", value.tab_text);
-}
+YARV_CONFIG_RECORD(MultiLanguageNotice, "MultiLanguageNotice", language, title, content, btn_text, tab_text)
 
 void from_json(const Json::JsonNode& j, NoticeInfo& value) {
     ConfigJson::RequireObject(j, "NoticeInfo");
@@ -73,14 +66,9 @@ void from_json(const Json::JsonNode& j, NoticeInfo& value) {
     }
 }
 
-void to_json(Json::JsonNode& j, const ClientNoticeInfo& value) {
-    j = Json::JsonNode::object();
-    j["show"] = value.show;
-    j["title"] = value.title;
-    j["content"] = value.content;
-    j["btn_text"] = value.btn_text;
-    j["tab_text"] = value.tab_text;
-    j["url"] = value.url;
+void to_json(Json::JsonNode& nlohmann_json_j, const ClientNoticeInfo& nlohmann_json_t) {
+    nlohmann_json_j = Json::JsonNode::object();
+    NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(NLOHMANN_JSON_TO, show, title, content, btn_text, tab_text, url))
 }
 
 void NoticeConfig::Load(const std::vector<uint8_t>& bytes) {

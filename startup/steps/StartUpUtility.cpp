@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/common/Convert.h"
 #include "engine/common/Exceptions.h"
 #include "foundation/client/Client.h"
 #include "host/lua/Util.h"
@@ -136,13 +137,7 @@ std::string StartUpUtility::PublicKeyDigest(const PublicKey& key) {
     i2d_PUBKEY(key.get(), &out);
     unsigned char digest[SHA256_DIGEST_LENGTH];
     SHA256(der.data(), der.size(), digest);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char b : digest) {
-        text.push_back(hex[b >> 4]);
-        text.push_back(hex[b & 15]);
-    }
-    return text;
+    return engine::ToLowerHex(digest, sizeof digest);
 }
 
 std::string StartUpUtility::EncryptToBase64(const PublicKey& key, const std::string& plain) {

@@ -16,10 +16,7 @@ using engine::Log;
 
 namespace Version {
 
-void from_json(const Json::JsonNode& j, WebServerUrl& value) {
-    ConfigJson::RequireObject(j, "WebServerUrl");
-    Read(j, "urls", value.urls);
-}
+YARV_CONFIG_RECORD(WebServerUrl, "WebServerUrl", urls)
 
 }  // namespace Version
 
@@ -81,20 +78,9 @@ void ProductConfig::Reset() {
 
 // ---- version groups ----
 
-void from_json(const Json::JsonNode& j, GroupConfig::Channel& value) {
-    ConfigJson::RequireObject(j, "GroupConfig.Channel");
-    Read(j, "id", value.id);
-    Read(j, "urls", value.urls);
-}
+YARV_CONFIG_RECORD(GroupConfig::Channel, "GroupConfig.Channel", id, urls)
 
-void from_json(const Json::JsonNode& j, GroupConfig::Group& value) {
-    ConfigJson::RequireObject(j, "GroupConfig.Group");
-    Read(j, "id", value.id);
-    Read(j, "name", value.name);
-    Read(j, "version", value.version);
-    Read(j, "group", value.group);
-    Read(j, "channels", value.channels);
-}
+YARV_CONFIG_RECORD(GroupConfig::Group, "GroupConfig.Group", id, name, version, group, channels)
 
 bool GroupConfig::Group::HasChannel(const std::string& channelID) const {
     for (const Channel& channel : channels)
@@ -128,21 +114,9 @@ const GroupConfig::Group* GroupConfig::FindGroup(const std::string& version, con
 
 // ---- server list ----
 
-void from_json(const Json::JsonNode& j, Game& value) {
-    ConfigJson::RequireObject(j, "Game");
-    Read(j, "id", value.id);
-    Read(j, "name", value.name);
-    Read(j, "state", value.state);
-    Read(j, "logins", value.logins);
-    Read(j, "urls", value.urls);
-}
+YARV_CONFIG_RECORD(Game, "Game", id, name, state, logins, urls)
 
-void from_json(const Json::JsonNode& j, ServerListConfig& value) {
-    ConfigJson::RequireObject(j, "ServerListConfig");
-    Read(j, "logins", value.logins);
-    Read(j, "games", value.games);
-    Read(j, "specifyLogins", value.specifyLogins);
-}
+YARV_CONFIG_RECORD(ServerListConfig, "ServerListConfig", logins, games, specifyLogins)
 
 ServerListConfig::ServerListConfig(std::string_view bytes)
     : ServerListConfig(Json::JsonManager::Deserialize<ServerListConfig>(bytes)) {}
@@ -179,31 +153,11 @@ std::string ServerListConfig::GetServerNameByID(int32_t id) const {
 
 std::shared_ptr<WebConfig> WebConfig::instance;
 
-void from_json(const Json::JsonNode& j, WebConfig::Channel& value) {
-    ConfigJson::RequireObject(j, "WebConfig.Channel");
-    Read(j, "sdk_id", value.sdk_id);
-    Read(j, "channel_id", value.channel_id);
-    Read(j, "pay_callback_url", value.pay_callback_url);
-}
+YARV_CONFIG_RECORD(WebConfig::Channel, "WebConfig.Channel", sdk_id, channel_id, pay_callback_url)
 
-void from_json(const Json::JsonNode& j, WebConfig& value) {
-    ConfigJson::RequireObject(j, "WebConfig");
-    Read(j, "version_min", value.version_min);
-    Read(j, "version_max", value.version_max);
-    Read(j, "patch_url", value.patch_url);
-    Read(j, "patch_urls", value.patch_urls);
-    Read(j, "config_type", value.config_type);
-    Read(j, "languages", value.languages);
-    Read(j, "channels", value.channels);
-    Read(j, "exception_switch", value.exception_switch);
-    Read(j, "auto_download_ab", value.auto_download_ab);
-    Read(j, "download_ab_v2", value.download_ab_v2);
-    Read(j, "download_config_type", value.download_config_type);
-    Read(j, "client_version_urls", value.client_version_urls);
-    Read(j, "battle_error_upload_ip", value.battle_error_upload_ip);
-    Read(j, "battle_error_upload_port", value.battle_error_upload_port);
-    Read(j, "battle_replay_ip", value.battle_replay_ip);
-}
+YARV_CONFIG_RECORD(WebConfig, "WebConfig", version_min, version_max, patch_url, patch_urls, config_type, languages,
+                   channels, exception_switch, auto_download_ab, download_ab_v2, download_config_type,
+                   client_version_urls, battle_error_upload_ip, battle_error_upload_port, battle_replay_ip)
 
 std::shared_ptr<WebConfig> WebConfig::Instance() {
     if (!instance) {

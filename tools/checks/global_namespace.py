@@ -19,7 +19,8 @@ import re
 import subprocess
 import sys
 
-PRODUCTION = ("app", "engine", "foundation", "host", "net", "assets", "scene", "timeline", "effects", "tools")
+PRODUCTION = ("app", "engine", "foundation", "host", "net", "assets", "scene", "timeline", "audio", "ui", "ui_widgets",
+              "render", "effects", "platform", "startup", "tools")
 THIRD_PARTY = {
     "std", "__gnu_cxx", "__cxxabiv1", "__pstl", "fmt", "nlohmann", "tsl", "simdjson", "google", "glm", "utf8",
     "spdlog", "absl", "testing", "Packet",  # Packet: the generated message classes (proto package)

@@ -8,9 +8,9 @@
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
-#include <openssl/evp.h>
 
 #include "assets/bundle/AssetBundleDefine.h"
+#include "assets/bundle/FileRecords.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/AssetBundleManifest.h"
 #include "engine/common/Exceptions.h"
@@ -53,19 +53,7 @@ bool IsSafeRelative(const std::string& name) {
 
 }  // namespace
 
-std::string Md5Hex(const void* data, size_t size) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(data, size, digest, &len, EVP_md5(), nullptr) != 1)
-        throw engine::InvalidOperationException("MD5 failed");
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned int i = 0; i < len; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
+std::string Md5Hex(const void* data, size_t size) { return YarvGame::AssetBundleModule::Md5Hex(data, size); }
 
 std::vector<PackedBundle> Pack(const PackOptions& o) {
     const fs::path source(o.source);

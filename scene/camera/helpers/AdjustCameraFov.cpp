@@ -14,7 +14,7 @@ namespace YarvGame {
 
 namespace {
 const bool registered = [] {
-    engine::World::RegisterReset("YarvGame.AdjustCameraFovCtrl", [] { AdjustCameraFovCtrl::ResetForTests(); });
+    engine::World::RegisterReset("YarvGame.AdjustCameraFovCtrl", [] { AdjustCameraFovCtrl::ResetListeners(); });
     return true;
 }();
 }  // namespace
@@ -42,7 +42,7 @@ AdjustCameraFovCtrl::FovUpdateEvent& AdjustCameraFovCtrl::OnFOVUpdate() {
     return event;
 }
 
-void AdjustCameraFovCtrl::ResetForTests() {
+void AdjustCameraFovCtrl::ResetListeners() {
     OnFOVUpdate().RemoveAllListeners();
     scriptOnFOVUpdate = nullptr;
 }

@@ -66,7 +66,8 @@ public:
     void OnDestroy() override;
     std::unique_ptr<engine::Component> Clone() const override;
 
-    static void ResetForTests();
+    // Forgets every listener of the field-of-view event (the world's reset).
+    static void ResetListeners();
 
 private:
     void OnCameraActivated(engine::VirtualCameraBase* incoming, engine::VirtualCameraBase* outgoing);

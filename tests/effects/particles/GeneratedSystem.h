@@ -47,8 +47,7 @@ public:
         c.preWrapMode = static_cast<engine::WrapMode>(I());
         c.postWrapMode = engine::WrapMode::PingPong;
         const int keys = static_cast<int>(rng_() % 4);
-        for (int i = 0; i < keys; ++i)
-            c.AddKey({F(), F(), F(), F(), F(), F(), static_cast<engine::WeightedMode>(i)});
+        for (int i = 0; i < keys; ++i) c.AddKey({F(), F(), F(), F(), F(), F(), static_cast<engine::WeightedMode>(i)});
         return c;
     }
     engine::MinMaxCurve MMC() {

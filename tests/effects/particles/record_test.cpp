@@ -162,14 +162,16 @@ TEST_P(ParticleRoundTrip, AWrittenSystemReadsBackFieldByField) {
 }
 
 //                                          auto  limit  size  mesh  coll sheet time trail cd0 cd1 bursts curves grads
-INSTANTIATE_TEST_SUITE_P(Branches, ParticleRoundTrip,
+INSTANTIATE_TEST_SUITE_P(
+    Branches, ParticleRoundTrip,
     ::testing::Values(
         RoundTripCase{"plain", {false, false, false, false, 0, 0, 0, 0, 0, 0, 0, false, false}},
         RoundTripCase{"separate_axes_world_sprites_speed", {true, true, true, true, 1, 1, 1, 1, 1, 2, 1, true, false}},
         RoundTripCase{"grid_fps_ribbon_vectors", {false, true, false, false, 0, 0, 2, 1, 1, 1, 2, false, true}},
         RoundTripCase{"sprites_fps_colours", {false, false, true, true, 1, 1, 2, 0, 2, 2, 3, true, true}},
         RoundTripCase{"grid_lifetime_neither_trail_group", {true, false, true, false, 1, 0, 0, 2, 2, 0, 3, true, true}},
-        RoundTripCase{"sprites_lifetime_unknown_custom_mode", {false, true, false, true, 0, 1, 0, 0, 3, 1, 1, true, true}},
+        RoundTripCase{"sprites_lifetime_unknown_custom_mode",
+                      {false, true, false, true, 0, 1, 0, 0, 3, 1, 1, true, true}},
         RoundTripCase{"grid_speed", {false, false, false, false, 1, 0, 1, 1, 0, 3, 2, false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -192,13 +194,12 @@ TEST_F(ParticleRecord, AFailedRecordIsLoggedAndKeepsWhatCameBefore) {
     s.colorOverLifetime.color.SetGradient(Gradient());
     const std::vector<uint8_t> full = Record(s, *source.renderer);
     const std::vector<uint8_t> upToColour =
-        Prefix(s, s.main, s.emission, s.shape, s.velocityOverLifetime, s.limitVelocityOverLifetime,
-               s.inheritVelocity, s.lifetimeByEmitterSpeed, s.forceOverLifetime);
+        Prefix(s, s.main, s.emission, s.shape, s.velocityOverLifetime, s.limitVelocityOverLifetime, s.inheritVelocity,
+               s.lifetimeByEmitterSpeed, s.forceOverLifetime);
     const std::vector<uint8_t> upToNoise =
-        Prefix(s, s.main, s.emission, s.shape, s.velocityOverLifetime, s.limitVelocityOverLifetime,
-               s.inheritVelocity, s.lifetimeByEmitterSpeed, s.forceOverLifetime, s.colorOverLifetime,
-               s.colorBySpeed, s.sizeOverLifetime, s.sizeBySpeed, s.rotationOverLifetime, s.rotationBySpeed,
-               s.externalForces);
+        Prefix(s, s.main, s.emission, s.shape, s.velocityOverLifetime, s.limitVelocityOverLifetime, s.inheritVelocity,
+               s.lifetimeByEmitterSpeed, s.forceOverLifetime, s.colorOverLifetime, s.colorBySpeed, s.sizeOverLifetime,
+               s.sizeBySpeed, s.rotationOverLifetime, s.rotationBySpeed, s.externalForces);
     // Colour over lifetime: enabled, mode, three colours, the gradient's present flag and mode, then its
     // colour key count; the alpha key count follows one colour-key list later.
     const size_t colourKeyCount = upToColour.size() + 1 + 4 + 48 + 1 + 4;
@@ -260,7 +261,8 @@ TEST_F(ParticleRecord, NoSystemOrNoReaderReadsNothing) {
     ScopedLogCapture log;
     ParticleSystemSerializedMgr::DeserializeParticleSystem(nullptr, target.renderer, &reader);
     ParticleSystemSerializedMgr::DeserializeParticleSystem(target.system, target.renderer, nullptr);
-    EXPECT_EQ(log->Texts(LogLevel::Error), (std::vector<std::string>{"ParticleSystem is null", "ParticleSystemReader is null"}));
+    EXPECT_EQ(log->Texts(LogLevel::Error),
+              (std::vector<std::string>{"ParticleSystem is null", "ParticleSystemReader is null"}));
     EXPECT_EQ(reader.position(), 0u);
 }
 

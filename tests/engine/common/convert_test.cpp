@@ -72,4 +72,11 @@ TEST(Convert, BooleansAndDoublesFromText) {
     EXPECT_THROW(engine::ParseDouble(""), engine::FormatException);
 }
 
+// Every nibble value on both sides of a byte, so a swapped or upper-case digit shows.
+TEST(Convert, BytesAsLowerCaseHex) {
+    const unsigned char bytes[] = {0x00, 0x0f, 0xf0, 0x5a, 0xa5, 0xff, 0x12, 0x34, 0x56, 0x78, 0x9a, 0xbc, 0xde};
+    EXPECT_EQ(engine::ToLowerHex(bytes, sizeof bytes), "000ff05aa5ff123456789abcde");
+    EXPECT_EQ(engine::ToLowerHex(bytes, 0), "");
+}
+
 }  // namespace

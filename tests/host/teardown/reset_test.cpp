@@ -135,8 +135,9 @@ TEST_F(ResetTest, ScriptsThatGoAwayWhileTheResetWaitsForThemEndTheWait) {
         const char* what;
         void (*takeDown)(LuaFramework::LuaManager*);
     };
-    for (const Case& c : {Case{"state closed", [](LuaFramework::LuaManager* m) { m->Close(); }},
-                          Case{"manager destroyed", [](LuaFramework::LuaManager* m) { engine::DestroyImmediate(m); }}}) {
+    for (const Case& c :
+         {Case{"state closed", [](LuaFramework::LuaManager* m) { m->Close(); }},
+          Case{"manager destroyed", [](LuaFramework::LuaManager* m) { engine::DestroyImmediate(m); }}}) {
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();

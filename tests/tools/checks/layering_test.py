@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The layering checks on a small fixture tree: the configure step refuses a cycle among the libraries and a
-link from engine/ upwards, naming the libraries; the include check refuses a header of a library that is not
+"""The layering checks on a small fixture tree: the configure step refuses a cycle among the libraries, a
+link from engine/ upwards and, once layer rows are declared, a link to a higher row, a library without a row or
+top folders listed out of their rows' order, naming the libraries or folders; the include check refuses a header of a library that is not
 linked, naming the including file, and accepts one that is linked directly or through another library.
 
 usage: layering_test.py CMAKE CMAKE_MODULE_DIR INCLUDE_CHECK WORK_DIR
@@ -37,6 +38,10 @@ class ConfigureRefuses(unittest.TestCase):
         ("two_cycle", ["fixture_alpha -> fixture_beta -> fixture_alpha"]),
         ("three_cycle", ["fixture_alpha -> fixture_beta -> fixture_gamma -> fixture_alpha"]),
         ("engine_links_up", ["fixture_engine_base", "fixture_beta"]),
+        ("rows_links_up", ["fixture_alpha (low row) links fixture_beta (high row)"]),
+        ("rows_missing", ["without a layer row", "fixture_beta"]),
+        ("rows_unknown", ['fixture_beta ("middle row")']),
+        ("rows_folders_top_first", ['The top folder beta starts in the row "low row", below alpha']),
     ]
 
     def test_cases(self):
@@ -57,6 +62,12 @@ class IncludeCheck(unittest.TestCase):
         code, out = include_check(build)
         self.assertEqual(code, 1, out)
         self.assertIn('alpha/A.cpp: includes "beta/B.h" of fixture_beta, which fixture_alpha does not link', out)
+
+    def test_links_down_or_within_a_row_pass(self):
+        for case in ("rows_in_order", "rows_same", "rows_folders_bottom_first"):
+            with self.subTest(case=case):
+                _, code, out = configure(case)
+                self.assertEqual(code, 0, out)
 
     def test_linked_headers_pass(self):
         for case in ("linked", "transitive_include"):

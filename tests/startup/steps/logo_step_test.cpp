@@ -120,9 +120,9 @@ TEST_F(LogoStep, AtSixtyFramesASecondAnEntryTakesItsFadesAndHoldToTheFrame) {
     };
     // 30 frames fading in, the hold, 30 fading out; each part begins on the frame the one before ends, and
     // the step ends on the frame the curtain is closed again.
-    for (const Case& c : {Case{R"([{"id":1,"time":0.5}])", 30 + 30 + 29, 30},
-                          Case{R"([{"id":1,"time":1}])", 30 + 60 + 29, 60},
-                          Case{R"([{"id":1,"time":0}])", 30 + 29, 0}}) {
+    for (const Case& c :
+         {Case{R"([{"id":1,"time":0.5}])", 30 + 30 + 29, 30}, Case{R"([{"id":1,"time":1}])", 30 + 60 + 29, 60},
+          Case{R"([{"id":1,"time":0}])", 30 + 29, 0}}) {
         SCOPED_TRACE(c.config);
         SetUp();
         ends = 0;
