@@ -8,6 +8,7 @@
 //   rematched, OnDimensionsChange, every full-screen fitter under the canvas, however many changes.
 
 #include <optional>
+#include <string>
 
 #include <glm/vec2.hpp>
 
@@ -43,10 +44,12 @@ public:
 
     glm::vec2 ModeReferResolution{1334.0f, 750.0f};
     // Authored references; missing ones default to the canvas and scaler on this object and its
-    // child "UIRoot".
+    // child "UIRoot". A template cannot hold an object reference, so it authors the UI root as the
+    // path of a child under this object (`_uiRootPath`), resolved when the instance wakes.
     engine::Handle<engine::Canvas> _rootCanvas;
     engine::Handle<engine::CanvasScaler> _scaler;
     engine::Handle<engine::RectTransform> _uiRoot;
+    std::string _uiRootPath;
 
     void Awake() override;
     void Update() override;
