@@ -81,6 +81,22 @@ TEST_F(ReloginTest, ADropInPlayIsReverifiedTheUnacknowledgedMessagesComeAgainAnd
     ASSERT_TRUE(FramesUntil([&] { return goBacks.size() == 2; }));
 }
 
+TEST_F(ReloginTest, AConnectionLostInTheFrameAfterASuccessfulReverifyIsReverifiedToo) {
+    EnterTheGame();
+    Reverify({{"errcode", 0}, {"gobackcode", 2}});
+    Drop();
+    ASSERT_TRUE(NextAck());
+    ASSERT_TRUE(FramesUntil([&] { return goBacks.size() == 1; }));
+    // No frame has passed since the reverify ended: the next one reports the loss before the watcher
+    // would otherwise have looked again.
+    Net::Instance().Disconnect();
+    auto again = NextAck();
+    ASSERT_TRUE(again) << "the loss is caught";
+    EXPECT_FALSE(again->value("isfirst", true));
+    ASSERT_TRUE(FramesUntil([&] { return goBacks.size() == 2; }));
+    EXPECT_TRUE(Net::Instance().Connected);
+}
+
 TEST_F(ReloginTest, NoAcknowledgementInTimeClosesTheSocketAndOffersRetryOrLogout) {
     EnterTheGame();
     Reverify({{"silent", true}});
