@@ -82,7 +82,7 @@ void SubStepAccountLogin::OnUpdate() {
         case Code::ERROR_NETWORK:
             Pause();
             NetworkErrorBox(
-                errorCode, [this] { Start(); },
+                errorCode, BoxAnswer([this] { Start(); }),
                 [] {
                     if (Login::Inst) Login::Inst->GoStep<SubStepInputUserNamePassword>();
                 });
@@ -197,7 +197,7 @@ void SubStepGameLogin::OnUpdate() {
             Pause();
             Log::Info("[Login.Step7]游戏验证失败");
             NetworkErrorBox(
-                errorCode, [this] { Start(); }, [this] { OnNetworkCancel(); });
+                errorCode, BoxAnswer([this] { Start(); }), BoxAnswer([this] { OnNetworkCancel(); }));
             break;
         default: UnknownCode(processErrorCode);
     }
