@@ -42,7 +42,9 @@ public:
     static engine::UiEvent<>& OnResolutionChangedAfter();
     engine::UiEvent<> OnDimensionsChange;
 
-    glm::vec2 ModeReferResolution{1334.0f, 750.0f};
+    // The resolution the interface is designed at; touch movements are measured in it too.
+    static glm::vec2 DesignResolution() { return {1334.0f, 750.0f}; }
+    glm::vec2 ModeReferResolution = DesignResolution();
     // Authored references; missing ones default to the canvas and scaler on this object and its
     // child "UIRoot". A template cannot hold an object reference, so it authors the UI root as the
     // path of a child under this object (`_uiRootPath`), resolved when the instance wakes.
