@@ -50,7 +50,7 @@ TEST_F(FacadeTest, LocalKindsShowTheBoxAndOthersGoToTheScriptsByName) {
     EXPECT_FALSE(Active(BoxPanel()->btn_cancel));
     BoxPanel()->btn_ok.Get()->GetComponent<engine::Button>()->Press();
     EXPECT_EQ(ok, 1);
-    EXPECT_FALSE(UI_MessageBox_Manager::IsShowing());  // OK closes after running the callback
+    EXPECT_FALSE(UI_MessageBox_Manager::IsShowing());  // OK closes the box and runs the callback
 
     Facade().ShowMessageBoxOKCancel(MessageType::NetNotReachable, 0, [&] { ++ok; }, {});
     Facade().ShowMessageBoxOK(MessageType::LogoutKickOut, 0, [&] { ++ok; });
