@@ -25,6 +25,14 @@ Canvas* Canvas::rootCanvas() const {
     return root;
 }
 
+int Canvas::renderOrder() const {
+    if (overrideSorting) return sortingOrder;
+    for (Transform* t = transform()->parent(); t; t = t->parent())
+        if (auto* c = t->sceneObject()->GetComponent<Canvas>())
+            if (c->overrideSorting || c->isRootCanvas()) return c->sortingOrder;
+    return sortingOrder;
+}
+
 void Canvas::Awake() { PlaceOnScreen(); }
 
 void Canvas::PlaceOnScreen() {
@@ -123,7 +131,7 @@ Handle<EventSystem>& currentEventSystem() {
 
 int SortingOrderOf(const GraphicRaycaster& r) {
     Canvas* canvas = r.sceneObject()->GetComponent<Canvas>();
-    return canvas ? canvas->rootCanvas()->sortingOrder : 0;
+    return canvas ? canvas->renderOrder() : 0;
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ public:
     bool isRootCanvas() const;
     // The top-most canvas of its chain (itself for a root).
     Canvas* rootCanvas() const;
+    // The order it is drawn and hit in: its own sorting order when it is a root or overrides sorting,
+    // else that of the canvas it sits in.
+    int renderOrder() const;
     // Places a screen-space root canvas on the screen: its rectangle covers the screen in canvas units,
     // and with a camera it stands at the plane distance in front of it, scaled to fill its view.
     void PlaceOnScreen();
@@ -96,8 +99,8 @@ public:
     SceneObject* currentSelectedGameObject() const { return selected_.Get(); }
     void SetSelectedGameObject(SceneObject* object) { selected_ = Handle<SceneObject>(object); }
 
-    // The hits of every enabled raycaster at a screen point, nearest first: raycasters of a higher
-    // sorting order first, then each raycaster's own order. `results` is cleared first.
+    // The hits of every enabled raycaster at a screen point, nearest first: raycasters whose canvas has a
+    // higher render order first, then each raycaster's own order. `results` is cleared first.
     void RaycastAll(glm::vec2 screenPoint, std::vector<RaycastResult>& results) const;
     // Whether a pointer lies over an object of the event system: a finger by its id (its position in
     // this frame's touches), or the mouse for a negative id.

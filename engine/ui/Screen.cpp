@@ -97,6 +97,16 @@ void DeviceFacts::Reset() {
     State().raw.reset();
 }
 
+YARV_LUA_PUBLISH(Rect) {
+    engine::LuaClass<Rect>("Rect")
+        .Constructor<>()
+        .Constructor<float, float, float, float>()
+        .Field("x", &Rect::x)
+        .Field("y", &Rect::y)
+        .Field("width", &Rect::width)
+        .Field("height", &Rect::height);
+}
+
 YARV_LUA_PUBLISH(Resolution) {
     engine::LuaClass<Resolution>("Resolution")
         .Field("width", &Resolution::width)

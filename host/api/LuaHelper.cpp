@@ -503,12 +503,8 @@ bool LuaHelper::IsReviewMode() {
 void LuaHelper::ShowMessageBoxOK(const std::string& hint, std::function<void()> okFunc) {
     using YarvGame::StartUp::UI_MessageBox_Manager;
     UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel(
-        "", hint,
-        [okFunc] {
-            if (okFunc) okFunc();
-            UI_MessageBox_Manager::GetInst()->CloseUI();
-        },
-        nullptr, nullptr, nullptr, false, "", "", false, true, true, true, false);
+        "", hint, UI_MessageBox_Manager::CloseThen(std::move(okFunc)), nullptr, nullptr, nullptr, false, "", "", false,
+        true, true, true, false);
 }
 
 void LuaHelper::ShowMessageBox_OKCancel(const std::string& hint, std::function<void()> okFunc,
@@ -516,16 +512,9 @@ void LuaHelper::ShowMessageBox_OKCancel(const std::string& hint, std::function<v
                                         const std::string& cancelBtnText) {
     using YarvGame::StartUp::UI_MessageBox_Manager;
     UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel(
-        "", hint,
-        [okFunc] {
-            if (okFunc) okFunc();
-            UI_MessageBox_Manager::GetInst()->CloseUI();
-        },
-        [cancelFunc] {
-            if (cancelFunc) cancelFunc();
-            UI_MessageBox_Manager::GetInst()->CloseUI();
-        },
-        nullptr, nullptr, true, okBtnText, cancelBtnText, false, true, true, true, false);
+        "", hint, UI_MessageBox_Manager::CloseThen(std::move(okFunc)),
+        UI_MessageBox_Manager::CloseThen(std::move(cancelFunc)), nullptr, nullptr, true, okBtnText, cancelBtnText,
+        false, true, true, true, false);
 }
 
 // ---- diagnostics ----

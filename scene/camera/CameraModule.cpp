@@ -31,7 +31,10 @@ std::shared_ptr<CameraModule> CameraModule::Shared() {
     return instance;
 }
 
-void CameraModule::ResetInstance() { instance.reset(); }
+void CameraModule::ResetInstance() {
+    instance.reset();
+    scriptOnChangeCameraStack = nullptr;
+}
 
 CameraModule::CameraModule() {
     auto* rig = LocalResources::Load<engine::SceneObject>(kRigPath);
@@ -126,10 +129,11 @@ void CameraModule::UpdateCameraStack() {
         target = SettingsOf(others.back());
     }
     SetCameraEffect(target, engine::AntialiasingMode::Temporal);
-    if (!OnChangeCameraStack.empty()) {
+    if (!OnChangeCameraStack.empty() || scriptOnChangeCameraStack) {
         std::vector<engine::Camera*> current;
         for (auto& c : stack) current.push_back(c.Get());
         auto handlers = OnChangeCameraStack;
+        if (auto script = scriptOnChangeCameraStack) handlers.push_back(std::move(script));
         for (auto& h : handlers)
             if (h) h(realCamera_.Get(), current);
     }
@@ -291,7 +295,8 @@ YARV_LUA_PUBLISH(CameraModule) {
         .Method("UnRegisterExtraCamera", &CameraModule::UnRegisterExtraCamera)
         .Method("GetRealCameraVolumeMask", &CameraModule::GetRealCameraVolumeMask)
         .Method("EnableCharacterLight", &CameraModule::EnableCharacterLight)
-        .Method("ResetModule", &CameraModule::ResetModule);
+        .Method("ResetModule", &CameraModule::ResetModule)
+        .StaticProperty("OnChangeCameraStack", &CameraModule::scriptOnChangeCameraStack);
 }
 
 }  // namespace YarvGame

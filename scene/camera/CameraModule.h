@@ -25,6 +25,8 @@ class CameraModule : public LuaFramework::GameModule {
 public:
     using CameraStackHandler = std::function<void(engine::Camera* realCamera, std::vector<engine::Camera*> stack)>;
     static inline std::vector<CameraStackHandler> OnChangeCameraStack;
+    // The scripts' handler of the same event (one, assignable), raised after the native ones.
+    static inline CameraStackHandler scriptOnChangeCameraStack;
 
     static CameraModule* Instance();
     static CameraModule* Generate() { return Instance(); }

@@ -1,5 +1,7 @@
 #include "scene/escape/EscapeModule.h"
 
+#include <vector>
+
 #include "engine/core/Player.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -110,14 +112,16 @@ bool EscItem::IsClickable() {
     pointerData = engine::PointerEventData{};
     pointerData.button = engine::PointerEventData::Button::Left;
     pointerData.position = {x, y};
-    if (!engine::World::Get().FindObjectOfType<engine::EventSystem>()) return false;
-    for (engine::GraphicRaycaster* raycaster : engine::World::Get().FindObjectsOfType<engine::GraphicRaycaster>()) {
-        for (engine::Graphic* hit : raycaster->Raycast(pointerData.position)) {
-            engine::SceneObject* object = hit->sceneObject();
-            if (object->layer() != 5) continue;
-            engine::Transform* parent = object->transform()->parent();
-            return object == go || (parent && parent->sceneObject() == go);
-        }
+    engine::EventSystem* events = engine::EventSystem::current();
+    if (!events) return false;
+    // In the order a touch would meet them: a panel sorted above the element covers it.
+    static std::vector<engine::RaycastResult> hits;
+    events->RaycastAll(pointerData.position, hits);
+    for (const engine::RaycastResult& hit : hits) {
+        engine::SceneObject* object = hit.gameObject.Get();
+        if (!object || object->layer() != 5) continue;
+        engine::Transform* parent = object->transform()->parent();
+        return object == go || (parent && parent->sceneObject() == go);
     }
     return false;
 }

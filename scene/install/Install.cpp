@@ -16,6 +16,7 @@
 #include "scene/input/models/ModelComponents.h"
 #include "scene/scheduler/SceneSchedulerNative.h"
 #include "tools/camerarig/BuiltInCameraRig.h"
+#include "ui/root/ScalerAdjust.h"
 #include "ui/root/UiServices.h"
 
 namespace scene {
@@ -49,6 +50,8 @@ void Install() {
             always ? YarvGame::SceneSchedulerGCMode::ALWAYS : YarvGame::SceneSchedulerGCMode::BELOW_THRESHOLD;
     });
     LuaFramework::StartUpCommand::ProvideManager<YarvGame::Input::InputManager>(LuaFramework::ManagerName::UserInput);
+    // Drags move cameras by the same amount for the same share of the screen on any device.
+    YarvGame::Input::GesturePackage::designResolution = YarvGame::ScalerAdjust::DesignResolution();
     YarvGame::UiServices::SetExtras(std::make_shared<GestureUiExtras>(YarvGame::UiServices::sharedExtras()));
 }
 

@@ -357,8 +357,7 @@ void StartUpController::OnSDKLoginComplete(bool success, const Platform::YarvDat
     UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK(Text(TextType::INTERFACE, 3708), text, [retry] {
         if (retry) {
             engine::Log::Info("[SDK]------SDKLogin Retry From MessageBox------");
-            Platform::SDKManager::Login();
-            UI_MessageBox_Manager::GetInst()->CloseUI();
+            UI_MessageBox_Manager::CloseThen([] { Platform::SDKManager::Login(); })();
         } else {
             EscapeModule::Quit();
         }
@@ -494,13 +493,10 @@ void StartUpController::SwitchAccount() {
     using Language::TextType;
     engine::Handle<StartUpController> self(this);
     UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel(
-        Text(TextType::INTERFACE, 4409), Text(TextType::HINT, 12),
-        [self] {
+        Text(TextType::INTERFACE, 4409), Text(TextType::HINT, 12), UI_MessageBox_Manager::CloseThen([self] {
             if (StartUpController* c = self.Get()) c->Logout();
-            UI_MessageBox_Manager::GetInst()->CloseUI();
-        },
-        [] { UI_MessageBox_Manager::GetInst()->CloseUI(); }, nullptr, nullptr, true, "", "", false, true, true, true,
-        false);
+        }),
+        UI_MessageBox_Manager::CloseThen({}), nullptr, nullptr, true, "", "", false, true, true, true, false);
 }
 
 }  // namespace YarvGame::StartUp

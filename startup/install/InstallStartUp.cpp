@@ -22,20 +22,13 @@ namespace YarvGame::StartUp {
 
 namespace {
 
-// Runs the requester's action, then closes the box, as the download prompt expects.
-UI_MessageBox_Manager::Action ThenClose(std::function<void()> action) {
-    return [action = std::move(action)] {
-        if (action) action();
-        if (UI_MessageBox_Manager* box = UI_MessageBox_Manager::GetInst()) box->CloseUI();
-    };
-}
-
 void InstallPanels() {
     StartUpPanelTemplates::RegisterBuiltIn();
     StartUpMessageBox::isSilent.Fill([] { return UI_MessageBox_Manager::IsSilent(); });
     LuaFramework::DownloadManager::ShowMessageBox.Fill([](const LuaFramework::DownloadManager::RetryPrompt& prompt) {
-        UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel(prompt.title, prompt.text, ThenClose(prompt.onOk),
-                                                                  ThenClose(prompt.onCancel), prompt.onClose, {});
+        UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel(
+            prompt.title, prompt.text, UI_MessageBox_Manager::CloseThen(prompt.onOk),
+            UI_MessageBox_Manager::CloseThen(prompt.onCancel), prompt.onClose, {});
     });
 }
 

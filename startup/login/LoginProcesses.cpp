@@ -432,15 +432,15 @@ engine::Routine ProcessAutoReloginWait::Start(std::function<void()> callBack) {
 
 engine::Routine ProcessAutoReloginWait::Run(std::shared_ptr<ProcessAutoReloginWait> self,
                                             std::function<void()> callBack) {
+    // Subscribed for the watcher's whole life: a drop is reported only once, and one reported in the
+    // frame after the watcher is told to go on (before it looks again) must not be missed. What is seen
+    // while the reported drop is being handled is forgotten by Continue.
+    WaitSubscriptions subscriptions;
+    ProcessAutoReloginWait* p = self.get();
+    subscriptions.Disconnect([p] { p->OnDisconnect(); });
     while (!self->_canceled) {
-        self->_closed = false;
         Log::Info("等待自动重登开始");
-        {
-            WaitSubscriptions subscriptions;
-            ProcessAutoReloginWait* p = self.get();
-            subscriptions.Disconnect([p] { p->OnDisconnect(); });
-            while (!self->_closed && !self->_canceled) co_await engine::NextFrame();
-        }
+        while (!self->_closed && !self->_canceled) co_await engine::NextFrame();
         Log::Info("等待自动重登结束");
         if (!self->_canceled) {
             // Set before the report: what the report starts may tell the watcher to go on at once.

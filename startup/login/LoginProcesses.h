@@ -189,7 +189,10 @@ private:
 class ProcessAutoReloginWait : public LoginRoutineBase {
 public:
     engine::Routine Start(std::function<void()> callBack);
-    void Continue() { _waiting = false; }
+    void Continue() {
+        _waiting = false;
+        _closed = false;
+    }
     void OnDisconnect() { _closed = true; }
 
 private:

@@ -170,8 +170,9 @@ LoginRecord::Data* LoginRecord::GetRecord(const std::string& /*accid*/, int32_t 
 
 void LoginRecord::AddRecord(int32_t zone) {
     if (Data* found = GetRecord(LastUserACCID(), zone)) {
-        // The entry now belongs to the account that last entered the zone.
-        UpdateInfo(found->zone, found->level, found->id, found->nickname.value_or(""));
+        // Only the time stamp is refreshed: the entry keeps the account (and the role) it was made for.
+        found->timestamp = GetLocalTimeStamp();
+        Save();
         return;
     }
     Data d;

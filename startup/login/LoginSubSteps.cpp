@@ -81,11 +81,9 @@ void SubStepAccountLogin::OnUpdate() {
             break;
         case Code::ERROR_NETWORK:
             Pause();
-            NetworkErrorBox(
-                errorCode, [this] { Start(); },
-                [] {
-                    if (Login::Inst) Login::Inst->GoStep<SubStepInputUserNamePassword>();
-                });
+            NetworkErrorBox(errorCode, BoxAnswer([this] { Start(); }), [] {
+                if (Login::Inst) Login::Inst->GoStep<SubStepInputUserNamePassword>();
+            });
             break;
         default: UnknownCode(processErrorCode);
     }
@@ -196,8 +194,7 @@ void SubStepGameLogin::OnUpdate() {
         case Code::ERROR_NETWORK:
             Pause();
             Log::Info("[Login.Step7]游戏验证失败");
-            NetworkErrorBox(
-                errorCode, [this] { Start(); }, [this] { OnNetworkCancel(); });
+            NetworkErrorBox(errorCode, BoxAnswer([this] { Start(); }), BoxAnswer([this] { OnNetworkCancel(); }));
             break;
         default: UnknownCode(processErrorCode);
     }

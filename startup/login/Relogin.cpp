@@ -83,8 +83,7 @@ void SubStepGameReverify::ReloginEnd(Code code, GoBackCode gobackCode, int32_t e
             Pause();
             MessageOkCancelCallBack box = StartUpModule::messageOkCancelCallBack;
             if (box)
-                box(
-                    MessageType::VerifyErrorGameReverify, errCode, [this] { Start(); },
+                box(MessageType::VerifyErrorGameReverify, errCode, BoxAnswer([this] { Start(); }),
                     [] { StartUpModule::Logout(); });
             else
                 Log::ErrorF("[Login.Step7] no message box is set up; the reverify error {0} is not shown", errCode);
@@ -119,10 +118,10 @@ void SubStepGameRelogin::OnRefused() {
         Log::ErrorF("[Login.Step7] no message box is set up; the relogin error {0} is not shown", errorCode);
         return;
     }
-    box(MessageType::VerifyErrorGameRelogin, errorCode, [this] {
-        Pause();
-        StartUpModule::Logout();
-    });
+    box(MessageType::VerifyErrorGameRelogin, errorCode, BoxAnswer([this] {
+            Pause();
+            StartUpModule::Logout();
+        }));
 }
 
 void SubStepGameRelogin::OnNetworkCancel() {

@@ -44,6 +44,14 @@ public:
     int32_t errorCode = 0;
 
 protected:
+    // A message box's answer bound to this sub-step: a logout stops the sub-step and can free it while its
+    // box is still up; a press after that does nothing.
+    std::function<void()> BoxAnswer(std::function<void()> answer) {
+        return Guard<>([this, answer = std::move(answer)] {
+            if (!forceStopStart) answer();
+        });
+    }
+
     tsl::ordered_map<std::string, std::shared_ptr<LoginRoutineBase>> routineDict;
 };
 

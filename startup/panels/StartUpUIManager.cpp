@@ -80,21 +80,12 @@ std::string StartUpUIManager::parseMessageType(MessageType msgType, int32_t errC
 void StartUpUIManager::ShowLocalBox(MessageType type, int32_t msgCode, Action okCallBack, Action cancelCallBack,
                                     bool withCancel) {
     UI_MessageBox_Manager* box = UI_MessageBox_Manager::GetInst();
-    auto close = [] {
-        if (UI_MessageBox_Manager* b = UI_MessageBox_Manager::GetInst()) b->CloseUI();
-    };
-    Action ok = [okCallBack, close] {
-        if (okCallBack) okCallBack();
-        close();
-    };
+    Action ok = UI_MessageBox_Manager::CloseThen(std::move(okCallBack));
     if (!withCancel) {
         box->ShowMessageBox_OK(BundleString(22), parseMessageType(type, msgCode), ok);
         return;
     }
-    Action cancel = [cancelCallBack, close] {
-        if (cancelCallBack) cancelCallBack();
-        close();
-    };
+    Action cancel = UI_MessageBox_Manager::CloseThen(std::move(cancelCallBack));
     box->ShowMessageBox_OKCancel(BundleString(22), parseMessageType(type, msgCode), ok, cancel, {}, {}, true);
 }
 
@@ -132,10 +123,7 @@ void StartUpUIManager::ShowAssetsNeedUpdateMessageBox(int64_t size, Action callB
             showClose = true;
             break;
     }
-    Action ok = [callBack] {
-        if (callBack) callBack();
-        if (UI_MessageBox_Manager* b = UI_MessageBox_Manager::GetInst()) b->CloseUI();
-    };
+    Action ok = UI_MessageBox_Manager::CloseThen(std::move(callBack));
     Action quit = [] { PanelServices::QuitApplication(); };
     UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel(
         BundleString(23), text, ok, quit, quit, [] {}, true, "", "", false, true, true, showClose);

@@ -15,6 +15,7 @@
 #include "foundation/language/LanguageService.h"
 #include "host/components/NativeExtensions.h"
 #include "host/lua/LuaManager.h"
+#include "host/lua/Util.h"
 #include "host/views/LuaBehaviour.h"
 #include "startup/panels/UI_Waiting_Panel_Manager.h"
 #include "ui/panel/PanelManager.h"
@@ -168,7 +169,8 @@ void UI_MessageBox_Update::OnEscapeClick() {
 
 void UI_MessageBox_Update::CloseUI() {
     LuaFramework::PanelManager::ClosePanelUI(sceneObject(), true);
-    if (LuaFramework::LuaManager* lua = LuaFramework::LuaManager::Find()) lua->LuaGC();
+    // The box's blurred snapshot and panel are gone: collect and let their assets go.
+    LuaFramework::Util::ClearMemory();
 }
 
 // ---- the service ----
@@ -224,6 +226,13 @@ void UI_MessageBox_Manager::RunCallBack(bool isOpen) {
             engine::Log::Error("[UI_MessageBox_Manager] open/close subscriber failed: " + engine::DescribeException(e));
         }
     }
+}
+
+UI_MessageBox_Manager::Action UI_MessageBox_Manager::CloseThen(Action then) {
+    return [then = std::move(then)] {
+        GetInst()->CloseUI();
+        if (then) then();
+    };
 }
 
 void UI_MessageBox_Manager::ShowMessageBox_OKCancel(const std::string& sTitle, const std::string& sDesc, Action kOkFunc,

@@ -78,6 +78,11 @@ public:
     static void AddOpenOrCloseCallBack(const void* key, OpenOrCloseCallBack callback);
     static void RemoveOpenOrCloseCallBack(const void* key);
     static void RunCallBack(bool isOpen);
+    // A box answer that closes the box and then runs `then`. Closing first matters when `then` asks for a
+    // box again: a retry that fails at once shows its box (rather than being dropped as a duplicate of
+    // the box still up and then closed with it), and a new question is not replaced by a stacked box
+    // that the pressed box's close brings back.
+    static Action CloseThen(Action then);
     // Everything static back to its start (world reset).
     static void ResetAll();
 

@@ -130,8 +130,10 @@ protected:
     }
 
     // Through account and zone to the moment the game login has been accepted and the wait is current.
-    void LogInToTheWait(int32_t zone = 5) {
-        Build();
+    void LogInToTheWait(int32_t zone = 5) { LogInThroughTheZone({Address(peer)}, zone); }
+    // Through account and zone, with these game servers.
+    void LogInThroughTheZone(std::vector<std::string> gameUrls, int32_t zone = 5) {
+        Build({Address(peer)}, std::move(gameUrls));
         Start();
         EnterAccount();
         ASSERT_TRUE(FramesUntil([&] { return !rolesSync.empty(); }));

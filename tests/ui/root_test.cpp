@@ -40,7 +40,10 @@ TEST_F(RootTest, GetInstBuildsTheRootOnceFromTheBuiltInCanvas) {
     EXPECT_EQ(UIManager::UICanvas()->worldCamera.Get(), UIManager::UICamera());
     EXPECT_EQ(UIManager::CanvasScaler(), ScalerAdjust::Inst()->Scaler());
     ASSERT_NE(UIManager::Root(), nullptr);
-    EXPECT_EQ(UIManager::Root()->sceneObject()->name(), "UIRoot");
+    // Other modules reach the GUI root by its path; the scaler adjustment's UI root is the same node.
+    ASSERT_NE(SceneObject::Find("UICanvas/GUIRoot"), nullptr);
+    EXPECT_EQ(SceneObject::Find("UICanvas/GUIRoot")->transform(), UIManager::Root());
+    EXPECT_EQ(ScalerAdjust::Inst()->UIRoot()->transform(), UIManager::Root());
     ASSERT_NE(UIManager::SafeRectTransform(), nullptr);
     EXPECT_EQ(UIManager::SafeRectTransform()->sceneObject()->name(), "SafeArea");
     EXPECT_EQ(UIManager::ScreenWidthScale(), 0.0f);

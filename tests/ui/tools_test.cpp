@@ -6,6 +6,7 @@
 #include "engine/io/Platform.h"
 #include "engine/layers/LayerMask.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/script/LuaClass.h"
 #include "engine/ui/Widgets.h"
 #include "host/views/LuaBehaviour.h"
 #include "host/views/SoundID.h"
@@ -354,6 +355,56 @@ TEST_F(ScriptFacingTest, ScriptsSeeTheRootAndTheTools) {
     EXPECT_FALSE(YarvGame::UIManager::UIEventSystem()->enabled());
     // Writing the two-side flag re-applied every adapter, the canvas's safe area among them.
     EXPECT_NE(Events().find("OnUIAdapterApply:SafeArea;OnUIAdapterApply:SafeArea;"), std::string::npos) << Events();
+}
+
+// A mask component as the scripts hold one.
+class MaskComponent : public engine::Component, public YarvGame::IAlphaMask {
+public:
+    void SetGraphicMaterial(engine::Graphic* graphic, engine::Material* material) override {
+        target = graphic;
+        given = material;
+    }
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<MaskComponent>(*this); }
+    engine::Graphic* target = nullptr;
+    engine::Material* given = nullptr;
+};
+
+TEST_F(ScriptFacingTest, ScriptsGreyAnImageThroughItsMaskAndCaptureTheScreenBothWays) {
+    StartLua();
+    engine::LuaState& state = *lua->Lua();
+    engine::Material gray("DefaultGray", {});
+    LocalResources::Register("Material/DefaultGray", &gray);
+    SceneObject* go = SceneObject::Create("Icon");
+    auto* image = go->AddComponent<engine::UiImage>();
+    auto* mask = go->AddComponent<MaskComponent>();
+    state.SetGlobal("image", engine::LuaObject(image));
+    state.SetGlobal("mask", engine::LuaObject(static_cast<engine::Component*>(mask)));
+    state.SetGlobal("notMask", engine::LuaObject(static_cast<engine::Component*>(go->transform())));
+    state.DoString("UITools.SetImageGray(image, true, mask)", "grey script");
+    EXPECT_EQ(mask->target, image);
+    EXPECT_EQ(mask->given, &gray);
+    engine::ScopedLogCapture cap;
+    state.DoString("UITools.SetImageGray(image, false, notMask)", "grey script");
+    EXPECT_TRUE(cap->Contains(LogLevel::Error, "【UITools】SetImageGray需要传入UIAlphaMask."));
+    EXPECT_EQ(mask->given, &gray) << "untouched";
+
+    testsupport::TempDir dir;
+    engine::PlatformInfo info = *engine::Platform::Info();
+    info.persistentDataPath = dir.str();
+    engine::Platform::Set(info);
+    SceneObject* camObj = SceneObject::Create("Cam");
+    auto* cam = camObj->AddComponent<engine::Camera>();
+    state.SetGlobal("cam", engine::LuaObject(cam));
+    state.SetGlobal("tools", engine::LuaObject(camObj->AddComponent<UITools>()));
+    state.DoString(R"(
+        screen = UITools.CaptureScreen(Rect.New(0, 0, 64, 32)) ~= nil
+        rendered = tools:CaptureScreen(cam, Rect.New(0, 0, 16, 8)) ~= nil
+    )",
+                   "capture script");
+    EXPECT_TRUE(state.GetPath("screen").AsBool());
+    EXPECT_TRUE(state.GetPath("rendered").AsBool());
+    EXPECT_EQ(cam->renderCount(), 1);
+    engine::Platform::Reset();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/script/LuaState.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Masks.h"
 #include "engine/ui/RectTransform.h"
@@ -95,6 +96,27 @@ TEST_F(BlurShotTest, WithoutAProfileNothingStarts) {
     Frame();
     EXPECT_FALSE(called);
     EXPECT_EQ(RenderTexturePool::ActiveCount(), 0u);
+}
+
+TEST_F(BlurShotTest, TheScriptsReadABlurLevelsSettingByItsFieldNames) {
+    engine::LuaState lua;
+    lua.PublishClasses();
+    const char* read = R"(
+        local s = BlurShotManager.Instance():GetCurRTSetting(Index)
+        Seen = s and string.format('%d,%.1f,%d', s.DownSampleNum, s.BlurSpreadSize, s.BlurIterations) or 'none'
+    )";
+    auto at = [&](int index) {
+        lua.SetGlobal("Index", engine::LuaValue(index));
+        lua.DoString(read, "blur script");
+        return lua.GetPath("Seen").AsString();
+    };
+    EXPECT_EQ(at(0), "none") << "no profile";
+    engine::SceneObject::Create("Profiler")->AddComponent<SnapShotBlurProfiler>()->blurSettings = {{1, 3.3f, 2},
+                                                                                                   {3, 1.5f, 4}};
+    EXPECT_EQ(at(0), "1,3.3,2");
+    EXPECT_EQ(at(1), "3,1.5,4");
+    EXPECT_EQ(at(2), "none");
+    EXPECT_EQ(at(-1), "none");
 }
 
 TEST_F(BlurShotTest, SharedTexturesGoWithTheLastKey) {

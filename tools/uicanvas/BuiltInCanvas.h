@@ -1,6 +1,7 @@
 #pragma once
 // The built-in "GameBase/UICanvas" template the UI root is made from: the canvas with its scaler and
-// scaler adjustment, the GUI root "UIRoot" with its "SafeArea", the UI camera and the event system.
+// scaler adjustment, the GUI root "GUIRoot" (also the
+// scaler adjustment's UI root) with its "SafeArea", the UI camera and the event system.
 
 #include "engine/core/SceneObject.h"
 

@@ -27,8 +27,11 @@ engine::ComponentRegistry::Setter Field(F apply) {
 }  // namespace
 
 void RegisterRootComponents(engine::ComponentRegistry& r) {
-    Add<ScalerAdjust>(r, "ScalerAdjust").fields["ModeReferResolution"] =
+    auto& adjust = Add<ScalerAdjust>(r, "ScalerAdjust").fields;
+    adjust["ModeReferResolution"] =
         Field<ScalerAdjust, glm::vec2>([](ScalerAdjust& s, const glm::vec2& v) { s.ModeReferResolution = v; });
+    adjust["_uiRoot"] =
+        Field<ScalerAdjust, std::string>([](ScalerAdjust& s, const std::string& v) { s._uiRootPath = v; });
 
     auto& adapter = Add<UIAdapter>(r, "UIAdapter").fields;
     adapter["_mode"] = Field<UIAdapter, double>([](UIAdapter& a, double v) { a._mode = UIAdapter::Mode(int(v)); });

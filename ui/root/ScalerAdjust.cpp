@@ -49,7 +49,8 @@ ScalerAdjust::ScalerAdjust(const ScalerAdjust& other)
       ModeReferResolution(other.ModeReferResolution),
       _rootCanvas(other._rootCanvas),
       _scaler(other._scaler),
-      _uiRoot(other._uiRoot) {}
+      _uiRoot(other._uiRoot),
+      _uiRootPath(other._uiRootPath) {}
 
 void ScalerAdjust::RemapReferences(const engine::ObjectRemap& remap) {
     _rootCanvas = remap(_rootCanvas);
@@ -101,7 +102,8 @@ void ScalerAdjust::Awake() {
     if (!_rootCanvas) _rootCanvas = sceneObject()->GetComponent<engine::Canvas>();
     if (!_scaler) _scaler = sceneObject()->GetComponent<engine::CanvasScaler>();
     if (!_uiRoot)
-        if (engine::Transform* child = transform()->Find("UIRoot")) _uiRoot = engine::RectTransform::Of(child);
+        if (engine::Transform* child = transform()->Find(_uiRootPath.empty() ? "UIRoot" : _uiRootPath))
+            _uiRoot = engine::RectTransform::Of(child);
     engine::DeviceFacts::SetRelTimeResolution({float(engine::Screen::width()), float(engine::Screen::height())});
     engine::DontDestroyOnLoad(sceneObject());
     AdjustScalerMatch();

@@ -8,6 +8,7 @@
 //   rematched, OnDimensionsChange, every full-screen fitter under the canvas, however many changes.
 
 #include <optional>
+#include <string>
 
 #include <glm/vec2.hpp>
 
@@ -41,12 +42,16 @@ public:
     static engine::UiEvent<>& OnResolutionChangedAfter();
     engine::UiEvent<> OnDimensionsChange;
 
-    glm::vec2 ModeReferResolution{1334.0f, 750.0f};
+    // The resolution the interface is designed at; touch movements are measured in it too.
+    static glm::vec2 DesignResolution() { return {1334.0f, 750.0f}; }
+    glm::vec2 ModeReferResolution = DesignResolution();
     // Authored references; missing ones default to the canvas and scaler on this object and its
-    // child "UIRoot".
+    // child "UIRoot". A template cannot hold an object reference, so it authors the UI root as the
+    // path of a child under this object (`_uiRootPath`), resolved when the instance wakes.
     engine::Handle<engine::Canvas> _rootCanvas;
     engine::Handle<engine::CanvasScaler> _scaler;
     engine::Handle<engine::RectTransform> _uiRoot;
+    std::string _uiRootPath;
 
     void Awake() override;
     void Update() override;

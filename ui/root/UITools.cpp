@@ -440,6 +440,11 @@ YARV_LUA_PUBLISH(UITools) {
         .Static("SetGrayGraphic", &UITools::SetGrayGraphic)
         .Static("SetGrayImageTypeWithChildrens", &UITools::SetGrayImageTypeWithChildrens)
         .Static("SetImageGray", static_cast<void (*)(UiImage*, bool, const std::string&)>(&UITools::SetImageGray))
+        // The mask comes as a component; one that is not an alpha mask counts as none.
+        .Static("SetImageGray",
+                [](UiImage* img, bool isGray, engine::Component* mask) {
+                    UITools::SetImageGray(img, isGray, dynamic_cast<IAlphaMask*>(mask));
+                })
         .Static("SetSoftMaskMatGrayState", &UITools::SetSoftMaskMatGrayState)
         .Static("UseOverlayMat", &UITools::UseOverlayMat)
         .Static("GetObjByFindChild",
@@ -455,6 +460,10 @@ YARV_LUA_PUBLISH(UITools) {
         .Static("PlayEffect", &UITools::PlayEffect)
         .Static("WorldPosToUISpace", &UITools::WorldPosToUISpace)
         .Static("OutputUsedSprites", &UITools::OutputUsedSprites)
+        .Static("CaptureScreen",
+                static_cast<std::shared_ptr<engine::PixelTexture> (*)(engine::Rect)>(&UITools::CaptureScreen))
+        .Method("CaptureScreen", [](UITools& tools, engine::Camera* camera,
+                                    engine::Rect rect) { return tools.CaptureScreen(camera, rect); })
         .Static("HideAllUI", &UITools::HideAllUI)
         .Static("SetBtnSoundState", &UITools::SetBtnSoundState)
         .Static("SetShowClickEffect", &UITools::SetShowClickEffect)

@@ -243,6 +243,14 @@ void BlurShotManager::Lua_Mount(engine::SceneObject* target, float zpos, float s
 void BlurShotManager::Lua_Remove(int32_t instID) { Instance().Remove(instID); }
 void BlurShotManager::Lua_Clear() { Instance().Clear(); }
 
+YARV_LUA_PUBLISH(SnapShotBlurSetting) {
+    engine::LuaClass<SnapShotBlurSetting>("SnapShotBlurSetting")
+        .Constructor<>()
+        .Field("DownSampleNum", &SnapShotBlurSetting::DownSampleNum)
+        .Field("BlurSpreadSize", &SnapShotBlurSetting::BlurSpreadSize)
+        .Field("BlurIterations", &SnapShotBlurSetting::BlurIterations);
+}
+
 YARV_LUA_PUBLISH(BlurShotManager) {
     engine::LuaClass<BlurShotManager>("BlurShotManager")
         .Static("Lua_SnapshotAsync", &BlurShotManager::Lua_SnapshotAsync)
@@ -250,12 +258,12 @@ YARV_LUA_PUBLISH(BlurShotManager) {
         .Static("Lua_Remove", &BlurShotManager::Lua_Remove)
         .Static("Lua_Clear", &BlurShotManager::Lua_Clear)
         .Static("Instance", [] { return &BlurShotManager::Instance(); })
+        // A copy: the profiler's list may change while the script holds the entry.
         .Method("GetCurRTSetting",
-                [](BlurShotManager& m, int32_t index) -> std::optional<std::vector<double>> {
+                [](BlurShotManager& m, int32_t index) -> std::optional<SnapShotBlurSetting> {
                     const SnapShotBlurSetting* s = m.GetCurRTSetting(index);
                     if (!s) return std::nullopt;
-                    return std::vector<double>{double(s->DownSampleNum), double(s->BlurSpreadSize),
-                                               double(s->BlurIterations)};
+                    return *s;
                 })
         .Property(
             "blurShotStep", [](BlurShotManager& m) { return static_cast<int32_t>(m.blurShotStep); },

@@ -104,7 +104,8 @@ void WorldMapSceneCtrl::StopZoom() {
 void WorldMapSceneCtrl::OnPinchCamera(Input::PinchRecognizer* pinch) {
     if (!CheckInit() || !pinch) return;
     const float base = startPinchPath ? pathNewPosition : trackedDolly->m_PathPosition;
-    float goal = base + ZoomSpeed * pinch->deltaScale;
+    // By the change of the finger distance in pixels, not its ratio to the distance the pinch began at.
+    float goal = base + ZoomSpeed * pinch->deltaDistance;
     const float lower = std::max(pathMinValue, 0.0f);
     const float upper = std::min(MiddlePathValue, pathMaxValue);
     if (goal > upper) goal = upper;

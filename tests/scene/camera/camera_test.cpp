@@ -7,6 +7,8 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/render/CameraRig.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "engine/wiring/Slot.h"
 #include "scene/camera/CameraModule.h"
 #include "scene/services/SceneServices.h"
@@ -93,6 +95,27 @@ TEST_F(CameraModuleTest, StackOfUiThenTwoOverlaysGivesTheLastOneTheEffects) {
     m->RemoveCameraStack(c);
     m->RemoveCameraStack(c);  // absent: no effect
     EXPECT_EQ(m->UICamera()->depth, 0.0f);
+}
+
+TEST_F(CameraModuleTest, TheScriptsHandlerOfAStackChangeIsAssignable) {
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("extra", engine::LuaObject(NewCamera("Extra")));
+    lua.DoString(R"(
+        local m = CameraModule.Instance
+        CameraModule.OnChangeCameraStack = function(real, stack)
+            seen = #stack
+            sameReal = real == m.RealCamera
+            last = stack[#stack] == extra
+        end
+        m:InsertCameraStack(extra, 1)
+        CameraModule.OnChangeCameraStack = nil
+        m:RemoveCameraStack(extra)
+    )",
+                 "stack script");
+    EXPECT_EQ(lua.GetPath("seen").AsNumber(), 2) << "the UI camera and the extra one";
+    EXPECT_TRUE(lua.GetPath("sameReal").AsBool());
+    EXPECT_TRUE(lua.GetPath("last").AsBool());
 }
 
 TEST_F(CameraModuleTest, PostProcessingSwitchReachesTheTargetAndExtraCameras) {

@@ -20,7 +20,11 @@ using engine::SceneObject;
 
 class PinchAt : public Input::PinchRecognizer {
 public:
-    explicit PinchAt(float delta) { deltaScale = delta; }
+    // A pinch whose fingers moved `delta` pixels apart, begun a hundred pixels apart.
+    explicit PinchAt(float delta) {
+        deltaDistance = delta;
+        deltaScale = delta / 100;
+    }
 };
 
 class WorldMapTest : public MapStage {

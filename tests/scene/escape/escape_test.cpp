@@ -150,6 +150,39 @@ TEST_F(EscItemTest, ClickableOnlyWhenTheHitIsItsObjectOrADirectChild) {
     EXPECT_FALSE(item->IsClickable());
 }
 
+TEST_F(EscItemTest, APanelSortedAboveTheElementCoversItWhereverItStandsInTheHierarchy) {
+    // Two full-screen panels with canvases of their own; the element's panel comes last in the hierarchy.
+    auto panel = [&](const std::string& name) {
+        auto* p = engine::SceneObject::Create(name, canvas->transform());
+        p->SetLayer(5);
+        p->AddComponent<engine::RectTransform>()->Set(glm::vec2(0), glm::vec2(1), glm::vec2(0.5f), glm::vec2(0),
+                                                      glm::vec2(0));
+        auto* c = p->AddComponent<engine::Canvas>();
+        c->overrideSorting = true;
+        p->AddComponent<engine::GraphicRaycaster>();
+        return c;
+    };
+    engine::Canvas* cover = panel("Cover");
+    Element("Shade", {0, 0}, cover->sceneObject())->GetComponent<engine::RectTransform>()->SetSizeDelta({2000, 1000});
+    engine::Canvas* own = panel("Own");
+    auto* item = Element("Button", {100, 100}, own->sceneObject())->AddComponent<EscItem>();
+    struct Case {
+        int coverOrder, ownOrder;
+        bool clickable;
+    };
+    for (const Case& c : {Case{20, 10, false}, Case{10, 20, true}}) {
+        SCOPED_TRACE(std::to_string(c.coverOrder) + " over " + std::to_string(c.ownOrder));
+        cover->sortingOrder = c.coverOrder;
+        own->sortingOrder = c.ownOrder;
+        EXPECT_EQ(item->IsClickable(), c.clickable);
+    }
+    // A canvas that does not override sorting is hit in the order of the canvas it sits in.
+    own->overrideSorting = false;
+    own->sortingOrder = 99;
+    cover->sortingOrder = 1;
+    EXPECT_FALSE(item->IsClickable());
+}
+
 TEST_F(EscItemTest, OffsetRangeAndIgnoredRaycast) {
     struct Case {
         float x;

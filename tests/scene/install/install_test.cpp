@@ -7,6 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/Screen.h"
 #include "engine/wiring/Slot.h"
 #include "host/frame/StartUpCommand.h"
 #include "platform/device/DeviceTool.h"
@@ -29,6 +30,8 @@ protected:
         YarvGame::SceneSchedulerNative::ResetStatics();
         YarvGame::Device::DeviceRating::Reset();
         YarvGame::UiServices::SetExtras(nullptr);
+        YarvGame::Input::GesturePackage::ResetForTests();
+        engine::Screen::Reset();
         LuaFramework::StartUpCommand::ClearProvidedManagers();
         YarvGame::LocalResources::Clear();
         engine::World::Reset();
@@ -66,6 +69,18 @@ TEST_F(SceneInstall, GestureSwitchFillsTheUiExtrasKeepingTheEarlierOverlay) {
     EXPECT_FALSE(YarvGame::Input::GesturePackage::Instance().enabled());
     extras->EnableGestureKit(true);
     EXPECT_TRUE(YarvGame::Input::GesturePackage::Instance().enabled());
+}
+
+TEST_F(SceneInstall, APanMovesAsFarOnEveryScreenSize) {
+    scene::Install();
+    using YarvGame::Input::GesturePackage;
+    // Half the screen's width, on a small and on a large screen.
+    engine::Screen::SetSize(1280, 720);
+    const glm::vec2 small = GesturePackage::ScaleToDesign({640, 0});
+    engine::Screen::SetSize(2560, 1440);
+    const glm::vec2 large = GesturePackage::ScaleToDesign({1280, 0});
+    EXPECT_EQ(small, large);
+    EXPECT_FLOAT_EQ(large.x, 667.0f);
 }
 
 }  // namespace

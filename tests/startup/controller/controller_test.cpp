@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,10 +223,15 @@ TEST_F(Controller, TheStoredVolumesSetTheStartUpMusic) {
 
 TEST_F(Controller, TheScriptsSeeTheControllerSurface) {
     EXPECT_EQ(testsupport::CheckSurface(R"({
-        { "StartUpController", { "Instance", "debugFileName", "IsPreloadAssetsOK", "GameAwakeTime", "DebugFilePath",
-                                 "isSkillEditor", "CanUnload", "JumpToStep2", "ResetCache",
-                                 "GetCurrentProcessBarValue", "SetProcessBarValue", "SetProcessBarValueTween",
-                                 "languageConfigGroup", "assetBundleConfig" } },
+        { "StartUpController", {
+            "OnBtnAccountLoginClick", "OnBtnGameLogin", "OnBtnQuitQueueClick", "JumpToStep2", "IsInternalMode",
+            "CloseStartUpUI", "ShowLoginServerNotice", "CheckLoginServerNoticeExist", "GetServerList",
+            "SetLoginUIInitialized", "ResetCache", "Logout", "SwitchAccount", "ContinueRelogin", "CustomInitGame",
+            "SetPreloadState", "CustomPreloadPrefab", "CanUnload", "GetCurrentProcessBarValue", "SetProcessBarValue",
+            "SetProcessBarValueTween", "OnPlayerLogin", "OnRoleCreate", "OnSDKLoginRetryClick",
+            "SetLocatorDownloadPathInfo", "SetLocatorClientVersionPathInfo",
+            "Instance", "IsPreloadAssetsOK", "GameAwakeTime", "DebugFilePath", "languageConfigGroup",
+            "assetBundleConfig", "isSkillEditor", "debugFileName" } },
         { "YarvGame.ZQAssetBundleConfig", { "New", "Configs", "Shaders", "Others", "XORKey", "DESKey",
                                             "IncludeAssetBundle", "AssetDictPath", "selectDownloadMode",
                                             "ResidentResWhiteList", "SetXOR" } },
@@ -241,6 +247,78 @@ TEST_F(Controller, TheScriptsSeeTheControllerSurface) {
     )");
     EXPECT_EQ(StartUpController::debugFileName, "other.json");
     EXPECT_EQ(lua->Lua()->GetPath("seen").AsString(), c->DebugFilePath());
+}
+
+// The forwards only the scripts use, called as the scripts call them.
+TEST_F(Controller, TheScriptsForwardsReachWhatTheyStandFor) {
+    using engine::android::Activity;
+    Activity::Reset();
+    StartUpController* c = Create(true);
+    Frame();
+    auto run = [&](const std::string& code) {
+        lua->Lua()->DoString("local c = StartUpController.Instance\n" + code, "controller script");
+    };
+    auto seen = [&] { return lua->Lua()->GetPath("seen").AsBool(); };
+    struct Case {
+        const char* what;
+        const char* script;
+        std::function<void()> check;
+    };
+    const std::vector<std::string> kept = {"http://v/1"};
+    const Case cases[] = {
+        {"one controller, one text form", "seen = c == StartUpController.Instance and #tostring(c) > 0",
+         [&] { EXPECT_TRUE(seen()); }},
+        {"no locator yet: nothing to change", "c:SetLocatorDownloadPathInfo({ 'http://early/' })",
+         [&] { EXPECT_EQ(c->Locator(), nullptr); }},
+        {"the tool path makes the locator", "c:CustomInitGame()",
+         [&] {
+             StartUpController::developmentBundleServer.clear();
+             ASSERT_NE(c->Locator(), nullptr);
+             c->Locator()->SetClientVersionPath(kept);
+         }},
+        {"download list replaced", "c:SetLocatorDownloadPathInfo({ 'http://a/', 'http://b/' })",
+         [&] {
+             EXPECT_EQ(c->Locator()->DownloadPath(), (std::vector<std::string>{"http://a/", "http://b/"}));
+             EXPECT_EQ(c->Locator()->ClientVersionPath(), kept);
+         }},
+        {"client-version list replaced", "c:SetLocatorClientVersionPathInfo({ 'http://v/2' })",
+         [&] {
+             EXPECT_EQ(c->Locator()->ClientVersionPath(), std::vector<std::string>{"http://v/2"});
+             EXPECT_EQ(c->Locator()->DownloadPath(), (std::vector<std::string>{"http://a/", "http://b/"}));
+         }},
+        {"no login notice", "seen = c:CheckLoginServerNoticeExist()",
+         [&] {
+             EXPECT_FALSE(seen());
+             NoticeConfig::Load(std::string(R"([{"type":3,"show":true,"title":"t"}])"));
+         }},
+        {"a login notice", "seen = c:CheckLoginServerNoticeExist()", [&] { EXPECT_TRUE(seen()); }},
+        {"the login notice is shown and counted", "c:ShowLoginServerNotice(true)",
+         [&] {
+             EXPECT_NE(Calls().find("OnShowNoticeUI,true,3;"), std::string::npos) << Calls();
+             EXPECT_TRUE(Sent(107520));
+         }},
+        {"login panel ready", "c:SetLoginUIInitialized(true)",
+         [&] { EXPECT_TRUE(StartUpUIManager::Instance().loginUIInitialized); }},
+        {"no internal mode before the server list is read", "seen = pcall(c.IsInternalMode, c)",
+         [&] { EXPECT_FALSE(seen()); }},
+        {"the start-up UI closes", "c:CloseStartUpUI()",
+         [&] { EXPECT_NE(Calls().find("ShowLoginUI,false;"), std::string::npos) << Calls(); }},
+        {"switching the account asks first", "c:SwitchAccount()",
+         [&] {
+             ASSERT_NE(BoxPanel(), nullptr);
+             EXPECT_EQ(Activity::CallCount("Logout"), 0u);
+             BoxPanel()->btn_ok.Get()->GetComponent<engine::Button>()->Press();
+             EXPECT_EQ(Activity::CallCount("Logout"), 1u) << "the SDK logs out";
+             EXPECT_FALSE(UI_MessageBox_Manager::IsShowing());
+         }},
+    };
+    StartUpController::developmentBundleServer = "http://127.0.0.1:9";
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        run(k.script);
+        ASSERT_NO_FATAL_FAILURE(k.check());
+    }
+    Activity::Reset();
 }
 
 TEST_F(Controller, TheScriptsReadAndReplaceBothConfigurations) {

@@ -406,11 +406,7 @@ TEST_F(FlowTest, TheScriptsReachTheRoleController) {
 
 TEST_F(FlowTest, NoGameServerShowsANetworkBoxWhoseCancelHidesTheZonePanelAndReturnsToAccountInput) {
     ASSERT_TRUE(peer.Command(Script()));
-    Build({Address(peer)}, {Address(ClosedPort())});
-    Start();
-    EnterAccount();
-    ASSERT_TRUE(FramesUntil([&] { return !rolesSync.empty(); }));
-    ChooseZone(5);
+    LogInThroughTheZone({Address(ClosedPort())});
     ASSERT_TRUE(FramesUntil([&] { return !boxes.empty(); }, 10s, 500));
     EXPECT_EQ(boxes[0].kind, MessageType::NetworkError);
     EXPECT_EQ(boxes[0].code, 0);

@@ -23,7 +23,7 @@ protected:
 
 }  // namespace
 
-TEST_F(RecordTest, AFirstLoginAddsTheZoneAndAnotherAccountRefreshesItsTimeAndAccount) {
+TEST_F(RecordTest, AFirstLoginAddsTheZoneAndAnotherAccountRefreshesOnlyItsTime) {
     EXPECT_EQ(LoginRecord::LastUserACCID(), "0");
     LoginRecord::SaveLastUserACCID(1001);
     LoginRecord::AddRecord(5);
@@ -52,13 +52,14 @@ TEST_F(RecordTest, AFirstLoginAddsTheZoneAndAnotherAccountRefreshesItsTimeAndAcc
     EXPECT_EQ(all[0].id, 777u);
     EXPECT_EQ(all[0].nickname, "hero");
     EXPECT_EQ(all[0].timestamp, Now());
-    EXPECT_EQ(all[0].accid, "2002");
+    EXPECT_EQ(all[0].accid, "1001") << "the account it was made for";
+    EXPECT_EQ(Stored()[0]["timestamp"], Now()) << "saved";
 
     // The list reloads from the store after a reset.
     LoginRecord::ResetRecord();
     EXPECT_FALSE(LoginRecord::IsLoaded());
     ASSERT_NE(LoginRecord::GetRecord("any", 5), nullptr);
-    EXPECT_EQ(LoginRecord::GetRecord("any", 5)->accid, "2002");
+    EXPECT_EQ(LoginRecord::GetRecord("any", 5)->accid, "1001");
 }
 
 TEST_F(RecordTest, TwoStoredEntriesOfAZoneLoadAsOneAndTheTextIsRewritten) {

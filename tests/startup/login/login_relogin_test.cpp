@@ -2,12 +2,16 @@
 // reverify) or, when the server sends the player back, a full game login again.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "tests/startup/LoginFlowFixture.h"
 
 using namespace logintest;
 using namespace YarvGame::StartUp::Login;
 using YarvGame::Network::Net;
 using YarvGame::StartUp::MessageType;
+using YarvGame::StartUp::StartUpModule;
 
 namespace {
 
@@ -79,6 +83,22 @@ TEST_F(ReloginTest, ADropInPlayIsReverifiedTheUnacknowledgedMessagesComeAgainAnd
     ASSERT_TRUE(again) << "the same watcher catches the second drop";
     EXPECT_TRUE(again->value("same_secret", false));
     ASSERT_TRUE(FramesUntil([&] { return goBacks.size() == 2; }));
+}
+
+TEST_F(ReloginTest, AConnectionLostInTheFrameAfterASuccessfulReverifyIsReverifiedToo) {
+    EnterTheGame();
+    Reverify({{"errcode", 0}, {"gobackcode", 2}});
+    Drop();
+    ASSERT_TRUE(NextAck());
+    ASSERT_TRUE(FramesUntil([&] { return goBacks.size() == 1; }));
+    // No frame has passed since the reverify ended: the next one reports the loss before the watcher
+    // would otherwise have looked again.
+    Net::Instance().Disconnect();
+    auto again = NextAck();
+    ASSERT_TRUE(again) << "the loss is caught";
+    EXPECT_FALSE(again->value("isfirst", true));
+    ASSERT_TRUE(FramesUntil([&] { return goBacks.size() == 2; }));
+    EXPECT_TRUE(Net::Instance().Connected);
 }
 
 TEST_F(ReloginTest, NoAcknowledgementInTimeClosesTheSocketAndOffersRetryOrLogout) {
@@ -157,3 +177,82 @@ TEST_F(ReloginTest, ALogoutNoticeStopsTheWatcherSoTheDropAfterItStartsNoReverify
     EXPECT_FALSE(peer.WaitEvent("connected", 200ms)) << "no reconnect";
     EXPECT_FALSE(IsCurrent<SubStepGameReverify>());
 }
+
+namespace {
+
+// A logout frees the login step while a box of one of its sub-steps can still be pressed.
+enum class BoxOf { AccountCheck, GameLogin, Reverify, Relogin };
+
+class BoxAfterLogoutTest : public ReloginTest, public ::testing::WithParamInterface<BoxOf> {
+protected:
+    void Reach(BoxOf which) {
+        switch (which) {
+            case BoxOf::AccountCheck:
+                Build({Address(ClosedPort())}, {Address(peer)});
+                Start();
+                EnterAccount();
+                break;
+            case BoxOf::GameLogin:
+                ASSERT_TRUE(peer.Command(Script()));
+                LogInThroughTheZone({Address(ClosedPort())});
+                break;
+            case BoxOf::Reverify:
+                EnterTheGame();
+                Reverify({{"silent", true}});
+                Drop();
+                ASSERT_TRUE(NextAck());
+                break;
+            case BoxOf::Relogin: {
+                EnterTheGame();
+                Reverify({{"errcode", 1}, {"gobackcode", 0}});
+                Drop();
+                ASSERT_TRUE(FramesUntil([&] { return !goBacks.empty(); }));
+                Json script = Script();
+                script["ack_rep"] = {{"errcode", 1}};
+                ASSERT_TRUE(peer.Command(script));
+                login->ContinueSubStep();
+                break;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+TEST_P(BoxAfterLogoutTest, PressingItDoesNothing) {
+    const MessageType kinds[] = {MessageType::NetworkError, MessageType::NetworkError,
+                                 MessageType::VerifyErrorGameReverify, MessageType::VerifyErrorGameRelogin};
+    ASSERT_NO_FATAL_FAILURE(Reach(GetParam()));
+    ASSERT_TRUE(FramesUntil([&] { return !boxes.empty(); }, 10s, 500));
+    Box box = boxes.back();
+    ASSERT_EQ(box.kind, kinds[static_cast<int>(GetParam())]);
+
+    StartUpModule::Logout();
+    ASSERT_TRUE(FramesUntil([&] { return logouts == 1; }));
+    std::weak_ptr<Login> step = login;
+    login.reset();
+    ASSERT_TRUE(step.expired());
+    const size_t shown = boxes.size();
+    box.ok();
+    // The reverify's cancel is the logout itself, bound to no sub-step.
+    if (GetParam() != BoxOf::Reverify && box.cancel) box.cancel();
+    for (int i = 0; i < 10; ++i) {
+        Frame();
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_EQ(boxes.size(), shown);
+    EXPECT_EQ(logouts, 1);
+}
+
+namespace {
+
+std::string BoxName(const ::testing::TestParamInfo<BoxOf>& info) {
+    static const char* const names[] = {"AccountCheck", "GameLogin", "Reverify", "Relogin"};
+    return names[static_cast<int>(info.param)];
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Boxes, BoxAfterLogoutTest,
+                         ::testing::Values(BoxOf::AccountCheck, BoxOf::GameLogin, BoxOf::Reverify, BoxOf::Relogin),
+                         BoxName);

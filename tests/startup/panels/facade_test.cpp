@@ -50,7 +50,7 @@ TEST_F(FacadeTest, LocalKindsShowTheBoxAndOthersGoToTheScriptsByName) {
     EXPECT_FALSE(Active(BoxPanel()->btn_cancel));
     BoxPanel()->btn_ok.Get()->GetComponent<engine::Button>()->Press();
     EXPECT_EQ(ok, 1);
-    EXPECT_FALSE(UI_MessageBox_Manager::IsShowing());  // OK closes after running the callback
+    EXPECT_FALSE(UI_MessageBox_Manager::IsShowing());  // OK closes the box and runs the callback
 
     Facade().ShowMessageBoxOKCancel(MessageType::NetNotReachable, 0, [&] { ++ok; }, {});
     Facade().ShowMessageBoxOK(MessageType::LogoutKickOut, 0, [&] { ++ok; });
@@ -71,6 +71,41 @@ TEST_F(FacadeTest, NetworkErrorOkCancelRunsCancelFromTheCloseButton) {
     BoxPanel()->btn_close.Get()->GetComponent<engine::Button>()->Press();
     EXPECT_EQ(cancel, 1);
     EXPECT_FALSE(UI_MessageBox_Manager::IsShowing());
+}
+
+TEST_F(FacadeTest, ABoxAskedForFromAnOkShowsOnceThePressedBoxHasClosed) {
+    struct Case {
+        const char* what;
+        MessageType again;
+        int32_t code;
+        std::string text;
+    };
+    const Case cases[] = {{"the retry fails again", MessageType::NetworkError, 10320, "B27:10320"},
+                          {"another question", MessageType::NetNotReachable, 0, "B1:{0}"}};
+    auto pressOk = [] { BoxPanel()->btn_ok.Get()->GetComponent<engine::Button>()->Press(); };
+    for (bool blurred : {false, true}) {
+        if (blurred) Profile();  // the panel comes two frames after it is asked for
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (blurred ? ", blurred" : ""));
+            int asked = 0;
+            Facade().ShowMessageBoxOK(MessageType::NetworkError, 10320, [&] {
+                ++asked;
+                Facade().ShowMessageBoxOK(c.again, c.code, {});
+            });
+            Frames(2);
+            ASSERT_NE(BoxPanel(), nullptr);
+            pressOk();
+            EXPECT_EQ(asked, 1);
+            Frames(2);
+            ASSERT_NE(BoxPanel(), nullptr);
+            EXPECT_EQ(LabelText(BoxPanel()->text_content), c.text);
+            // The pressed box does not come back after the new one.
+            pressOk();
+            Frames(2);
+            EXPECT_FALSE(UI_MessageBox_Manager::IsShowing());
+            EXPECT_TRUE(UI_MessageBox_Manager::m_Stack.empty());
+        }
+    }
 }
 
 TEST_F(FacadeTest, TheAssetQuestionFollowsTheReachability) {

@@ -1,6 +1,7 @@
 #include "assets/resource/LocalResources.h"
 #include "engine/core/Transform.h"
 #include "engine/log/Log.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "startup/panels/UI_MessageBox.h"
@@ -82,6 +83,21 @@ TEST_F(BoxTest, AUniqueTextIsDroppedWhileShownOrWaitingAndShowsAgainAfterClosing
     Frames(2);
     ASSERT_NE(BoxPanel(), nullptr);
     EXPECT_EQ(Content(), "A");
+}
+
+TEST_F(BoxTest, ClosingAPanelCollectsAndUnloadsTheAssetsNothingUses) {
+    engine::SceneManager& scenes = engine::SceneManager::Get();
+    OkBox("A");
+    ASSERT_TRUE(UI_MessageBox_Manager::IsShowing());
+    const int unloads = scenes.unusedAssetUnloads, collections = scenes.runtimeCollections;
+    OkBox("B");  // replaces the panel on screen
+    EXPECT_EQ(scenes.unusedAssetUnloads, unloads + 1);
+    Box()->CloseUI();  // B closes, A comes back
+    Box()->CloseUI();
+    EXPECT_EQ(scenes.unusedAssetUnloads, unloads + 3);
+    EXPECT_EQ(scenes.runtimeCollections, collections + 3);
+    Box()->CloseUI();  // nothing on screen
+    EXPECT_EQ(scenes.unusedAssetUnloads, unloads + 3);
 }
 
 TEST_F(BoxTest, APushWhileShownStacksTheOldRequestWhichReturnsWithItsCloseButton) {
