@@ -49,6 +49,8 @@ bool LoadBootSettings(const std::string& packageDir, BootSettings& settings) {
                 throw std::runtime_error("game_server_key_file \"" + name + "\" is not a file of the package");
             settings.gameServerKey = engine::Files::ReadAllText(keyPath);
         }
+        if (doc.contains("bundle_strings"))
+            settings.bundleStrings = doc.at("bundle_strings").get<std::vector<std::string>>();
     } catch (const std::exception& e) {
         engine::Log::ErrorF("yarv-client: {}: {}", path, e.what());
         return false;
