@@ -95,6 +95,19 @@ class SetupError(Exception):
     pass
 
 
+# Whether the client's last output left a line open (a bar redrawn in place on a terminal).
+CONSOLE = {"open": False}
+
+
+def say(text, **kwargs):
+    """A line of this run's own, on a line of its own."""
+    if CONSOLE["open"]:
+        sys.stdout.write("\n")
+        sys.stdout.flush()
+        CONSOLE["open"] = False
+    print(text, **kwargs)
+
+
 def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
@@ -516,6 +529,7 @@ def run(args, extra, state):
                     break
                 sys.stdout.buffer.write(chunk)
                 sys.stdout.buffer.flush()
+                CONSOLE["open"] = not chunk.endswith(b"\n")
                 pending += chunk
                 while b"\n" in pending:
                     raw, pending = pending.split(b"\n", 1)
@@ -535,7 +549,7 @@ def run(args, extra, state):
             done.wait(5)
             state["client_exit"] = proc.returncode
             state["elapsed_s"] = round(time.monotonic() - started, 3)
-            print("demo: no %s after %g s: stopped at %s (client log: %s)" %
+            say("demo: no %s after %g s: stopped at %s (client log: %s)" %
                   (ENTERED, args.timeout, describe_stop(state), log_path), flush=True)
             return code
         # Reached (or the client ended): it quits by itself after entering the game.
@@ -550,15 +564,15 @@ def run(args, extra, state):
             code = 0
             return code
         if state["reached"]:
-            print("demo: the client entered the game but exited with code %s (client log: %s)" %
+            say("demo: the client entered the game but exited with code %s (client log: %s)" %
                   (proc.returncode, log_path), flush=True)
         elif proc.returncode == 2 and client_error_lines(log_path):
             # It refused to start: its own reason, as it would have said it on a console.
             for line in client_error_lines(log_path):
-                print("demo: %s" % line, flush=True)
+                say("demo: %s" % line, flush=True)
             code = 2
         else:
-            print("demo: the client exited with code %s before %s, at %s (client log: %s)" %
+            say("demo: the client exited with code %s before %s, at %s (client log: %s)" %
                   (proc.returncode, ENTERED, describe_stop(state), log_path), flush=True)
         return code
     finally:
@@ -575,9 +589,9 @@ def run(args, extra, state):
                 write_record(args.record, state, nginx, peer, log_path)
             except OSError as e:
                 # Checked before the run; what the run did is not undone by a record lost afterwards.
-                print("demo: the record %s could not be written: %s" % (args.record, reason(e)), flush=True)
+                say("demo: the record %s could not be written: %s" % (args.record, reason(e)), flush=True)
         if code == 0:
-            print(summary(state, nginx.accesses() if nginx else []), flush=True)
+            say(summary(state, nginx.accesses() if nginx else []), flush=True)
         if own_work:
             shutil.rmtree(work, ignore_errors=True)
 
@@ -658,7 +672,7 @@ def main(argv):
             return 0
         return run(args, extra, state)
     except SetupError as e:
-        print("demo: %s" % e, file=sys.stderr, flush=True)
+        say("demo: %s" % e, file=sys.stderr, flush=True)
         return 2
     except KeyboardInterrupt:
         how = "by Ctrl-C" if not stopped_by or stopped_by[0] == signal.SIGINT else "by SIGTERM"
@@ -669,7 +683,7 @@ def main(argv):
         resume = ""
         if state.get("data") and state["last_step"] == 5:  # the asset update
             resume = "; the next run on %s resumes the download where it stopped" % state["data"]
-        print("demo: stopped %s %s%s" % (how, where, resume), file=sys.stderr, flush=True)
+        say("demo: stopped %s %s%s" % (how, where, resume), file=sys.stderr, flush=True)
         return 1
 
 
