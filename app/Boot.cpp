@@ -36,7 +36,7 @@ void BootStartUp(const BootSettings& settings) {
     using namespace YarvGame::Language;
     auto group = std::make_shared<LanguageConfigGroup>();
     group->finalString = "FinalString";
-    group->languageConfigs = {LanguageConfig{SystemLanguage::Chinese, "中文", "cn", "vo_cn", {}}};
+    group->languageConfigs = {LanguageConfig{SystemLanguage::Chinese, "中文", "cn", "vo_cn", settings.bundleStrings}};
     StartUpController::CreateWithDownloads(group);
     InstallConsoleReporter();
 }

@@ -50,6 +50,8 @@ bool LoadBootSettings(const std::string& packageDir, BootSettings& settings) {
                                                     "\" is not a file of the package");
             settings.gameServerKey = engine::Files::ReadAllText(keyPath);
         }
+        if (doc.contains("bundle_strings"))
+            settings.bundleStrings = doc.at("bundle_strings").get<std::vector<std::string>>();
     } catch (const std::exception& e) {
         engine::Log::ErrorF("yarv-client: {}: {}", path, e.what());
         return false;

@@ -17,6 +17,9 @@ struct BootSettings {
     // The game server's public key as PEM text (read from the package file "game_server_key_file"
     // names): the only key the handshake accepts.
     std::string gameServerKey;
+    // The built-in language's bundle strings by id ("bundle_strings": the captions and messages of the
+    // start-up panels and boxes); empty when the package gives none.
+    std::vector<std::string> bundleStrings;
 };
 
 // Reads "app_settings.json" of the package; a missing file leaves the defaults, a bad one (or a key that

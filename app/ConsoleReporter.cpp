@@ -3,18 +3,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 
 #include <fmt/format.h>
 
 #include "assets/download/AssetBundleUpdater.h"
 #include "engine/core/Player.h"
+#include "net/tcp/TcpClient.h"
 #include "startup/controller/StartUpController.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/login/LoginSubSteps.h"
 #include "startup/login/RoleController.h"
+#include "startup/panels/UI_MessageBox.h"
 
 namespace app {
 
@@ -53,6 +58,61 @@ std::string DownloadBar::Finish(int64_t now, int64_t total, double bytesPerSecon
     return Update(now, total, bytesPerSecond);
 }
 
+double SpeedWindow::Add(double time, int64_t bytes) {
+    if (!readings_.empty() && bytes < readings_.back().second) readings_.clear();
+    readings_.emplace_back(time, bytes);
+    // Kept: the newest reading at or before the window's start, so the window spans all of its seconds.
+    while (readings_.size() > 2 && readings_[1].first <= time - seconds_) readings_.pop_front();
+    const auto& [t0, b0] = readings_.front();
+    const double span = time - t0;
+    // Too short a span says more about the frame's timing than about the transfer.
+    if (span < 0.25) return 0;
+    return double(bytes - b0) / span;
+}
+
+namespace {
+
+// One line of a text that may have several; runs of blanks become one space.
+std::string OneLine(const std::string& text) {
+    std::string out;
+    for (char ch : text) {
+        const bool blank = ch == '\n' || ch == '\r' || ch == '\t' || ch == ' ';
+        if (blank) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += ch;
+        }
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+std::string MessageBoxLine(int step, const std::string& title, const std::string& text) {
+    const std::string t = OneLine(title), body = OneLine(text);
+    return fmt::format("start-up: step {} box: {}{}\n", step, t.empty() ? "" : t + ": ", body);
+}
+
+std::string ConnectionLine(const std::string& host, int port, bool dropped, const std::string& why) {
+    std::string reason = why;
+    if (dropped) {
+        // The reasons as the network layer names them, in words.
+        static const std::pair<const char*, const char*> kWords[] = {
+            {"ClosedByPeer", "closed by the server"},    {"ReceiveFailed", "a receive failed"},
+            {"SendFailed", "a send failed"},             {"HeartbeatTimeout", "no answer to the heartbeat"},
+            {"BadFrame", "a frame it could not read"},   {"InflateFailure", "a frame it could not inflate"},
+            {"UnknownMessage", "a message it does not know"}};
+        for (const auto& [name, words] : kWords)
+            if (why == name) reason = words;
+    } else if (!reason.empty()) {
+        reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
+    }
+    if (reason.empty()) reason = "no reason given";
+    return dropped ? fmt::format("login: the connection to {}:{} was lost: {}\n", host, port, reason)
+                   : fmt::format("login: cannot connect to {}:{}: {}\n", host, port, reason);
+}
+
 namespace {
 
 namespace ab = YarvGame::AssetBundleModule;
@@ -61,7 +121,12 @@ namespace su = YarvGame::StartUp;
 struct Console {
     int step = 0;
     std::unique_ptr<DownloadBar> bar;
+    SpeedWindow speed;
+    // When the download being shown was first read; the bar waits a while for its transfers to report.
+    std::optional<std::chrono::steady_clock::time_point> firstReading;
     ab::DownloadProgress last;
+    double lastSpeed = 0;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
 Console& TheConsole() {
@@ -81,10 +146,17 @@ void Write(const std::string& text) {
 void EndBar() {
     Console& c = TheConsole();
     if (!c.bar) return;
-    std::string out = c.bar->Finish(c.last.totalSize, c.last.totalSize, c.last.downloadSpeed);
+    std::string out = c.bar->Finish(c.last.totalSize, c.last.totalSize, c.lastSpeed);
     std::fputs(out.c_str(), stdout);
     std::fflush(stdout);
     c.bar.reset();
+}
+
+bool AllTransfersReported(const ab::AssetBundleUpdater& updater) {
+    for (const auto& group : updater.downloadGroupLists)
+        for (const auto& [name, download] : group->downloadDict)
+            if (download->GetProgress() <= 0) return false;  // a finished one reads 1
+    return true;
 }
 
 // The updater's progress once a frame: the bar lives while a download group is queued.
@@ -94,15 +166,25 @@ void ReadDownload() {
     const bool downloading = updater && !updater->downloadGroupLists.empty();
     if (!downloading) {
         EndBar();
+        c.firstReading.reset();
         return;
     }
     const ab::DownloadProgress& p = updater->downloadProgress;
     if (p.totalSize <= 0) return;
-    if (!c.bar)
+    const auto now = std::chrono::steady_clock::now();
+    if (!c.firstReading) c.firstReading = now;
+    // A transfer counts what the data folder already held of its bundle only once its thread has reported:
+    // the bar starts when every transfer in flight has, so that it starts at those bytes (a few seconds at
+    // most, for a server that sends nothing).
+    if (!c.bar && !AllTransfersReported(*updater) && now - *c.firstReading < std::chrono::seconds(3)) return;
+    if (!c.bar) {
         c.bar = std::make_unique<DownloadBar>(isatty(STDOUT_FILENO) == 1,
                                               fmt::format("start-up: step {} download ", c.step));
+        c.speed = SpeedWindow();
+    }
     c.last = p;
-    Write(c.bar->Update(p.nowSize, p.totalSize, p.downloadSpeed));
+    c.lastSpeed = c.speed.Add(std::chrono::duration<double>(now - c.started).count(), p.nowSize);
+    Write(c.bar->Update(p.nowSize, p.totalSize, c.lastSpeed));
 }
 
 std::string RoleText() {
@@ -131,6 +213,13 @@ void InstallConsoleReporter() {
         Write(hasRole
                   ? fmt::format("start-up: step 7 entering the game with role {}: EnterGame.Enter(true)\n", RoleText())
                   : std::string("start-up: step 7 entering the game without a role: EnterGame.Enter(false)\n"));
+    };
+    su::UI_MessageBox_Manager::opened = [](const su::UI_MessageBox_Info& box) {
+        Write(MessageBoxLine(TheConsole().step, box.TitleText, box.ContentText));
+    };
+    YarvGame::Network::TcpClient::connectionFailed = [](const YarvGame::Network::TcpClient& client, bool dropped,
+                                                        const std::string& why) {
+        Write(ConnectionLine(client.host(), client.port(), dropped, why));
     };
     engine::Player::AddFrameSystem("start-up console", ReadDownload);
 }

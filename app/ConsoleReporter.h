@@ -5,6 +5,7 @@
 // stdout; the log keeps its own stream.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 
@@ -34,6 +35,25 @@ private:
     int lastTenth_ = -1;
     std::string lastText_;  // what a terminal shows, so an unchanged bar is not redrawn
 };
+
+// The download's speed over the last few seconds, from readings of the bytes so far. The first reading is
+// the base, so the bytes a resumed download already held do not count as speed; a reading below the last
+// (a transfer started over) starts the window again.
+class SpeedWindow {
+public:
+    explicit SpeedWindow(double seconds = 3.0) : seconds_(seconds) {}
+    // Adds the reading at `time` (seconds, never going back) and returns the speed in bytes per second.
+    double Add(double time, int64_t bytes);
+
+private:
+    double seconds_;
+    std::deque<std::pair<double, int64_t>> readings_;
+};
+
+// The console's line for a box the client shows: its title and text on one line.
+std::string MessageBoxLine(int step, const std::string& title, const std::string& text);
+// The console's line for a login or game server that cannot be reached (`dropped` false) or was lost.
+std::string ConnectionLine(const std::string& host, int port, bool dropped, const std::string& why);
 
 // Prints the start-up lines from now on (call before the controller's first frame).
 void InstallConsoleReporter();

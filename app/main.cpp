@@ -7,6 +7,7 @@
 
 #include "app/AndroidReplies.h"
 #include "app/Boot.h"
+#include "app/DataLock.h"
 #include "app/Options.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
@@ -48,13 +49,19 @@ int main(int argc, char** argv) {
     // From here on a stop request is a quit: one during set-up ends the run before its first frame.
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
-    engine::Log::InfoF("yarv-client: package {} data {}", opt.packageDir, opt.dataDir);
     try {
         engine::InitializeIo(opt.packageDir, opt.dataDir);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "yarv-client: %s\n", e.what());
         return 2;
     }
+    if (std::string why = app::LockDataFolder(opt.dataDir); !why.empty()) {
+        std::fprintf(stderr, "yarv-client: %s\n", why.c_str());
+        engine::ShutdownIo();
+        return 2;
+    }
+    // Logged once the folders are usable, so that a refusal stays the one line that says why.
+    engine::Log::InfoF("yarv-client: package {} data {}", opt.packageDir, opt.dataDir);
     // Each folder built so far fills the slots of what it provides, bottom first; the start-up sequence
     // creates the game manager and the facade that use them. What no built folder provides stays empty and
     // is named once.

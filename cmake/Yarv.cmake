@@ -1,4 +1,5 @@
-# Project helpers: every library is a static library made of the sources of its folder.
+# Project helpers: every library is made of the sources of its folder; it is static unless
+# YARV_LIBRARY_TYPE (cmake/YarvBuildTree.cmake) says SHARED.
 
 # yarv_library(<name> [DIR <dir>] [DEPS <targets...>] [PRIVATE_DEPS <targets...>])
 # Sources are every *.cpp below DIR (default: the current folder, without sub-folders that
@@ -14,7 +15,14 @@ function(yarv_library name)
   else()
     file(GLOB srcs CONFIGURE_DEPENDS ${Y_DIR}/*.cpp)
   endif()
-  add_library(${name} STATIC ${srcs})
+  # The tests' own libraries stay static: they link GoogleTest, of which a program must hold one copy.
+  string(FIND "${Y_DIR}/" "${PROJECT_SOURCE_DIR}/tests/" in_tests)
+  if(YARV_LIBRARY_TYPE AND NOT in_tests EQUAL 0)
+    set(type ${YARV_LIBRARY_TYPE})
+  else()
+    set(type STATIC)
+  endif()
+  add_library(${name} ${type} ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   # The headers are C++20: whoever includes them, a parent project too, compiles as C++20.
   target_compile_features(${name} PUBLIC cxx_std_20)
@@ -304,9 +312,23 @@ function(yarv_test name)
   if(NOT Y_TIMEOUT)
     set(Y_TIMEOUT 120)
   endif()
-  add_executable(${name} ${Y_SOURCES})
+  # A test takes a static library's objects to hold all of it; a shared one holds all of it already, and
+  # its objects twice in one program would define each of its globals twice.
+  set(sources)
+  foreach(src IN LISTS Y_SOURCES)
+    if(src MATCHES "^\\$<TARGET_OBJECTS:([^>]+)>$")
+      get_target_property(type ${CMAKE_MATCH_1} TYPE)
+      if(type STREQUAL "SHARED_LIBRARY")
+        continue()
+      endif()
+    endif()
+    list(APPEND sources ${src})
+  endforeach()
+  add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${Y_LIBS} yarv_test_support GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name}
+  # A parameterised test is named by its name generator (or its index), never by the printed value: a
+  # value without a printer prints as the bytes of its memory, which differ from run to run.
+  gtest_discover_tests(${name} NO_PRETTY_VALUES
     PROPERTIES LABELS "${Y_LABEL}" TIMEOUT ${Y_TIMEOUT}
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

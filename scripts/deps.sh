@@ -1,21 +1,31 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the test peers need.
-# This is the only place that lists them; it is safe to run again.
+# Installs the Debian packages the project needs; this is the only place that lists them, and it is safe to
+# run again. "deps.sh run" installs what the run command needs (the build and the demo's peers); "deps.sh
+# test" (the default) adds what only the tests need: clang for the fuzz targets, and the FTP and SFTP peers.
 set -euo pipefail
 
-packages=(
+run_packages=(
   build-essential cmake ninja-build ccache pkg-config
   zlib1g-dev libluajit2-5.1-dev lua-cjson-dev lua-lpeg-dev lua-socket-dev
   libprotobuf-dev protobuf-compiler
   libcurl4-openssl-dev libssl-dev libzip-dev
   nlohmann-json3-dev libsimdjson-dev libtsl-ordered-map-dev libutfcpp-dev
   libglm-dev libspdlog-dev libfmt-dev libpng-dev libjpeg-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-protobuf python3-cryptography
+  nginx-light
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev  # fuzz/run.sh: clang and its runtime, libFuzzer among it
   clang-format  # tools.format_check
-  nginx-light vsftpd openssh-server curl
+  vsftpd openssh-server curl
 )
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: scripts/deps.sh [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -346,6 +346,8 @@ void Net::Drain() {
         Connected = false;
         lastReason_ = _client->LastDisconnectReason();
         Log::InfoF("[网络] 连接断开，当前重传队列长度：{0}", _snd_queue.size());
+        if (TcpClient::connectionFailed && lastReason_ != DisconnectReason::ClosedLocally)
+            TcpClient::connectionFailed(*_client, true, ToString(lastReason_));
         auto subscribers = disconnectHandlers_;
         for (auto& s : subscribers) {
             if (s.fn) s.fn();

@@ -162,6 +162,7 @@ struct ConnectHandle::Shared {
     std::vector<sockaddr_storage> addrs;  // of the pending connect, tried in order
     std::vector<socklen_t> addrLens;
     size_t addrIndex = 0;
+    std::string connectError;  // of the last connect that failed
     std::string host;
     int port = 0;
 
@@ -371,6 +372,7 @@ bool ConnectHandle::IsCompleted() {
         s->StartReceive(nc);
         return true;
     }
+    s->connectError = std::strerror(err);
     lock.unlock();
     s->Record(DisconnectReason::Refused);
     Log::ErrorF("Network OnConnectCallback: {}", std::strerror(err));
@@ -429,14 +431,25 @@ bool TcpClient::HasKey() const { return shared_->hasCrypt; }
 
 DisconnectReason TcpClient::LastDisconnectReason() const { return shared_->reason.load(); }
 
+std::string TcpClient::LastConnectError() const {
+    std::lock_guard lock(shared_->mu);
+    return shared_->connectError;
+}
+
 std::shared_ptr<ConnectHandle> TcpClient::ConnectAsync() { return StartConnect("Network ConnectAsync: "); }
 
 std::shared_ptr<ConnectHandle> TcpClient::StartConnect(const char* logPrefix) {
     Close();
     auto& s = *shared_;
     s.reason = DisconnectReason::None;
+    auto failed = [&s](std::string why) {
+        std::lock_guard lock(s.mu);
+        s.connectError = std::move(why);
+    };
+    failed({});
     if (_port < 0 || _port > 65535) {
         Log::ErrorF("{}port {} is out of range", logPrefix, _port);
+        failed("port " + std::to_string(_port) + " is out of range");
         s.Record(DisconnectReason::Refused);
         return nullptr;
     }
@@ -449,6 +462,7 @@ std::shared_ptr<ConnectHandle> TcpClient::StartConnect(const char* logPrefix) {
     int gai = ::getaddrinfo(_host.c_str(), portText.c_str(), &hints, &res);
     if (gai != 0 || !res) {
         Log::ErrorF("{}{}", logPrefix, gai != 0 ? gai_strerror(gai) : "no address");
+        failed(gai != 0 ? gai_strerror(gai) : "no address");
         s.Record(DisconnectReason::Refused);
         return nullptr;
     }
@@ -468,6 +482,7 @@ std::shared_ptr<ConnectHandle> TcpClient::StartConnect(const char* logPrefix) {
     int err = s.StartConnectLocked(&now);
     if (err != 0) {
         Log::ErrorF("{}{}", logPrefix, std::strerror(err));
+        s.connectError = std::strerror(err);
         s.Record(DisconnectReason::Refused);
         return nullptr;
     }

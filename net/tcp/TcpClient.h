@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -84,6 +85,13 @@ public:
 
     // Why the current or last connection ended; None while connected or before any connect.
     DisconnectReason LastDisconnectReason() const;
+    // The system's words for why the last connect failed ("Connection refused"); empty when it did not.
+    std::string LastConnectError() const;
+
+    // Told on the main thread when a connect attempt fails (`dropped` false, `why` the error) and when a
+    // connection is found gone (`dropped` true, `why` the reason), so that a console can say so.
+    static inline std::function<void(const TcpClient& client, bool dropped, const std::string& why)>
+        connectionFailed;
 
     // Closes any previous connection and starts connecting; empty when the attempt failed at once.
     std::shared_ptr<ConnectHandle> ConnectAsync();

@@ -33,6 +33,7 @@ bool TcpClientConnector::Advance() {
             engine::Log::InfoF("第{0}次尝试连接...", _times_tryopen);
             handle_ = _client->ConnectAsync();
             if (!handle_) {
+                if (TcpClient::connectionFailed) TcpClient::connectionFailed(*_client, false, _client->LastConnectError());
                 if (!NextAttemptOrEnd()) return false;
                 continue;
             }
@@ -51,6 +52,10 @@ bool TcpClientConnector::Advance() {
         // Not completed in time: the attempt timed out; completed without a connection: refused (the client
         // has recorded that already, and the close keeps it).
         _client->Close(completed ? DisconnectReason::Refused : DisconnectReason::ConnectTimedOut);
+        if (TcpClient::connectionFailed) {
+            std::string why = completed ? _client->LastConnectError() : std::string();
+            TcpClient::connectionFailed(*_client, false, why.empty() ? std::string("timed out") : why);
+        }
         if (!NextAttemptOrEnd()) return false;
     }
 }

@@ -297,6 +297,7 @@ void UI_MessageBox_Manager::ShowMessageBox_OKCancel(const UI_MessageBox_Info& in
 }
 
 void UI_MessageBox_Manager::CreatePanel() {
+    if (opened) opened(m_info);
     RunCallBack(true);
     canUnload = false;
     UI_Waiting_Panel_Manager* overlay = UI_Waiting_Panel_Manager::GetInstance();

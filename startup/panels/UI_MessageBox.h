@@ -85,6 +85,8 @@ public:
     static Action CloseThen(Action then);
     // Everything static back to its start (world reset).
     static void ResetAll();
+    // Told each time a box opens, with what it shows (the headless console prints it; a reset keeps it).
+    static inline std::function<void(const UI_MessageBox_Info&)> opened;
 
     void ShowMessageBox_OKCancel(const std::string& sTitle, const std::string& sDesc, Action kOkFunc,
                                  Action kCancelFunc, Action kCloseFunc, Action kBGFunc, bool bIsShowCancal = true,

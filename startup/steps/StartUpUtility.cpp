@@ -104,7 +104,10 @@ std::optional<std::string> StartUpUtility::GetRandomString(const std::string& cu
 std::string StartUpUtility::PublicKeyFormat(const std::string& str) {
     if (str.rfind(kBeginLine, 0) == 0) return str;
     std::string out = kBeginLine;
-    for (size_t at = 0; at < str.size(); at += 64) out += "\n" + str.substr(at, 64);
+    for (size_t at = 0; at < str.size(); at += 64) {
+        out += '\n';
+        out.append(str, at, 64);
+    }
     out += "\n";
     out += kEndLine;
     return out;

@@ -1,4 +1,5 @@
-// The console's download bar: what it writes on a terminal and into a pipe.
+// The console: the download bar on a terminal and in a pipe, its speed, and the lines for boxes and
+// connections.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,50 @@ TEST(DownloadBar, ATerminalRedrawsInPlaceAndEndsTheLineOnce) {
     EXPECT_EQ(last.back(), '\n');
     EXPECT_FALSE(bar.Open());
     EXPECT_EQ(bar.Finish(4 * kMB, 4 * kMB, 0), "");
+}
+
+// The speed is what came in over the last seconds: steady under uneven frames, not zero between two
+// samples, and blind to what the data folder held before the first reading.
+TEST(SpeedWindow, ReadsTheLastSecondsOnly) {
+    struct Reading {
+        double time;
+        int64_t bytes;
+        double speed;  // expected, bytes per second
+    };
+    struct Case {
+        const char* name;
+        std::vector<Reading> readings;
+    };
+    for (const Case& c : {
+             Case{"a resumed download starts at its bytes, not at a burst",
+                  {{0, 40 * kMB, 0}, {0.1, 40 * kMB + kMB / 10, 0}, {1, 41 * kMB, 1.0 * kMB}}},
+             Case{"frames far apart and close together give the same rate",
+                  {{0, 0, 0}, {0.5, kMB, 2.0 * kMB}, {0.51, kMB + kMB / 50, 2.0 * kMB}, {2, 4 * kMB, 2.0 * kMB}}},
+             Case{"a frame with nothing new does not read zero",
+                  {{0, 0, 0}, {1, 2 * kMB, 2.0 * kMB}, {1.5, 2 * kMB, 2.0 * kMB * 1 / 1.5}}},
+             Case{"old readings leave the window",
+                  {{0, 0, 0}, {1, 10 * kMB, 10.0 * kMB}, {4, 13 * kMB, 1.0 * kMB}, {7, 16 * kMB, 1.0 * kMB}}},
+             Case{"a transfer started over starts the window again",
+                  {{0, 5 * kMB, 0}, {1, 6 * kMB, 1.0 * kMB}, {2, 2 * kMB, 0}, {3, 3 * kMB, 1.0 * kMB}}},
+         }) {
+        app::SpeedWindow window(3.0);
+        for (const Reading& r : c.readings)
+            EXPECT_NEAR(window.Add(r.time, r.bytes), r.speed, 100.0) << c.name << " at " << r.time << " s";
+    }
+}
+
+TEST(ConsoleLines, BoxesAndConnectionsReadAsOneLine) {
+    EXPECT_EQ(app::MessageBoxLine(3, "提示", "获取服务器地址失败\n请检查网络"),
+              "start-up: step 3 box: 提示: 获取服务器地址失败 请检查网络\n");
+    EXPECT_EQ(app::MessageBoxLine(7, "", "  text  "), "start-up: step 7 box: text\n");
+    EXPECT_EQ(app::ConnectionLine("127.0.0.1", 4321, false, "Connection refused"),
+              "login: cannot connect to 127.0.0.1:4321: connection refused\n");
+    EXPECT_EQ(app::ConnectionLine("127.0.0.1", 4321, false, "timed out"),
+              "login: cannot connect to 127.0.0.1:4321: timed out\n");
+    EXPECT_EQ(app::ConnectionLine("10.0.0.1", 80, true, "ClosedByPeer"),
+              "login: the connection to 10.0.0.1:80 was lost: closed by the server\n");
+    EXPECT_EQ(app::ConnectionLine("10.0.0.1", 80, true, "Whatever"),
+              "login: the connection to 10.0.0.1:80 was lost: Whatever\n");
 }
 
 }  // namespace

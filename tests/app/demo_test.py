@@ -12,12 +12,20 @@ Cases:
   survives_kills        SIGKILL at three seeded random points of the asset update, each time restarted
                         on the same folder; the fourth run enters; nothing committed is lost or fetched
                         again, cut transfers resume with ranges
-  stops_without_login   no login peer: the run stops at its time-out with one line naming step 7
+  stops_without_login   no login peer: the run stops at its time-out with one line naming step 7, and the
+                        console names the address it could not connect to and why
+  refuses_bad_input     each unusable path, bad option or client argument, and a data folder a running
+                        client holds: one line saying why, exit code 2, nothing started
+  ctrl_c_resumes        Ctrl-C during the asset update names the step and the resume; the next run goes on
+                        with range requests and its bar starts at the bytes on disk
+  client_holds_its_data a second yarv-client on a data folder a running one holds is refused with one line
+                        naming the folder; once the first is killed the folder is free again
 
 The client's log must hold no sanitizer report in any run.
 """
 
 import argparse
+import fcntl
 import hashlib
 import importlib.util
 import json
@@ -44,6 +52,10 @@ FILE_LISTS = {"FileList.json", "AssetBundleManifest.json", "client_version"}
 SANITIZER = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:")
 ASSET_UPDATE = re.compile(r"^start-up: step 5\b")
 UPDATE_DONE = re.compile(r"^start-up: step 6\b")
+BAR = re.compile(r"download \[[#.]+\] (\d+\.\d)/(\d+\.\d) MB")
+SUMMARY = re.compile(r"^demo: login panel after (\d+\.\d) s, in the game after (\d+\.\d) s; "
+                     r"(\d+\.\d) MB downloaded, (\d+\.\d) MB resumed from the data folder$")
+MB = 1024.0 * 1024.0
 
 
 class Failure(Exception):
@@ -126,11 +138,11 @@ class Demo:
 class Run:
     """One run of the orchestrator; its console lines are collected as they come."""
 
-    def __init__(self, demo, name, timeout, bundle_rate=0, no_login_peer=False):
+    def __init__(self, demo, name, timeout, bundle_rate=0, no_login_peer=False, log_name=None):
         self.demo = demo
         self.name = name
         self.record_path = os.path.join(demo.work, name + ".json")
-        self.log_path = os.path.join(demo.work, name + ".client.log")
+        self.log_path = os.path.join(demo.work, (log_name or name) + ".client.log")
         self.run_work = os.path.join(demo.work, name)
         cmd = [sys.executable, ORCHESTRATOR, "--build", demo.build, "--data", demo.data, "--timeout", str(timeout),
                "--record", self.record_path, "--log", self.log_path, "--work", self.run_work]
@@ -188,6 +200,10 @@ class Run:
     def output(self):
         with self.lock:
             return "\n".join(self.lines[-40:])
+
+    def matching(self, pattern):
+        with self.lock:
+            return [line for line in self.lines if pattern.search(line)]
 
     def accesses(self):
         return self.record["accesses"]
@@ -290,10 +306,42 @@ def committed_in(demo, what, entered=False):
     return done
 
 
+def expect_summary(run, downloaded, resumed=None):
+    """The one line a run that entered the game ends with: the login panel before the game, and the bytes
+    the resource server sent (within a tenth of a megabyte of `downloaded`)."""
+    lines = run.matching(SUMMARY)
+    check(len(lines) == 1 and run.lines[-1] == lines[0],
+          "%s: expected one summary line at the end, got %s\n%s" % (run.name, lines, run.output()))
+    panel, entered, got, got_resumed = (float(x) for x in SUMMARY.match(lines[0]).groups())
+    check(0 < panel <= entered, "%s: the login panel at %s s, the game at %s s" % (run.name, panel, entered))
+    check(abs(got - downloaded / MB) <= 0.15, "%s: %s MB downloaded, the server sent %.1f MB" %
+          (run.name, got, downloaded / MB))
+    if resumed is not None:
+        check(abs(got_resumed - resumed / MB) <= 0.15, "%s: %s MB resumed, expected %.1f MB" %
+              (run.name, got_resumed, resumed / MB))
+
+
+# Warnings the client gives by design on a clean run: a transfer thread's end, an unload of an asset that is
+# not cached, the download without grades, and the slots no built folder fills yet.
+EXPECTED_WARNINGS = re.compile(r"线程:.*释放完成|当前没有缓存.*无法卸载|没有采用了分级下载资源|slot \S+ is empty")
+
+
+def expect_no_stray_warning(run, log):
+    """A clean run warns of nothing that is wrong: a missing text, a reply that does not parse, ..."""
+    stray = [line for line in log.splitlines()
+             if re.match(r"^\S+ warning ", line) and not EXPECTED_WARNINGS.search(line)]
+    check(not stray, "%s: warnings on a clean run:\n%s" % (run.name, "\n".join(stray[:20])))
+
+
 def enters_twice(demo, args):
-    first = Run(demo, "first", timeout=120)
+    first = Run(demo, "first", timeout=120, log_name="both")
     first.finish(200)
     first.expect_entered()
+    patch_bytes = sum(a["bytes"] for a in first.accesses() if a["uri"].startswith("/patch/"))
+    expect_summary(first, patch_bytes, resumed=0)
+    with open(first.log_path, "rb") as f:
+        first_log = f.read()
+    expect_no_stray_warning(first, first_log.decode("utf-8", "replace"))
     expect_web_order(first)
     fetched = {}
     for name, a in first.bundle_fetches():
@@ -310,9 +358,16 @@ def enters_twice(demo, args):
     check(committed == set(demo.bundles), "first: not committed: %s" % sorted(set(demo.bundles) - committed))
     expect_login_order(first, demo)
 
-    second = Run(demo, "second", timeout=120)
+    second = Run(demo, "second", timeout=120, log_name="both")
     second.finish(200)
     second.expect_entered()
+    # The first run's log is kept beside the second's.
+    previous = os.path.join(demo.work, "both.client.previous.log")
+    check(os.path.exists(previous), "second: the first run's log was not kept (%s)" % previous)
+    with open(previous, "rb") as f:
+        check(f.read() == first_log, "second: %s is not the first run's log" % previous)
+    expect_summary(second, sum(a["bytes"] for a in second.accesses() if a["uri"].startswith("/patch/")),
+                   resumed=0)
     expect_web_order(second)
     again = sorted({name for name, _ in second.bundle_fetches()})
     check(not again, "second: bundles fetched again: %s" % again)
@@ -432,9 +487,151 @@ def stops_without_login(demo, args):
     check(re.search(r"\bstep 7\b", lines[0]), "the line does not name step 7: %s" % lines[0])
     check(not run.record["reached"], "entered the game without a login peer")
     check(run.elapsed < timeout + 30, "the run took %.1f s for a time-out of %d s" % (run.elapsed, timeout))
+    port = run.record["ports"]["peer"]
+    refused = run.matching(re.compile(r"^login: cannot connect to 127\.0\.0\.1:\d+: connection refused$"))
+    check(refused, "no line names the address the login could not reach and why:\n%s" % run.output())
 
 
-CASES = {"enters_twice": enters_twice, "survives_kills": survives_kills, "stops_without_login": stops_without_login}
+def orchestrate(demo, extra, seconds=60):
+    """The orchestrator's exit code and output lines for one run with these arguments."""
+    cmd = [sys.executable, ORCHESTRATOR, "--build", demo.build] + extra
+    started = time.monotonic()
+    done = subprocess.run(cmd, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=seconds)
+    lines = [line for line in (done.stdout + done.stderr).splitlines() if line.strip()]
+    return done.returncode, lines, time.monotonic() - started
+
+
+def refuses_bad_input(demo, args):
+    work = demo.work
+    a_file = os.path.join(work, "a-file")
+    with open(a_file, "w") as f:
+        f.write("not a folder\n")
+    data = os.path.join(work, "data")
+    run_work = os.path.join(work, "run")
+    good = ["--data", data, "--work", run_work, "--timeout", "30"]
+    # A copy of the build that lacks the demo package.
+    bare = os.path.join(work, "bare")
+    os.makedirs(os.path.join(bare, "app"))
+    os.symlink(os.path.join(demo.build, "app", "yarv-client"), os.path.join(bare, "app", "yarv-client"))
+    cases = [
+        ("data under a file", ["--data", os.path.join(a_file, "data"), "--work", run_work], "--data"),
+        ("data is a file", ["--data", a_file, "--work", run_work], "--data"),
+        ("log is a folder", good + ["--log", work], "--log"),
+        ("log under a file", good + ["--log", os.path.join(a_file, "log")], "--log"),
+        ("work under a file", ["--data", data, "--work", os.path.join(a_file, "w")], "--work"),
+        ("record under a file", good + ["--record", os.path.join(a_file, "r.json")], "--record"),
+        ("record is a folder", good + ["--record", work], "--record"),
+        ("unknown option", good + ["--bogus"], "--bogus"),
+        ("negative bundle rate", good + ["--bundle-rate", "-1"], "--bundle-rate"),
+        ("bundle rate not a number", good + ["--bundle-rate", "fast"], "--bundle-rate"),
+        ("time-out not a number", good + ["--timeout", "soon"], "--timeout"),
+        ("bad client value", good + ["--", "--frames", "ten"], "--frames"),
+        ("unknown client option", good + ["--", "--bogus"], "--bogus"),
+        ("no package", good + ["--build", bare], "package"),
+    ]
+    if os.geteuid() != 0:  # root writes where the mode says it may not
+        locked = os.path.join(work, "read-only")
+        os.makedirs(locked)
+        os.chmod(locked, 0o500)
+        cases.append(("data folder not writable", ["--data", locked, "--work", run_work], "read-only"))
+    failures = []
+    for name, extra, said in cases:
+        code, lines, _ = orchestrate(demo, extra)
+        if code != 2 or len(lines) != 1 or not lines[0].startswith("demo: ") or said not in lines[0]:
+            failures.append("%s: exit code %s, output %s (expected one 'demo: ...' line naming %s)" %
+                            (name, code, lines, said))
+        if os.path.exists(os.path.join(run_work, "nginx")):
+            failures.append("%s: nginx was started before the input was checked" % name)
+    check(not failures, "\n".join(failures))
+
+    # A data folder a running client holds: refused before anything starts, naming the folder.
+    os.makedirs(data, exist_ok=True)
+    with open(os.path.join(data, "client.lock"), "w") as held:
+        fcntl.flock(held, fcntl.LOCK_EX)
+        code, lines, _ = orchestrate(demo, good)
+    check(code == 2 and len(lines) == 1 and data in lines[0] and "in use" in lines[0],
+          "a held data folder: exit code %s, output %s" % (code, lines))
+    check(not os.path.exists(os.path.join(run_work, "nginx")), "a held data folder: nginx was started")
+
+
+def ctrl_c_resumes(demo, args):
+    total = demo.total_bytes()
+    run = Run(demo, "interrupted", timeout=120, bundle_rate=1 << 19)
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline and run.proc.poll() is None:
+        if run.seen(ASSET_UPDATE) and demo.bytes_on_disk() >= total // 3:
+            break
+        time.sleep(0.01)
+    check(run.proc.poll() is None, "interrupted: the run ended before a third was downloaded:\n%s" % run.output())
+    run.proc.send_signal(signal.SIGINT)
+    code = run.finish(60)
+    check(code == 1, "interrupted: exit code %s after Ctrl-C\n%s" % (code, run.output()))
+    told = [line for line in run.lines if line.startswith("demo: stopped")]
+    check(len(told) == 1 and "Ctrl-C" in told[0] and "step 5" in told[0] and demo.data in told[0] and
+          "resumes" in told[0], "interrupted: expected one line naming step 5 and the resume, got %s\n%s" %
+          (told, run.output()))
+    check(run.record["client_exit"] is not None, "interrupted: the client was not stopped")
+    # The partial files the next run goes on with.
+    partial = 0
+    for name in demo.to_fetch:
+        path = os.path.join(demo.folder, name + ".temp")
+        if os.path.exists(path):
+            partial += os.path.getsize(path)
+    check(partial > 0, "interrupted: no partial file was left to resume")
+
+    after = Run(demo, "after_ctrl_c", timeout=120)
+    after.finish(200)
+    after.expect_entered()
+    ranged = [a for _, a in after.bundle_fetches() if a["range"]]
+    check(ranged and all(a["status"] == 206 for a in ranged),
+          "after_ctrl_c: no cut transfer went on with a range request: %s" % after.bundle_fetches())
+    bars = after.matching(BAR)
+    check(bars, "after_ctrl_c: no download bar\n%s" % after.output())
+    # What was committed before is not in the bar's total; what the partial files held is where it starts.
+    first_now = float(BAR.search(bars[0]).group(1))
+    check(first_now >= partial / MB - 0.1, "after_ctrl_c: the bar started at %.1f MB with %.1f MB in partial "
+          "files: %s" % (first_now, partial / MB, bars[0]))
+    expect_summary(after, sum(a["bytes"] for a in after.accesses() if a["uri"].startswith("/patch/")),
+                   resumed=sum(int(a["range"][len("bytes="):-1]) for a in ranged))
+
+
+def client_holds_its_data(demo, args):
+    client = os.path.join(demo.build, "app", "yarv-client")
+    package = os.path.join(demo.build, "demo", "package")
+    data = os.path.join(demo.work, "held")
+    first = subprocess.Popen([client, "--package", package, "--data", data, "--fps", "20"],
+                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = time.monotonic() + 30
+        held = False
+        while time.monotonic() < deadline and first.poll() is None and not held:
+            try:
+                with open(os.path.join(data, "client.lock"), "a") as f:
+                    fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            except BlockingIOError:
+                held = True
+            except FileNotFoundError:
+                pass  # the client has not made its data folder yet
+            time.sleep(0.05)
+        check(held, "the first client did not lock its data folder (exit %s)" % first.poll())
+        second = subprocess.run([client, "--package", package, "--data", data, "--frames", "1"],
+                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        err = [line for line in second.stderr.splitlines() if line.strip()]
+        check(second.returncode == 2 and len(err) == 1 and data in err[0] and "in use" in err[0],
+              "the second client: exit code %s, stderr %s" % (second.returncode, err))
+    finally:
+        first.kill()
+        first.wait()
+    # Killed, it holds nothing: the kernel dropped its lock.
+    third = subprocess.run([client, "--package", package, "--data", data, "--frames", "1", "--fps", "0"],
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    check(third.returncode == 0, "after the first was killed: exit code %s, stderr %s" %
+          (third.returncode, third.stderr[-2000:]))
+
+
+CASES = {"enters_twice": enters_twice, "survives_kills": survives_kills, "stops_without_login": stops_without_login,
+         "refuses_bad_input": refuses_bad_input, "ctrl_c_resumes": ctrl_c_resumes,
+         "client_holds_its_data": client_holds_its_data}
 
 
 def main():

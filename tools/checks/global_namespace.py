@@ -3,7 +3,8 @@
 
 Usage: global_namespace.py <source root> <build folder>
 
-The production libraries are the archives libyarv_*.a that the build folder holds below the production folders.
+The production libraries are the archives libyarv_*.a (or, in a tree that links them shared, libyarv_*.so) that
+the build folder holds below the production folders.
 
 Reads the mangled names of every symbol an archive defines (nm), so it sees what the compiler made of the code
 rather than what a text scan guesses, and takes the outermost scope of each name. A name is global when that scope
@@ -108,9 +109,14 @@ def outermost(mangled):
 
 def defined_symbols(archive):
     out = subprocess.run(["nm", "--defined-only", archive], check=True, capture_output=True, text=True).stdout
+    shared = archive.endswith(".so")
     for line in out.splitlines():
         parts = line.split()
         if len(parts) == 3:
+            # A shared library also holds the C runtime's and the compiler's own local symbols (completed.0,
+            # DW.ref.__gxx_personality_v0): a dot is in no name a source of ours declares.
+            if shared and parts[1].islower() and "." in parts[2]:
+                continue
             yield parts[1], parts[2]
 
 
@@ -129,7 +135,8 @@ def main(argv):
     archives = []
     for top in PRODUCTION:
         for folder, _, files in os.walk(os.path.join(argv[2], top)):
-            archives += [os.path.join(folder, f) for f in files if f.startswith("libyarv_") and f.endswith(".a")]
+            archives += [os.path.join(folder, f) for f in files
+                         if f.startswith("libyarv_") and f.endswith((".a", ".so"))]
     if not archives:
         print(f"no production libraries below {argv[2]}", file=sys.stderr)
         return 2

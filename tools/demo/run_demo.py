@@ -17,23 +17,34 @@ Options:
   --data DIR         the client's data folder; kept, so a second run downloads nothing
                      (default <build>/demo-data)
   --timeout S        seconds to wait for EnterGame.Enter(true) (default 60)
-  --bundle-rate B    limit the resource server (/patch/) to B bytes per second per connection (0: none)
+  --bundle-rate B    limit the resource server (/patch/) to B bytes per second per connection, a whole
+                     number (0, the default: none)
   --no-login-peer    start no login or game-server peer (the server list names a closed port)
   --record FILE      write a JSON record of the run (below)
   --work DIR         keep the run copies, nginx's prefix and logs there (default: a temporary folder,
                      removed at the end)
-  --log FILE         the client's log (its stderr); default <build>/demo-client.log
+  --log FILE         the client's log (its stderr); default <build>/demo-client.log. The previous run's log is
+                     kept beside it (demo-client.previous.log)
+  --check-arguments  check the options and paths above and exit (0 when they are usable); the run command
+                     does this before it builds
   -- ARGS            further arguments for yarv-client
 
 The client's console lines (stdout) are passed through: "start-up: step <n> <Step>" as each step starts,
 "start-up: step 7 login <SubStep>" for each login sub-step, "start-up: step 5 download [bar] <now>/<total>
 MB <p> % <speed> MB/s" while bundles download (a line per 10 % in a pipe), "start-up: step 7 entering the
 game with role <id> "<name>": EnterGame.Enter(true)", then the scripts' own line "EnterGame.Enter(true)",
-which is the line this run waits for.
+which is the line this run waits for. A box the client shows prints its text as a line of its own, and a
+login or game server it cannot reach or loses is named with the error. A run that entered the game ends with
+one line: the time to the login panel and into the game, and the bytes downloaded and resumed.
+
+Everything is checked before anything starts: the folders and files above must be usable, the client's
+arguments must parse, and the data folder must not be held by a running client. A bad one prints one line
+"demo: ..." saying why and the exit code is 2. Ctrl-C stops the client and the peers and names the step
+reached; stopped during the asset update, the next run on the same data folder resumes the download there.
 
 Exit code: 0 when the client printed EnterGame.Enter(true) and exited with 0; 1 when it did not (a line
-"demo: ..." names the step it stopped at: after the time-out it is stopped, SIGTERM then SIGKILL); 2 when
-the run could not be set up.
+"demo: ..." names the step it stopped at: after the time-out it is stopped, SIGTERM then SIGKILL) or the
+run was stopped; 2 when the run could not be set up.
 
 The record (--record) is one JSON object:
   reached          true when EnterGame.Enter(true) was printed
@@ -54,6 +65,8 @@ outside; a client killed so ends the run with exit code 1 and client_exit the si
 
 import argparse
 import ctypes
+import errno
+import fcntl
 import json
 import os
 import pty
@@ -71,10 +84,28 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__f
 PEER_SCRIPT = os.path.join(SOURCE_DIR, "tests", "support", "gameserver", "peer.py")
 ENTERED = "EnterGame.Enter(true)"
 STEP_LINE = re.compile(r"^start-up: step (\d+)\b")
+# The console's line for the login step, which starts once the scripts report the login panel shown.
+LOGIN_PANEL = "start-up: step 7 "
+# The client holds this file of its data folder locked while it runs.
+DATA_LOCK = "client.lock"
+MB = 1024.0 * 1024.0
 
 
 class SetupError(Exception):
     pass
+
+
+# Whether the client's last output left a line open (a bar redrawn in place on a terminal).
+CONSOLE = {"open": False}
+
+
+def say(text, **kwargs):
+    """A line of this run's own, on a line of its own."""
+    if CONSOLE["open"]:
+        sys.stdout.write("\n")
+        sys.stdout.flush()
+        CONSOLE["open"] = False
+    print(text, **kwargs)
 
 
 def free_port():
@@ -249,6 +280,123 @@ class Peer:
             return list(self.events)
 
 
+def reason(e):
+    return (e.strerror or str(e)).lower() if isinstance(e, OSError) else str(e)
+
+
+def check_folder(option, path):
+    """A folder the run writes into: made when missing; a file can be made in it."""
+    if os.path.exists(path) and not os.path.isdir(path):
+        raise SetupError("%s %s: not a folder" % (option, path))
+    try:
+        os.makedirs(path, exist_ok=True)
+        with tempfile.TemporaryFile(dir=path):
+            pass
+    except OSError as e:
+        raise SetupError("%s %s: cannot be written (%s)" % (option, path, reason(e)))
+
+
+def check_file(option, path):
+    """A file the run writes: its folder is made when missing, and the file can be written there."""
+    if os.path.isdir(path):
+        raise SetupError("%s %s: is a folder, not a file" % (option, path))
+    folder = os.path.dirname(path) or "."
+    if os.path.exists(folder) and not os.path.isdir(folder):
+        raise SetupError("%s %s: %s is not a folder" % (option, path, folder))
+    try:
+        os.makedirs(folder, exist_ok=True)
+        with tempfile.TemporaryFile(dir=folder):
+            pass
+        if os.path.exists(path):
+            with open(path, "a"):
+                pass
+    except OSError as e:
+        raise SetupError("%s %s: cannot be written (%s)" % (option, path, reason(e)))
+
+
+def paths_of(args, build):
+    return {"data": os.path.abspath(args.data or os.path.join(build, "demo-data")),
+            "log": os.path.abspath(args.log or os.path.join(build, "demo-client.log")),
+            "work": os.path.abspath(args.work) if args.work else None,
+            "record": os.path.abspath(args.record) if args.record else None}
+
+
+def check_paths(paths):
+    check_folder("--data", paths["data"])
+    check_file("--log", paths["log"])
+    if paths["work"]:
+        check_folder("--work", paths["work"])
+    if paths["record"]:
+        check_file("--record", paths["record"])
+        check_file("--record", paths["record"] + ".access.log")
+
+
+def check_client_arguments(client, package, data, extra):
+    """The client parses its arguments before anything else: with --help after them it stops there, with
+    exit code 2 and its one line when one of them is bad."""
+    if not extra:
+        return
+    try:
+        done = subprocess.run([client, "--package", package, "--data", data, "--start-up"] + extra + ["--help"],
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+    except (OSError, subprocess.TimeoutExpired) as e:
+        raise SetupError("%s cannot be run: %s" % (client, reason(e)))
+    if done.returncode != 0:
+        said = [line for line in done.stderr.splitlines() if line.strip()]
+        raise SetupError("client arguments after --: %s" % (said[-1] if said else "exit code %d" % done.returncode))
+
+
+def check_data_free(data):
+    """A running client holds its data folder's lock; a second one would share its partial downloads."""
+    path = os.path.join(data, DATA_LOCK)
+    try:
+        fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o644)
+    except OSError as e:
+        raise SetupError("--data %s: cannot be written (%s)" % (data, reason(e)))
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError as e:
+        if e.errno in (errno.EWOULDBLOCK, errno.EAGAIN):
+            raise SetupError("--data %s: in use by another running client" % data)
+        raise SetupError("--data %s: cannot be locked (%s)" % (data, reason(e)))
+    finally:
+        os.close(fd)
+
+
+def keep_previous_log(path):
+    """The log of the run before this one stays beside the new one."""
+    if os.path.exists(path):
+        root, ext = os.path.splitext(path)
+        os.replace(path, root + ".previous" + (ext or ".log"))
+
+
+def client_error_lines(log_path):
+    """The one-line reasons the client printed when it refused to start ("yarv-client: ...")."""
+    try:
+        with open(log_path, errors="replace") as f:
+            return [line.strip() for line in f if line.startswith("yarv-client: ")][-3:]
+    except OSError:
+        return []
+
+
+def summary(state, accesses):
+    """One line for a run that entered the game: when the login panel came and the game was entered, and
+    what the resource server sent (bytes resumed: what the data folder already held of a transfer it went
+    on with)."""
+    panel = next((l["t"] for l in state["lines"] if l["text"].startswith(LOGIN_PANEL)), None)
+    entered = next((l["t"] for l in state["lines"] if l["text"] == ENTERED), None)
+    patch = [a for a in accesses if a["uri"].startswith("/patch/") and a["status"] in (200, 206)]
+    sent = sum(a["bytes"] for a in patch)
+    resumed = 0
+    for a in patch:
+        m = re.match(r"bytes=(\d+)-", a["range"])
+        if a["status"] == 206 and m:
+            resumed += int(m.group(1))
+    times = "login panel after %s, in the game after %s" % (
+        "%.1f s" % panel if panel is not None else "-", "%.1f s" % entered if entered is not None else "-")
+    return "demo: %s; %.1f MB downloaded, %.1f MB resumed from the data folder" % (times, sent / MB, resumed / MB)
+
+
 def fill_template(src, dst, values):
     with open(src) as f:
         text = f.read()
@@ -285,23 +433,34 @@ def app_settings(package):
         raise SetupError("the demo package's app_settings.json: %s" % e)
 
 
-def run(args, extra):
+def new_state():
+    return {"reached": False, "client_exit": None, "last_step": None, "last_line": None, "elapsed_s": None,
+            "lines": []}
+
+
+def run(args, extra, state):
     build = os.path.abspath(args.build)
     demo = os.path.join(build, "demo")
     client = os.path.join(build, "app", "yarv-client")
+    # Everything is checked before anything starts, so that no bad input turns a good run into a failure.
     for path in (client, os.path.join(demo, "package"), os.path.join(demo, "server")):
         if not os.path.exists(path):
             raise SetupError("%s is missing: build the tree first (scripts/run does)" % path)
+    nginx_binary()
     rsa_key = os.path.join(demo, "keys", "game_server_private.pem")
-    data = os.path.abspath(args.data or os.path.join(build, "demo-data"))
-    log_path = os.path.abspath(args.log or os.path.join(build, "demo-client.log"))
-    os.makedirs(data, exist_ok=True)
+    paths = paths_of(args, build)
+    check_paths(paths)
+    data, log_path = paths["data"], paths["log"]
+    check_client_arguments(client, os.path.join(demo, "package"), data, extra)
+    check_data_free(data)
+    settings = app_settings(os.path.join(demo, "package"))
+    keep_previous_log(log_path)
+    state["data"] = data
 
     own_work = args.work is None
-    work = tempfile.mkdtemp(prefix="yarv-demo-") if own_work else os.path.abspath(args.work)
+    work = tempfile.mkdtemp(prefix="yarv-demo-") if own_work else paths["work"]
     if not own_work:
         # Only what an earlier run left there goes: the folder is the caller's.
-        os.makedirs(work, exist_ok=True)
         for name in ("package", "server", "nginx"):
             path = os.path.join(work, name)
             if os.path.islink(path) or os.path.isfile(path):
@@ -309,13 +468,11 @@ def run(args, extra):
             elif os.path.isdir(path):
                 shutil.rmtree(path)
     nginx = peer = proc = None
-    state = {"reached": False, "client_exit": None, "last_step": None, "last_line": None, "elapsed_s": None,
-             "lines": []}
+    code = 1
     try:
         prefix = os.path.join(work, "nginx")
         os.makedirs(prefix)
         nginx = Nginx(prefix, os.path.join(work, "server"), args.bundle_rate)
-        settings = app_settings(os.path.join(demo, "package"))
         if args.no_login_peer:
             game_address = "127.0.0.1:%d" % free_port()  # nobody listens there
         else:
@@ -372,6 +529,7 @@ def run(args, extra):
                     break
                 sys.stdout.buffer.write(chunk)
                 sys.stdout.buffer.flush()
+                CONSOLE["open"] = not chunk.endswith(b"\n")
                 pending += chunk
                 while b"\n" in pending:
                     raw, pending = pending.split(b"\n", 1)
@@ -391,9 +549,9 @@ def run(args, extra):
             done.wait(5)
             state["client_exit"] = proc.returncode
             state["elapsed_s"] = round(time.monotonic() - started, 3)
-            print("demo: no %s after %g s: stopped at %s (client log: %s)" %
+            say("demo: no %s after %g s: stopped at %s (client log: %s)" %
                   (ENTERED, args.timeout, describe_stop(state), log_path), flush=True)
-            return 1
+            return code
         # Reached (or the client ended): it quits by itself after entering the game.
         try:
             proc.wait(max(1.0, deadline - time.monotonic() + 10))
@@ -403,24 +561,56 @@ def run(args, extra):
         state["client_exit"] = proc.returncode
         state["elapsed_s"] = round(time.monotonic() - started, 3)
         if state["reached"] and proc.returncode == 0:
-            return 0
+            code = 0
+            return code
         if state["reached"]:
-            print("demo: the client entered the game but exited with code %s (client log: %s)" %
+            say("demo: the client entered the game but exited with code %s (client log: %s)" %
                   (proc.returncode, log_path), flush=True)
+        elif proc.returncode == 2 and client_error_lines(log_path):
+            # It refused to start: its own reason, as it would have said it on a console.
+            for line in client_error_lines(log_path):
+                say("demo: %s" % line, flush=True)
+            code = 2
         else:
-            print("demo: the client exited with code %s before %s, at %s (client log: %s)" %
+            say("demo: the client exited with code %s before %s, at %s (client log: %s)" %
                   (proc.returncode, ENTERED, describe_stop(state), log_path), flush=True)
-        return 1
+        return code
     finally:
         stop_process(proc)
+        if proc is not None and state["client_exit"] is None:  # stopped from outside: Ctrl-C or SIGTERM
+            state["client_exit"] = proc.returncode
+            state["elapsed_s"] = round(time.monotonic() - started, 3)
         if peer:
             peer.stop()
         if nginx:
             nginx.stop()
         if args.record:
-            write_record(args.record, state, nginx, peer, log_path)
+            try:
+                write_record(args.record, state, nginx, peer, log_path)
+            except OSError as e:
+                # Checked before the run; what the run did is not undone by a record lost afterwards.
+                say("demo: the record %s could not be written: %s" % (args.record, reason(e)), flush=True)
+        if code == 0:
+            say(summary(state, nginx.accesses() if nginx else []), flush=True)
         if own_work:
             shutil.rmtree(work, ignore_errors=True)
+
+
+def whole_number(text):
+    try:
+        value = int(text)
+    except ValueError:
+        value = -1
+    if value < 0:
+        raise argparse.ArgumentTypeError("takes a whole number of 0 or more, not '%s'" % text)
+    return value
+
+
+class Parser(argparse.ArgumentParser):
+    def error(self, message):
+        # One line saying why, as the client says it.
+        print("demo: %s (--help lists the options)" % message, file=sys.stderr, flush=True)
+        sys.exit(2)
 
 
 def describe_stop(state):
@@ -430,7 +620,7 @@ def describe_stop(state):
 
 
 def write_record(path, state, nginx, peer, log_path):
-    record = dict(state)
+    record = {k: v for k, v in state.items() if k != "data"}
     record["client_log"] = log_path
     record["accesses"] = nginx.accesses() if nginx else []
     record["nginx_access_log"] = None
@@ -451,33 +641,49 @@ def main(argv):
         at = argv.index("--")
         argv, extra = argv[:at], argv[at + 1:]
     # The module's text is the help: options, exit codes and the record are described there.
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-                                 usage=argparse.SUPPRESS, add_help=False)
+    ap = Parser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
+                usage=argparse.SUPPRESS, add_help=False)
     hidden = argparse.SUPPRESS
     ap.add_argument("-h", "--help", action="help", help=hidden)
     ap.add_argument("--build", default=os.path.join(SOURCE_DIR, "build", "release"), help=hidden)
     ap.add_argument("--data", help=hidden)
     ap.add_argument("--timeout", type=float, default=60.0, help=hidden)
-    ap.add_argument("--bundle-rate", type=int, default=0, help=hidden)
+    ap.add_argument("--bundle-rate", type=whole_number, default=0, help=hidden)
     ap.add_argument("--no-login-peer", action="store_true", help=hidden)
     ap.add_argument("--record", help=hidden)
     ap.add_argument("--work", help=hidden)
     ap.add_argument("--log", help=hidden)
+    ap.add_argument("--check-arguments", action="store_true", help=hidden)
     args = ap.parse_args(argv)
-    if args.timeout <= 0:
+    if not args.timeout > 0:
         ap.error("--timeout must be above 0")
+    state = new_state()
+    stopped_by = []
 
     def stop(signum, _frame):
+        stopped_by.append(signum)
         raise KeyboardInterrupt()
 
     signal.signal(signal.SIGTERM, stop)
+    signal.signal(signal.SIGINT, stop)
     try:
-        return run(args, extra)
+        if args.check_arguments:
+            check_paths(paths_of(args, os.path.abspath(args.build)))
+            return 0
+        return run(args, extra, state)
     except SetupError as e:
-        print("demo: %s" % e, file=sys.stderr, flush=True)
+        say("demo: %s" % e, file=sys.stderr, flush=True)
         return 2
     except KeyboardInterrupt:
-        print("demo: stopped", file=sys.stderr, flush=True)
+        how = "by Ctrl-C" if not stopped_by or stopped_by[0] == signal.SIGINT else "by SIGTERM"
+        if state["last_step"] is None:
+            where = "before the client reported a step"
+        else:
+            where = "at %s" % describe_stop(state)
+        resume = ""
+        if state.get("data") and state["last_step"] == 5:  # the asset update
+            resume = "; the next run on %s resumes the download where it stopped" % state["data"]
+        say("demo: stopped %s %s%s" % (how, where, resume), file=sys.stderr, flush=True)
         return 1
 
 

@@ -334,7 +334,10 @@ TEST_P(ThreadedDownloaderWaitTest, RetryWhileTheOldThreadIsBlockedWaitsInOneSeco
     EXPECT_EQ(first->FileName(), name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, ThreadedDownloaderWaitTest, ::testing::Values("held.ab", "lvl/held.ab"));
+INSTANTIATE_TEST_SUITE_P(Names, ThreadedDownloaderWaitTest, ::testing::Values("held.ab", "lvl/held.ab"),
+                         [](const auto& info) { return std::string(info.param).find('/') == std::string::npos
+                                                           ? std::string("AtTheTop")
+                                                           : std::string("InAFolder"); });
 
 TEST(ThreadedDownloaderSpeed, LimitIntervalHonoursEveryLimit) {
     struct Case {

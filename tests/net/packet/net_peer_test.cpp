@@ -6,6 +6,7 @@
 #include "net/packet/Net.h"
 #include "net/packet/PacketHandlers.h"
 #include "net/packet/PacketHandler.h"
+#include "net/tcp/TcpClient.h"
 #include "proto/Packet.pb.h"
 #include "tests/net/packet/NetTestUtil.h"
 #include "tests/support/gameserver/GameServerPeer.h"
@@ -247,9 +248,24 @@ TEST(NetDisconnectReasonTest, EachEndCarriesItsReason) {
         {"unhandled id", {{"op", "send"}, {"id", 999}, {"body_hex", "0102"}}, DisconnectReason::UnknownMessage},
     };
     engine::ScopedLogCapture cap;
+    // The console hears of each drop, with the server's address and the reason.
+    struct Told {
+        std::string host;
+        int port;
+        bool dropped;
+        std::string why;
+    };
+    std::vector<Told> told;
+    TcpClient::connectionFailed = [&](const TcpClient& client, bool dropped, const std::string& why) {
+        told.push_back({client.host(), client.port(), dropped, why});
+    };
+    struct Unhook {
+        ~Unhook() { TcpClient::connectionFailed = nullptr; }
+    } unhook;
     for (const auto& c : cases) {
         GameServerPeer peer;
         ASSERT_TRUE(peer.running());
+        told.clear();
         Net net;
         auto op = net.Open("127.0.0.1", peer.port());
         ASSERT_TRUE(Pump(net, [&] { return op->done(); })) << c.name;
@@ -263,6 +279,11 @@ TEST(NetDisconnectReasonTest, EachEndCarriesItsReason) {
         ASSERT_TRUE(Pump(net, [&] { return !net.Connected; })) << c.name;
         EXPECT_EQ(seen, c.reason) << c.name << ": " << ToString(seen);
         EXPECT_EQ(net.LastDisconnectReason(), c.reason) << c.name;
+        ASSERT_EQ(told.size(), 1u) << c.name;
+        EXPECT_EQ(told[0].host, "127.0.0.1") << c.name;
+        EXPECT_EQ(told[0].port, peer.port()) << c.name;
+        EXPECT_TRUE(told[0].dropped) << c.name;
+        EXPECT_EQ(told[0].why, ToString(c.reason)) << c.name;
     }
 
     // A port nobody listens on: refused.

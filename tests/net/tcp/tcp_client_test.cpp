@@ -267,7 +267,16 @@ TEST(TcpClientTest, ConnectFailuresReturnNothing) {
 TEST(TcpClientConnectorTest, FiveRefusedConnectsEndAfterThePausesOnTheInjectedClock) {
     testsupport::ScopedManualClock clock;
     engine::ScopedLogCapture cap;
-    TcpClient client("127.0.0.1", RefusedPort(), true);
+    const int port = RefusedPort();
+    TcpClient client("127.0.0.1", port, true);
+    // Each failed attempt is told, with the system's reason.
+    std::vector<std::string> told;
+    TcpClient::connectionFailed = [&](const TcpClient& c, bool dropped, const std::string& why) {
+        told.push_back(c.host() + ":" + std::to_string(c.port()) + (dropped ? " dropped " : " ") + why);
+    };
+    struct Unhook {
+        ~Unhook() { TcpClient::connectionFailed = nullptr; }
+    } unhook;
     TcpClientConnector connector(&client);
     uint64_t start = NetworkHelper::GetTickCount();
     int frames = 0;
@@ -282,6 +291,8 @@ TEST(TcpClientConnectorTest, FiveRefusedConnectsEndAfterThePausesOnTheInjectedCl
     EXPECT_GE(elapsed, 15000u);
     EXPECT_LE(elapsed, 15000u + 5 * 200u);
     for (int k = 1; k <= 5; ++k) EXPECT_TRUE(cap->Contains("第" + std::to_string(k) + "次尝试连接..."));
+    EXPECT_EQ(told, std::vector<std::string>(5, "127.0.0.1:" + std::to_string(port) + " Connection refused"));
+    EXPECT_EQ(client.LastConnectError(), "Connection refused");
 }
 
 TEST(TcpClientConnectorTest, ConnectsOnTheFirstAttempt) {
