@@ -258,6 +258,30 @@ TEST_F(VersionStepTest, AFileThatFailsShowsOneBoxWithItsCodeAndOkFetchesItAgain)
     }
 }
 
+TEST_F(VersionStepTest, AServerErrorOrABodyCutShortIsNamedInTheWarning) {
+    struct Case {
+        const char* base;  // on the scripted peer
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"status/500/", "HTTP/1.1 500"},
+        {"close/1000/10/", "transfer closed"},
+    };
+    FaultHttpPeer peer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        engine::ScopedLogCapture cap;
+        StepThree s(*server);
+        s.WritePackage({peer.Url(c.base)}, "1.5.0.0");
+        s.Start();
+        ASSERT_TRUE(s.RunToEndOrBox());
+        ASSERT_EQ(s.boxes.size(), 1u);
+        EXPECT_EQ(s.boxes[0].code, StartUpErrorCode::DOWNLOAD_PACKAGE_CONFIG_FAIL);
+        EXPECT_TRUE(cap->Contains(LogLevel::Warning, std::string("[Login.Step3]下载package_config.json异常：") + c.cause))
+            << "the warning keeps its text and says why";
+    }
+}
+
 TEST_F(VersionStepTest, ADownloadedFileIsLoggedAsABoundedPrefixWithItsLength) {
     engine::ScopedLogCapture cap;
     StepThree s(*server);
