@@ -43,13 +43,20 @@ int64_t MaxListedSize(const std::string& folder) {
 }
 
 // An entry that cannot be downloaded as listed makes the whole list malformed: a size no disk holds would
-// be offered to the player, and a bundle to fetch without an MD5 could never pass its check.
-void CheckListedEntry(std::string_view name, const FileListEntryView& m, int64_t maxSize) {
+// be offered to the player.
+void CheckListedSize(std::string_view name, const FileListEntryView& m, int64_t maxSize) {
     if (m.size < 0 || m.size > maxSize)
         throw engine::FormatException(fmt::format("FileList: {0} has the size {1}, beyond 0..{2}", name, m.size,
                                                   maxSize));
-    if (!m.assetsHash.null && !m.assetsHash.text.empty() && (m.MD5.null || m.MD5.text.empty()))
-        throw engine::FormatException(fmt::format("FileList: {0} has no MD5", name));
+}
+
+// Likewise a bundle to fetch (its hash is not the one held) without an MD5: no download of it could pass its
+// check.
+void CheckListedMD5(std::string_view name, const FileListEntryView& m, const FileInfoDict& dict) {
+    if (m.assetsHash.null || m.assetsHash.text.empty() || (!m.MD5.null && !m.MD5.text.empty())) return;
+    const auto held = dict.find(name);
+    if (held != dict.end() && TextOf(held->second.localHash) == m.assetsHash.text) return;
+    throw engine::FormatException(fmt::format("FileList: {0} has no MD5", name));
 }
 
 }  // namespace
@@ -195,7 +202,7 @@ void AssetBundleFileManager::StepMerge() {
             ForEachFileListEntryView(
                 *text,
                 [&](std::string_view name, const FileListEntryView& m) {
-                    CheckListedEntry(name, m, maxSize);
+                    CheckListedSize(name, m, maxSize);
                     maxLevel = listEmpty ? m.downloadLevel : std::max(maxLevel, m.downloadLevel);
                     graded = graded || m.downloadLevel != 0;
                     listEmpty = false;
@@ -207,6 +214,7 @@ void AssetBundleFileManager::StepMerge() {
                     staged.push_back({name, m});
                 },
                 /*readName=*/false);
+            for (const Staged& st : staged) CheckListedMD5(st.name, st.entry, *fileInfoDict);
         }
     } catch (const std::exception& ex) {
         lock.unlock();

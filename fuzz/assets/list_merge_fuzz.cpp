@@ -204,12 +204,19 @@ Expected Judge(const std::string& text) {
             }
             if (out.refused) return out;
         }
-        // An entry that cannot be fetched as listed: a size no disk holds, or something to fetch without an MD5.
-        if (size < 0 || size > maxSize || (!TextOf(hash).empty() && TextOf(md5).empty())) {
+        // An entry that cannot be fetched as listed: a size no disk holds, or a bundle to fetch (its hash is
+        // not the one held before the merge) without an MD5.
+        if (size < 0 || size > maxSize) {
             out.refused = true;
             return out;
         }
         if (!AssetBundleFileManager::IsSafeFileName(entry.name)) continue;
+        const auto held = LocalDictionary().find(entry.name);
+        const std::string_view heldHash = held == LocalDictionary().end() ? "" : TextOf(held->second.localHash);
+        if (!TextOf(hash).empty() && TextOf(md5).empty() && TextOf(hash) != heldHash) {
+            out.refused = true;
+            return out;
+        }
         auto it = d.find(entry.name);
         if (it == d.end()) {
             AssetBundleFileInfo fresh;

@@ -246,10 +246,12 @@ TEST_F(UpdateMachine, AnEntryThatCannotBeDownloadedAsListedRefusesTheList) {
         EXPECT_FALSE(fm().fileInfoDict->count("big.ab")) << "nothing of the list is merged";
         EXPECT_FALSE(fm().fileInfoDict->count("ok.ab"));
     }
-    // An entry with nothing to fetch needs no MD5.
+    // An entry with nothing to fetch (no hash, or the hash of the package's copy) needs no MD5.
     g_reports.clear();
+    const std::string held(TextOf(R("common/font.ab").localHash));
+    ASSERT_FALSE(held.empty());
     server_.WriteFile("Android/FileList.json", R"({"ok.ab": {"size": 1, "assetsHash": "h", "MD5": "m"},
-        "plain.ab": {"size": 0}})");
+        "plain.ab": {"size": 0}, "common/font.ab": {"size": 3, "assetsHash": ")" + held + R"("}})");
     Start({server_.BaseUrl()});
     RunFrames(8);
     EXPECT_EQ(ends_, 1);
