@@ -46,8 +46,8 @@ int64_t MaxListedSize(const std::string& folder) {
 // be offered to the player.
 void CheckListedSize(std::string_view name, const FileListEntryView& m, int64_t maxSize) {
     if (m.size < 0 || m.size > maxSize)
-        throw engine::FormatException(fmt::format("FileList: {0} has the size {1}, beyond 0..{2}", name, m.size,
-                                                  maxSize));
+        throw engine::FormatException(
+            fmt::format("FileList: {0} has the size {1}, beyond 0..{2}", name, m.size, maxSize));
 }
 
 // Likewise a bundle to fetch (its hash is not the one held) without an MD5: no download of it could pass its

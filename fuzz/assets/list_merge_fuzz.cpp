@@ -117,8 +117,8 @@ struct Occurrence {
 
 // Every occurrence of every entry of the top object, in order.
 struct Occurrences {
-    bool object = false;      // the text is a JSON object
-    bool undecided = false;   // valid, but beyond what the merge's reader takes
+    bool object = false;     // the text is a JSON object
+    bool undecided = false;  // valid, but beyond what the merge's reader takes
     std::vector<Occurrence> entries;
 };
 
@@ -140,8 +140,8 @@ Occurrences ReadOccurrences(const std::string& text) {
                 out.entries.back().members.emplace_back(member, parsed);
             else if (event == Event::object_end || event == Event::array_end)
                 // Only its kind matters (no member takes a structured value), and a copy would recurse per level.
-                out.entries.back().members.emplace_back(member, parsed.is_object() ? nlohmann::ordered_json::object()
-                                                                                   : nlohmann::ordered_json::array());
+                out.entries.back().members.emplace_back(
+                    member, parsed.is_object() ? nlohmann::ordered_json::object() : nlohmann::ordered_json::array());
         }
         return true;
     };

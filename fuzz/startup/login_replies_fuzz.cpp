@@ -21,9 +21,9 @@ using namespace YarvGame;
 namespace {
 
 constexpr uint16_t kReplies[] = {
-    Packet::LOGIN_REP,   Packet::LOGINROLES_REP,  Packet::LISTROLE_REP,  Packet::CREATEROLE_REP,
-    Packet::REMOVEROLE_REP, Packet::ENTERROLE_REP, Packet::LOGOUT_NTF,    Packet::SERVERTIME_SYNC,
-    Packet::GAMEREADY_NTF, Packet::QUEUEINFO_SYNC, Packet::LOGIN_SYN_REP, Packet::LOGIN_ACK_REP,
+    Packet::LOGIN_REP,      Packet::LOGINROLES_REP, Packet::LISTROLE_REP,  Packet::CREATEROLE_REP,
+    Packet::REMOVEROLE_REP, Packet::ENTERROLE_REP,  Packet::LOGOUT_NTF,    Packet::SERVERTIME_SYNC,
+    Packet::GAMEREADY_NTF,  Packet::QUEUEINFO_SYNC, Packet::LOGIN_SYN_REP, Packet::LOGIN_ACK_REP,
 };
 
 }  // namespace
@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Network::PacketHandlerFactory::Process(id, body);
         if (id == Packet::LOGIN_SYN_REP)
             if (auto rep = Network::ProtobufSerializer::Deserialize<Packet::LoginSynRep>(body))
-                (void)StartUp::StartUpUtility::PublicKeyDigest(StartUp::StartUpUtility::ReadPublicKey(rep->public_key()));
+                (void)StartUp::StartUpUtility::PublicKeyDigest(
+                    StartUp::StartUpUtility::ReadPublicKey(rep->public_key()));
     } catch (const std::exception&) {
         // Refused: logged by whoever waits for the reply.
     }

@@ -29,8 +29,10 @@ protected:
     }
     void ReceiveContentLengthHeader(uint64_t contentLength) override {
         // The first block is then refused: the announced length is not waited for.
-        if (contentLength > limit_) overflowed_ = true;
-        else DownloadHandlerBuffer::ReceiveContentLengthHeader(contentLength);
+        if (contentLength > limit_)
+            overflowed_ = true;
+        else
+            DownloadHandlerBuffer::ReceiveContentLengthHeader(contentLength);
     }
 
 private:

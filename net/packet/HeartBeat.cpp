@@ -18,13 +18,15 @@ namespace {
 // and one that is no whole number of milliseconds in range (a uint64 beyond int64, not a number) is clamped.
 int64_t SaturatingAdd(int64_t a, int64_t b) {
     int64_t r = 0;
-    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     return r;
 }
 
 int64_t SaturatingSub(int64_t a, int64_t b) {
     int64_t r = 0;
-    if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     return r;
 }
 
@@ -146,8 +148,8 @@ void CSTimeSync::OnSyncTime(int64_t time, int64_t local_time, int64_t client_tim
 void CSTimeSync::UpdateSyncTime(int64_t time, int64_t local_time, int64_t delta_time) {
     int64_t half = delta_time / 2;
     ServerTime::Update(double(SaturatingAdd(time, half)), double(SaturatingAdd(local_time, half)));
-    Log::InfoF("[同步服务器时间]修正时间 delta_time:{0}, time:{1}, delta_time:{2}", delta_time, SaturatingAdd(time, half),
-               delta_time);
+    Log::InfoF("[同步服务器时间]修正时间 delta_time:{0}, time:{1}, delta_time:{2}", delta_time,
+               SaturatingAdd(time, half), delta_time);
 }
 
 namespace {

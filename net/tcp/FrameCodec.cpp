@@ -107,9 +107,10 @@ std::string FrameReader::HeaderError() const {
     if (header_ & FrameFormat::PACKET_INVALID) return fmt::format("malformed frame: header 0x{:08X}", header_);
     // What a read of no bytes would have said: a zero-length frame cannot be told from a shut stream.
     if (length() == 0)
-        return fmt::format("Connect is shutdown rev:0 Error Code: Success (malformed frame: header 0x{:08X} has "
-                           "length 0)",
-                           header_);
+        return fmt::format(
+            "Connect is shutdown rev:0 Error Code: Success (malformed frame: header 0x{:08X} has "
+            "length 0)",
+            header_);
     return {};
 }
 

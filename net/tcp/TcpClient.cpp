@@ -137,12 +137,12 @@ int PendingSocketError(int fd) {
 
 // The peer shut the stream inside a frame.
 ReadStep ShutInsideFrame(int fd, size_t received, size_t length) {
-    return ReadStep::End(DisconnectReason::ClosedByPeer,
-                         "Network Receive Connect is shutdown rev:0 Error Code: " +
-                             SocketErrorName(PendingSocketError(fd)) +
-                             fmt::format(" (the peer closed the connection inside a frame, after {} of its {} "
-                                         "payload bytes)",
-                                         received, length));
+    return ReadStep::End(
+        DisconnectReason::ClosedByPeer,
+        "Network Receive Connect is shutdown rev:0 Error Code: " + SocketErrorName(PendingSocketError(fd)) +
+            fmt::format(" (the peer closed the connection inside a frame, after {} of its {} "
+                        "payload bytes)",
+                        received, length));
 }
 
 ReadStep ReadFailed(int err) {

@@ -554,7 +554,8 @@ void SubStepCheckBundleUpdate::OnUpdate() {
         AssetBundleFileManager::SaveClientVersion(body);
         fetched = StartUpUtility::FormatVersionByNum(AssetBundleFileManager::GetClientVersion(), 5);
     } catch (const std::exception& e) {
-        LogUnusable(e, std::string(AssetBundleFileManager::kClientVersion), StartUpErrorCode::DOWNLOAD_CLIENT_VERSION_FAIL);
+        LogUnusable(e, std::string(AssetBundleFileManager::kClientVersion),
+                    StartUpErrorCode::DOWNLOAD_CLIENT_VERSION_FAIL);
         Fail(StartUpErrorCode::DOWNLOAD_CLIENT_VERSION_FAIL, [this] { Start(); });
         return;
     }

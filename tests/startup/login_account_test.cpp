@@ -124,8 +124,8 @@ TEST_F(AccountTest, NoReplyTimesOutJustAfterTwentySeconds) {
 }
 
 TEST_F(AccountTest, BytesThatAreNoFrameForTheReplyEndTheCheckAtOnceAsAClosedConnection) {
-    ASSERT_TRUE(peer.Command({{"op", "login"},
-                              {"login_rep", {{"garbage_hex", GameServerPeer::Hex("HTTP/1.1 400 Bad Request\r\n\r\n")}}}}));
+    ASSERT_TRUE(peer.Command(
+        {{"op", "login"}, {"login_rep", {{"garbage_hex", GameServerPeer::Hex("HTTP/1.1 400 Bad Request\r\n\r\n")}}}}));
     engine::ScopedLogCapture cap;
     StartVerify({Address(peer)});
     ASSERT_TRUE(FramesUntilPeerGets(peer, Packet::LOGIN_REQ));

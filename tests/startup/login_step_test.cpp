@@ -353,7 +353,8 @@ TEST_F(StepTest, NoticesSetTheClockTheQueueCountAndTheReadyFlag) {
     // A server that sends the count every frame: one line a second.
     auto queueLines = [&] {
         size_t n = 0;
-        for (const std::string& line : cap->Texts(engine::LogLevel::Normal)) n += line.find("LoginQueue:") != std::string::npos;
+        for (const std::string& line : cap->Texts(engine::LogLevel::Normal))
+            n += line.find("LoginQueue:") != std::string::npos;
         return n;
     };
     for (int frame = 0; frame < 90; ++frame) {

@@ -234,7 +234,9 @@ TEST_F(VersionStepTest, AFileThatFailsShowsOneBoxWithItsCodeAndOkFetchesItAgain)
         // The warning keeps its text and says why; a file that arrived but is unusable is named with its code.
         const std::string warning = "[Login.Step3]下载" + name + "异常：";
         switch (c.body) {
-            case Body::Missing: EXPECT_TRUE(cap->Contains(LogLevel::Warning, warning + "HTTP/1.1 404 Not Found")); break;
+            case Body::Missing:
+                EXPECT_TRUE(cap->Contains(LogLevel::Warning, warning + "HTTP/1.1 404 Not Found"));
+                break;
             case Body::Oversized:
                 EXPECT_TRUE(cap->Contains(LogLevel::Warning, warning + "the body is larger than 4194304 bytes"));
                 break;
@@ -277,7 +279,8 @@ TEST_F(VersionStepTest, AServerErrorOrABodyCutShortIsNamedInTheWarning) {
         ASSERT_TRUE(s.RunToEndOrBox());
         ASSERT_EQ(s.boxes.size(), 1u);
         EXPECT_EQ(s.boxes[0].code, StartUpErrorCode::DOWNLOAD_PACKAGE_CONFIG_FAIL);
-        EXPECT_TRUE(cap->Contains(LogLevel::Warning, std::string("[Login.Step3]下载package_config.json异常：") + c.cause))
+        EXPECT_TRUE(
+            cap->Contains(LogLevel::Warning, std::string("[Login.Step3]下载package_config.json异常：") + c.cause))
             << "the warning keeps its text and says why";
     }
 }

@@ -231,9 +231,9 @@ TEST_F(UpdateMachine, AnEntryThatCannotBeDownloadedAsListedRefusesTheList) {
         SCOPED_TRACE(c.entry);
         g_reports.clear();
         ends_ = 0;
-        server_.WriteFile("Android/FileList.json",
-                          std::string(R"({"ok.ab": {"size": 1, "assetsHash": "h", "MD5": "m"}, "big.ab": )") + c.entry +
-                              "}");
+        server_.WriteFile(
+            "Android/FileList.json",
+            std::string(R"({"ok.ab": {"size": 1, "assetsHash": "h", "MD5": "m"}, "big.ab": )") + c.entry + "}");
         Start({server_.BaseUrl()});
         engine::ScopedLogCapture cap;
         RunFrames(8);
@@ -251,7 +251,8 @@ TEST_F(UpdateMachine, AnEntryThatCannotBeDownloadedAsListedRefusesTheList) {
     const std::string held(TextOf(R("common/font.ab").localHash));
     ASSERT_FALSE(held.empty());
     server_.WriteFile("Android/FileList.json", R"({"ok.ab": {"size": 1, "assetsHash": "h", "MD5": "m"},
-        "plain.ab": {"size": 0}, "common/font.ab": {"size": 3, "assetsHash": ")" + held + R"("}})");
+        "plain.ab": {"size": 0}, "common/font.ab": {"size": 3, "assetsHash": ")" +
+                                                   held + R"("}})");
     Start({server_.BaseUrl()});
     RunFrames(8);
     EXPECT_EQ(ends_, 1);

@@ -138,8 +138,10 @@ TEST(FrameCodecTest, ReaderHeaderRules) {
         {{0x03, 0x00, 0x00, 0x80}, "malformed frame: header 0x80000003"},
         {{0x00, 0x00, 0x00, 0x80}, "malformed frame: header 0x80000000"},
         {{0x03, 0x00, 0xFF, 0xBF}, "malformed frame: header 0xBFFF0003"},
-        {{0, 0, 0, 0}, "Connect is shutdown rev:0 Error Code: Success (malformed frame: header 0x00000000 has length 0)"},
-        {{0, 0, 0, 0x40}, "Connect is shutdown rev:0 Error Code: Success (malformed frame: header 0x40000000 has length 0)"},
+        {{0, 0, 0, 0},
+         "Connect is shutdown rev:0 Error Code: Success (malformed frame: header 0x00000000 has length 0)"},
+        {{0, 0, 0, 0x40},
+         "Connect is shutdown rev:0 Error Code: Success (malformed frame: header 0x40000000 has length 0)"},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = c.header;
