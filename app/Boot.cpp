@@ -34,9 +34,14 @@ void BootStartUp(const BootSettings& settings) {
     });
 
     using namespace YarvGame::Language;
-    auto group = std::make_shared<LanguageConfigGroup>();
-    group->finalString = "FinalString";
-    group->languageConfigs = {LanguageConfig{SystemLanguage::Chinese, "中文", "cn", "vo_cn", settings.bundleStrings}};
+    std::shared_ptr<LanguageConfigGroup> group;
+    if (settings.languages) {
+        group = std::make_shared<LanguageConfigGroup>(*settings.languages);
+    } else {
+        group = std::make_shared<LanguageConfigGroup>();
+        group->finalString = "FinalString";
+        group->languageConfigs = {LanguageConfig{SystemLanguage::Chinese, "中文", "cn", "vo_cn", {}}};
+    }
     StartUpController::CreateWithDownloads(group);
     InstallConsoleReporter();
 }

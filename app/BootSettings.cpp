@@ -25,6 +25,15 @@ bool ParseHexKey(const std::string& hex, std::vector<uint8_t>& out) {
     return true;
 }
 
+// The path of the package file the setting `key` names; raises for a name outside the package or missing.
+std::string PackageFile(const std::string& packageDir, const nlohmann::json& doc, const char* key) {
+    const std::string name = doc.at(key).get<std::string>();
+    const std::string path = packageDir + "/" + name;
+    if (name.empty() || name.find("..") != std::string::npos || name.front() == '/' || !engine::Files::FileExists(path))
+        throw engine::FileNotFoundException(std::string(key) + " \"" + name + "\" is not a file of the package");
+    return path;
+}
+
 }  // namespace
 
 bool LoadBootSettings(const std::string& packageDir, BootSettings& settings) {
@@ -41,17 +50,11 @@ bool LoadBootSettings(const std::string& packageDir, BootSettings& settings) {
                 throw engine::FormatException("traffic_key is not an even run of hexadecimal digits");
             settings.trafficKey = std::move(key);
         }
-        if (doc.contains("game_server_key_file")) {
-            const std::string name = doc.at("game_server_key_file").get<std::string>();
-            const std::string keyPath = packageDir + "/" + name;
-            if (name.empty() || name.find("..") != std::string::npos || name.front() == '/' ||
-                !engine::Files::FileExists(keyPath))
-                throw engine::FileNotFoundException("game_server_key_file \"" + name +
-                                                    "\" is not a file of the package");
-            settings.gameServerKey = engine::Files::ReadAllText(keyPath);
-        }
-        if (doc.contains("bundle_strings"))
-            settings.bundleStrings = doc.at("bundle_strings").get<std::vector<std::string>>();
+        if (doc.contains("game_server_key_file"))
+            settings.gameServerKey = engine::Files::ReadAllText(PackageFile(packageDir, doc, "game_server_key_file"));
+        if (doc.contains("language_config_file"))
+            settings.languages = YarvGame::Json::JsonManager::Deserialize<YarvGame::Language::LanguageConfigGroup>(
+                engine::Files::ReadAllText(PackageFile(packageDir, doc, "language_config_file")));
     } catch (const std::exception& e) {
         engine::Log::ErrorF("yarv-client: {}: {}", path, e.what());
         return false;

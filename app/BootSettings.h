@@ -3,8 +3,11 @@
 // analytics and crash-report agents and the deployment's secrets, none of which the client builds in.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "foundation/language/LanguageModule.h"
 
 namespace app {
 
@@ -17,13 +20,13 @@ struct BootSettings {
     // The game server's public key as PEM text (read from the package file "game_server_key_file"
     // names): the only key the handshake accepts.
     std::string gameServerKey;
-    // The built-in language's bundle strings by id ("bundle_strings": the captions and messages of the
-    // start-up panels and boxes); empty when the package gives none.
-    std::vector<std::string> bundleStrings;
+    // The language configuration start-up hands to the language module, with the start-up panels' texts
+    // (read from the package file "language_config_file" names); none for the built-in one.
+    std::optional<YarvGame::Language::LanguageConfigGroup> languages;
 };
 
 // Reads "app_settings.json" of the package; a missing file leaves the defaults, a bad one (or a key that
-// is not hexadecimal, or a key file that cannot be read) is an error line and false. Secrets are never
+// is not hexadecimal, or a key or language file that cannot be read) is an error line and false. Secrets are never
 // part of the line.
 bool LoadBootSettings(const std::string& packageDir, BootSettings& settings);
 

@@ -8,7 +8,7 @@ target=${1:?usage: fuzz/run.sh <target> [seconds]}
 seconds=${2:-300}
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DYARV_SANITIZE=ON -DYARV_FUZZ=ON \
   -DYARV_BUILD_TESTS=OFF -DYARV_BUILD_BENCH=OFF -DYARV_SHARED_LIBRARIES=OFF >/dev/null
-cmake --build build/fuzz --target "$target" -j6
+cmake --build build/fuzz --target "$target" -j5
 exe=$(find build/fuzz/fuzz -type f -name "$target" -perm -u+x | head -n1)
 work=build/fuzz/corpus/$target
 mkdir -p "$work"

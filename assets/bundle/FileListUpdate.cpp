@@ -33,6 +33,32 @@ void Report(EmAbExceptionType type, std::string_view file) {
     if (handler) handler->DownLoadExceptionCallBack(type, std::string(file));
 }
 
+// Largest size a list entry may give: no bundle is larger than the disk it is downloaded to.
+int64_t MaxListedSize(const std::string& folder) {
+    constexpr int64_t kFallback = int64_t(1) << 40;
+    std::error_code ec;
+    const auto space = fs::space(folder, ec);
+    if (ec || space.capacity == 0 || space.capacity > uint64_t(kFallback)) return kFallback;
+    return int64_t(space.capacity);
+}
+
+// An entry that cannot be downloaded as listed makes the whole list malformed: a size no disk holds would
+// be offered to the player.
+void CheckListedSize(std::string_view name, const FileListEntryView& m, int64_t maxSize) {
+    if (m.size < 0 || m.size > maxSize)
+        throw engine::FormatException(
+            fmt::format("FileList: {0} has the size {1}, beyond 0..{2}", name, m.size, maxSize));
+}
+
+// Likewise a bundle to fetch (its hash is not the one held) without an MD5: no download of it could pass its
+// check.
+void CheckListedMD5(std::string_view name, const FileListEntryView& m, const FileInfoDict& dict) {
+    if (m.assetsHash.null || m.assetsHash.text.empty() || (!m.MD5.null && !m.MD5.text.empty())) return;
+    const auto held = dict.find(name);
+    if (held != dict.end() && TextOf(held->second.localHash) == m.assetsHash.text) return;
+    throw engine::FormatException(fmt::format("FileList: {0} has no MD5", name));
+}
+
 }  // namespace
 
 void AssetBundleFileManager::Initialize(std::function<void()> callBack) {
@@ -112,8 +138,7 @@ void AssetBundleFileManager::StepDownload(const std::string& file, ABFileManager
         } catch (const std::exception& ex) {
             // No download address (or a downloader that cannot start) is a failed download like any other:
             // pause and report, rather than raising from every frame while start-up waits for ever.
-            Log::Warning(timeoutLog);
-            Log::Error(ex.what());
+            Log::Warning(timeoutLog + "：" + ex.what());
             nowState = ABFileManagerInitStepState::Pause;
             Report(EmAbExceptionType::NetworkError, file);
             return;
@@ -125,7 +150,7 @@ void AssetBundleFileManager::StepDownload(const std::string& file, ABFileManager
     try {
         if (!downloader->Update()) return;
         if (!downloader->error().empty()) {
-            Log::Warning(timeoutLog);
+            Log::Warning(timeoutLog + "：" + downloader->error());
             nowState = ABFileManagerInitStepState::Pause;
             Report(EmAbExceptionType::TimeOut, file);
             return;
@@ -135,8 +160,7 @@ void AssetBundleFileManager::StepDownload(const std::string& file, ABFileManager
             file == AssetBundleDefine::FileList ? std::string(AssetBundleDefine::DownloadFileList) : file;
         SaveDownloadFile(target, downloader->bytes());
     } catch (const std::exception& ex) {
-        Log::Warning(timeoutLog);
-        Log::Error(ex.what());
+        Log::Warning(timeoutLog + "：" + ex.what());
         nowState = ABFileManagerInitStepState::Pause;
         Report(EmAbExceptionType::NetworkError, file);
         return;
@@ -174,9 +198,11 @@ void AssetBundleFileManager::StepMerge() {
             text = LoadPadded(listPath);
             if (!text) throw engine::IOException("cannot read " + listPath);
             staged.reserve(text->size() / 160 + 16);
+            const int64_t maxSize = MaxListedSize(DPath_Url());
             ForEachFileListEntryView(
                 *text,
                 [&](std::string_view name, const FileListEntryView& m) {
+                    CheckListedSize(name, m, maxSize);
                     maxLevel = listEmpty ? m.downloadLevel : std::max(maxLevel, m.downloadLevel);
                     graded = graded || m.downloadLevel != 0;
                     listEmpty = false;
@@ -188,6 +214,7 @@ void AssetBundleFileManager::StepMerge() {
                     staged.push_back({name, m});
                 },
                 /*readName=*/false);
+            for (const Staged& st : staged) CheckListedMD5(st.name, st.entry, *fileInfoDict);
         }
     } catch (const std::exception& ex) {
         lock.unlock();

@@ -27,6 +27,30 @@ bool blank(std::string_view data) {
     return true;
 }
 
+// Whether arrays and objects nest deeper than `limit`, counted outside texts. Only a document that parses
+// matters, so brackets need not match.
+bool nestsDeeperThan(std::string_view data, size_t limit) {
+    size_t depth = 0;
+    bool inText = false;
+    for (size_t i = 0; i < data.size(); ++i) {
+        const char c = data[i];
+        if (inText) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inText = false;
+            }
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
 [[noreturn]] void nullResult() { throw engine::Exception(JsonManager::kNullResultMessage); }
 
 const char* typeName(simdjson::dom::element_type t) {
@@ -137,6 +161,8 @@ void ThrowNotAnObject(const char* typeName, const char* jsonType) {
 JsonNode JsonManager::ParseNode(std::string_view data) {
     data = withoutBom(data);
     if (blank(data)) nullResult();
+    if (nestsDeeperThan(data, kMaxDepth))
+        throw JsonException("JSON nested deeper than " + std::to_string(kMaxDepth) + " levels");
     JsonNode node;
     try {
         node = JsonNode::parse(data.begin(), data.end());

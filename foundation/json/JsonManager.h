@@ -80,6 +80,10 @@ void ReadMember(const BasicJsonType& j, const char* name, Member& member) {
 class JsonManager {
 public:
     static constexpr const char* kNullResultMessage = "Json.Deserialize出错，得到null，请检查配置格式！！";
+    // Deepest nesting of arrays and objects a document may have. Copying or writing a node recurses once per
+    // level, so a deeper document from a server would end the client with a stack overflow; the table
+    // reader (simdjson) stops at the same depth.
+    static constexpr size_t kMaxDepth = 1024;
 
     // Indented (two spaces) JSON text of `value`.
     template <typename T>
@@ -126,7 +130,8 @@ public:
 
     // The table document reader: a JSON array of arrays of cells. Throws like Deserialize.
     static Rows ParseRows(std::string_view data);
-    // The whole document as a node; throws like Deserialize.
+    // The whole document as a node; throws like Deserialize, and JsonException for a document nested deeper
+    // than kMaxDepth.
     static JsonNode ParseNode(std::string_view data);
 
     // The table every ParseConfigRows sequence fills.

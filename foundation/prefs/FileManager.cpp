@@ -7,8 +7,6 @@
 
 namespace YarvGame::Resource {
 
-namespace FileOps = YarvGame::Resource::FileOps;
-
 FileManager& FileManager::Instance() {
     static FileManager instance;
     return instance;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -104,6 +106,60 @@ struct Expected {
     FileInfoDict dict;
 };
 
+// One occurrence of a list entry, with every occurrence of its members in the order of the text: the
+// merge's reader takes each one (a member given twice is read twice, and the later one wins), which a parse
+// into a map would hide.
+struct Occurrence {
+    std::string name;
+    enum class Kind { Object, Null, Other } kind = Kind::Other;
+    std::vector<std::pair<std::string, nlohmann::ordered_json>> members;
+};
+
+// Every occurrence of every entry of the top object, in order.
+struct Occurrences {
+    bool object = false;     // the text is a JSON object
+    bool undecided = false;  // valid, but beyond what the merge's reader takes
+    std::vector<Occurrence> entries;
+};
+
+Occurrences ReadOccurrences(const std::string& text) {
+    Occurrences out;
+    std::string member;
+    using Event = nlohmann::ordered_json::parse_event_t;
+    // Depth 1: the entries of the top object; depth 2: the members of an entry.
+    auto callback = [&](int depth, Event event, nlohmann::ordered_json& parsed) {
+        if (depth == 1) {
+            if (event == Event::key) out.entries.push_back({parsed.get<std::string>(), Occurrence::Kind::Other, {}});
+            if (out.entries.empty()) return true;
+            if (event == Event::object_start) out.entries.back().kind = Occurrence::Kind::Object;
+            if (event == Event::value && parsed.is_null()) out.entries.back().kind = Occurrence::Kind::Null;
+        } else if (depth == 2 && !out.entries.empty() && out.entries.back().kind == Occurrence::Kind::Object) {
+            if (event == Event::key)
+                member = parsed.get<std::string>();
+            else if (event == Event::value)
+                out.entries.back().members.emplace_back(member, parsed);
+            else if (event == Event::object_end || event == Event::array_end)
+                // Only its kind matters (no member takes a structured value), and a copy would recurse per level.
+                out.entries.back().members.emplace_back(
+                    member, parsed.is_object() ? nlohmann::ordered_json::object() : nlohmann::ordered_json::array());
+        }
+        return true;
+    };
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text, callback, /*allow_exceptions=*/false);
+    out.object = !doc.is_discarded() && doc.is_object();
+    out.undecided = out.object && BeyondReaderLimits(doc);
+    return out;
+}
+
+// Largest size an entry may give: the capacity of the disk the bundles go to (at most 1 TiB).
+int64_t MaxListedSize() {
+    constexpr int64_t kFallback = int64_t(1) << 40;
+    std::error_code ec;
+    const auto space = fs::space(AssetBundleFileManager::DPath_Url(), ec);
+    if (ec || space.capacity == 0 || space.capacity > uint64_t(kFallback)) return kFallback;
+    return int64_t(space.capacity);
+}
+
 Expected Judge(const std::string& text) {
     Expected out;
     out.dict = LocalDictionary();
@@ -112,52 +168,63 @@ Expected Judge(const std::string& text) {
         out.refused = true;
         return out;
     }
-    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    const Occurrences list = ReadOccurrences(text);
+    if (!list.object) {
         out.refused = true;
         return out;
     }
-    if (BeyondReaderLimits(doc)) out.undecided = true;
+    if (list.undecided) out.undecided = true;
+    const int64_t maxSize = MaxListedSize();
     FileInfoDict d = out.dict;  // a list refused after some good entries changes nothing either
-    for (const auto& [name, entry] : doc.items()) {
-        if (!entry.is_null() && !entry.is_object()) {
+    for (const Occurrence& entry : list.entries) {
+        if (entry.kind == Occurrence::Kind::Other) {
             out.refused = true;
             return out;
         }
         NullableText md5 = std::string(), hash = std::string();
         int64_t size = 0, level = 0;
-        if (entry.is_object()) {
-            for (const auto& [key, v] : entry.items()) {
-                std::optional<NullableText> t;
-                std::optional<int64_t> n;
-                if (key == "MD5" || key == "assetsHash") {
-                    if (!(t = TextOfJson(v)))
-                        out.refused = true;
-                    else
-                        (key == "MD5" ? md5 : hash) = *t;
-                } else if (key == "size") {
-                    if (!(n = IntOfJson(v, INT64_MIN, INT64_MAX)))
-                        out.refused = true;
-                    else
-                        size = *n;
-                } else if (key == "downloadLevel" || key == "abbLevel") {
-                    if (!(n = IntOfJson(v, INT32_MIN, INT32_MAX)))
-                        out.refused = true;
-                    else if (key == "downloadLevel")
-                        level = *n;
-                }
-                if (out.refused) return out;
+        for (const auto& [key, v] : entry.members) {
+            std::optional<NullableText> t;
+            std::optional<int64_t> n;
+            if (key == "MD5" || key == "assetsHash") {
+                if (!(t = TextOfJson(v)))
+                    out.refused = true;
+                else
+                    (key == "MD5" ? md5 : hash) = *t;
+            } else if (key == "size") {
+                if (!(n = IntOfJson(v, INT64_MIN, INT64_MAX)))
+                    out.refused = true;
+                else
+                    size = *n;
+            } else if (key == "downloadLevel" || key == "abbLevel") {
+                if (!(n = IntOfJson(v, INT32_MIN, INT32_MAX)))
+                    out.refused = true;
+                else if (key == "downloadLevel")
+                    level = *n;
             }
+            if (out.refused) return out;
         }
-        if (!AssetBundleFileManager::IsSafeFileName(name)) continue;
-        auto it = d.find(name);
+        // An entry that cannot be fetched as listed: a size no disk holds, or a bundle to fetch (its hash is
+        // not the one held before the merge) without an MD5.
+        if (size < 0 || size > maxSize) {
+            out.refused = true;
+            return out;
+        }
+        if (!AssetBundleFileManager::IsSafeFileName(entry.name)) continue;
+        const auto held = LocalDictionary().find(entry.name);
+        const std::string_view heldHash = held == LocalDictionary().end() ? "" : TextOf(held->second.localHash);
+        if (!TextOf(hash).empty() && TextOf(md5).empty() && TextOf(hash) != heldHash) {
+            out.refused = true;
+            return out;
+        }
+        auto it = d.find(entry.name);
         if (it == d.end()) {
             AssetBundleFileInfo fresh;
-            fresh.assetBundleName = name;
-            fresh.internalName = name;
+            fresh.assetBundleName = entry.name;
+            fresh.internalName = entry.name;
             fresh.localHash = std::string();
             fresh.inAppAssetMark = 1;
-            it = d.try_emplace(name, std::move(fresh)).first;
+            it = d.try_emplace(entry.name, std::move(fresh)).first;
         }
         auto& r = it.value();
         r.downloadMD5 = md5;

@@ -10,6 +10,37 @@ namespace YarvGame::Network {
 
 using engine::Log;
 
+namespace {
+
+// Keeps the body in memory up to a limit; a longer one stops the transfer as soon as it shows.
+class BoundedBuffer final : public engine::DownloadHandlerBuffer {
+public:
+    explicit BoundedBuffer(size_t limit) : limit_(limit) {}
+    bool overflowed() const { return overflowed_; }
+
+protected:
+    bool ReceiveData(const uint8_t* data, size_t length) override {
+        if (overflowed_ || length > limit_ - this->data().size()) {
+            overflowed_ = true;
+            return false;
+        }
+        return DownloadHandlerBuffer::ReceiveData(data, length);
+    }
+    void ReceiveContentLengthHeader(uint64_t contentLength) override {
+        // The first block is then refused: the announced length is not waited for.
+        if (contentLength > limit_)
+            overflowed_ = true;
+        else
+            DownloadHandlerBuffer::ReceiveContentLengthHeader(contentLength);
+    }
+
+private:
+    size_t limit_;
+    bool overflowed_ = false;
+};
+
+}  // namespace
+
 HttpDownloader::HttpDownloader(const std::vector<std::string>& urls) : retry(urls) {}
 
 HttpDownloader::~HttpDownloader() = default;
@@ -143,6 +174,7 @@ bool HttpDownloaderUpdate::Update() {
         case DownloaderState::Wait: {
             if (retry.Waiting()) return false;
             uwr = engine::WebRequest::Get(downloadFileUrl);
+            if (maxBytes_) uwr->SetDownloadHandler(std::make_shared<BoundedBuffer>(maxBytes_));
             operation = uwr->SendWebRequest();
             nowState = DownloaderState::Download;
             retry.downloadTimeOut = 0;
@@ -162,6 +194,12 @@ bool HttpDownloaderUpdate::Update() {
             }
             isDone = operation && operation->isDone();
             if (!isDone) return false;
+            const auto* bounded = dynamic_cast<const BoundedBuffer*>(uwr->downloadHandler());
+            if (bounded && bounded->overflowed()) {
+                error = fmt::format("the body is larger than {} bytes", maxBytes_);
+                ReleaseRequest();
+                return !DownloadByNextUrl();
+            }
             if (!uwr->hasError()) {
                 if (auto* buffer = dynamic_cast<engine::DownloadHandlerBuffer*>(uwr->downloadHandler()))
                     bytes = buffer->TakeData();

@@ -1,6 +1,7 @@
 #include "net/packet/HeartBeat.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
@@ -10,6 +11,34 @@
 namespace YarvGame::Network {
 
 using engine::Log;
+
+namespace {
+
+// Times from a server are outside input: sums with them stop at the ends of the range rather than overflow,
+// and one that is no whole number of milliseconds in range (a uint64 beyond int64, not a number) is clamped.
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t r = 0;
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return r;
+}
+
+int64_t SaturatingSub(int64_t a, int64_t b) {
+    int64_t r = 0;
+    if (__builtin_sub_overflow(a, b, &r))
+        return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    return r;
+}
+
+int64_t ClampedMs(double t) {
+    constexpr double kEnd = 9223372036854775808.0;  // 2^63
+    if (std::isnan(t)) return 0;
+    if (t >= kEnd) return std::numeric_limits<int64_t>::max();
+    if (t < -kEnd) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(t);
+}
+
+}  // namespace
 
 std::atomic<uint64_t> TcpClientHeartBeat::heartBeatDelayTimeout{0};
 
@@ -108,7 +137,7 @@ void CSTimeSync::SendSyncTime() {
 
 void CSTimeSync::OnSyncTime(int64_t time, int64_t local_time, int64_t client_time) {
     int64_t now = ServerTime::GetTickCount();
-    int64_t rtt = std::max<int64_t>(now - client_time, 0);
+    int64_t rtt = std::max<int64_t>(SaturatingSub(now, client_time), 0);
     if (delta_time_ <= 0 || rtt < delta_time_) {
         delta_time_ = rtt;
         UpdateSyncTime(time, local_time, rtt);
@@ -118,9 +147,9 @@ void CSTimeSync::OnSyncTime(int64_t time, int64_t local_time, int64_t client_tim
 
 void CSTimeSync::UpdateSyncTime(int64_t time, int64_t local_time, int64_t delta_time) {
     int64_t half = delta_time / 2;
-    ServerTime::Update(double(time + half), double(local_time + half));
-    Log::InfoF("[同步服务器时间]修正时间 delta_time:{0}, time:{1}, delta_time:{2}", delta_time, time + half,
-               delta_time);
+    ServerTime::Update(double(SaturatingAdd(time, half)), double(SaturatingAdd(local_time, half)));
+    Log::InfoF("[同步服务器时间]修正时间 delta_time:{0}, time:{1}, delta_time:{2}", delta_time,
+               SaturatingAdd(time, half), delta_time);
 }
 
 namespace {
@@ -146,8 +175,8 @@ int64_t ServerTime::GetTickCount() {
 
 void ServerTime::Update(double utc, double local) {
     int64_t ms = GetTickCount();
-    clock().deltaUtc = static_cast<int64_t>(utc) - ms;
-    clock().deltaLocal = static_cast<int64_t>(local) - ms;
+    clock().deltaUtc = SaturatingSub(ClampedMs(utc), ms);
+    clock().deltaLocal = SaturatingSub(ClampedMs(local), ms);
 }
 
 void ServerTime::Init(double utc, double local) {
@@ -160,8 +189,8 @@ void ServerTime::Init(double utc, double local) {
     Net::Current().StartTimeSync();
 }
 
-int64_t ServerTime::GetCurTime() { return GetTickCount() + clock().deltaUtc; }
-int64_t ServerTime::GetCurLocalTime() { return GetTickCount() + clock().deltaLocal; }
+int64_t ServerTime::GetCurTime() { return SaturatingAdd(GetTickCount(), clock().deltaUtc); }
+int64_t ServerTime::GetCurLocalTime() { return SaturatingAdd(GetTickCount(), clock().deltaLocal); }
 void ServerTime::SetStartTime(uint64_t t) { clock().startUtc = t; }
 uint64_t ServerTime::GetStartTime() { return clock().startUtc; }
 void ServerTime::SetMergeTime(uint64_t t) { clock().mergeUtc = t; }

@@ -1,5 +1,7 @@
 #include "net/tcp/FrameCodec.h"
 
+#include <fmt/format.h>
+
 #include <cstring>
 
 #include <zlib.h>
@@ -101,6 +103,17 @@ void FrameReader::TakeHeader(RC4* decoder) {
     payload_.clear();
 }
 
+std::string FrameReader::HeaderError() const {
+    if (header_ & FrameFormat::PACKET_INVALID) return fmt::format("malformed frame: header 0x{:08X}", header_);
+    // What a read of no bytes would have said: a zero-length frame cannot be told from a shut stream.
+    if (length() == 0)
+        return fmt::format(
+            "Connect is shutdown rev:0 Error Code: Success (malformed frame: header 0x{:08X} has "
+            "length 0)",
+            header_);
+    return {};
+}
+
 void FrameReader::AddPayloadBytes(const uint8_t* data, size_t n) {
     if (!haveHeader_) return;
     if (n > PayloadMissing()) n = PayloadMissing();
@@ -138,8 +151,8 @@ bool FrameReader::Feed(std::span<const uint8_t> bytes, RC4* decoder, std::vector
             at += FrameFormat::PH_LEN;
             TakeHeader(decoder);
             const size_t len = length();
-            if (len == 0) {
-                if (error) *error = "Connect is shutdown rev:0 Error Code: Success";
+            if (std::string why = HeaderError(); !why.empty()) {
+                if (error) *error = std::move(why);
                 return false;
             }
             if (bytes.size() - at < len) continue;  // the rest arrives later: the staged path takes it
@@ -164,8 +177,8 @@ bool FrameReader::Feed(std::span<const uint8_t> bytes, RC4* decoder, std::vector
             AddHeaderBytes(bytes.data() + at, n, decoder);
             at += n;
             if (InHeader()) break;
-            if (length() == 0) {
-                if (error) *error = "Connect is shutdown rev:0 Error Code: Success";
+            if (std::string why = HeaderError(); !why.empty()) {
+                if (error) *error = std::move(why);
                 return false;
             }
             continue;

@@ -1,6 +1,9 @@
 #pragma once
 // The frame format of the game connection: a 4-byte little-endian header (payload length, bit 30 when the
 // payload is a zlib stream), then the payload; the whole frame runs through the direction's RC4 keystream.
+// Bits 16-29 are ignored. No peer sets bit 31: a header with it is a malformed frame (bytes that are not a
+// frame, deciphered, have it half the time), so it ends the stream at once rather than leaving the reader
+// waiting for a payload that never comes.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +20,7 @@ struct FrameFormat {
     static constexpr size_t PH_LEN = 4;
     static constexpr uint32_t PACKET_ZIP = 0x40000000u;
     static constexpr uint32_t PACKET_MASK = 0xFFFFu;
+    static constexpr uint32_t PACKET_INVALID = 0x80000000u;
     static constexpr size_t PACKET_ZIP_MIN = 128;
     static constexpr int kCompressionLevel = 6;
     // An inflated payload larger than this is refused: a 64 KiB zlib stream could otherwise claim gigabytes.
@@ -45,6 +49,8 @@ public:
     uint32_t header() const { return header_; }
     size_t length() const { return header_ & FrameFormat::PACKET_MASK; }
     bool zipped() const { return (header_ & FrameFormat::PACKET_ZIP) != 0; }
+    // Why the complete header starts no frame (bit 31, or no payload), or empty for a good one.
+    std::string HeaderError() const;
     size_t PayloadMissing() const { return length() - payload_.size(); }
     void AddPayloadBytes(const uint8_t* data, size_t n);
 
@@ -53,7 +59,8 @@ public:
     std::optional<std::vector<uint8_t>> Finish(RC4* decoder, std::string* error);
 
     // Everything in one go, for callers that hold bytes rather than a socket: appends every completed
-    // payload to `out`. Returns false on a malformed stream (error set); a zero-length header is malformed.
+    // payload to `out`. Returns false on a malformed stream (error set): a header HeaderError() refuses, or a
+    // payload that does not inflate.
     bool Feed(std::span<const uint8_t> bytes, RC4* decoder, std::vector<std::vector<uint8_t>>& out, std::string* error);
 
 private:

@@ -15,6 +15,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
 #include "engine/log/Log.h"
 #include "net/tcp/FrameCodec.h"
 
@@ -134,9 +136,13 @@ int PendingSocketError(int fd) {
 }
 
 // The peer shut the stream inside a frame.
-ReadStep ShutInsideFrame(int fd) {
-    return ReadStep::End(DisconnectReason::ClosedByPeer, "Network Receive Connect is shutdown rev:0 Error Code: " +
-                                                             SocketErrorName(PendingSocketError(fd)));
+ReadStep ShutInsideFrame(int fd, size_t received, size_t length) {
+    return ReadStep::End(
+        DisconnectReason::ClosedByPeer,
+        "Network Receive Connect is shutdown rev:0 Error Code: " + SocketErrorName(PendingSocketError(fd)) +
+            fmt::format(" (the peer closed the connection inside a frame, after {} of its {} "
+                        "payload bytes)",
+                        received, length));
 }
 
 ReadStep ReadFailed(int err) {
@@ -294,10 +300,8 @@ void ConnectHandle::Shared::ReceiveLoop(std::shared_ptr<Connection> c) {
         if (n == 0) return ReadStep::End(DisconnectReason::ClosedByPeer, "");
         reader.AddHeaderBytes(hdr, static_cast<size_t>(n), activeDecoder());
         if (reader.InHeader()) return ReadStep::Wait();
-        // A zero-length frame cannot be told from a shut stream; the connection ends there.
-        if (reader.length() == 0)
-            return ReadStep::End(DisconnectReason::BadFrame,
-                                 "Network Receive Connect is shutdown rev:0 Error Code: Success");
+        if (std::string why = reader.HeaderError(); !why.empty())
+            return ReadStep::End(DisconnectReason::BadFrame, "Network Receive " + why);
         return ReadStep::Progress();
     };
     auto readPayload = [&]() -> ReadStep {
@@ -312,7 +316,7 @@ void ConnectHandle::Shared::ReceiveLoop(std::shared_ptr<Connection> c) {
             ssize_t r = ::recv(c->fd, chunk.data(), reader.PayloadMissing(), MSG_DONTWAIT);
             if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
             if (r < 0) return ReadFailed(errno);
-            if (r == 0) return ShutInsideFrame(c->fd);
+            if (r == 0) return ShutInsideFrame(c->fd, reader.length() - reader.PayloadMissing(), reader.length());
             reader.AddPayloadBytes(chunk.data(), static_cast<size_t>(r));
         }
         std::string error;

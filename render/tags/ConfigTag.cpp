@@ -182,11 +182,13 @@ engine::Component* ConfigTagMgr::GetTagComponent(std::string_view tagType, int32
     // The registry knows types by their factories: a probe made by it names the dynamic type to look for.
     const std::unique_ptr<engine::Component> probe = type->factory();
     if (!probe) return nullptr;
+    const engine::Component& probed = *probe;
+    const std::type_info& wanted = typeid(probed);
     const engine::SceneObject* object = it->second->sceneObject();
     for (size_t i = 0;; ++i) {
         engine::Component* c = object->GetComponentAt(i);
         if (!c) return nullptr;
-        if (typeid(*c) == typeid(*probe)) return c;
+        if (typeid(*c) == wanted) return c;
     }
 }
 

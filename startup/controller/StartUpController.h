@@ -35,7 +35,7 @@ class ZQAssetBundleLocator;
 }  // namespace YarvGame
 
 namespace YarvGame::Language {
-class LanguageConfigGroup;
+struct LanguageConfigGroup;
 }
 
 namespace YarvGame::Platform {

@@ -84,13 +84,15 @@ bool StartUpModule::UnRegisterRunningStep(std::type_index stepType) {
 
 void StartUpModule::RegisterRunningStep(const std::shared_ptr<StartUpStep>& step) {
     if (OnStopping || !step) return;
-    std::type_index type(typeid(*step));
+    const StartUpStep& running = *step;
+    std::type_index type(typeid(running));
     if (RegisterRunningStep(type) && !runnigStartUpSteps.contains(type)) runnigStartUpSteps.emplace(type, step);
 }
 
 void StartUpModule::UnRegisterRunningStep(const std::shared_ptr<StartUpStep>& step) {
     if (OnStopping || !step) return;
-    std::type_index type(typeid(*step));
+    const StartUpStep& running = *step;
+    std::type_index type(typeid(running));
     if (UnRegisterRunningStep(type)) runnigStartUpSteps.erase(type);
 }
 

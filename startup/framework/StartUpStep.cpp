@@ -167,7 +167,8 @@ engine::Routine StartUpStep::StopAll(std::vector<std::shared_ptr<StartUpSubStep>
 
 void StartUpStep::GoStep(std::type_index stepType) {
     for (size_t i = 0; i < _subSteps.size(); ++i) {
-        if (std::type_index(typeid(*_subSteps[i])) != stepType) continue;
+        const StartUpSubStep& subStep = *_subSteps[i];
+        if (std::type_index(typeid(subStep)) != stepType) continue;
         subStepIndex = static_cast<int>(i);
         std::shared_ptr<StartUpSubStep> target = _subSteps[i];
         target->Start();
@@ -180,8 +181,10 @@ StartUpSubStep* StartUpStep::CurrentSubStep() {
 }
 
 StartUpSubStep* StartUpStep::GetSubStep(std::type_index stepType) const {
-    for (auto& subStep : _subSteps)
-        if (std::type_index(typeid(*subStep)) == stepType) return subStep.get();
+    for (auto& subStep : _subSteps) {
+        const StartUpSubStep& held = *subStep;
+        if (std::type_index(typeid(held)) == stepType) return subStep.get();
+    }
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "net/packet/Net.h"
+#include "net/tcp/NetworkHelper.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/login/LoginProcesses.h"
 #include "startup/login/LoginRecord.h"
@@ -181,7 +182,11 @@ void Login::StopAutoRelogin() {
 void Login::LoginQueue(int32_t num) {
     StartUpSubStep* current = Inst ? Inst->CurrentSubStep() : nullptr;
     std::string currentName = current ? current->ToString() : "";
-    engine::Log::InfoF("[Login.Step7] LoginQueue:{0},CurrentSubStep:{1}", num, currentName);
+    const uint64_t now = Network::NetworkHelper::GetTickCount();
+    if (!lastQueueLog || now - *lastQueueLog >= kQueueLogIntervalMs) {
+        engine::Log::InfoF("[Login.Step7] LoginQueue:{0},CurrentSubStep:{1}", num, currentName);
+        lastQueueLog = now;
+    }
     if (!current) return;
     // Only these exact classes wait for the queue count.
     const std::type_index cls(typeid(*current));
@@ -284,6 +289,7 @@ void Login::ResetState() {
     serverReady = false;
     lastTimeSync = 0;
     lastTimeRefresh = 0;
+    lastQueueLog.reset();
     LoginVerifiedHandler.Clear();
     LoginRolesSyncHandler.Clear();
     LoginSynHandler.Clear();

@@ -127,6 +127,9 @@ public:
     static inline bool serverReady = false;
     static inline uint64_t lastTimeSync = 0;
     static inline uint64_t lastTimeRefresh = 0;
+    // When the queue count was last logged (tick ms): a server may send it every frame.
+    static inline std::optional<uint64_t> lastQueueLog;
+    static constexpr uint64_t kQueueLogIntervalMs = 1000;
 
     // The slots the waiting processes subscribe to.
     static inline LoginHandlerSlot<bool, int32_t> LoginVerifiedHandler;

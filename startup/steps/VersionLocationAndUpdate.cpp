@@ -135,6 +135,7 @@ void VersionSubStep::Fail(int32_t code, std::function<void()> retry) {
 
 void VersionSubStep::StartDownload(const std::vector<std::string>& urls, const std::string& file, bool useTimeStamp) {
     downloader = std::make_unique<Network::HttpDownloaderUpdate>(urls);
+    downloader->SetMaxBytes(VersionLocationAndUpdate::kMaxConfigBytes);
     downloader->Download(file, useTimeStamp, VersionLocationAndUpdate::kDownloadTimeOut);
 }
 
@@ -144,6 +145,21 @@ std::string VersionSubStep::DownloadError() const { return downloader ? download
 
 std::vector<uint8_t> VersionSubStep::TakeBody() {
     return downloader ? std::move(downloader->bytes) : std::vector<uint8_t>{};
+}
+
+void VersionSubStep::WarnDownloadFailed(const std::string& text) const { Log::Warning(text + "：" + DownloadError()); }
+
+std::string VersionSubStep::LoggedBody(const std::vector<uint8_t>& body) {
+    size_t shown = std::min(body.size(), VersionLocationAndUpdate::kLoggedBodyBytes);
+    if (shown < body.size())
+        while (shown > 0 && (body[shown] & 0xC0) == 0x80) --shown;
+    std::string text(body.begin(), body.begin() + std::ptrdiff_t(shown));
+    if (shown < body.size()) text += "...";
+    return text + fmt::format(" ({0} bytes)", body.size());
+}
+
+void VersionSubStep::LogUnusable(const std::exception& e, const std::string& file, int32_t code) {
+    Log::Error(engine::DescribeException(e) + fmt::format(" ({0}, Code:{1})", file, code));
 }
 
 // ---- 1: a newly installed package ----
@@ -246,7 +262,7 @@ void SubStepDownloadPackageConfig::OnUpdate() {
     if (Idle() || !DownloadDone()) return;
     const bool packageFile = currentFileName == PACKAGE_CONFIG_FILE;
     if (!DownloadError().empty()) {
-        Log::Warning(packageFile ? "[Login.Step3]下载package_config.json异常" : "[Login.Step3]下载商品表异常");
+        WarnDownloadFailed(packageFile ? "[Login.Step3]下载package_config.json异常" : "[Login.Step3]下载商品表异常");
         downloader.reset();
         Fail(errorCode, [this] { Start(); });
         return;
@@ -254,7 +270,7 @@ void SubStepDownloadPackageConfig::OnUpdate() {
     std::vector<uint8_t> body = TakeBody();
     downloader.reset();
     Log::Info((packageFile ? "[Login.Step3]下载package_config.json完成：" : "[Login.Step3]下载商品表完成：") +
-              Text(body));
+              LoggedBody(body));
     try {
         if (packageFile) {
             OnPackageConfig(body);
@@ -263,7 +279,7 @@ void SubStepDownloadPackageConfig::OnUpdate() {
             FinishAndPause();
         }
     } catch (const std::exception& e) {
-        Log::Error(engine::DescribeException(e));
+        LogUnusable(e, packageFile ? std::string(PACKAGE_CONFIG_FILE) : Store::productConfigUrl, errorCode);
         Fail(errorCode, [this] { Start(); });
     }
 }
@@ -339,18 +355,18 @@ void SubStepDownloadGroupFile::Start() {
 void SubStepDownloadGroupFile::OnUpdate() {
     if (Idle() || !DownloadDone()) return;
     if (!DownloadError().empty()) {
-        Log::Warning("[Login.Step3]下载" + fileName_ + "异常");
+        WarnDownloadFailed("[Login.Step3]下载" + fileName_ + "异常");
         downloader.reset();
         Fail(code_, [this] { Start(); });
         return;
     }
     std::vector<uint8_t> body = TakeBody();
     downloader.reset();
-    Log::Info("[Login.Step3]下载" + fileName_ + "完成：" + Text(body));
+    Log::Info("[Login.Step3]下载" + fileName_ + "完成：" + LoggedBody(body));
     try {
         Handle(body);
     } catch (const std::exception& e) {
-        Log::Error(engine::DescribeException(e));
+        LogUnusable(e, fileName_, code_);
         Fail(code_, [this] { Start(); });
         return;
     }
@@ -411,6 +427,7 @@ void SubStepDownloadOtherConfig::Start() {
     try {
         downloader =
             std::make_unique<Network::HttpDownloaderUpdate>(Store::webServerUrls.value_or(std::vector<std::string>{}));
+        downloader->SetMaxBytes(VersionLocationAndUpdate::kMaxConfigBytes);
         if (configFileNames.empty()) {
             FinishAndPause();
             return;
@@ -436,7 +453,7 @@ void SubStepDownloadOtherConfig::OnUpdate() {
     if (!DownloadDone()) return;
     const std::string& name = configFileNames[size_t(otherConfigDownloadIndex)];
     if (!DownloadError().empty()) {
-        Log::Warning("[Login.Step3]下载" + name + "异常");
+        WarnDownloadFailed("[Login.Step3]下载" + name + "异常");
         Fail(ErrorCodeOf(otherConfigDownloadIndex), [this] {
             UnPause();
             DownloadCurrent();
@@ -444,7 +461,7 @@ void SubStepDownloadOtherConfig::OnUpdate() {
         return;
     }
     std::vector<uint8_t> body = TakeBody();
-    Log::Info("[Login.Step3]下载" + name + "完成：" + Text(body));
+    Log::Info("[Login.Step3]下载" + name + "完成：" + LoggedBody(body));
     Store::otherConfigs[name] = std::move(body);
     ++otherConfigDownloadIndex;
     if (size_t(otherConfigDownloadIndex) < configFileNames.size()) DownloadCurrent();
@@ -524,20 +541,21 @@ void SubStepCheckBundleUpdate::FetchClientVersion() {
 void SubStepCheckBundleUpdate::OnUpdate() {
     if (Idle() || !DownloadDone()) return;
     if (!DownloadError().empty()) {
-        Log::Warning("[Login.Step3]下载client_version异常");
+        WarnDownloadFailed("[Login.Step3]下载client_version异常");
         downloader.reset();
         Fail(StartUpErrorCode::DOWNLOAD_CLIENT_VERSION_FAIL, [this] { Start(); });
         return;
     }
     std::vector<uint8_t> body = TakeBody();
     downloader.reset();
-    Log::Info("[Login.Step3]下载client_version完成：" + Text(body));
+    Log::Info("[Login.Step3]下载client_version完成：" + LoggedBody(body));
     std::string fetched;
     try {
         AssetBundleFileManager::SaveClientVersion(body);
         fetched = StartUpUtility::FormatVersionByNum(AssetBundleFileManager::GetClientVersion(), 5);
     } catch (const std::exception& e) {
-        Log::Error(engine::DescribeException(e));
+        LogUnusable(e, std::string(AssetBundleFileManager::kClientVersion),
+                    StartUpErrorCode::DOWNLOAD_CLIENT_VERSION_FAIL);
         Fail(StartUpErrorCode::DOWNLOAD_CLIENT_VERSION_FAIL, [this] { Start(); });
         return;
     }

@@ -34,6 +34,10 @@ public:
     static constexpr const char* CACHED_INSTALL_VERSION_KEY = "cached_install_version";
     static constexpr const char* WEB_SERVER_URL_FILE = "web_server_url.json";
     static constexpr float kDownloadTimeOut = 10;
+    // Largest configuration file step 3 accepts; a longer body fails its download with that file's code.
+    static constexpr size_t kMaxConfigBytes = 4u << 20;
+    // Longest part of a body a "完成：" line shows (its length follows).
+    static constexpr size_t kLoggedBodyBytes = 512;
 
     VersionLocationAndUpdate() : StartUpStep("VersionLocationAndUpdate") {}
 
@@ -93,12 +97,19 @@ protected:
     // Pauses and shows the network-error box with `code`; its OK runs `retry`.
     void Fail(int32_t code, std::function<void()> retry);
     bool Idle() const { return IsPause() || forceStopStart; }
-    // A new downloader over `urls` asked for `file` with the ten-second stall limit.
+    // A new downloader over `urls` asked for `file` with the ten-second stall limit and the size cap.
     void StartDownload(const std::vector<std::string>& urls, const std::string& file, bool useTimeStamp);
     // Steps the downloader; true once it has finished (then `error` says how).
     bool DownloadDone();
     std::string DownloadError() const;
     std::vector<uint8_t> TakeBody();
+    // The failed download's warning: `text` and then why it failed.
+    void WarnDownloadFailed(const std::string& text) const;
+    // A body as a "完成：" line shows it: at most kLoggedBodyBytes of it, cut on a character boundary, and its
+    // length.
+    static std::string LoggedBody(const std::vector<uint8_t>& body);
+    // The error log of a file that arrived but cannot be used: the error, the file and its box's code.
+    static void LogUnusable(const std::exception& e, const std::string& file, int32_t code);
 
     std::unique_ptr<Network::HttpDownloaderUpdate> downloader;
 };

@@ -7,6 +7,7 @@
 
 #include "app/BootSettings.h"
 #include "engine/core/World.h"
+#include "engine/io/Files.h"
 #include "engine/log/Log.h"
 #include "net/packet/Net.h"
 #include "startup/login/LoginProcesses.h"
@@ -65,6 +66,9 @@ TEST_F(BootSettingsTest, ABadSettingRefusesTheBootWithoutShowingTheSecret) {
         R"({"game_server_key_file":"../outside.pem"})",
         R"({"game_server_key_file":"/etc/passwd"})",
         R"({"game_server_key_file":""})",
+        R"({"language_config_file":"missing.json"})",
+        R"({"language_config_file":"../language_config.json"})",
+        R"({"language_config_file":"server.pem"})",  // no JSON
     };
     for (const auto& text : bad) {
         package.Write("app_settings.json", text);
@@ -81,6 +85,34 @@ TEST_F(BootSettingsTest, ABadSettingRefusesTheBootWithoutShowingTheSecret) {
     ASSERT_TRUE(app::LoadBootSettings(package.str(), s));
     EXPECT_FALSE(app::ApplyDeploymentSettings(s));
     EXPECT_TRUE(YarvGame::StartUp::Login::ProcessLoginSyn::PinnedServerKey().empty());
+}
+
+TEST_F(BootSettingsTest, ThePackagesLanguageConfigurationCarriesThePanelTexts) {
+    package.Write("lang.json", R"({"finalString":"FS","configStrings":[{"Type":"COMMON","Name":"common"}],
+        "languageConfigs":[{"Language":6,"Display":"中文","VariantName":"cn","DefaultVoVariant":"vo_cn",
+        "BundleStringList":["a","b"]}]})");
+    package.Write("app_settings.json", R"({"language_config_file":"lang.json"})");
+    app::BootSettings s;
+    ASSERT_TRUE(app::LoadBootSettings(package.str(), s));
+    ASSERT_TRUE(s.languages);
+    EXPECT_EQ(s.languages->finalString, "FS");
+    ASSERT_EQ(s.languages->languageConfigs.size(), 1u);
+    EXPECT_EQ(s.languages->languageConfigs[0].Language, YarvGame::Language::SystemLanguage::Chinese);
+    EXPECT_EQ(s.languages->languageConfigs[0].BundleStringList, (std::vector<std::string>{"a", "b"}));
+
+    // The demo's: every text the start-up panels and boxes take by number, those with a value ready for it.
+    package.Write("app_settings.json", R"({"language_config_file":"language_config.json"})");
+    package.Write("language_config.json",
+                  engine::Files::ReadAllText(std::string(YARV_DEMO_PACKAGE_FILES) + "/language_config.json"));
+    app::BootSettings demo;
+    ASSERT_TRUE(app::LoadBootSettings(package.str(), demo));
+    ASSERT_TRUE(demo.languages && !demo.languages->languageConfigs.empty());
+    const std::vector<std::string>& texts = demo.languages->languageConfigs[0].BundleStringList;
+    for (int id : {1, 3, 5, 6, 8, 9, 10, 11, 13, 16, 20, 21, 22, 23, 24, 25, 27, 28, 31, 32, 33, 34, 35}) {
+        ASSERT_LT(size_t(id), texts.size());
+        EXPECT_FALSE(texts[size_t(id)].empty()) << id;
+    }
+    for (int id : {11, 16, 24, 27, 28}) EXPECT_NE(texts[size_t(id)].find("{0"), std::string::npos) << id;
 }
 
 }  // namespace

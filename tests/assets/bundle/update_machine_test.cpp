@@ -161,7 +161,9 @@ TEST_F(UpdateMachine, FailedListDownloadPausesUntilContinue) {
     ASSERT_EQ(g_reports.size(), 1u);
     EXPECT_EQ(g_reports[0].type, EmAbExceptionType::TimeOut);
     EXPECT_EQ(g_reports[0].file, "FileList.json");
-    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "[AssetBundleFileManager]下载FileList.json超时"));
+    // The warning keeps its text and says why the download failed.
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning,
+                              "[AssetBundleFileManager]下载FileList.json超时：HTTP/1.1 404 Not Found"));
     const size_t requests = server_.AccessLog().size();
     RunFrames(5);
     EXPECT_EQ(server_.AccessLog().size(), requests) << "paused frames change nothing";
@@ -210,6 +212,51 @@ TEST_F(UpdateMachine, BrokenSavedListGoesBackToDownloadingIt) {
     RunFrames(8);
     EXPECT_EQ(ends_, 1);
     EXPECT_TRUE(R("extra/new.ab").NeedDownload());
+}
+
+TEST_F(UpdateMachine, AnEntryThatCannotBeDownloadedAsListedRefusesTheList) {
+    struct Case {
+        const char* entry;
+        const char* why;  // in the error
+    };
+    const Case cases[] = {
+        {R"({"size": 4611686018439976909, "assetsHash": "h", "MD5": "m"})", "has the size 4611686018439976909"},
+        {R"({"size": 9223372036854775807, "assetsHash": "h", "MD5": "m"})", "has the size 9223372036854775807"},
+        {R"({"size": -1, "assetsHash": "h", "MD5": "m"})", "has the size -1"},
+        {R"({"size": 1, "assetsHash": "h"})", "has no MD5"},
+        {R"({"size": 1, "assetsHash": "h", "MD5": ""})", "has no MD5"},
+        {R"({"size": 1, "assetsHash": "h", "MD5": null})", "has no MD5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        g_reports.clear();
+        ends_ = 0;
+        server_.WriteFile(
+            "Android/FileList.json",
+            std::string(R"({"ok.ab": {"size": 1, "assetsHash": "h", "MD5": "m"}, "big.ab": )") + c.entry + "}");
+        Start({server_.BaseUrl()});
+        engine::ScopedLogCapture cap;
+        RunFrames(8);
+        EXPECT_EQ(ends_, 0);
+        EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "[AssetBundleFileManager]解析下载的Filelist失败"));
+        EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, std::string("FileList: big.ab ") + c.why));
+        ASSERT_EQ(g_reports.size(), 1u);
+        EXPECT_EQ(g_reports[0].type, EmAbExceptionType::NetworkError);
+        EXPECT_EQ(g_reports[0].file, "FileList.json");
+        EXPECT_FALSE(fm().fileInfoDict->count("big.ab")) << "nothing of the list is merged";
+        EXPECT_FALSE(fm().fileInfoDict->count("ok.ab"));
+    }
+    // An entry with nothing to fetch (no hash, or the hash of the package's copy) needs no MD5.
+    g_reports.clear();
+    const std::string held(TextOf(R("common/font.ab").localHash));
+    ASSERT_FALSE(held.empty());
+    server_.WriteFile("Android/FileList.json", R"({"ok.ab": {"size": 1, "assetsHash": "h", "MD5": "m"},
+        "plain.ab": {"size": 0}, "common/font.ab": {"size": 3, "assetsHash": ")" +
+                                                   held + R"("}})");
+    Start({server_.BaseUrl()});
+    RunFrames(8);
+    EXPECT_EQ(ends_, 1);
+    EXPECT_TRUE(g_reports.empty());
 }
 
 TEST_F(UpdateMachine, UnsafeServerNamesTouchNothingOutsideTheDownloadRoot) {

@@ -76,6 +76,26 @@ TEST(JsonManager, NullOrEmptyDocumentsAndReaderErrors) {
     EXPECT_EQ(JsonManager::Deserialize<std::vector<std::string>>("[]"), std::vector<std::string>{});
 }
 
+TEST(JsonManager, DocumentsNestedBeyondTheBoundAreRefusedBeforeAnyCopy) {
+    auto nested = [](size_t depth, char open, char close, const std::string& inner) {
+        return std::string(depth, open) + inner + std::string(depth, close);
+    };
+    const size_t max = JsonManager::kMaxDepth;
+    // At the bound a document is read and copied as usual.
+    EXPECT_EQ(JsonManager::Deserialize<std::vector<JsonNode>>(nested(max, '[', ']', "")).size(), 1u);
+    EXPECT_NO_THROW(JsonManager::ParseNode(nested(max - 1, '[', ']', "{\"a\":1}")));
+    // One level more, or a server's hundred thousand, is an error (a copy of such a node recurses per level).
+    EXPECT_THROW(JsonManager::Deserialize<std::vector<JsonNode>>(nested(max + 1, '[', ']', "")), JsonException);
+    EXPECT_THROW(JsonManager::Deserialize<std::vector<JsonNode>>(nested(110000, '[', ']', "")), JsonException);
+    std::string objects;
+    for (size_t i = 0; i <= max; ++i) objects += "{\"k\":";
+    objects += "1" + std::string(max + 1, '}');
+    EXPECT_THROW(JsonManager::ParseNode(objects), JsonException);
+    // Brackets inside texts, escaped quotes among them, are no nesting.
+    const std::string text = "[\"" + std::string(2000, '[') + "\\\"" + std::string(2000, '{') + "\"]";
+    EXPECT_EQ(JsonManager::Deserialize<std::vector<std::string>>(text).at(0).size(), 4001u);
+}
+
 TEST(JsonManager, DeserializeFileLogsThePathThenTheError) {
     testsupport::TempDir dir;
     dir.Write("ok.json", "{\"version\":8}");

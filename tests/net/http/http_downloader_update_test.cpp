@@ -117,6 +117,36 @@ TEST_F(HttpDownloaderUpdateTest, EveryBaseUrlFailingLeavesTheLastOneTriedAtTheHe
     EXPECT_EQ(d.Urls(), (std::vector<std::string>{b, a}));
 }
 
+TEST_F(HttpDownloaderUpdateTest, ABodyOverTheLimitFailsItsAttemptAndTheNextBaseUrlIsTried) {
+    struct Case {
+        std::string base;  // of the first base URL, which serves 5000 bytes
+        const char* why;
+    };
+    const Case cases[] = {
+        {"ok/5000/", "announced length over the limit"},
+        {"nolength/5000/", "no length announced: stopped once the bytes pass the limit"},
+    };
+    server->WriteFile("small/f.json", std::string(4096, 'x'));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const size_t before = peer->Requests().size();
+        HttpDownloaderUpdate d({peer->Url(c.base), server->Url("small/")});
+        d.SetMaxBytes(4096);
+        d.Download("f.json", false, 10);
+        ASSERT_TRUE(loop.RunUntil([&] { return d.Update(); }, 2000));
+        EXPECT_EQ(d.error, "");
+        EXPECT_EQ(d.bytes.size(), 4096u) << "a body of exactly the limit is taken from the second base";
+        EXPECT_EQ(peer->Requests().size() - before, 1u) << "an oversized body is not retried on its base";
+
+        HttpDownloaderUpdate alone({peer->Url(c.base)});
+        alone.SetMaxBytes(4096);
+        alone.Download("f.json", false, 10);
+        ASSERT_TRUE(loop.RunUntil([&] { return alone.Update(); }, 2000));
+        EXPECT_EQ(alone.error, "the body is larger than 4096 bytes");
+        EXPECT_TRUE(alone.bytes.empty());
+    }
+}
+
 TEST_F(HttpDownloaderUpdateTest, SilentServerIsAbandonedAfterTheStallLimitWithThePauseTable) {
     server->WriteFile("good/client_version", "1.2.3");
     std::string silent = peer->Url("silent/sv/");

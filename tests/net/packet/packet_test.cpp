@@ -280,6 +280,16 @@ TEST(TimeSyncTest, ReBasesOnlyOnABetterRoundTripByHalfOfIt) {
     Net::Instance().OnSyncTime(serverTime, serverTime, ServerTime::GetTickCount() - 10);
     EXPECT_EQ(NetworkHelper::GetHeartHeatDelay(), 200);
 
+    // Server times at the ends of the range (a uint64 read as a time, a sent time from far away) stop there.
+    ServerTime::Update(18446744073709551615.0, -1e300);
+    EXPECT_EQ(ServerTime::GetCurTime(), INT64_MAX);
+    EXPECT_EQ(ServerTime::GetCurLocalTime(), INT64_MIN + ServerTime::GetTickCount());
+    ServerTime::Update(std::nan(""), 0);
+    EXPECT_EQ(ServerTime::GetCurTime(), 0);
+    Net::Instance().OnSyncTime(INT64_MAX, INT64_MIN, INT64_MIN);
+    Net::Instance().OnSyncTime(INT64_MAX, INT64_MIN, INT64_MAX);
+    EXPECT_EQ(ServerTime::GetCurTime(), INT64_MAX);
+
     Net::Instance().CloseTimeSync();
     Net::Instance().Update();
     EXPECT_TRUE(cap->Contains("时间同步断开"));

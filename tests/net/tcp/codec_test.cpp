@@ -119,8 +119,8 @@ TEST(FrameCodecTest, ReaderRoundTripWithCipherInPieces) {
 }
 
 TEST(FrameCodecTest, ReaderHeaderRules) {
-    // Bits 16-29 and 31 are ignored; the length is the low 16 bits.
-    std::vector<uint8_t> frame = {0x03, 0x00, 0xFF, 0xBF, 'a', 'b', 'c'};
+    // Bits 16-29 are ignored; the length is the low 16 bits.
+    std::vector<uint8_t> frame = {0x03, 0x00, 0xFF, 0x3F, 'a', 'b', 'c'};
     FrameReader reader;
     std::vector<std::vector<uint8_t>> out;
     std::string err;
@@ -128,12 +128,35 @@ TEST(FrameCodecTest, ReaderHeaderRules) {
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0], Bytes("abc"));
 
-    // A zero-length header ends the stream with the shutdown error.
-    FrameReader zero;
-    out.clear();
-    std::vector<uint8_t> empty = {0, 0, 0, 0};
-    EXPECT_FALSE(zero.Feed(empty, nullptr, out, &err));
-    EXPECT_EQ(err, "Connect is shutdown rev:0 Error Code: Success");
+    // No peer sets bit 31: such a header is a malformed frame, whole or arriving byte by byte, and a zero-length
+    // header ends the stream with the shutdown error and why.
+    struct Case {
+        std::vector<uint8_t> header;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{0x03, 0x00, 0x00, 0x80}, "malformed frame: header 0x80000003"},
+        {{0x00, 0x00, 0x00, 0x80}, "malformed frame: header 0x80000000"},
+        {{0x03, 0x00, 0xFF, 0xBF}, "malformed frame: header 0xBFFF0003"},
+        {{0, 0, 0, 0},
+         "Connect is shutdown rev:0 Error Code: Success (malformed frame: header 0x00000000 has length 0)"},
+        {{0, 0, 0, 0x40},
+         "Connect is shutdown rev:0 Error Code: Success (malformed frame: header 0x40000000 has length 0)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = c.header;
+        bytes.insert(bytes.end(), {'a', 'b', 'c'});
+        FrameReader whole;
+        out.clear();
+        EXPECT_FALSE(whole.Feed(bytes, nullptr, out, &err));
+        EXPECT_EQ(err, c.error);
+        FrameReader piecewise;
+        bool ok = true;
+        for (size_t i = 0; ok && i < bytes.size(); ++i) ok = piecewise.Feed({&bytes[i], 1}, nullptr, out, &err);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(err, c.error);
+        EXPECT_TRUE(out.empty());
+    }
 
     // A compressed flag over bytes that are no zlib stream fails inflation.
     FrameReader bad;

@@ -170,14 +170,50 @@ TEST_F(TcpClientPeerTest, OnlyOneSideReKeyedGivesGarbage) {
     }
 }
 
-TEST_F(TcpClientPeerTest, ZeroLengthHeaderEndsWithTheShutdownError) {
-    engine::ScopedLogCapture cap;
-    ASSERT_TRUE(peer.Command({{"op", "send"}, {"payload_hex", ""}}));
-    ASSERT_TRUE(WaitFor([&] { return !client->Connected(); }));
-    EXPECT_TRUE(WaitFor([&] {
-        return cap->Contains(engine::LogLevel::Error, "Network Receive Connect is shutdown rev:0 Error Code: ");
-    }));
-    client->Close();
+TEST(TcpClientFrameEnds, EachMalformedOrCutFrameEndsWithItsOwnReason) {
+    struct Case {
+        const char* name;
+        std::vector<Json> commands;
+        DisconnectReason reason;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"zero-length header",
+         {{{"op", "send"}, {"payload_hex", ""}}},
+         DisconnectReason::BadFrame,
+         "Network Receive Connect is shutdown rev:0 Error Code: Success (malformed frame: header 0x00000000 has "
+         "length 0)"},
+        {"bit 31 of the header",
+         {{{"op", "send"}, {"payload_hex", "0102"}, {"header_or", 0x80000000u}}},
+         DisconnectReason::BadFrame,
+         "Network Receive malformed frame: header 0x80000002"},
+        {"frame cut mid-body",
+         {{{"op", "send"}, {"payload_hex", "010203"}, {"length", 10}}, {{"op", "close"}}},
+         DisconnectReason::ClosedByPeer,
+         "Network Receive Connect is shutdown rev:0 Error Code: Success (the peer closed the connection inside a "
+         "frame, after 3 of its 10 payload bytes)"},
+        // Bytes that are no frame, deciphered: a header with bit 31 is refused at once, not after the wait for
+        // 21,608 payload bytes that never come.
+        {"garbage instead of a frame",
+         {{{"op", "raw"}, {"hex", "ffffffffffffffff"}}},
+         DisconnectReason::BadFrame,
+         "Network Receive malformed frame: header 0xE4755468"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameServerPeer peer{kKeyHex};
+        ASSERT_TRUE(peer.running());
+        TcpClient client("127.0.0.1", peer.port(), true);
+        client.SetKey(kKey);
+        ASSERT_TRUE(client.Connect(5000));
+        ASSERT_TRUE(peer.WaitEvent("connected"));
+        engine::ScopedLogCapture cap;
+        for (const Json& command : c.commands) ASSERT_TRUE(peer.Command(command));
+        ASSERT_TRUE(WaitFor([&] { return !client.Connected(); }, 2s)) << "ended at once, not by a time-out";
+        EXPECT_EQ(client.LastDisconnectReason(), c.reason) << ToString(client.LastDisconnectReason());
+        EXPECT_TRUE(WaitFor([&] { return cap->Contains(engine::LogLevel::Error, c.log); }));
+        client.Close();
+    }
 }
 
 TEST_F(TcpClientPeerTest, PeerCloseAndGarbageCloseTheSocket) {

@@ -123,6 +123,18 @@ TEST_F(AccountTest, NoReplyTimesOutJustAfterTwentySeconds) {
     EXPECT_EQ(Net::Instance().client(), nullptr);
 }
 
+TEST_F(AccountTest, BytesThatAreNoFrameForTheReplyEndTheCheckAtOnceAsAClosedConnection) {
+    ASSERT_TRUE(peer.Command(
+        {{"op", "login"}, {"login_rep", {{"garbage_hex", GameServerPeer::Hex("HTTP/1.1 400 Bad Request\r\n\r\n")}}}}));
+    engine::ScopedLogCapture cap;
+    StartVerify({Address(peer)});
+    ASSERT_TRUE(FramesUntilPeerGets(peer, Packet::LOGIN_REQ));
+    // The clock stands still: only the malformed frame can end the check, not its 20-second time-out.
+    ASSERT_TRUE(FramesUntil([&] { return Reported(); }));
+    EXPECT_EQ(reports, (std::vector<Report>{{RoutineProcessErrorCode::ERROR_NETWORK, 10714}}));
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "Network Receive malformed frame: header 0x"));
+}
+
 TEST_F(AccountTest, AReplyAndAClosedConnectionInOneFrameReportTheClose) {
     ASSERT_TRUE(peer.Command({{"op", "login"}, {"login_rep", {{"token", {{"accid", "8"}}}, {"close", true}}}}));
     StartVerify({Address(peer)});

@@ -350,6 +350,18 @@ TEST_F(StepTest, NoticesSetTheClockTheQueueCountAndTheReadyFlag) {
     ASSERT_TRUE(PacketHandlerFactory::Process(Packet::QUEUEINFO_SYNC, Body(queue)));
     EXPECT_TRUE(cap->Contains("[Login.Step7] LoginQueue:9,CurrentSubStep:ProbeOne"));
     EXPECT_EQ(Login::queueNumber, 0);  // dropped outside the queue's sub-steps
+    // A server that sends the count every frame: one line a second.
+    auto queueLines = [&] {
+        size_t n = 0;
+        for (const std::string& line : cap->Texts(engine::LogLevel::Normal))
+            n += line.find("LoginQueue:") != std::string::npos;
+        return n;
+    };
+    for (int frame = 0; frame < 90; ++frame) {
+        ASSERT_TRUE(PacketHandlerFactory::Process(Packet::QUEUEINFO_SYNC, Body(queue)));
+        clock->Advance(1.0 / 60);
+    }
+    EXPECT_EQ(queueLines(), 2u) << "at 0 s and 1 s of the 1.5 s";
     ASSERT_TRUE(PacketHandlerFactory::Process(Packet::GAMEREADY_NTF, {}));
     EXPECT_TRUE(Login::serverReady);
     EXPECT_TRUE(cap->Contains("[Login.Step7] LoginReady"));

@@ -20,6 +20,7 @@
 #include "tests/support/nginx/FaultHttpPeer.h"
 
 using namespace YarvGame::StartUp;
+using engine::LogLevel;
 using startuptest::StepThree;
 using testsupport::FaultHttpPeer;
 using testsupport::NginxServer;
@@ -173,35 +174,53 @@ TEST_F(VersionStepTest, AFirstBaseThatStallsIsTriedFiveTimesBeforeTheSecond) {
 }
 
 TEST_F(VersionStepTest, AFileThatFailsShowsOneBoxWithItsCodeAndOkFetchesItAgain) {
+    enum class Body { Missing, Malformed, Deep, Oversized };
     struct Case {
         const char* file;  // below web/ (or the patch file)
         int32_t code;
-        bool malformed;  // a body that does not parse rather than a missing file
+        Body body;
     };
     const Case cases[] = {
-        {"package_config.json", StartUpErrorCode::DOWNLOAD_PACKAGE_CONFIG_FAIL, false},
-        {"package_config.json", StartUpErrorCode::DOWNLOAD_PACKAGE_CONFIG_FAIL, true},
-        {"group.json", StartUpErrorCode::DOWNLOAD_GROUP_CONFIG_FAIL, false},
-        {"group.json", StartUpErrorCode::DOWNLOAD_GROUP_CONFIG_FAIL, true},
-        {"g1/notice.json", StartUpErrorCode::DOWNLOAD_NOTICE_CONFIG_FAIL, false},
-        {"g1/notice.json", StartUpErrorCode::DOWNLOAD_NOTICE_CONFIG_FAIL, true},
-        {"g1/server_list.json", StartUpErrorCode::DOWNLOAD_SERVERLIST_CONFIG_FAIL, false},
-        {"g1/server_list.json", StartUpErrorCode::DOWNLOAD_SERVERLIST_CONFIG_FAIL, true},
-        {"g1/web_config.json", StartUpErrorCode::DOWNLOAD_WEB_CONFIG_FAIL, false},
-        {"g1/web_config.json", StartUpErrorCode::DOWNLOAD_WEB_CONFIG_FAIL, true},
-        {"g1/debug.json", StartUpErrorCode::DOWNLOAD_OTHER_CONFIG_FAIL_1, false},
-        {"client_version", StartUpErrorCode::DOWNLOAD_CLIENT_VERSION_FAIL, false},
+        {"package_config.json", StartUpErrorCode::DOWNLOAD_PACKAGE_CONFIG_FAIL, Body::Missing},
+        {"package_config.json", StartUpErrorCode::DOWNLOAD_PACKAGE_CONFIG_FAIL, Body::Malformed},
+        {"package_config.json", StartUpErrorCode::DOWNLOAD_PACKAGE_CONFIG_FAIL, Body::Deep},
+        {"package_config.json", StartUpErrorCode::DOWNLOAD_PACKAGE_CONFIG_FAIL, Body::Oversized},
+        {"group.json", StartUpErrorCode::DOWNLOAD_GROUP_CONFIG_FAIL, Body::Missing},
+        {"group.json", StartUpErrorCode::DOWNLOAD_GROUP_CONFIG_FAIL, Body::Malformed},
+        {"group.json", StartUpErrorCode::DOWNLOAD_GROUP_CONFIG_FAIL, Body::Deep},
+        {"g1/notice.json", StartUpErrorCode::DOWNLOAD_NOTICE_CONFIG_FAIL, Body::Missing},
+        {"g1/notice.json", StartUpErrorCode::DOWNLOAD_NOTICE_CONFIG_FAIL, Body::Malformed},
+        {"g1/notice.json", StartUpErrorCode::DOWNLOAD_NOTICE_CONFIG_FAIL, Body::Deep},
+        {"g1/server_list.json", StartUpErrorCode::DOWNLOAD_SERVERLIST_CONFIG_FAIL, Body::Missing},
+        {"g1/server_list.json", StartUpErrorCode::DOWNLOAD_SERVERLIST_CONFIG_FAIL, Body::Malformed},
+        {"g1/server_list.json", StartUpErrorCode::DOWNLOAD_SERVERLIST_CONFIG_FAIL, Body::Deep},
+        {"g1/web_config.json", StartUpErrorCode::DOWNLOAD_WEB_CONFIG_FAIL, Body::Missing},
+        {"g1/web_config.json", StartUpErrorCode::DOWNLOAD_WEB_CONFIG_FAIL, Body::Malformed},
+        {"g1/web_config.json", StartUpErrorCode::DOWNLOAD_WEB_CONFIG_FAIL, Body::Deep},
+        {"g1/web_config.json", StartUpErrorCode::DOWNLOAD_WEB_CONFIG_FAIL, Body::Oversized},
+        {"g1/debug.json", StartUpErrorCode::DOWNLOAD_OTHER_CONFIG_FAIL_1, Body::Missing},
+        {"g1/debug.json", StartUpErrorCode::DOWNLOAD_OTHER_CONFIG_FAIL_1, Body::Oversized},
+        {"client_version", StartUpErrorCode::DOWNLOAD_CLIENT_VERSION_FAIL, Body::Missing},
     };
+    const char* names[] = {"missing", "malformed", "deep", "oversized"};
+    // A hundred thousand levels of arrays: a copy or a dump of such a node overflows the stack.
+    const std::string deep = std::string(110000, '[') + std::string(110000, ']');
+    const std::string oversized = "[\"" + std::string(VersionLocationAndUpdate::kMaxConfigBytes, 'x') + "\"]";
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + (c.malformed ? " malformed" : " missing"));
+        SCOPED_TRACE(std::string(c.file) + " " + names[int(c.body)]);
+        engine::ScopedLogCapture cap;
         StepThree s(*server);
         const bool patch = std::string(c.file) == "client_version";
         const std::string path = patch ? "/patch/Android/client_version" : std::string("/web/") + c.file;
-        std::string good;
+        const std::string name = patch ? "client_version" : std::filesystem::path(c.file).filename().string();
         if (patch) {
             std::filesystem::remove(server->root() / "patch/Android/client_version");
-        } else if (c.malformed) {
+        } else if (c.body == Body::Malformed) {
             s.Web(c.file, "{\"not\": [closed");
+        } else if (c.body == Body::Deep) {
+            s.Web(c.file, deep);
+        } else if (c.body == Body::Oversized) {
+            s.Web(c.file, oversized);
         } else {
             s.RemoveWeb(c.file);
         }
@@ -212,6 +231,22 @@ TEST_F(VersionStepTest, AFileThatFailsShowsOneBoxWithItsCodeAndOkFetchesItAgain)
         EXPECT_EQ(s.boxes[0].type, MessageType::NetworkError);
         EXPECT_EQ(s.boxes[0].code, c.code);
         EXPECT_EQ(s.ended, 0);
+        // The warning keeps its text and says why; a file that arrived but is unusable is named with its code.
+        const std::string warning = "[Login.Step3]下载" + name + "异常：";
+        switch (c.body) {
+            case Body::Missing:
+                EXPECT_TRUE(cap->Contains(LogLevel::Warning, warning + "HTTP/1.1 404 Not Found"));
+                break;
+            case Body::Oversized:
+                EXPECT_TRUE(cap->Contains(LogLevel::Warning, warning + "the body is larger than 4194304 bytes"));
+                break;
+            case Body::Malformed:
+            case Body::Deep:
+                EXPECT_TRUE(cap->Contains(LogLevel::Error, "(" + name + ", Code:" + std::to_string(c.code) + ")"));
+                break;
+        }
+        for (const std::string& line : cap->Texts(LogLevel::Normal))
+            EXPECT_LT(line.size(), 1024u) << "a downloaded body is logged as a bounded prefix";
         for (int i = 0; i < 20; ++i) s.Frame();
         EXPECT_EQ(s.boxes.size(), 1u) << "the sub-step waits for OK";
 
@@ -223,6 +258,50 @@ TEST_F(VersionStepTest, AFileThatFailsShowsOneBoxWithItsCodeAndOkFetchesItAgain)
         SettledLogSize(*server);
         EXPECT_EQ(CountServed(*server, from, path), 2u) << "fetched again after OK";
     }
+}
+
+TEST_F(VersionStepTest, AServerErrorOrABodyCutShortIsNamedInTheWarning) {
+    struct Case {
+        const char* base;  // on the scripted peer
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"status/500/", "HTTP/1.1 500"},
+        {"close/1000/10/", "transfer closed"},
+    };
+    FaultHttpPeer peer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        engine::ScopedLogCapture cap;
+        StepThree s(*server);
+        s.WritePackage({peer.Url(c.base)}, "1.5.0.0");
+        s.Start();
+        ASSERT_TRUE(s.RunToEndOrBox());
+        ASSERT_EQ(s.boxes.size(), 1u);
+        EXPECT_EQ(s.boxes[0].code, StartUpErrorCode::DOWNLOAD_PACKAGE_CONFIG_FAIL);
+        EXPECT_TRUE(
+            cap->Contains(LogLevel::Warning, std::string("[Login.Step3]下载package_config.json异常：") + c.cause))
+            << "the warning keeps its text and says why";
+    }
+}
+
+TEST_F(VersionStepTest, ADownloadedFileIsLoggedAsABoundedPrefixWithItsLength) {
+    engine::ScopedLogCapture cap;
+    StepThree s(*server);
+    // Three-byte characters after a 7-byte start: the cut at 512 bytes falls inside one and backs off to 511.
+    const std::string notice = "[{\"t\":\"" + [] {
+        std::string t;
+        for (int i = 0; i < 200; ++i) t += "公";
+        return t;
+    }() + "\"}]";
+    s.Web("g1/notice.json", notice);
+    s.Start();
+    ASSERT_TRUE(s.RunToEndOrBox());
+    EXPECT_TRUE(s.boxes.empty());
+    const std::string head = notice.substr(0, 511);
+    EXPECT_TRUE(cap->Contains(LogLevel::Normal, "[Login.Step3]下载notice.json完成：" + head + "... (" +
+                                                    std::to_string(notice.size()) + " bytes)"));
+    EXPECT_TRUE(cap->Contains(LogLevel::Normal, "[Login.Step3]下载package_config.json完成：[] (2 bytes)"));
 }
 
 TEST_F(VersionStepTest, TheProductTableAndItsFailureRestartFromThePackageTable) {

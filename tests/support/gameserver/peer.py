@@ -242,6 +242,10 @@ class Peer:
         """Sends `msg` under `mid` unless the test asked for silence; closes afterwards when asked."""
         if conf is None:
             return
+        if "garbage_hex" in conf:
+            # Bytes that are no frame where the reply should be (a confused or hostile server).
+            self.write(bytes.fromhex(conf["garbage_hex"]))
+            return
         body = msg.SerializeToString()
         self.send_cmd({"id": mid, "ack": ack, "body_hex": body.hex()})
         if conf.get("close"):
