@@ -118,6 +118,7 @@ std::unique_ptr<ClipAsset> ReadClip(const json& c, const TimelineTypeRegistry& r
     clip->displayName = Text(c, "displayName", at, false);
     clip->start = Number(c, "start", at, 0, 0);
     clip->duration = Number(c, "duration", at, 0, 0);
+    if (!std::isfinite(clip->end())) Fail(at, "the clip ends past any time");
     clip->easeIn = Number(c, "easeIn", at, 0, 0);
     clip->easeOut = Number(c, "easeOut", at, 0, 0);
     clip->clipIn = Number(c, "clipIn", at, 0, 0);
