@@ -40,7 +40,7 @@ TEST_F(RootTest, GetInstBuildsTheRootOnceFromTheBuiltInCanvas) {
     EXPECT_EQ(UIManager::UICanvas()->worldCamera.Get(), UIManager::UICamera());
     EXPECT_EQ(UIManager::CanvasScaler(), ScalerAdjust::Inst()->Scaler());
     ASSERT_NE(UIManager::Root(), nullptr);
-    EXPECT_EQ(UIManager::Root()->sceneObject()->name(), "UIRoot");
+    EXPECT_EQ(UIManager::Root()->sceneObject()->name(), "GUIRoot");
     ASSERT_NE(UIManager::SafeRectTransform(), nullptr);
     EXPECT_EQ(UIManager::SafeRectTransform()->sceneObject()->name(), "SafeArea");
     EXPECT_EQ(UIManager::ScreenWidthScale(), 0.0f);

@@ -1,6 +1,6 @@
 #pragma once
 // The built-in "GameBase/UICanvas" template the UI root is made from: the canvas with its scaler and
-// scaler adjustment, the GUI root "UIRoot" with its "SafeArea", the UI camera and the event system.
+// scaler adjustment, the GUI root "GUIRoot" with its "SafeArea", the UI camera and the event system.
 
 #include "engine/core/SceneObject.h"
 

@@ -101,7 +101,7 @@ void ScalerAdjust::Awake() {
     if (!_rootCanvas) _rootCanvas = sceneObject()->GetComponent<engine::Canvas>();
     if (!_scaler) _scaler = sceneObject()->GetComponent<engine::CanvasScaler>();
     if (!_uiRoot)
-        if (engine::Transform* child = transform()->Find("UIRoot")) _uiRoot = engine::RectTransform::Of(child);
+        if (engine::Transform* child = transform()->Find("GUIRoot")) _uiRoot = engine::RectTransform::Of(child);
     engine::DeviceFacts::SetRelTimeResolution({float(engine::Screen::width()), float(engine::Screen::height())});
     engine::DontDestroyOnLoad(sceneObject());
     AdjustScalerMatch();

@@ -43,7 +43,7 @@ public:
 
     glm::vec2 ModeReferResolution{1334.0f, 750.0f};
     // Authored references; missing ones default to the canvas and scaler on this object and its
-    // child "UIRoot".
+    // child "GUIRoot".
     engine::Handle<engine::Canvas> _rootCanvas;
     engine::Handle<engine::CanvasScaler> _scaler;
     engine::Handle<engine::RectTransform> _uiRoot;
