@@ -8,6 +8,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
 #include "timeline/env/DefaultEnv.h"
 #include "timeline/player/YarvBases.h"
 
@@ -398,6 +399,50 @@ void YarvTimelineCtrl::RegisterComponent(engine::ComponentRegistry& registry) {
     type.fields["loopStart"] = OfComponent<YarvTimelineCtrl>(Value(&YarvTimelineCtrl::loopStart));
     type.fields["loopEnd"] = OfComponent<YarvTimelineCtrl>(Value(&YarvTimelineCtrl::loopEnd));
     type.fields["needLoadMutedTrack"] = Bool(&YarvTimelineCtrl::needLoadMutedTrack);
+}
+
+YARV_LUA_PUBLISH(YarvTimelineCtrl) {
+    using C = YarvTimeline::YarvTimelineCtrl;
+    engine::LuaClass<C>("YarvTimelineCtrl")
+        .Base<engine::Component>()
+        .Property("children", [](C& c) { return c.children; })
+        .Property("parent", [](C& c) { return c.parent; })
+        .Property("DeltaTime", &C::DeltaTime)
+        .Property("MaxDeltaTime", &C::MaxDeltaTime, &C::SetMaxDeltaTime)
+        .Property("Duration", &C::Duration)
+        .Property("Time", &C::Time, &C::SetTime)
+        .Property("Offset", &C::Offset, [](C& c, glm::vec3 p) { c.SetOffset(p); })
+        .Property("director", [](C& c) { return c.director(); })
+        .Property("ForceStopFlag", &C::ForceStopFlag, &C::SetForceStopFlag)
+        .Method("SetForceStopFlag", &C::SetForceStopFlag)
+        .Method("OnSyncEffectTrackTime", &C::OnSyncEffectTrackTime)
+        .Method("Evaluate", &C::Evaluate)
+        .Method("SetForceStopMark", &C::SetForceStopMark)
+        .Method("OnSegmentTriggerExit", &C::OnSegmentTriggerExit)
+        .Method("Play", [](C& c, std::function<void()> onPlay) { c.Play(onPlay); })
+        .Method("Stop", [](C& c, bool forceStop) { c.Stop(forceStop); })
+        .Method("Pause", &C::Pause)
+        .Method("Show", &C::Show)
+        .Method("StopLoop", &C::StopLoop)
+        .Method("IsStopLoop", &C::IsStopLoop)
+        .Method("IsPlaying", &C::IsPlaying)
+        .Method("ForceUpdateTimelineTime", &C::ForceUpdateTimelineTime)
+        .Event("Stopped", &C::Stopped)
+        .Event("Completed", &C::Completed)
+        .Event("OnEnterLoop", &C::OnEnterLoop)
+        .Event("Paused", &C::Paused)
+        .Event("OnShow", &C::OnShow)
+        .Event("OnSegmentExit", &C::OnSegmentExit)
+        .Field("loopStart", &C::loopStart)
+        .Field("loopEnd", &C::loopEnd)
+        .Field("ownerActor", &C::ownerActor)
+        .Field("targetActor", &C::targetActor)
+        .Field("actors", &C::actors)
+        .Field("needLoadMutedTrack", &C::needLoadMutedTrack)
+        .Field("PlayFromLoopStart", &C::PlayFromLoopStart)
+        .Field("RangeLoop", &C::RangeLoop)
+        .Field("IsCanPause", &C::IsCanPause)
+        .Field("IsUnScaleTime", &C::IsUnScaleTime);
 }
 
 }  // namespace YarvTimeline
