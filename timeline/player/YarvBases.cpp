@@ -107,6 +107,8 @@ void YarvMixerBase::Destroy() {
 void YarvStateMixer::OnUpdate(const engine::FrameData& info, engine::Object* bound) {
     engine::Playable mixer = MixerPlayable;
     const int count = mixer.GetInputCount();
+    // Room for every clip at once, so that entering clips later allocates nothing.
+    if (currentPlayables.capacity() < static_cast<size_t>(count)) currentPlayables.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const bool zero = IsZero(mixer.GetInputWeight(i));
         engine::Playable input = mixer.GetInput(i);
