@@ -405,6 +405,12 @@ YARV_LUA_PUBLISH(YarvTimelineCtrl) {
     using C = YarvTimeline::YarvTimelineCtrl;
     engine::LuaClass<C>("YarvTimelineCtrl")
         .Base<engine::Component>()
+        .StaticProperty("Env", [] { return C::Env(); })
+        .StaticProperty("TrackProvider", [] { return C::TrackProvider(); })
+        .StaticProperty("EditorEnv", [] { return C::EditorEnv(); })
+        .StaticProperty("gameRuntime", [] { return C::gameRuntime(); })
+        .StaticProperty("cameraModule", [] { return C::cameraModule(); })
+        .StaticProperty("formation", [] { return C::formation(); })
         .Property("children", [](C& c) { return c.children; })
         .Property("parent", [](C& c) { return c.parent; })
         .Property("DeltaTime", &C::DeltaTime)

@@ -56,5 +56,28 @@ TEST_F(PlayerTest, AScriptHandlersErrorIsLoggedAsTheHandlersOfTheEndAre) {
     EXPECT_TRUE(lua.GetPath("stopped").AsBool());
 }
 
+TEST_F(PlayerTest, ScriptsReachTheEnvironmentThroughThePlayerClass) {
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.DoString(R"(
+        local runtime = YarvTimelineCtrl.gameRuntime
+        frames = 0
+        local function step(dt) frames = frames + 1 end
+        runtime:RegUpdate(step)
+        distance = YarvTimelineCtrl.formation.defaultDistance
+        cameraOn = YarvTimelineCtrl.cameraModule.enable
+        dontMove = YarvTimeline.UnitActorType.DontMove
+        function Drop() runtime:UnRegUpdate(step) end
+    )");
+    auto* runtime = static_cast<YarvTimeline::DefaultGameRuntime*>(YarvTimeline::YarvTimelineCtrl::gameRuntime());
+    runtime->update.Raise(0.1f);
+    EXPECT_EQ(lua.GetPath("frames").AsNumber(), 1);
+    lua.DoString("Drop()");
+    EXPECT_TRUE(runtime->update.empty()) << "the same script function unregisters what it registered";
+    EXPECT_EQ(lua.GetPath("distance").AsNumber(), 1);
+    EXPECT_FALSE(lua.GetPath("cameraOn").AsBool());
+    EXPECT_EQ(lua.GetPath("dontMove").AsNumber(), 1);
+}
+
 }  // namespace
 }  // namespace playertest
