@@ -279,6 +279,8 @@ void YarvTimelineCtrl::_ManualUpdate(float dt) {
                 Stop(false);
                 return;
             }
+            // A track stopped the play: the stopped player keeps its time at the start.
+            if (!d->playableGraph()) return;
         }
         _deltaTime = target - static_cast<float>(d->time());
         d->SetTime(target);

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "tests/timeline/player/PlayerFixture.h"
 
@@ -202,6 +203,34 @@ TEST_F(PlayerTest, AFailingHandlerIsLoggedAndTheOthersAndStoppedStillRun) {
     ctrl->Play();
     ctrl->Stop(false);
     EXPECT_TRUE(events.empty()) << "the next play starts with no handlers";
+}
+
+// A mixer whose update fails at a chosen time.
+struct FailingMixer : RecMixer {
+    void OnMixerUpdate(const engine::FrameData&, engine::Object*) override {
+        if (timelineCtrl->Time() > 0.05 && timelineCtrl->Time() < 0.07) throw engine::InvalidOperationException("bad");
+    }
+};
+struct FailingTrack : YarvTimeline::YarvTrackBase {
+    engine::Playable CreateTrackMixer(engine::PlayableGraph& g, engine::SceneObject*, int n) const override {
+        return CreateMixer<FailingMixer>(g, n, [](FailingMixer&) {});
+    }
+};
+
+TEST_F(PlayerTest, AnErrorInAStepIsLoggedAndEndsThatFramesStepOnly) {
+    Types().AddTrack<FailingTrack>("FailingTrack");
+    engine::TimelineBuilder b("t");
+    b.FrameRate(30);
+    b.Track("FailingTrack", "A").Clip("RecClip", 0, 3, "RecData");
+    Make(b)->Play();
+    engine::ScopedLogCapture cap;
+    RecMixer::evaluations.clear();
+    ctrl->_ManualUpdate(0.1f);  // steps at 1/30 and 2/30; the second fails
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "[Skill]:step:InvalidOperationException: bad"));
+    EXPECT_EQ(RecMixer::evaluations.size(), 2u) << "the frame's step ended at the error";
+    EXPECT_TRUE(ctrl->IsPlaying());
+    ctrl->_ManualUpdate(0.1f);
+    EXPECT_EQ(RecMixer::evaluations.size(), 5u) << "the next frame steps again";
 }
 
 TEST_F(PlayerTest, APlayRegistersItsStepWithTheGameRuntimeUntilItStops) {
