@@ -37,6 +37,17 @@ TEST_F(PlayerTest, AFrameEvaluatesAtEveryWholeStepThenAtItsEnd) {
     ctrl->_ManualUpdate(0.01f);
     ASSERT_EQ(RecMixer::evaluations.size(), 1u) << "a frame shorter than a step evaluates once, at its end";
     EXPECT_FLOAT_EQ(RecMixer::evaluations[0].delta, 0.01f);
+    // With a step of 0.033333 three whole steps end just short of 0.1 in 32-bit floats, so the frame's end
+    // comes as a fourth evaluation a millionth of a second later.
+    ctrl->Stop(true);
+    ctrl->SetMaxDeltaTime(0.033333f);
+    ctrl->Play();
+    RecMixer::evaluations.clear();
+    ctrl->_ManualUpdate(0.1f);
+    ASSERT_EQ(RecMixer::evaluations.size(), 4u);
+    EXPECT_FLOAT_EQ(static_cast<float>(RecMixer::evaluations[2].time), 0.099999f);
+    EXPECT_FLOAT_EQ(static_cast<float>(RecMixer::evaluations[3].time), 0.1f);
+    EXPECT_NEAR(RecMixer::evaluations[3].delta, 0.000001f, 1e-7f);
 }
 
 TEST_F(PlayerTest, TheStepIsTheTimelinesFrameLengthOrAThirtiethWithoutATimeline) {
