@@ -24,6 +24,7 @@
 #include "render/install/Install.h"
 #include "scene/install/Install.h"
 #include "startup/install/InstallStartUp.h"
+#include "timeline/install/Install.h"
 #include "ui/install/InstallUi.h"
 
 namespace {
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     YarvGame::UI::InstallUi();
     platform::Install();
     render::Install();
+    timeline::Install();
     YarvGame::StartUp::InstallStartUp();
     app::BootSettings boot;
     if (opt.startUp) {

@@ -8,6 +8,7 @@ yarv_layer_rows(
   "net"
   "assets"
   "services above net and assets"
+  "timeline runtime"
   "audio"
   "interface"
   "cameras on the interface"
@@ -70,6 +71,9 @@ yarv_layer(yarv_scene_camera "services above net and assets")
 yarv_layer(yarv_scene_scheduler "services above net and assets")
 yarv_layer(yarv_scene_escape "services above net and assets")
 
+yarv_layer(yarv_timeline_env "timeline runtime")
+yarv_layer(yarv_timeline_player "timeline runtime")
+
 yarv_layer(yarv_audio_config "audio")
 yarv_layer(yarv_audio_manager "audio")
 yarv_layer(yarv_audio_sounds "audio")
@@ -115,5 +119,6 @@ yarv_layer(yarv_ui_install "installers, tools and the client")
 yarv_layer(yarv_platform_install "installers, tools and the client")
 yarv_layer(yarv_render_install "installers, tools and the client")
 yarv_layer(yarv_startup_install "installers, tools and the client")
+yarv_layer(yarv_timeline_install "installers, tools and the client")
 yarv_layer(FOLDER tools "installers, tools and the client")
 yarv_layer(FOLDER app "installers, tools and the client")

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/core/SceneObject.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 
@@ -17,8 +18,8 @@ int Animator::StringToHash(std::string_view name) {
     return static_cast<int>(h);
 }
 
-int Animator::AddLayer(std::string name) {
-    layers_.push_back({std::move(name), {}, -1, 0.0f});
+int Animator::AddLayer(std::string name, bool ikPass) {
+    layers_.push_back({std::move(name), {}, -1, 0.0f, ikPass});
     return static_cast<int>(layers_.size()) - 1;
 }
 
@@ -82,13 +83,33 @@ void Animator::CrossFade(std::string_view stateName, float normalizedTransitionD
 
 void Animator::Update() {
     float dt = Time::deltaTime() * speed;
-    if (dt == 0.0f) return;
-    for (Layer& l : layers_) {
-        if (l.current < 0) continue;
-        const State& s = l.states[l.current];
-        if (s.length <= 0.0f) continue;
-        l.normalizedTime += dt / s.length;
-        if (!s.loop && l.normalizedTime > 1.0f) l.normalizedTime = 1.0f;
+    if (dt != 0.0f) {
+        for (Layer& l : layers_) {
+            if (l.current < 0) continue;
+            const State& s = l.states[l.current];
+            if (s.length <= 0.0f) continue;
+            l.normalizedTime += dt / s.length;
+            if (!s.loop && l.normalizedTime > 1.0f) l.normalizedTime = 1.0f;
+        }
+    }
+    Notify();
+}
+
+void Animator::Notify() {
+    SceneObject* object = sceneObject();
+    if (!object) return;
+    // The receivers as they are now: a notice that adds or removes components changes the next frame's.
+    receivers_.clear();
+    for (size_t i = 0; i < object->componentCount(); ++i)
+        if (dynamic_cast<IAnimatorNotified*>(object->GetComponentAt(i)))
+            receivers_.emplace_back(object->GetComponentAt(i));
+    if (receivers_.empty()) return;
+    for (const auto& r : receivers_)
+        if (auto* c = r.Get()) dynamic_cast<IAnimatorNotified*>(c)->OnAnimatorMove();
+    for (int layer = 0; layer < layerCount(); ++layer) {
+        if (!layers_[static_cast<size_t>(layer)].ikPass) continue;
+        for (const auto& r : receivers_)
+            if (auto* c = r.Get()) dynamic_cast<IAnimatorNotified*>(c)->OnAnimatorIK(layer);
     }
 }
 

@@ -25,6 +25,16 @@ struct AnimatorClipInfo {
     float weight = 1.0f;
 };
 
+// Components on an animator's object that take its notices: every frame the animator runs, after its
+// states have moved, the root-motion notice (OnAnimatorMove), then the inverse-kinematics notice of each
+// layer that asks for that pass (OnAnimatorIK with the layer index), in component order.
+class IAnimatorNotified {
+public:
+    virtual ~IAnimatorNotified() = default;
+    virtual void OnAnimatorMove() {}
+    virtual void OnAnimatorIK(int layerIndex) {}
+};
+
 class Animator : public Component {
 public:
     struct State {
@@ -37,8 +47,9 @@ public:
     // A stable hash of a state name (FNV-1a over the bytes, as a signed 32-bit value).
     static int StringToHash(std::string_view name);
 
-    // Adds a layer and returns its index; the first state added to a layer is where it starts.
-    int AddLayer(std::string name);
+    // Adds a layer and returns its index; the first state added to a layer is where it starts. With
+    // `ikPass` the layer raises the inverse-kinematics notice every frame.
+    int AddLayer(std::string name, bool ikPass = false);
     // False (and a warning) for a layer that does not exist or a name already used on that layer.
     bool AddState(int layer, State state);
     int layerCount() const { return static_cast<int>(layers_.size()); }
@@ -72,9 +83,12 @@ private:
         std::vector<State> states;
         int current = -1;
         float normalizedTime = 0.0f;
+        bool ikPass = false;
     };
+    void Notify();
     std::vector<Layer> layers_;
     std::vector<CrossFadeRecord> crossFades_;
+    std::vector<Handle<Component>> receivers_;
 };
 
 }  // namespace engine

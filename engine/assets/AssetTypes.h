@@ -43,6 +43,7 @@ enum class AssetKind : int32_t {
     AvatarMask,
     VideoClip,
     SceneAsset,
+    TimelineAsset,
 };
 
 // The kind a kind derives from; the plain object has none (answers itself).
@@ -95,7 +96,8 @@ inline std::string_view KindName(AssetKind kind) {
                                                  "AudioMixer",
                                                  "AvatarMask",
                                                  "VideoClip",
-                                                 "SceneAsset"};
+                                                 "SceneAsset",
+                                                 "TimelineAsset"};
     auto i = static_cast<size_t>(kind);
     return i < std::size(names) ? names[i] : "Object";
 }
@@ -104,7 +106,7 @@ inline std::string_view KindName(AssetKind kind) {
 // too. An unknown name is a plain object.
 inline AssetKind KindFromName(std::string_view name) {
     if (name == "GameObject") return AssetKind::Prefab;
-    for (int32_t i = 0; i <= static_cast<int32_t>(AssetKind::SceneAsset); ++i) {
+    for (int32_t i = 0; i <= static_cast<int32_t>(AssetKind::TimelineAsset); ++i) {
         if (KindName(static_cast<AssetKind>(i)) == name) return static_cast<AssetKind>(i);
     }
     return AssetKind::Object;
@@ -315,6 +317,17 @@ private:
     std::map<std::string, float, std::less<>> parameters_;
 };
 
+// A timeline as a bundle stores it: its JSON (engine/timeline reads it). The directors of templates name
+// their timeline, and find it among the loaded ones by that name.
+class TimelineAssetFile : public Asset {
+public:
+    static constexpr AssetKind StaticKind = AssetKind::TimelineAsset;
+    TimelineAssetFile(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind);
+    ~TimelineAssetFile() override;
+    // The most recently loaded live one of that name, or null.
+    static TimelineAssetFile* FindLoaded(std::string_view name);
+};
+
 // The object of the given kind holding the bytes.
 inline std::unique_ptr<Asset> CreateAsset(AssetKind kind, std::string name, std::vector<uint8_t> bytes) {
 #define YARV_MAKE(Name) \
@@ -345,6 +358,7 @@ inline std::unique_ptr<Asset> CreateAsset(AssetKind kind, std::string name, std:
         YARV_MAKE(AvatarMask);
         YARV_MAKE(VideoClip);
         YARV_MAKE(SceneAsset);
+        case AssetKind::TimelineAsset: return std::make_unique<TimelineAssetFile>(std::move(name), std::move(bytes));
         case AssetKind::Object: break;
     }
 #undef YARV_MAKE

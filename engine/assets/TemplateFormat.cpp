@@ -157,6 +157,8 @@ void Build(SceneObject& object, const json& node, const ComponentRegistry& regis
 
 }  // namespace
 
+FieldValue ReadFieldValue(const nlohmann::json& value, const std::string& where) { return FieldOf(value, where, 0); }
+
 TemplateRestoreResult RestoreTemplate(std::string_view text, const ComponentRegistry& registry) {
     TemplateRestoreResult result;
     json doc = json::parse(text.begin(), text.end(), nullptr, false);

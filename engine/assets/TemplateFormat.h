@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 
@@ -26,5 +28,9 @@ struct TemplateRestoreResult {
 // Restores the tree as template objects (never woken, never found by scene look-ups).
 TemplateRestoreResult RestoreTemplate(std::string_view json,
                                       const ComponentRegistry& registry = ComponentRegistry::Default());
+
+// One saved field value as templates take it; throws std::runtime_error naming `where` for a value of no
+// such kind. Other formats that carry fields (timeline assets) read theirs with it.
+FieldValue ReadFieldValue(const nlohmann::json& value, const std::string& where);
 
 }  // namespace engine

@@ -32,6 +32,7 @@ YARV_DECLARE_EXCEPTION(InvalidCastException, Exception, "Specified cast is not v
 YARV_DECLARE_EXCEPTION(InvalidOperationException, Exception,
                        "Operation is not valid due to the current state of the object.")
 YARV_DECLARE_EXCEPTION(NotSupportedException, Exception, "Specified method is not supported.")
+YARV_DECLARE_EXCEPTION(NotImplementedException, Exception, "The method or operation is not implemented.")
 YARV_DECLARE_EXCEPTION(IOException, Exception, "I/O error occurred.")
 YARV_DECLARE_EXCEPTION(FileNotFoundException, IOException, "Unable to find the specified file.")
 YARV_DECLARE_EXCEPTION(DirectoryNotFoundException, IOException, "Could not find a part of the path.")

@@ -22,6 +22,17 @@ namespace engine {
 
 enum class ObjectOrigin { RunTime, Asset };
 
+// Flags that keep an object out of the authoring views and out of saved scenes; nothing here saves scenes,
+// so they are kept for whoever asks.
+enum class HideFlags : uint8_t {
+    None = 0,
+    HideInHierarchy = 1,  // hidden
+    DontSave = 2,         // not saved
+    HideAndDontSave = 3,
+};
+inline HideFlags operator|(HideFlags a, HideFlags b) { return HideFlags(uint8_t(a) | uint8_t(b)); }
+inline bool HasFlag(HideFlags flags, HideFlags flag) { return (uint8_t(flags) & uint8_t(flag)) == uint8_t(flag); }
+
 class Object {
 public:
     virtual ~Object();
@@ -38,6 +49,9 @@ public:
     bool IsDestroyed() const { return destroyed_; }
     // True between a deferred Destroy and the end of that frame.
     bool IsDestroyPending() const { return destroyPending_; }
+
+    HideFlags hideFlags() const { return hideFlags_; }
+    void SetHideFlags(HideFlags flags) { hideFlags_ = flags; }
 
     // A readable type name for logs ("engine::Transform").
     std::string TypeName() const;
@@ -61,6 +75,7 @@ private:
     uint32_t slot_ = 0;  // 0: not in the table
     bool destroyed_ = false;
     bool destroyPending_ = false;
+    HideFlags hideFlags_ = HideFlags::None;
 };
 
 namespace detail {

@@ -77,6 +77,7 @@
 
 #include "engine/common/Color.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaEvent.h"
 #include "engine/script/LuaMath.h"
 #include "engine/script/LuaState.h"
 
@@ -1274,6 +1275,16 @@ public:
         }
         info_.properties.emplace_back(name, std::move(p));
         return *this;
+    }
+
+    // An event member (engine/script/LuaEvent.h): the scripts add to it and remove from it, and may not
+    // assign it.
+    template <class... A>
+    LuaClass& Event(const std::string& name, engine::Event<A...> T::*member) {
+        const std::string what = info_.name + "." + name;
+        return Property(
+            name, [member, what](T& obj) { return LuaEvent::Of(obj, member, what); },
+            [what](T&, const LuaValue&) { LuaEvent::RefuseAssignment(what); });
     }
 
     LuaClass& Constant(const std::string& name, LuaValue value) {

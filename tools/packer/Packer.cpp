@@ -109,15 +109,20 @@ std::vector<PackedBundle> Pack(const PackOptions& o) {
             if (!IsSafeRelative(file))
                 throw engine::FormatException(names[i] + ": asset file outside the source: " + file);
             const std::string bytes = ReadFile(source / file);
-            // "*.prefab.json" sources are object templates, named without the double extension.
-            constexpr std::string_view prefabExt = ".prefab.json";
+            // "*.prefab.json" sources are object templates and "*.playable.json" ones timelines, each named
+            // without the double extension.
             const std::string fileName = fs::path(file).filename().string();
-            const bool isPrefab = fileName.size() > prefabExt.size() && fileName.ends_with(prefabExt);
-            const std::string defaultName =
-                isPrefab ? fileName.substr(0, fileName.size() - prefabExt.size()) : fs::path(file).stem().string();
+            std::string defaultName = fs::path(file).stem().string();
+            std::string defaultKind = "TextAsset";
+            for (const auto& [ext, kind] : {std::pair<std::string_view, const char*>{".prefab.json", "Prefab"},
+                                            {".playable.json", "TimelineAsset"}}) {
+                if (fileName.size() > ext.size() && fileName.ends_with(ext)) {
+                    defaultName = fileName.substr(0, fileName.size() - ext.size());
+                    defaultKind = kind;
+                }
+            }
             const std::string assetName = a.value("name", defaultName);
-            writer.Add(assetName, a.value("kind", std::string(isPrefab ? "Prefab" : "TextAsset")),
-                       a.value("classId", 0), bytes);
+            writer.Add(assetName, a.value("kind", defaultKind), a.value("classId", 0), bytes);
             contentKey += assetName + "\n" + Md5Hex(bytes.data(), bytes.size()) + "\n";
         }
         std::vector<uint8_t> archive = writer.Build();

@@ -8,7 +8,8 @@
 //                 "dependencies": ["common/font"],
 //                 "assets": [{"file": "login/panel.json", "name": "panel", "kind": "Prefab", "classId": 1}]}]}
 // A bundle's file name is name + the bundle extension (+ "." + variant). Dependencies name other bundles of
-// the same pack, with or without the extension.
+// the same pack, with or without the extension. An asset's kind defaults by its file: "*.prefab.json" is a
+// "Prefab", "*.playable.json" a "TimelineAsset", anything else a "TextAsset".
 
 #include <cstdint>
 #include <optional>

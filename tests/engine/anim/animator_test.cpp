@@ -77,3 +77,30 @@ TEST_F(AnimatorTest, CrossFadeIsRecordedAndMovesToTheState) {
 }
 
 }  // namespace
+
+namespace {
+
+struct NoticeRecorder : engine::Component, engine::IAnimatorNotified {
+    std::vector<std::string>* log = nullptr;
+    void OnAnimatorMove() override { log->push_back("move"); }
+    void OnAnimatorIK(int layer) override { log->push_back("ik" + std::to_string(layer)); }
+};
+
+TEST(AnimatorNoticeTest, EveryFrameMovesThenRunsTheIkPassOfEachLayerThatAsksForIt) {
+    engine::World::Reset();
+    testsupport::ScopedManualClock clock;
+    auto* object = engine::SceneObject::Create("Actor");
+    auto* animator = object->AddComponent<engine::Animator>();
+    animator->AddLayer("Base", true);
+    animator->AddLayer("NoIk");
+    animator->AddLayer("Hands", true);
+    animator->speed = 0.0f;  // a still animator still runs its passes
+    std::vector<std::string> log;
+    object->AddComponent<NoticeRecorder>()->log = &log;
+    engine::SceneObject::Create("Other")->AddComponent<NoticeRecorder>()->log = &log;
+    engine::Player::Step(0.1f);
+    EXPECT_EQ(log, (std::vector<std::string>{"move", "ik0", "ik2"}));
+    engine::World::Reset();
+}
+
+}  // namespace

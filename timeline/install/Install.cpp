@@ -1,0 +1,27 @@
+#include "timeline/install/Install.h"
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldSetters.h"
+#include "engine/timeline/PlayableDirector.h"
+#include "timeline/env/DefaultEnv.h"
+#include "timeline/player/TrackMask.h"
+#include "timeline/player/YarvTimelineCtrl.h"
+
+namespace timeline {
+
+void Install() {
+    using namespace engine::fields;
+    engine::ComponentRegistry& registry = engine::ComponentRegistry::Default();
+    engine::PlayableDirector::RegisterComponent(registry);
+    YarvTimeline::YarvTimelineCtrl::RegisterComponent(registry);
+    YarvTimeline::TrackMask::RegisterComponent(registry);
+    Add<YarvTimeline::TmlAssetHolder>(registry, "TmlAssetHolder");
+    auto& actor = Add<YarvTimeline::DefaultActor>(registry, "DefaultActor");
+    actor.fields["forceId"] =
+        Set<YarvTimeline::DefaultActor, double>([](auto& a, const double& v) { a.SetForceId(int32_t(v)); });
+    actor.fields["formationId"] =
+        Set<YarvTimeline::DefaultActor, double>([](auto& a, const double& v) { a.SetFormationId(int32_t(v)); });
+    actor.fields["unitActorType"] = Enum(&YarvTimeline::DefaultActor::unitActorType);
+}
+
+}  // namespace timeline

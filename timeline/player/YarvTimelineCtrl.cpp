@@ -1,0 +1,456 @@
+#include "timeline/player/YarvTimelineCtrl.h"
+
+#include <fmt/format.h>
+
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldSetters.h"
+#include "engine/common/Exceptions.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
+#include "timeline/env/DefaultEnv.h"
+#include "timeline/player/YarvBases.h"
+
+namespace YarvTimeline {
+
+namespace {
+std::shared_ptr<ITimelineEnv>& EnvSlot() {
+    static std::shared_ptr<ITimelineEnv> env;
+    return env;
+}
+std::shared_ptr<ITrackProvider>& ProviderSlot() {
+    static std::shared_ptr<ITrackProvider> provider;
+    return provider;
+}
+std::shared_ptr<ITimelineEditorEnv>& EditorSlot() {
+    static std::shared_ptr<ITimelineEditorEnv> editor;
+    return editor;
+}
+}  // namespace
+
+std::function<std::shared_ptr<ITimelineEnv>()> YarvTimelineCtrl::CreateDefaultEnv;
+
+ITimelineEnv* YarvTimelineCtrl::Env() {
+    auto& env = EnvSlot();
+    if (!env) {
+        if (CreateDefaultEnv) env = CreateDefaultEnv();
+        if (!env) env = std::make_shared<DefaultTmlEnv>();
+    }
+    return env.get();
+}
+
+void YarvTimelineCtrl::SetEnv(std::shared_ptr<ITimelineEnv> env) { EnvSlot() = std::move(env); }
+
+ITrackProvider* YarvTimelineCtrl::TrackProvider() {
+    auto& provider = ProviderSlot();
+    if (!provider) provider = std::make_shared<DefaultTrackProvider>();
+    return provider.get();
+}
+
+void YarvTimelineCtrl::SetTrackProvider(std::shared_ptr<ITrackProvider> provider) {
+    ProviderSlot() = std::move(provider);
+}
+
+ITimelineEditorEnv* YarvTimelineCtrl::EditorEnv() {
+    if (!EditorSlot()) engine::Log::Error("[YarvTimelineCtrl] 请先指定EditorEnv");
+    return EditorSlot().get();
+}
+
+void YarvTimelineCtrl::SetEditorEnv(std::shared_ptr<ITimelineEditorEnv> env) { EditorSlot() = std::move(env); }
+
+void YarvTimelineCtrl::ResetStatics() {
+    EnvSlot().reset();
+    ProviderSlot().reset();
+    EditorSlot().reset();
+    CreateDefaultEnv = nullptr;
+}
+
+YarvTimelineCtrl::YarvTimelineCtrl(const YarvTimelineCtrl& other)
+    : Component(other),
+      IsCanPause(other.IsCanPause),
+      IsUnScaleTime(other.IsUnScaleTime),
+      PlayFromLoopStart(other.PlayFromLoopStart),
+      RangeLoop(other.RangeLoop),
+      loopStart(other.loopStart),
+      loopEnd(other.loopEnd),
+      needLoadMutedTrack(other.needLoadMutedTrack),
+      _maxDeltaTime(other._maxDeltaTime) {}
+
+YarvTimelineCtrl::~YarvTimelineCtrl() = default;
+
+IResLoader* YarvTimelineCtrl::resLoader() {
+    if (!m_resLoader) m_resLoader = Env()->CreateResLoader();
+    return m_resLoader.get();
+}
+
+engine::PlayableDirector* YarvTimelineCtrl::director() {
+    if (engine::PlayableDirector* d = _director.Get()) return d;
+    if (directorRead_ && !_director) return nullptr;
+    directorRead_ = true;
+    engine::PlayableDirector* d = sceneObject()->GetComponent<engine::PlayableDirector>();
+    _director = engine::Handle<engine::PlayableDirector>(d);
+    if (d) {
+        d->playOnAwake = false;
+        d->timeUpdateMode = engine::DirectorUpdateMode::Manual;
+    }
+    return d;
+}
+
+double YarvTimelineCtrl::Duration() {
+    if (!(m_Duration > 0))
+        if (engine::PlayableDirector* d = director()) m_Duration = d->duration();
+    return m_Duration;
+}
+
+float YarvTimelineCtrl::MaxDeltaTime() {
+    if (_maxDeltaTime < 0) {
+        const engine::TimelineAsset* asset = Asset();
+        _maxDeltaTime = asset ? static_cast<float>(1.0 / asset->frameRate) : 0.033333f;
+    }
+    return _maxDeltaTime;
+}
+
+double YarvTimelineCtrl::Time() {
+    engine::PlayableDirector* d = director();
+    return d ? d->time() : 0.0;
+}
+
+void YarvTimelineCtrl::SetTime(double time) {
+    if (engine::PlayableDirector* d = director()) d->SetTime(time);
+}
+
+const engine::TimelineAsset* YarvTimelineCtrl::Asset() {
+    engine::PlayableDirector* d = director();
+    return d ? d->playableAsset() : nullptr;
+}
+
+glm::vec3 YarvTimelineCtrl::Offset() const { return transform()->position(); }
+
+void YarvTimelineCtrl::SetOffset(const glm::vec3& position) { transform()->SetPosition(position); }
+
+void YarvTimelineCtrl::Awake() {
+    awaked = true;
+    const engine::TimelineAsset* asset = Asset();
+    _mixers.reserve(asset ? static_cast<size_t>(asset->outputTrackCount()) : 0);
+}
+
+void YarvTimelineCtrl::OnDestroy() {
+    Stop(true);
+    if (m_resLoader) m_resLoader->Release();
+}
+
+// ---- playback ----
+
+void YarvTimelineCtrl::Initialize() {
+    engine::PlayableDirector* d = director();
+    if (!initialized) {
+        IGameRuntime* runtime = gameRuntime();
+        if (IsCanPause) runtime->RegPause(BoolCallback::Bind(this, &YarvTimelineCtrl::Pause));
+        runtime->RegStop(VoidCallback::Bind(this, &YarvTimelineCtrl::OnBattleEngineStopCallBack));
+        runtime->RegUpdate(FloatCallback::Bind(this, &YarvTimelineCtrl::_ManualUpdate));
+        if (d) {
+            d->played.Add(engine::Event<engine::PlayableDirector*>::Handler::Bind(this, &YarvTimelineCtrl::OnPlayed));
+            d->stopped.Add(engine::Event<engine::PlayableDirector*>::Handler::Bind(this, &YarvTimelineCtrl::OnStopped));
+        }
+        initialized = true;
+    }
+    forceChangeTime = 0;
+    forceSyncTrackTime = false;
+    forceStopMark = false;
+    if (d) {
+        d->SetTime(0);
+        if (PlayFromLoopStart) d->SetTime(loopStart);
+    }
+    for (YarvTimelineCtrl* child : children)
+        if (child) child->ChildInitialize();
+    forceStopFlag_ = false;
+    loopActive = true;
+    firstEnterLoop = true;
+}
+
+void YarvTimelineCtrl::ChildInitialize() {
+    if (parent) {
+        ownerActor = parent->ownerActor;
+        targetActor = parent->targetActor;
+        actors = parent->actors;
+        SetOffset(parent->Offset());
+    }
+    for (YarvTimelineCtrl* child : children)
+        if (child) child->ChildInitialize();
+}
+
+void YarvTimelineCtrl::Play(const std::function<void()>& onPlay) {
+    Initialize();
+    if (onPlay) onPlay();
+    if (engine::PlayableDirector* d = director()) d->Play();
+    Evaluate();
+}
+
+void YarvTimelineCtrl::Pause(bool isPause) {
+    if (engine::PlayableDirector* d = director()) {
+        if (isPause)
+            d->Pause();
+        else
+            d->Resume();
+    }
+    Paused.Raise(isPause);
+}
+
+void YarvTimelineCtrl::Show(bool isShow) { OnShow.Raise(isShow); }
+
+void YarvTimelineCtrl::Stop(bool forceStop) {
+    forceStopFlag_ = forceStop;
+    engine::PlayableDirector* d = director();
+    if (!d || d->state() == engine::PlayState::Paused) Pause(false);
+    if (d) d->Stop();
+    if (forceStop) OnStopped(d);
+}
+
+void YarvTimelineCtrl::ForceUpdateTimelineTime(double time) {
+    if (director()) forceChangeTime = time;
+}
+
+void YarvTimelineCtrl::SetForceStopMark() {
+    if (director()) forceStopMark = true;
+}
+
+bool YarvTimelineCtrl::IsPlaying() {
+    engine::PlayableDirector* d = director();
+    return d && d->state() == engine::PlayState::Playing;
+}
+
+void YarvTimelineCtrl::Evaluate() {
+    engine::PlayableDirector* d = director();
+    if (!d) return;
+    if (RangeLoop) {
+        const double now = d->time();
+        if (firstEnterLoop && loopStart <= now && now <= loopEnd) {
+            firstEnterLoop = false;
+            if (loopActive) OnEnterLoop.Raise();
+        }
+        // What ran past the loop's end is dropped.
+        if (loopActive && d->time() >= loopEnd) d->SetTime(loopStart);
+    }
+    d->Evaluate();
+    if (forceSyncTrackTime) {
+        forceSyncTrackTime = false;
+        OnSyncEffectTrackTime();
+    }
+    if (d->time() >= Duration()) {
+        if (d->extrapolationMode == engine::DirectorWrapMode::Loop)
+            d->SetTime(0);
+        else
+            d->Stop();
+    }
+}
+
+void YarvTimelineCtrl::OnSyncEffectTrackTime() {
+    for (size_t i = 0; i < _mixers.size(); ++i)
+        if (_mixers[i].first.IsValid()) _mixers[i].second->OnSyncTime();
+}
+
+void YarvTimelineCtrl::AddMixer(YarvMixerBase* mixer) {
+    if (mixer) _mixers.emplace_back(mixer->mixerPlayable(), mixer);
+}
+
+void YarvTimelineCtrl::_ManualUpdate(float dt) {
+    engine::PlayableDirector* d = director();
+    if (!d || d->state() != engine::PlayState::Playing) return;
+    try {
+        _deltaTime = MaxDeltaTime();
+        float t = static_cast<float>(d->time());
+        float target = t + dt;
+        ManualPushNotifications(target);
+        for (;;) {
+            if (forceChangeTime != 0) {
+                // The rest of the frame keeps its length across the jump.
+                target += static_cast<float>(forceChangeTime - t);
+                t = static_cast<float>(forceChangeTime);
+                forceChangeTime = 0;
+                forceSyncTrackTime = true;
+            }
+            t += _deltaTime;
+            if (t >= target || Duration() <= t) break;
+            d->SetTime(t);
+            Evaluate();
+            if (forceStopMark) {
+                forceStopMark = false;
+                Stop(false);
+                return;
+            }
+            // A track stopped the play: the stopped player keeps its time at the start.
+            if (!d->playableGraph()) return;
+        }
+        _deltaTime = target - static_cast<float>(d->time());
+        d->SetTime(target);
+        Evaluate();
+        if (forceStopMark) {
+            forceStopMark = false;
+            Stop(false);
+        }
+    } catch (const std::exception& e) {
+        engine::Log::Exception(fmt::format("[{}]:step:{}", name(), engine::DescribeException(e)));
+    }
+}
+
+// ---- markers ----
+
+void YarvTimelineCtrl::OnPlayed(engine::PlayableDirector*) { CollectNotificationInfo(); }
+
+void YarvTimelineCtrl::CollectNotificationInfo() {
+    m_Markers.clear();
+    m_Output2NotificationDic.clear();
+    engine::PlayableDirector* d = director();
+    const engine::TimelineAsset* asset = d ? d->playableAsset() : nullptr;
+    if (!asset) return;
+    for (const auto& m : asset->markers)
+        if (m->isNotification()) m_Markers.push_back(m.get());
+    for (const engine::TrackAsset* track : asset->GetOutputTracks())
+        for (const auto& m : track->markers)
+            if (m->isNotification()) m_Markers.push_back(m.get());
+    engine::PlayableGraph* graph = d->playableGraph();
+    if (!graph) return;
+    for (int o = 0; o < graph->GetOutputCount(); ++o) {
+        std::vector<engine::Playable> notifications;
+        engine::Playable source = graph->GetOutput(o).GetSourcePlayable();
+        for (int i = 0; i < source.GetInputCount(); ++i)
+            if (source.GetInput(i).GetPlayableType() == typeid(engine::TimeNotificationBehaviour))
+                notifications.push_back(source.GetInput(i));
+        m_Output2NotificationDic.emplace_back(o, std::move(notifications));
+    }
+}
+
+void YarvTimelineCtrl::ManualPushNotifications(double target) {
+    engine::PlayableDirector* d = director();
+    if (!d || !d->playableGraph() || !d->playableGraph()->IsValid() || !d->playableAsset() ||
+        d->timeUpdateMode != engine::DirectorUpdateMode::Manual)
+        return;
+    const double now = d->time();
+    engine::PlayableGraph& graph = *d->playableGraph();
+    for (size_t m = 0; m < m_Markers.size(); ++m) {
+        const engine::Marker* marker = m_Markers[m];
+        const double at = marker->time;
+        if (!((now <= at && at < target) || (target < at && at <= now))) continue;
+        for (const auto& [output, notifications] : m_Output2NotificationDic) {
+            if (output >= graph.GetOutputCount()) continue;
+            for (const engine::Playable& origin : notifications)
+                graph.GetOutput(output).PushNotification(origin, *marker, nullptr);
+        }
+    }
+}
+
+// ---- the end of a play ----
+
+void YarvTimelineCtrl::DestroyMixers() {
+    // A mixer may stop the player from its hooks: the list is taken first.
+    auto mixers = std::move(_mixers);
+    _mixers.clear();
+    for (auto& [playable, mixer] : mixers)
+        if (playable.IsValid()) mixer->Destroy();
+}
+
+void YarvTimelineCtrl::RaiseGuarded(const engine::Event<>& event) {
+    auto handlers = event.Snapshot();
+    if (!handlers) return;
+    for (const auto& handler : *handlers) {
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            engine::Log::Error("[TimelineCtrl] Stop at CompleteCallFunc Error:" + name());
+            engine::Log::Exception(engine::DescribeException(e));
+        }
+    }
+}
+
+void YarvTimelineCtrl::OnStopped(engine::PlayableDirector*) {
+    engine::PlayableDirector* d = director();
+    if (initialized) {
+        initialized = false;
+        IGameRuntime* runtime = gameRuntime();
+        if (IsCanPause) runtime->UnRegPause(BoolCallback::Bind(this, &YarvTimelineCtrl::Pause));
+        runtime->UnRegStop(VoidCallback::Bind(this, &YarvTimelineCtrl::OnBattleEngineStopCallBack));
+        runtime->UnRegUpdate(FloatCallback::Bind(this, &YarvTimelineCtrl::_ManualUpdate));
+        if (d) {
+            d->played.Remove(engine::Event<engine::PlayableDirector*>::Handler::Bind(this, &YarvTimelineCtrl::OnPlayed));
+            d->stopped.Remove(
+                engine::Event<engine::PlayableDirector*>::Handler::Bind(this, &YarvTimelineCtrl::OnStopped));
+        }
+    }
+    DestroyMixers();
+    OnShow.Clear();
+    Paused.Clear();
+    OnEnterLoop.Clear();
+    if (d) d->SetTime(0);
+    m_Output2NotificationDic.clear();
+    m_Markers.clear();
+    TrackActionDict.clear();
+    if (!forceStopFlag_) RaiseGuarded(Completed);
+    RaiseGuarded(Stopped);
+    Stopped.Clear();
+    Completed.Clear();
+}
+
+void YarvTimelineCtrl::RegisterComponent(engine::ComponentRegistry& registry) {
+    using namespace engine::fields;
+    auto& type = Add<YarvTimelineCtrl>(registry, "YarvTimelineCtrl");
+    type.fields["IsCanPause"] = Bool(&YarvTimelineCtrl::IsCanPause);
+    type.fields["IsUnScaleTime"] = Bool(&YarvTimelineCtrl::IsUnScaleTime);
+    type.fields["PlayFromLoopStart"] = Bool(&YarvTimelineCtrl::PlayFromLoopStart);
+    type.fields["RangeLoop"] = Bool(&YarvTimelineCtrl::RangeLoop);
+    type.fields["loopStart"] = OfComponent<YarvTimelineCtrl>(Value(&YarvTimelineCtrl::loopStart));
+    type.fields["loopEnd"] = OfComponent<YarvTimelineCtrl>(Value(&YarvTimelineCtrl::loopEnd));
+    type.fields["needLoadMutedTrack"] = Bool(&YarvTimelineCtrl::needLoadMutedTrack);
+}
+
+YARV_LUA_PUBLISH(YarvTimelineCtrl) {
+    using C = YarvTimeline::YarvTimelineCtrl;
+    engine::LuaClass<C>("YarvTimelineCtrl")
+        .Base<engine::Component>()
+        .StaticProperty("Env", [] { return C::Env(); })
+        .StaticProperty("TrackProvider", [] { return C::TrackProvider(); })
+        .StaticProperty("EditorEnv", [] { return C::EditorEnv(); })
+        .StaticProperty("gameRuntime", [] { return C::gameRuntime(); })
+        .StaticProperty("cameraModule", [] { return C::cameraModule(); })
+        .StaticProperty("formation", [] { return C::formation(); })
+        .Property("children", [](C& c) { return c.children; })
+        .Property("parent", [](C& c) { return c.parent; })
+        .Property("DeltaTime", &C::DeltaTime)
+        .Property("MaxDeltaTime", &C::MaxDeltaTime, &C::SetMaxDeltaTime)
+        .Property("Duration", &C::Duration)
+        .Property("Time", &C::Time, &C::SetTime)
+        .Property("Offset", &C::Offset, [](C& c, glm::vec3 p) { c.SetOffset(p); })
+        .Property("director", [](C& c) { return c.director(); })
+        .Property("ForceStopFlag", &C::ForceStopFlag, &C::SetForceStopFlag)
+        .Method("SetForceStopFlag", &C::SetForceStopFlag)
+        .Method("OnSyncEffectTrackTime", &C::OnSyncEffectTrackTime)
+        .Method("Evaluate", &C::Evaluate)
+        .Method("SetForceStopMark", &C::SetForceStopMark)
+        .Method("OnSegmentTriggerExit", &C::OnSegmentTriggerExit)
+        .Method("Play", [](C& c, std::function<void()> onPlay) { c.Play(onPlay); })
+        .Method("Stop", [](C& c, bool forceStop) { c.Stop(forceStop); })
+        .Method("Pause", &C::Pause)
+        .Method("Show", &C::Show)
+        .Method("StopLoop", &C::StopLoop)
+        .Method("IsStopLoop", &C::IsStopLoop)
+        .Method("IsPlaying", &C::IsPlaying)
+        .Method("ForceUpdateTimelineTime", &C::ForceUpdateTimelineTime)
+        .Event("Stopped", &C::Stopped)
+        .Event("Completed", &C::Completed)
+        .Event("OnEnterLoop", &C::OnEnterLoop)
+        .Event("Paused", &C::Paused)
+        .Event("OnShow", &C::OnShow)
+        .Event("OnSegmentExit", &C::OnSegmentExit)
+        .Field("loopStart", &C::loopStart)
+        .Field("loopEnd", &C::loopEnd)
+        .Field("ownerActor", &C::ownerActor)
+        .Field("targetActor", &C::targetActor)
+        .Field("actors", &C::actors)
+        .Field("needLoadMutedTrack", &C::needLoadMutedTrack)
+        .Field("PlayFromLoopStart", &C::PlayFromLoopStart)
+        .Field("RangeLoop", &C::RangeLoop)
+        .Field("IsCanPause", &C::IsCanPause)
+        .Field("IsUnScaleTime", &C::IsUnScaleTime);
+}
+
+}  // namespace YarvTimeline
