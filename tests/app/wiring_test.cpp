@@ -2,6 +2,8 @@
 // the libraries still to come, the one reset that empties every slot again, and what the filled slots do.
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,12 +15,18 @@
 #include "engine/android/AndroidBridge.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
+#include "engine/log/Log.h"
 #include "engine/wiring/Slot.h"
+#include "assets/resource/YarvPrefabPool.h"
+#include "host/frame/AppFacade.h"
+#include "host/lua/LuaLoader.h"
+#include "host/lua/LuaManager.h"
 #include "host/components/AssetHolder.h"
 #include "host/install/Install.h"
 #include "platform/install/Install.h"
 #include "platform/sdk/SDKManager.h"
 #include "scene/escape/EscapeModule.h"
+#include "tests/foundation/config/FakeConfigSource.h"
 
 namespace {
 
@@ -87,6 +95,40 @@ TEST(WiringRoot, TheScriptsQuitAsksTheSdkWhoseExitReplyEndsTheRun) {
     Slots::ResetAll();
     Activity::Reset();
     YarvGame::Platform::SDKManager::Reset();
+    engine::World::Reset();
+}
+
+// A refused unspawn logs the script stack: the pool asks the scripts' service facade, which the installers
+// give it.
+class MainOnly : public LuaFramework::ILuaBundleSource {
+public:
+    std::optional<std::string> LoadLuaFile(const std::string& name) override {
+        if (name != "Main") return std::nullopt;
+        // The scripts' own Debug class keeps what it is asked to log.
+        return std::string("Debug = { LogError = function(text) logged = text end }\nfunction Main() end");
+    }
+};
+
+TEST(WiringRoot, ARefusedUnspawnLogsTheScriptStack) {
+    engine::World::Reset();
+    app::InstallBuiltFolders();
+    testsupport::ScopedConfigSource config;
+    config->packageFiles["DebugCfg.json"] = "{}";
+    LuaFramework::LuaLoader::SetBundleSource(std::make_shared<MainOnly>());
+    engine::SceneObject::Create("GameManager");
+    auto* lua = LuaFramework::AppFacade::Instance().AddManager<LuaFramework::LuaManager>("LuaManager");
+    lua->InitStart();
+    ASSERT_NE(lua->Lua(), nullptr);
+    {
+        engine::ScopedLogCapture cap;
+        YarvGame::YarvPrefabPool::UnSpwan("nothing", nullptr);
+        EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "cannot unspawn: nothing"));
+    }
+    EXPECT_NE(lua->Lua()->GetPath("logged").AsString().find("stack traceback"), std::string::npos)
+        << "the scripts' stack follows";
+    LuaFramework::LuaLoader::SetBundleSource(nullptr);
+    LuaFramework::AppFacade::ResetInstance();
+    Slots::ResetAll();
     engine::World::Reset();
 }
 
