@@ -8,6 +8,7 @@
 #include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
+#include "foundation/zip/ZipHelper.h"
 #include "net/packet/Net.h"
 #include "startup/login/LoginProcesses.h"
 
@@ -50,6 +51,10 @@ bool LoadBootSettings(const std::string& packageDir, BootSettings& settings) {
                 throw engine::FormatException("traffic_key is not an even run of hexadecimal digits");
             settings.trafficKey = std::move(key);
         }
+        settings.zipCipherKey = doc.value("zip_cipher_key", settings.zipCipherKey);
+        settings.zipCipherIv = doc.value("zip_cipher_iv", settings.zipCipherIv);
+        if (settings.zipCipherKey.empty() != settings.zipCipherIv.empty())
+            throw engine::FormatException("zip_cipher_key and zip_cipher_iv go together");
         if (doc.contains("game_server_key_file"))
             settings.gameServerKey = engine::Files::ReadAllText(PackageFile(packageDir, doc, "game_server_key_file"));
         if (doc.contains("language_config_file"))
@@ -64,6 +69,15 @@ bool LoadBootSettings(const std::string& packageDir, BootSettings& settings) {
 
 bool ApplyDeploymentSettings(const BootSettings& settings) {
     if (!settings.trafficKey.empty()) YarvGame::Network::Net::Instance().SetDefaultKey(settings.trafficKey);
+    if (!settings.zipCipherKey.empty()) {
+        try {
+            YarvGame::Zip::ZipHelper::SetCipherSettings(settings.zipCipherKey, settings.zipCipherIv);
+        } catch (const std::exception& e) {
+            // The message states the shape that was wanted, never the text that was given.
+            engine::Log::ErrorF("yarv-client: the string cipher's settings: {}", e.what());
+            return false;
+        }
+    }
     if (!settings.gameServerKey.empty()) {
         try {
             YarvGame::StartUp::Login::ProcessLoginSyn::SetPinnedServerKey(settings.gameServerKey);

@@ -17,6 +17,10 @@ struct BootSettings {
     std::string crashReportAppId;
     // The key both directions of a game connection start with ("traffic_key", hexadecimal).
     std::vector<uint8_t> trafficKey;
+    // The string cipher's key and initialisation vector as Base64 ("zip_cipher_key", "zip_cipher_iv");
+    // both or neither.
+    std::string zipCipherKey;
+    std::string zipCipherIv;
     // The game server's public key as PEM text (read from the package file "game_server_key_file"
     // names): the only key the handshake accepts.
     std::string gameServerKey;
@@ -30,8 +34,9 @@ struct BootSettings {
 // part of the line.
 bool LoadBootSettings(const std::string& packageDir, BootSettings& settings);
 
-// Hands the deployment settings to their owners: the network endpoint's traffic key and the pinned
-// game-server key. False (after an error line) for a pinned key that is not a public key.
+// Hands the deployment settings to their owners: the network endpoint's traffic key, the string cipher's
+// key and the pinned game-server key. False (after an error line) for a pinned key that is not a public
+// key or a cipher key of the wrong shape.
 bool ApplyDeploymentSettings(const BootSettings& settings);
 
 }  // namespace app

@@ -8,7 +8,9 @@
 #include "app/AndroidReplies.h"
 #include "app/Boot.h"
 #include "app/DataLock.h"
+#include "app/wiring/BuiltLibraries.h"
 #include "app/Options.h"
+#include "app/wiring/Wiring.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
 #include "engine/io/Platform.h"
@@ -16,16 +18,6 @@
 #include "engine/log/Log.h"
 #include "engine/wiring/Slot.h"
 #include "assets/bundle/AssetBundleManager.h"
-#include "assets/install/Install.h"
-#include "audio/install/Install.h"
-#include "foundation/install/Install.h"
-#include "host/install/Install.h"
-#include "platform/install/Install.h"
-#include "render/install/Install.h"
-#include "scene/install/Install.h"
-#include "startup/install/InstallStartUp.h"
-#include "timeline/install/Install.h"
-#include "ui/install/InstallUi.h"
 
 namespace {
 
@@ -63,24 +55,12 @@ int main(int argc, char** argv) {
     }
     // Logged once the folders are usable, so that a refusal stays the one line that says why.
     engine::Log::InfoF("yarv-client: package {} data {}", opt.packageDir, opt.dataDir);
-    // Each folder built so far fills the slots of what it provides, bottom first; the start-up sequence
-    // creates the game manager and the facade that use them. What no built folder provides stays empty and
-    // is named once.
-    foundation::Install();
-    host::Install();
-    assets::Install();
-    audio::Install();
-    scene::Install();
-    YarvGame::UI::InstallUi();
-    platform::Install();
-    render::Install();
-    timeline::Install();
-    YarvGame::StartUp::InstallStartUp();
+    // Each folder built so far fills the slots of what it provides; the package's settings fill the
+    // deployment's. What no built library provides stays empty and is named once, apart from faults.
+    app::InstallBuiltFolders();
     app::BootSettings boot;
-    if (opt.startUp) {
-        if (!app::LoadBootSettings(opt.packageDir, boot) || !app::ApplyDeploymentSettings(boot)) return 2;
-    }
-    engine::Slots::WarnEmpty();
+    if (!app::LoadBootSettings(opt.packageDir, boot) || !app::ApplyDeploymentSettings(boot)) return 2;
+    engine::Slots::WarnEmpty(app::BuiltLibraries());
     if (!app::LoadAndroidReplies(opt.packageDir)) return 2;
     if (opt.startUp) app::BootStartUp(boot);
     // Polled web requests advance once per frame, before the components that read them.

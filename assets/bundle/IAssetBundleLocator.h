@@ -38,7 +38,7 @@ class AbsAssetBundleLocator : public IAssetBundleLocator {
 public:
     // Factory of the module's default receiver (`AssetBundleExceptionReceiver`).
     static inline engine::Slot<ExceptionReceiverFactory> DefaultReceiverFactory{
-        "AbsAssetBundleLocator.DefaultReceiverFactory", "assets/exception (DownLoadExceptionReceiver)"};
+        "AbsAssetBundleLocator.DefaultReceiverFactory", "yarv_assets_exception"};
 
     const std::vector<std::string>& ClientVersionPath() override { return clientVersionPath_; }
     float DelayRemoveTime() override { return 15.0f; }
@@ -79,13 +79,13 @@ namespace YarvGame {
 class ZQAssetBundleLocator : public AssetBundleModule::IAssetBundleLocator {
 public:
     static inline engine::Slot<AssetBundleModule::ExceptionReceiverFactory> GameReceiverFactory{
-        "ZQAssetBundleLocator.GameReceiverFactory", "assets/exception (DownLoadExceptionReceiver)"};
+        "ZQAssetBundleLocator.GameReceiverFactory", "yarv_assets_exception"};
     // Seconds a bundle waits after its last reference before it is unloaded, by the device's rating; empty: 15.
     static inline engine::Slot<float()> UsingDelayRemoveTime{"ZQAssetBundleLocator.UsingDelayRemoveTime",
-                                                             "platform (device rating)"};
+                                                             "yarv_platform_device"};
     // Resident bundles keep all their assets; empty: they do.
     static inline engine::Slot<bool()> CacheAllAssetsForResidentQuery{
-        "ZQAssetBundleLocator.CacheAllAssetsForResidentQuery", "platform (device rating)"};
+        "ZQAssetBundleLocator.CacheAllAssetsForResidentQuery", "yarv_platform_device"};
 
     ZQAssetBundleLocator() = default;
 

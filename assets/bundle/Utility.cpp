@@ -1,6 +1,7 @@
 #include "assets/bundle/Utility.h"
 
 #include "engine/io/Platform.h"
+#include "host/lua/Util.h"
 
 namespace YarvGame::AssetBundleModule {
 
@@ -27,10 +28,7 @@ std::optional<std::string> Utility::GetPlatformForAssetBundles(RuntimePlatform p
 }
 
 std::vector<uint8_t> Utility::EncryptBuff(const std::vector<uint8_t>& bytes, int32_t code) {
-    std::vector<uint8_t> out(bytes);
-    const auto k = static_cast<uint8_t>(code & 0xff);
-    for (auto& b : out) b ^= k;
-    return out;
+    return LuaFramework::Util::EncryptBuff(bytes, code);
 }
 
 }  // namespace YarvGame::AssetBundleModule

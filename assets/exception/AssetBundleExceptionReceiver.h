@@ -109,9 +109,9 @@ struct StartUpMessageBox {
     static constexpr int32_t DOWNLOAD_AB_COMMON_FAIL = 10501;
     // `StartUpModule.messageOkCallBack`: shows the box; onOk runs when the user confirms.
     static inline engine::Slot<void(int32_t messageType, int32_t code, std::function<void()> onOk)> messageOkCallBack{
-        "StartUpMessageBox.messageOkCallBack", "startup (StartUpModule)"};
+        "StartUpMessageBox.messageOkCallBack", "yarv_startup_framework"};
     // `UI_MessageBox_Manager.isSilent`.
-    static inline engine::Slot<bool()> isSilent{"StartUpMessageBox.isSilent", "ui (message box manager)"};
+    static inline engine::Slot<bool()> isSilent{"StartUpMessageBox.isSilent", "yarv_startup_panels"};
 };
 
 }  // namespace YarvGame

@@ -32,7 +32,7 @@ public:
     // The device's memory level, 0 the lowest; asked afresh on every decision.
     // The device's memory level (0: low); empty: 1.
     static inline engine::Slot<int32_t()> memoryLevel{"AssetBundleExtManager.memoryLevel",
-                                                      "platform (device memory level)"};
+                                                      "yarv_platform_device"};
 
     // Gives the facade's "ABExtensionManager" slot to this manager.
     static bool ProvideManagerSlot();

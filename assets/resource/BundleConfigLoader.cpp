@@ -39,7 +39,8 @@ std::string BundleConfigLoader::ReadConfigText(const std::string& configName) {
     auto bytes = Read(path, error);
     if (!bytes) throw engine::IOException("加载包体配置失败，路径：" + path + "，错误：" + error);
     std::string text(bytes->begin(), bytes->end());
-    engine::Log::Info("加载包体配置成功，路径：" + path + "，配置：\n" + text);
+    // The path only: some package files hold credentials, and the log leaves the device.
+    engine::Log::Info("加载包体配置成功，路径：" + path);
     return text;
 }
 

@@ -20,7 +20,8 @@ public:
     static T LoadBundleConfig(const std::string& configName) {
         return Json::JsonManager::Deserialize<T>(ReadConfigText(configName));
     }
-    // The file's text, logged; throws engine::IOException "加载包体配置失败，路径：..." on a failed read.
+    // The file's text; its path is logged, never the text. Throws engine::IOException "加载包体配置失败，路径：..."
+    // on a failed read.
     static std::string ReadConfigText(const std::string& configName);
     static std::string PathOf(const std::string& configName);
 };

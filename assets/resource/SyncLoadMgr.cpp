@@ -7,6 +7,13 @@ namespace YarvGame {
 
 using AssetBundleModule::AssetBundleLoader;
 
+SyncLoadMgr& SyncLoadMgr::Inst() {
+    if (!instance_) instance_ = std::make_unique<SyncLoadMgr>();
+    return *instance_;
+}
+
+void SyncLoadMgr::Destroy() { instance_.reset(); }
+
 engine::Object* SyncLoadMgr::LoadSync(const std::string& assetName, engine::AssetKind kind) {
     AssetBundleLoader* loader = AssetBundleLoader::Get();
     std::string bundle;

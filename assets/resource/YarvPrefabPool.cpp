@@ -103,7 +103,7 @@ void YarvPrefabPool::UnSpwan(const std::string& name, engine::SceneObject* go) {
             Log::Error("[YarvPrefabPool] the pool has not been created, cannot unspawn: " + name);
         else
             Log::Error("[YarvPrefabPool] the object does not exist, cannot unspawn: " + name);
-        if (traceback) Log::Error(traceback());
+        if (traceback) traceback();
         return;
     }
     pool->UnSpawn(go);

@@ -21,9 +21,9 @@ class YarvPrefabPool {
 public:
     // The parent used when a caller gives none (the battle presentation's public template root).
     static inline engine::Slot<engine::SceneObject*()> defaultParent{"YarvPrefabPool.defaultParent",
-                                                                     "battle presentation (public template root)"};
-    // The script stack, logged after a refused unspawn.
-    static inline engine::Slot<std::string()> traceback{"YarvPrefabPool.traceback", "host/lua (script stack)"};
+                                                                     "yarv_battle_presentation"};
+    // Logs the script stack as an error, after a refused unspawn.
+    static inline engine::Slot<void()> traceback{"YarvPrefabPool.traceback", "yarv_host_api"};
 
     static void CreateAsync(const std::string& name, int32_t initCount, int32_t maxCount,
                             std::function<void(SceneObjectPool*)> callback, engine::SceneObject* parent);

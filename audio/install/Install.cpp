@@ -69,6 +69,7 @@ void Install() {
     LuaFramework::StartUpCommand::ProvideManager<YarvGame::Audio::AudioManager>("AudioMgr");
     LuaFramework::StartUpCommand::ProvideManager<YarvGame::Audio::GMEManager>("GMEManager");
     YarvGame::StartUp::PanelServices::VideoCtrl.Fill(PanelVideoOf);
+    YarvGame::StartUp::PanelServices::StopDownloadAudio.Fill([] { YarvGame::Audio::AudioManager::StopDownloadAudio(); });
     RegisterMovieTexture();
 }
 

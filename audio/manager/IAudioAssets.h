@@ -38,7 +38,7 @@ public:
 class AudioAssets {
 public:
     // Whether the start-up controller has finished the asset preload; empty: not yet.
-    static inline engine::Slot<bool()> PreloadAssetsOK{"AudioAssets.PreloadAssetsOK", "startup"};
+    static inline engine::Slot<bool()> PreloadAssetsOK{"AudioAssets.PreloadAssetsOK", "yarv_startup_controller"};
 
     // The assets in use: the bundle loader and the resource module unless a test set others.
     static IAudioAssets& Get();

@@ -31,10 +31,6 @@ Subscribers<AudioSettings::Handler>& ConfigSubscribers() {
     static Subscribers<AudioSettings::Handler> s;
     return s;
 }
-Subscribers<SceneEvents::Handler>& SceneSubscribers() {
-    static Subscribers<SceneEvents::Handler> s;
-    return s;
-}
 std::mt19937& Engine() {
     static std::mt19937 e{std::random_device{}()};
     return e;
@@ -43,7 +39,6 @@ std::mt19937& Engine() {
 const bool registered = [] {
     World::RegisterReset("engine.audio.events", [] {
         ConfigSubscribers().handlers.clear();
-        SceneSubscribers().handlers.clear();
     });
     return true;
 }();
@@ -57,9 +52,6 @@ void AudioSettings::UnsubscribeConfigurationChanged(int32_t token) { ConfigSubsc
 void AudioSettings::RaiseConfigurationChanged(bool deviceWasChanged) { ConfigSubscribers().Raise(deviceWasChanged); }
 size_t AudioSettings::SubscriberCount() { return ConfigSubscribers().handlers.size(); }
 
-int32_t SceneEvents::SubscribeSceneLoaded(Handler handler) { return SceneSubscribers().Add(std::move(handler)); }
-void SceneEvents::UnsubscribeSceneLoaded(int32_t token) { SceneSubscribers().handlers.erase(token); }
-void SceneEvents::RaiseSceneLoaded(const std::shared_ptr<LoadedScene>& scene) { SceneSubscribers().Raise(scene); }
 
 void Random::InitState(uint32_t seed) { Engine().seed(seed); }
 int32_t Random::Range(int32_t min, int32_t max) {

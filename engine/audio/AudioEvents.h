@@ -1,6 +1,6 @@
 #pragma once
-// The notices sound code listens to: the output device changed, and a scene finished loading. Whoever
-// stands for the platform (a test, the scene loader) raises them on the main thread.
+// The notices sound code listens to: the output device changed (raised by whoever stands for the platform,
+// on the main thread), and a scene finished loading (the scene manager's, engine/scene/SceneEvents.h).
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +12,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
+#include "engine/scene/SceneEvents.h"
 
 namespace engine {
 
@@ -22,21 +23,6 @@ public:
     static void UnsubscribeConfigurationChanged(int32_t token);
     static void RaiseConfigurationChanged(bool deviceWasChanged);
     static size_t SubscriberCount();
-};
-
-// A scene as its loader reports it: a name, its root objects, and whether it is still loaded.
-struct LoadedScene {
-    std::string name;
-    std::vector<Handle<SceneObject>> roots;
-    bool isLoaded = true;
-};
-
-class SceneEvents {
-public:
-    using Handler = std::function<void(const std::shared_ptr<LoadedScene>&)>;
-    static int32_t SubscribeSceneLoaded(Handler handler);
-    static void UnsubscribeSceneLoaded(int32_t token);
-    static void RaiseSceneLoaded(const std::shared_ptr<LoadedScene>& scene);
 };
 
 // The random source of game code, seedable for tests.

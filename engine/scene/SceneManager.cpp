@@ -166,6 +166,7 @@ void SceneManager::Step() {
             if (Scene* s = GetSceneByName(p.name)) {
                 for (auto& h : s->roots_)
                     if (SceneObject* o = h.Get()) Destroy(o);
+                if (s->notice_) s->notice_->isLoaded = false;
                 auto at = std::find_if(scenes_.begin(), scenes_.end(), [s](auto& u) { return u.get() == s; });
                 scenes_.erase(at);
                 if (active_ == p.name) active_ = scenes_.empty() ? std::string() : scenes_.front()->name_;
@@ -176,6 +177,8 @@ void SceneManager::Step() {
         }
         if (p.single) {
             World::Get().ChangeScene();
+            for (auto& gone : scenes_)
+                if (gone->notice_) gone->notice_->isLoaded = false;
             scenes_.clear();
             active_.clear();
             ++singleLoads;
@@ -198,6 +201,12 @@ void SceneManager::Step() {
         if (active_.empty()) active_ = p.name;
         op.progress_ = 1;
         op.done_ = true;
+        auto notice = std::make_shared<LoadedScene>();
+        notice->name = scene->name_;
+        notice->roots = scene->roots_;
+        scene->notice_ = notice;
+        // Last, so that a listener finds the scene loaded, active and done; it may start further loads.
+        SceneEvents::RaiseSceneLoaded(notice);
     }
 }
 

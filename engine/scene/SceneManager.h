@@ -15,6 +15,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/routine/Routine.h"
+#include "engine/scene/SceneEvents.h"
 
 namespace engine {
 
@@ -31,6 +32,8 @@ private:
     std::string name_;
     bool loaded_ = false;
     std::vector<Handle<SceneObject>> roots_;
+    // What the scene-loaded notice handed out; told when the scene goes.
+    std::shared_ptr<LoadedScene> notice_;
 };
 
 // A load or unload under way; done once its last frame has run.
@@ -61,11 +64,12 @@ public:
     bool CanLoad(const std::string& name) const { return sources_.count(name) != 0; }
 
     // Additive load over `framesToLoad` frames (at least 1): the progress climbs to 0.9, then the roots
-    // are made and the scene counts as loaded. nullptr, with an error, for a name without a source.
+    // are made, the scene counts as loaded and the scene-loaded notice is raised (SceneEvents). nullptr,
+    // with an error, for a name without a source.
     std::shared_ptr<SceneOperation> LoadSceneAsync(const std::string& name);
     // A single-mode load: at the next frame every loaded scene is dropped, every scene root not kept across
-    // loads is destroyed, and the named scene is made at once and becomes the active one. False, with an
-    // error, for a name without a source.
+    // loads is destroyed, and the named scene is made at once, becomes the active one and is noticed as
+    // loaded. False, with an error, for a name without a source.
     bool LoadScene(const std::string& name);
     // Destroys the scene's roots on the next frame. nullptr for a scene that is not loaded.
     std::shared_ptr<SceneOperation> UnloadSceneAsync(const std::string& name);

@@ -16,6 +16,7 @@ struct ScreenState {
     int systemWidth = 2340;
     int systemHeight = 1080;
     bool multiTouch = true;
+    int sleepTimeout = SleepTimeout::SystemSetting;
     int refreshRate = 60;
     bool fullScreen = true;
     std::vector<ResolutionSwitch> switches;
@@ -73,6 +74,8 @@ void Screen::SetResolution(int width, int height, bool fullScreen) {
 const std::vector<ResolutionSwitch>& Screen::resolutionSwitches() { return State().switches; }
 bool Screen::multiTouchEnabled() { return State().multiTouch; }
 void Screen::SetMultiTouchEnabled(bool enabled) { State().multiTouch = enabled; }
+int Screen::sleepTimeout() { return State().sleepTimeout; }
+void Screen::SetSleepTimeout(int timeout) { State().sleepTimeout = timeout; }
 void Screen::Reset() {
     ScreenState& s = State();
     glm::vec2 relTime = s.relTime;

@@ -60,6 +60,12 @@ struct ResolutionSwitch {
     bool operator==(const ResolutionSwitch&) const = default;
 };
 
+// The screen's dimming time-out in seconds, or one of these.
+struct SleepTimeout {
+    static constexpr int NeverSleep = -1;
+    static constexpr int SystemSetting = -2;
+};
+
 class Screen {
 public:
     // The render size in pixels (what the interface is drawn at).
@@ -88,6 +94,9 @@ public:
     // The engine's multi-touch switch.
     static bool multiTouchEnabled();
     static void SetMultiTouchEnabled(bool enabled);
+    // How long the screen stays lit without a touch (SleepTimeout); the system's setting until changed.
+    static int sleepTimeout();
+    static void SetSleepTimeout(int timeout);
 
     // Back to the reference phone: 2340 x 1080 at 420 dpi, landscape-left, no safe-area inset.
     static void Reset();

@@ -4,6 +4,9 @@
 #include <mutex>
 #include <set>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -58,20 +61,39 @@ std::vector<Slots::Entry> Slots::List() {
 std::vector<std::string> Slots::EmptyWired() {
     std::vector<std::string> out;
     for (const SlotBase* s : sortedSlots())
-        if (s->Use() == SlotUse::Wired && !s->Filled()) out.push_back(s->Name());
+        if (s->Use() != SlotUse::Override && !s->Filled()) out.push_back(s->Name());
     return out;
 }
 
-void Slots::WarnEmpty() {
+std::vector<std::string> Slots::EmptyWithBuiltOwner(const std::vector<std::string>& builtLibraries) {
+    const std::set<std::string> built(builtLibraries.begin(), builtLibraries.end());
+    std::vector<std::string> out;
+    for (const SlotBase* s : sortedSlots())
+        if (s->Use() == SlotUse::Wired && !s->Filled() && built.count(s->Owner())) out.push_back(s->Name());
+    return out;
+}
+
+void Slots::WarnEmpty(const std::vector<std::string>& builtLibraries) {
+    const std::set<std::string> built(builtLibraries.begin(), builtLibraries.end());
     auto& r = registry();
+    std::vector<std::string> coming;
+    std::vector<std::string> settings;
     for (const SlotBase* s : sortedSlots()) {
-        if (s->Use() != SlotUse::Wired || s->Filled()) continue;
+        if (s->Use() == SlotUse::Override || s->Filled()) continue;
         {
             std::lock_guard lock(r.mutex);
             if (!r.warned.insert(s).second) continue;
         }
-        Log::WarningF("slot {} is empty (filled by {})", s->Name(), s->Owner());
+        if (s->Use() == SlotUse::Setting)
+            settings.push_back(fmt::format("{} ({})", s->Name(), s->Owner()));
+        else if (built.count(s->Owner()))
+            Log::WarningF("slot {} is empty though its owner {} is built", s->Name(), s->Owner());
+        else
+            coming.push_back(fmt::format("{} ({})", s->Name(), s->Owner()));
     }
+    // What is merely still to come, or left out by the deployment, is a fact of this build, not a fault.
+    if (!coming.empty()) Log::InfoF("slots whose owners are not built yet: {}", fmt::join(coming, ", "));
+    if (!settings.empty()) Log::InfoF("settings the deployment does not give: {}", fmt::join(settings, ", "));
 }
 
 void Slots::ResetAll() {

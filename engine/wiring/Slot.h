@@ -1,8 +1,9 @@
 #pragma once
 // Named slots through which a library calls behaviour that a library above it provides, so that the lower one
-// never links the upper one. Each slot names the folder that fills it. Every slot in the process is known to
-// one registry: at start-up the client reports the wired slots still empty, and a test empties all of them
-// with one call.
+// never links the upper one. Each slot names its owner: the library target whose code fills it (a target
+// still to be written keeps the name it will have). Every slot in the process is known to one registry: at
+// start-up the client reports the wired slots still empty, told apart by whether their owner is built, and a
+// test empties all of them with one call.
 //
 // Slots are filled on the main thread while the client is put together (or by a test before it starts the
 // code under test) and read afterwards; a thread started later sees the filled slot.
@@ -21,6 +22,8 @@ enum class SlotUse {
     Wired,
     // Replaces a built-in behaviour (tests, tools); empty is the normal case and is not reported.
     Override,
+    // A value the deployment gives (SettingSlot); empty means the deployment did not give it.
+    Setting,
 };
 
 class SlotBase {
@@ -81,11 +84,11 @@ public:
 };
 
 // A value the deployment sets at start-up (a key, an account), reported and cleared like a slot. The two
-// functions read and clear the value where its owner keeps it.
+// functions read and clear the value where its owner keeps it; the owner names where the value comes from.
 class SettingSlot final : public SlotBase {
 public:
     SettingSlot(std::string name, std::string owner, std::function<bool()> isSet, std::function<void()> clear)
-        : SlotBase(std::move(name), std::move(owner), SlotUse::Wired),
+        : SlotBase(std::move(name), std::move(owner), SlotUse::Setting),
           isSet_(std::move(isSet)),
           clear_(std::move(clear)) {}
 
@@ -107,10 +110,14 @@ public:
     };
     // Every slot in the process, by name.
     static std::vector<Entry> List();
-    // The wired slots still empty, by name.
+    // The wired slots still empty, by name (settings included).
     static std::vector<std::string> EmptyWired();
-    // Logs each wired slot still empty as a warning, naming its owner; a slot is reported once per process.
-    static void WarnEmpty();
+    // The wired slots still empty whose owner is one of `builtLibraries`: a fault of the installers.
+    static std::vector<std::string> EmptyWithBuiltOwner(const std::vector<std::string>& builtLibraries);
+    // Reports what is still empty, each slot once per process: a warning for each wired slot whose owner is
+    // among `builtLibraries` (its installer forgot it); one line naming the wired slots whose owners are
+    // still to come, and one naming the settings the deployment did not give.
+    static void WarnEmpty(const std::vector<std::string>& builtLibraries);
     // Empties every slot (teardown of tests).
     static void ResetAll();
 };

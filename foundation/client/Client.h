@@ -23,8 +23,8 @@ public:
     static constexpr const char* kGmMarkerFile = "/gm.tmp";
 
     // The platform SDK's channel and sub-channel ids (0 while empty).
-    static inline engine::Slot<int()> sdkChannelId{"Client.sdkChannelId", "platform (SDK bridge)"};
-    static inline engine::Slot<int()> sdkSubChannelId{"Client.sdkSubChannelId", "platform (SDK bridge)"};
+    static inline engine::Slot<int()> sdkChannelId{"Client.sdkChannelId", "yarv_platform_sdk"};
+    static inline engine::Slot<int()> sdkSubChannelId{"Client.sdkSubChannelId", "yarv_platform_sdk"};
 
     static inline std::string ReviewUI;
     static inline int groupSuffix = 0;

@@ -29,7 +29,7 @@ public:
     // How built-in package assets are loaded by name. Without it there is no asset and the getters give
     // empty texts.
     static inline engine::Slot<engine::Object*(const std::string& name)> loadBuiltIn{"CustomResourceMgr.loadBuiltIn",
-                                                                                     "assets/resource (LoaderBridge)"};
+                                                                                     "yarv_assets_resource"};
 
     void LoadCustomResConfig();
     // Loads when nothing is kept or the kept asset was destroyed.

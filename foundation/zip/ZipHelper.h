@@ -23,10 +23,10 @@ public:
     static void SetCipherSettings(const std::string& keyBase64, const std::string& ivBase64);
     static void ClearCipherSettings();
 
-    // The transform `ZipFiles` applies to each file when its encode value is not 0 (the utility library's
-    // buffer cipher).
+    // The transform `ZipFiles` applies to each file when its encode value is not 0: the script host's
+    // buffer cipher, which sits above this library.
     static inline engine::Slot<std::vector<uint8_t>(const std::vector<uint8_t>&, int32_t)> EncryptBuff{
-        "ZipHelper.EncryptBuff", "host (the utility library's buffer cipher)"};
+        "ZipHelper.EncryptBuff", "yarv_host_lua"};
 
     static void ZipFile(const std::string& fileToZip, const std::string& zipedFile, int compressionLevel,
                         int blockSize);

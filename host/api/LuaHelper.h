@@ -50,11 +50,11 @@ public:
 
     // Replaces the bundle locator's download (patch) or client-version address list.
     static inline engine::Slot<void(const std::vector<std::string>&)> setLocatorDownloadPathInfo{
-        "LuaHelper.setLocatorDownloadPathInfo", "startup (start-up controller)"};
+        "LuaHelper.setLocatorDownloadPathInfo", "yarv_startup_controller"};
     static inline engine::Slot<void(const std::vector<std::string>&)> setLocatorClientVersionPathInfo{
-        "LuaHelper.setLocatorClientVersionPathInfo", "startup (start-up controller)"};
+        "LuaHelper.setLocatorClientVersionPathInfo", "yarv_startup_controller"};
     // Where the downloaded debug configuration is stored.
-    static inline engine::Slot<std::string()> debugFilePath{"LuaHelper.debugFilePath", "startup (start-up controller)"};
+    static inline engine::Slot<std::string()> debugFilePath{"LuaHelper.debugFilePath", "yarv_startup_controller"};
 
     // ---- managers and script views ----
 
@@ -201,7 +201,7 @@ public:
     static void SetScreenOrientationConfig(bool iEnable, float fCheckOffTime, float fSensitivity);
     // The orientation control's GetInst().SetConfig; while empty the configuration is dropped with a warning.
     static inline engine::Slot<void(bool iEnable, float fCheckOffTime, float fSensitivity)> screenOrientationConfig{
-        "LuaHelper.screenOrientationConfig", "platform (ScreenOrientationControl)"};
+        "LuaHelper.screenOrientationConfig", "yarv_platform_display"};
 };
 
 }  // namespace LuaFramework

@@ -40,7 +40,7 @@ public:
     // anchored position (0, 0), size of the parent's rectangle under those anchors). Returns false when
     // the child has no rectangle transform. Until the UI layer fills it, no object has one.
     static inline engine::Slot<bool(engine::Transform* child, engine::Transform* parent)> stretchOverParent{
-        "AssetHolder.stretchOverParent", "ui (rectangle layout)"};
+        "AssetHolder.stretchOverParent", "yarv_ui_root"};
 
     std::unique_ptr<engine::Component> Clone() const override;
 

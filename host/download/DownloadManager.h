@@ -33,7 +33,7 @@ public:
         std::function<void()> onClose;  // the close button: the same as Cancel
     };
     static inline engine::Slot<void(const RetryPrompt&)> ShowMessageBox{"DownloadManager.ShowMessageBox",
-                                                                        "ui (download box)"};
+                                                                        "yarv_startup_panels"};
 
     // Fills the facade's "DownloadManager" slot.
     static void Provide();

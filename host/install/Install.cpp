@@ -3,9 +3,13 @@
 #include <memory>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "assets/resource/YarvPrefabPool.h"
+#include "foundation/zip/ZipHelper.h"
+#include "host/api/LuaHelper.h"
 #include "host/components/AssetHolder.h"
 #include "host/download/DownloadManager.h"
 #include "host/lua/LuaManager.h"
+#include "host/lua/Util.h"
 #include "host/mirror/MessageManagerHelper.h"
 
 namespace host {
@@ -14,6 +18,9 @@ void Install() {
     LuaFramework::LuaManager::ProvideManagerSlot();
     YarvGame::Mirror::MessageManagerHelper::ProvideToGameManager();
     LuaFramework::DownloadManager::Provide();
+    YarvGame::Zip::ZipHelper::EncryptBuff.Fill(
+        [](const std::vector<uint8_t>& bytes, int32_t code) { return LuaFramework::Util::EncryptBuff(bytes, code); });
+    YarvGame::YarvPrefabPool::traceback.Fill([] { LuaFramework::LuaHelper::LuaTraceback(); });
     // Saved templates carry asset holders (the configuration holder among them); their asset lists are
     // references a template cannot hold, so a restored holder starts empty.
     engine::ComponentRegistry::Default().Register("AssetHolder",

@@ -15,9 +15,9 @@ public:
 
     // The client identity's GM switch (Client.IsShowGMUI) and the downloaded debug configuration's
     // gm_view_flag. Empty slots read as false.
-    static inline engine::Slot<bool()> isShowGMUI{"LuaDefine.isShowGMUI", "foundation/client (Client.IsShowGMUI)"};
+    static inline engine::Slot<bool()> isShowGMUI{"LuaDefine.isShowGMUI", "yarv_foundation_client"};
     static inline engine::Slot<bool()> gmViewFlag{"LuaDefine.gmViewFlag",
-                                                  "foundation/config (DebugConfig.gm_view_flag)"};
+                                                  "yarv_foundation_config"};
 };
 
 }  // namespace LuaFramework

@@ -150,11 +150,22 @@ std::string Util::md5(std::string_view text) {
     return YarvGame::Zip::ZipHelper::GetMD5HashFromFile(std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-std::string Util::EncryptBuff(std::string_view bytes, int32_t key) {
-    std::string out(bytes);
-    const char mask = static_cast<char>(key & 0xFF);
-    for (char& b : out) b = static_cast<char>(b ^ mask);
-    return out;
+namespace {
+
+template <class Bytes>
+Bytes XorLowByte(Bytes bytes, int32_t key) {
+    using Byte = typename Bytes::value_type;
+    const auto mask = static_cast<uint8_t>(key & 0xFF);
+    for (Byte& b : bytes) b = static_cast<Byte>(static_cast<uint8_t>(b) ^ mask);
+    return bytes;
+}
+
+}  // namespace
+
+std::string Util::EncryptBuff(std::string_view bytes, int32_t key) { return XorLowByte(std::string(bytes), key); }
+
+std::vector<uint8_t> Util::EncryptBuff(const std::vector<uint8_t>& bytes, int32_t key) {
+    return XorLowByte(bytes, key);
 }
 
 // ---- paths, files and environment ----
@@ -423,7 +434,7 @@ YARV_LUA_PUBLISH(LuaFramework_Util) {
         .Static("GetLocalTimestamp", &Util::GetLocalTimestamp)
         .Static("ConvertSecondToFormatString", &Util::ConvertSecondToFormatString)
         .Static("md5", &Util::md5)
-        .Static("EncryptBuff", &Util::EncryptBuff)
+        .Static("EncryptBuff", static_cast<std::string (*)(std::string_view, int32_t)>(&Util::EncryptBuff))
         .Static("GetRelativePath", &Util::GetRelativePath)
         .Static("AppContentPath", &Util::AppContentPath)
         .Static("GetFileText", &Util::GetFileText)

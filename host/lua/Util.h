@@ -62,8 +62,10 @@ public:
     // ---- digests and bytes ----
 
     static std::string md5(std::string_view text);  // 32 lowercase hex digits of the UTF-8 bytes
-    // Each byte XOR the key's low byte; a new buffer.
+    // Each byte XOR the key's low byte; a new buffer. The client's one buffer cipher: the zip archives'
+    // per-file transform and the bundle utilities use it as well.
     static std::string EncryptBuff(std::string_view bytes, int32_t key);
+    static std::vector<uint8_t> EncryptBuff(const std::vector<uint8_t>& bytes, int32_t key);
 
     // ---- paths, files and environment ----
 

@@ -36,13 +36,13 @@ struct MirrorServices {
         "MirrorServices.callMethod", "tests", engine::SlotUse::Override};
     // Crash reporter's user id.
     static inline engine::Slot<void(const std::string& userId)> crashReporterSetUserId{
-        "MirrorServices.crashReporterSetUserId", "platform (crash reporter)"};
+        "MirrorServices.crashReporterSetUserId", "yarv_engine_crash"};
     // SDK bridge: a player value changed.
     static inline engine::Slot<void(uint32_t key, int64_t delta, int32_t source)> sdkOnValueChanged{
-        "MirrorServices.sdkOnValueChanged", "platform (SDK bridge)"};
+        "MirrorServices.sdkOnValueChanged", "yarv_platform_sdk"};
     // The start-up controller's player-login hook; empty while no controller exists.
     static inline engine::Slot<void(const Packet::PlayerBaseInfoSync& message)> startUpOnPlayerLogin{
-        "MirrorServices.startUpOnPlayerLogin", "startup (StartUpController)"};
+        "MirrorServices.startUpOnPlayerLogin", "yarv_startup_controller"};
 };
 
 class PlayerValues {

@@ -5,6 +5,7 @@
 #include "assets/loader/AssetBundleLoader.h"
 #include "assets/resource/AsyncHandler.h"
 #include "assets/resource/ResourceModule.h"
+#include "assets/resource/SyncLoadMgr.h"
 #include "engine/anim/Tween.h"
 #include "engine/common/Format.h"
 #include "engine/log/Log.h"
@@ -70,7 +71,7 @@ engine::Routine GameManagerReset::Reset(GameManager& gameManager, std::function<
 
     if (LoadsBusy()) co_await WaitWhile(&LoadsBusy, "bundle loads");
     if (timelinePoolClear) timelinePoolClear();
-    if (syncLoaderDestroy) syncLoaderDestroy();
+    YarvGame::SyncLoadMgr::Destroy();
 
     // A state whose start failed never reports readiness, nor does one closed or taken down while the reset
     // waits (its scene unloaded, the scripts' own quit): waiting for either would hold the reset forever.

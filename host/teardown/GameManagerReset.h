@@ -17,13 +17,11 @@ class GameManager;
 
 class GameManagerReset {
 public:
-    // What folders still to come clear; an empty slot is skipped.
+    // What libraries still to come clear; an empty slot is skipped.
     static inline engine::Slot<void()> uiClickEffectDestroy{"GameManagerReset.uiClickEffectDestroy",
-                                                            "effects (screen-tap effect)"};
+                                                            "yarv_effects_click"};
     static inline engine::Slot<void()> timelinePoolClear{"GameManagerReset.timelinePoolClear",
-                                                         "timeline (timeline pools)"};
-    static inline engine::Slot<void()> syncLoaderDestroy{"GameManagerReset.syncLoaderDestroy",
-                                                         "assets (synchronous loader)"};
+                                                         "yarv_timeline_pool"};
 
     // A wait that lasts longer than this says so in the log, again after each further period.
     static inline double warnAfterSeconds = 10.0;

@@ -31,7 +31,7 @@ State& GetState() {
     return state;
 }
 
-const engine::SettingSlot settingsSlot{"FTPTool.settings", "startup (deployment settings)",
+const engine::SettingSlot settingsSlot{"FTPTool.settings", "the FTP tool's deployment settings",
                                        [] {
                                            auto& s = GetState();
                                            std::lock_guard lock(s.mutex);

@@ -167,7 +167,7 @@ Net& Net::Current() { return dispatching ? *dispatching : Instance(); }
 DisconnectReason Net::LastDisconnectReason() const { return lastReason_; }
 
 namespace {
-const engine::SettingSlot streamKeySlot{"Net.defaultKey", "startup (deployment settings)",
+const engine::SettingSlot streamKeySlot{"Net.defaultKey", "app_settings.json traffic_key",
                                         [] {
                                             Net* net = Net::InstanceIfExists();
                                             return net && !net->DefaultKey().empty();

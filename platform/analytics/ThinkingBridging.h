@@ -23,7 +23,7 @@ public:
 
     // The start-up controller's creation time (UTC milliseconds); empty while there is no controller.
     static inline engine::Slot<int64_t()> gameAwakeTime{"ThinkingBridging.gameAwakeTime",
-                                                        "startup (StartUpController)"};
+                                                        "yarv_startup_controller"};
 
     static bool IsReviewMode();
     static VIVARiv& instant();

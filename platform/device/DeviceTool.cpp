@@ -14,6 +14,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/script/LuaClass.h"
+#include "engine/ui/Screen.h"
 #include "host/frame/AppFacade.h"
 #include "host/frame/FrameServices.h"
 #include "platform/devicefacts/DeviceFacts.h"
@@ -220,6 +221,8 @@ void DeviceRating::Reset() {
 void InstallDevice() {
     LuaFramework::FrameServices::setGpuType.Fill([] { DeviceTool::SetGpuType(); });
     LuaFramework::FrameServices::keepResolution.Fill([] { DeviceTool::KeepResolution(); });
+    LuaFramework::FrameServices::keepScreenAwake.Fill(
+        [] { engine::Screen::SetSleepTimeout(engine::SleepTimeout::NeverSleep); });
     AssetBundleExtManager::memoryLevel.Fill([] { return DeviceTool::MemoryLevel(); });
     ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return DeviceRating::UsingDelayRemoveTime(); });
     ZQAssetBundleLocator::CacheAllAssetsForResidentQuery.Fill([] { return DeviceRating::CacheAllAssetsForResident; });

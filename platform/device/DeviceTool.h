@@ -74,7 +74,7 @@ public:
 
     // Stores the screen adapter's reference size, which it fits again whenever the display changes.
     static inline engine::Slot<void(int width, int height)> setReferenceResolution{"DeviceTool.setReferenceResolution",
-                                                                                   "ui (ScalerAdjust)"};
+                                                                                   "yarv_ui_root"};
 
     // ---- device facts ----
     static float DeviceMemory() { return MemoryHelper::GetDeviceMemory(); }
@@ -127,7 +127,7 @@ public:
     static float UsingDelayRemoveTime() { return EnableDelayRemove ? DelayRemoveTime : 0.0f; }
 
     // The scene scheduler's collection mode: true for every switch, false below the threshold only.
-    static inline engine::Slot<void(bool always)> sceneGCAlways{"DeviceRating.sceneGCAlways", "scene (scheduler)"};
+    static inline engine::Slot<void(bool always)> sceneGCAlways{"DeviceRating.sceneGCAlways", "yarv_scene_scheduler"};
 
     static void UpdateMemory();
     static void Reset();

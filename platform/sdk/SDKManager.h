@@ -29,11 +29,11 @@ struct WebChannel {
 struct SDKServices {
     // The start-up controller's SDK login result (the record of the event, none when there is none).
     static inline engine::Slot<void(bool success, const YarvData* message)> onSDKLoginComplete{
-        "SDKServices.onSDKLoginComplete", "startup (StartUpController)"};
+        "SDKServices.onSDKLoginComplete", "yarv_startup_controller"};
     // The web configuration's channel list, in file order.
-    static inline engine::Slot<std::vector<WebChannel>()> webChannels{"SDKServices.webChannels", "startup (WebConfig)"};
+    static inline engine::Slot<std::vector<WebChannel>()> webChannels{"SDKServices.webChannels", "yarv_startup_steps"};
     // The client's own quit confirmation box.
-    static inline engine::Slot<void()> quitGameOwn{"SDKServices.quitGameOwn", "scene (EscapeModule)"};
+    static inline engine::Slot<void()> quitGameOwn{"SDKServices.quitGameOwn", "yarv_scene_escape"};
 };
 
 struct UserAttribute {

@@ -22,13 +22,13 @@ public:
 
     // The local message box of start-up (showing, hand it the key, show an OK/Cancel box).
     static inline engine::Slot<bool()> messageBoxIsShowing{"EscapeModule.messageBoxIsShowing",
-                                                           "startup/panels (UI_MessageBox_Manager)"};
+                                                           "yarv_startup_panels"};
     static inline engine::Slot<void()> messageBoxEscape{"EscapeModule.messageBoxEscape",
-                                                        "startup/panels (UI_MessageBox_Manager)"};
+                                                        "yarv_startup_panels"};
     static inline engine::Slot<void(const std::string& title, const std::string& text, std::function<void()> onOk)>
-        showQuitBox{"EscapeModule.showQuitBox", "startup/panels (UI_MessageBox_Manager)"};
+        showQuitBox{"EscapeModule.showQuitBox", "yarv_startup_panels"};
     // The platform SDK's exit flow.
-    static inline engine::Slot<void()> exitGame{"SDKManager.ExitGame", "platform (SDKManager)"};
+    static inline engine::Slot<void()> exitGame{"SDKManager.ExitGame", "yarv_platform_sdk"};
 
     static inline EscapeModule* instance = nullptr;
 

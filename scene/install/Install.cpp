@@ -7,14 +7,17 @@
 #include "host/frame/ManagerName.h"
 #include "host/frame/StartUpCommand.h"
 #include "platform/device/DeviceTool.h"
+#include "platform/sdk/SDKManager.h"
 #include "scene/camera/CameraModule.h"
 #include "scene/camera/helpers/CameraHelperComponents.h"
 #include "scene/camera/SceneCameraComponents.h"
 #include "scene/camera/map/MapCameraComponents.h"
+#include "scene/escape/EscapeModule.h"
 #include "scene/input/GesturePackage.h"
 #include "scene/input/InputManager.h"
 #include "scene/input/models/ModelComponents.h"
 #include "scene/scheduler/SceneSchedulerNative.h"
+#include "startup/panels/PanelServices.h"
 #include "tools/camerarig/BuiltInCameraRig.h"
 #include "ui/root/ScalerAdjust.h"
 #include "ui/root/UiServices.h"
@@ -53,6 +56,9 @@ void Install() {
     // Drags move cameras by the same amount for the same share of the screen on any device.
     YarvGame::Input::GesturePackage::designResolution = YarvGame::ScalerAdjust::DesignResolution();
     YarvGame::UiServices::SetExtras(std::make_shared<GestureUiExtras>(YarvGame::UiServices::sharedExtras()));
+    // The back key's two quits: the SDK's exit flow, and the client's own box when the SDK leaves it to us.
+    YarvGame::StartUp::PanelServices::Quit.Fill([] { YarvGame::EscapeModule::Quit(); });
+    YarvGame::Platform::SDKServices::quitGameOwn.Fill([] { YarvGame::EscapeModule::QuitGameOwn(); });
 }
 
 }  // namespace scene

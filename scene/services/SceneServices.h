@@ -17,19 +17,19 @@ class SceneServices {
 public:
     // The render-time switch of the custom render features: 0 normal, 1 last (black screen shown).
     static inline engine::Slot<void(int32_t renderTime)> renderTime{"CustomRenderFeature.renderTime",
-                                                                    "render (custom render feature)"};
+                                                                    "yarv_render_features"};
     // Registers (shown) or unregisters (hidden) the configuration tags under a scene's roots.
     static inline engine::Slot<void(const std::string& sceneName, const std::vector<engine::SceneObject*>& roots,
                                     bool isActive)>
-        addSceneConfigTags{"ConfigTagMgr.AddSceneConfigTagToDict", "render (ConfigTagMgr)"};
+        addSceneConfigTags{"ConfigTagMgr.AddSceneConfigTagToDict", "yarv_render_tags"};
     static inline engine::Slot<void(const std::string& sceneName)> removeSceneConfigTags{
-        "ConfigTagMgr.RemoveSceneConfigTagToDict", "render (ConfigTagMgr)"};
+        "ConfigTagMgr.RemoveSceneConfigTagToDict", "yarv_render_tags"};
     // The pass-through component of an interface element: its click forwarding, read and set; the
     // getter answers false for an object without one.
     static inline engine::Slot<bool(engine::SceneObject* object, bool* enablePointerClick)> getEventPass{
-        "EventPass.get", "ui_widgets (EventPass)"};
+        "EventPass.get", "yarv_ui_widgets_eventpass"};
     static inline engine::Slot<void(engine::SceneObject* object, bool enablePointerClick)> setEventPass{
-        "EventPass.set", "ui_widgets (EventPass)"};
+        "EventPass.set", "yarv_ui_widgets_eventpass"};
 
     // The first call for an empty slot names it once as a warning.
     static void NoteEmpty(const engine::SlotBase& slot) {

@@ -16,7 +16,7 @@ public:
     // Creates (first call) or finds the orientation component on "ScreenOrientationControl" under `root`
     // (none: the default parent).
     static inline engine::Slot<void(engine::SceneObject* root)> screenOrientationControl{
-        "ScreenOrientationControl.GetInst", "platform (ScreenOrientationControl)"};
+        "ScreenOrientationControl.GetInst", "yarv_platform_display"};
 
     static void CreateScreenOrientationControl() {
         if (screenOrientationControl)

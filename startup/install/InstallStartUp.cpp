@@ -1,6 +1,7 @@
 #include "startup/install/InstallStartUp.h"
 
 #include "assets/exception/AssetBundleExceptionReceiver.h"
+#include "audio/manager/IAudioAssets.h"
 #include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
@@ -11,11 +12,14 @@
 #include "platform/sdk/SDKManager.h"
 #include "platform/sdkdata/YarvData.h"
 #include "proto/Packet.pb.h"
+#include "scene/escape/EscapeModule.h"
 #include "platform/analytics/ThinkingBridging.h"
 #include "startup/controller/StartUpController.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/panels/PanelServices.h"
 #include "startup/panels/UI_MessageBox.h"
+#include "startup/steps/NoticeConfig.h"
+#include "startup/steps/WebConfigFiles.h"
 #include "tools/startuppanels/StartUpPanelTemplates.h"
 
 namespace YarvGame::StartUp {
@@ -24,6 +28,13 @@ namespace {
 
 void InstallPanels() {
     StartUpPanelTemplates::RegisterBuiltIn();
+    // The back key goes to a box that is showing, and its own quit asks with one.
+    EscapeModule::messageBoxIsShowing.Fill([] { return UI_MessageBox_Manager::IsShowing(); });
+    EscapeModule::messageBoxEscape.Fill([] { UI_MessageBox_Manager::GetInst()->OnEscapeClick(); });
+    EscapeModule::showQuitBox.Fill([](const std::string& title, const std::string& text, std::function<void()> onOk) {
+        UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel(title, text, std::move(onOk), ThenClose(nullptr),
+                                                                  ThenClose(nullptr), {});
+    });
     StartUpMessageBox::isSilent.Fill([] { return UI_MessageBox_Manager::IsSilent(); });
     LuaFramework::DownloadManager::ShowMessageBox.Fill([](const LuaFramework::DownloadManager::RetryPrompt& prompt) {
         UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel(
@@ -52,6 +63,21 @@ void InstallStartUp() {
         box(static_cast<MessageType>(messageType), code, std::move(onOk));
     });
     InstallPanels();
+    Audio::AudioAssets::PreloadAssetsOK.Fill([] {
+        StartUpController* controller = StartUpController::Instance();
+        return controller && controller->IsPreloadAssetsOK();
+    });
+    PanelServices::ForceUpdateNotice.Fill([]() -> std::optional<ForceUpdateNoticeText> {
+        const auto notices = NoticeConfig::GetNoticeByType(NoticeInfoType::ForceUpdateNotice);
+        if (notices.empty()) return std::nullopt;
+        return ForceUpdateNoticeText{notices.front().title, notices.front().content, notices.front().btn_text};
+    });
+    Platform::SDKServices::webChannels.Fill([] {
+        std::vector<Platform::WebChannel> channels;
+        for (const WebConfig::Channel& c : WebConfig::Instance()->channels)
+            channels.push_back({c.sdk_id, c.channel_id, c.pay_callback_url});
+        return channels;
+    });
     PanelServices::ResetCache.Fill([] {
         if (StartUpController* controller = StartUpController::Instance()) controller->ResetCache();
     });

@@ -33,17 +33,17 @@ struct ForceUpdateNoticeText {
 
 struct PanelServices {
     // The back key's quit.
-    static inline engine::Slot<void()> Quit{"StartUpPanels.Quit", "scene (back key)"};
+    static inline engine::Slot<void()> Quit{"StartUpPanels.Quit", "yarv_scene_escape"};
     // Stops the music that plays while start-up downloads.
-    static inline engine::Slot<void()> StopDownloadAudio{"StartUpPanels.StopDownloadAudio", "audio (AudioManager)"};
+    static inline engine::Slot<void()> StopDownloadAudio{"StartUpPanels.StopDownloadAudio", "yarv_audio_manager"};
     // The video component of a panel object, or nullptr: without it the panel keeps its still image.
     static inline engine::Slot<IVideoCtrl*(engine::SceneObject& panel)> VideoCtrl{"StartUpPanels.VideoCtrl",
-                                                                                  "audio (YarvVideoCtrl)"};
+                                                                                  "yarv_audio_video"};
     // The start-up controller's cache reset (a confirmation box, then the clear).
-    static inline engine::Slot<void()> ResetCache{"StartUpPanels.ResetCache", "startup (StartUpController)"};
+    static inline engine::Slot<void()> ResetCache{"StartUpPanels.ResetCache", "yarv_startup_controller"};
     // The first "ForceUpdateNotice" of the current language, if the notice configuration has one.
     static inline engine::Slot<std::optional<ForceUpdateNoticeText>()> ForceUpdateNotice{
-        "StartUpPanels.ForceUpdateNotice", "startup (web configuration)"};
+        "StartUpPanels.ForceUpdateNotice", "yarv_startup_steps"};
 
     // Plays a configured sound through the facade's "AudioMgr"; logged when there is none.
     static void PlaySound(int32_t id);

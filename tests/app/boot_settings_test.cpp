@@ -9,6 +9,7 @@
 #include "engine/core/World.h"
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
+#include "foundation/zip/ZipHelper.h"
 #include "net/packet/Net.h"
 #include "startup/login/LoginProcesses.h"
 #include "tests/support/TempDir.h"
@@ -29,6 +30,7 @@ protected:
     void SetUp() override { engine::World::Reset(); }
     void TearDown() override {
         YarvGame::StartUp::Login::ProcessLoginSyn::SetPinnedServerKey("");
+        YarvGame::Zip::ZipHelper::ClearCipherSettings();
         engine::World::Reset();
     }
     testsupport::TempDir package{"yarv-boot-settings"};
@@ -42,7 +44,8 @@ TEST_F(BootSettingsTest, ThePackageSuppliesIdsTheTrafficKeyAndThePinnedServerKey
 
     package.Write("keys/server.pem", kPublicPem);
     package.Write("app_settings.json", R"({"analytics_app_id":"a","crash_report_app_id":"c",
-        "traffic_key":"0fA1","game_server_key_file":"keys/server.pem"})");
+        "traffic_key":"0fA1","game_server_key_file":"keys/server.pem",
+        "zip_cipher_key":"MTIzNDU2Nzg=","zip_cipher_iv":"YWJjZGVmZ2hpamtsbW5vcHFy"})");
     app::BootSettings s;
     ASSERT_TRUE(app::LoadBootSettings(package.str(), s));
     EXPECT_EQ(s.analyticsAppId, "a");
@@ -53,6 +56,8 @@ TEST_F(BootSettingsTest, ThePackageSuppliesIdsTheTrafficKeyAndThePinnedServerKey
     ASSERT_TRUE(app::ApplyDeploymentSettings(s));
     EXPECT_EQ(YarvGame::Network::Net::Instance().DefaultKey(), s.trafficKey);
     EXPECT_EQ(YarvGame::StartUp::Login::ProcessLoginSyn::PinnedServerKey(), kPublicPem);
+    // The string cipher works with the package's key once it is applied.
+    EXPECT_EQ(YarvGame::Zip::ZipHelper::DecryptString(YarvGame::Zip::ZipHelper::EncryptString("text")), "text");
 }
 
 TEST_F(BootSettingsTest, ABadSettingRefusesTheBootWithoutShowingTheSecret) {
@@ -69,6 +74,7 @@ TEST_F(BootSettingsTest, ABadSettingRefusesTheBootWithoutShowingTheSecret) {
         R"({"language_config_file":"missing.json"})",
         R"({"language_config_file":"../language_config.json"})",
         R"({"language_config_file":"server.pem"})",  // no JSON
+        R"({"zip_cipher_key":"MTIzNDU2Nzg="})",  // without its initialisation vector
     };
     for (const auto& text : bad) {
         package.Write("app_settings.json", text);
@@ -85,6 +91,15 @@ TEST_F(BootSettingsTest, ABadSettingRefusesTheBootWithoutShowingTheSecret) {
     ASSERT_TRUE(app::LoadBootSettings(package.str(), s));
     EXPECT_FALSE(app::ApplyDeploymentSettings(s));
     EXPECT_TRUE(YarvGame::StartUp::Login::ProcessLoginSyn::PinnedServerKey().empty());
+
+    // A cipher key of the wrong shape is refused when it is applied, without its text.
+    package.Write("app_settings.json", R"({"zip_cipher_key":"c2VjcmV0MTIzNDU2","zip_cipher_iv":"YWJjZGVmZ2hpamtsbW5vcHFy"})");
+    app::BootSettings z;
+    ASSERT_TRUE(app::LoadBootSettings(package.str(), z));
+    EXPECT_FALSE(app::ApplyDeploymentSettings(z));
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "the string cipher's settings"));
+    EXPECT_FALSE(log->Contains("c2VjcmV0"));
+    EXPECT_THROW(YarvGame::Zip::ZipHelper::EncryptString("text"), std::exception) << "no key is set";
 }
 
 TEST_F(BootSettingsTest, ThePackagesLanguageConfigurationCarriesThePanelTexts) {

@@ -1,26 +1,32 @@
 // The installers of the built folders, called as the client calls them: what they fill, what they leave to
-// the folders still to come, and the one reset that empties every slot again.
+// the libraries still to come, the one reset that empties every slot again, and what the filled slots do.
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "assets/install/Install.h"
+#include "app/wiring/BuiltLibraries.h"
+#include "app/wiring/Wiring.h"
 #include "engine/assets/TemplateFormat.h"
 #include "engine/android/AndroidBridge.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
+#include "engine/log/Log.h"
 #include "engine/wiring/Slot.h"
-#include "foundation/install/Install.h"
-#include "foundation/zip/ZipHelper.h"
+#include "assets/resource/YarvPrefabPool.h"
+#include "host/frame/AppFacade.h"
+#include "host/lua/LuaLoader.h"
+#include "host/lua/LuaManager.h"
 #include "host/components/AssetHolder.h"
 #include "host/install/Install.h"
-#include "net/ftp/FTPTool.h"
 #include "platform/install/Install.h"
 #include "platform/sdk/SDKManager.h"
 #include "scene/escape/EscapeModule.h"
+#include "tests/foundation/config/FakeConfigSource.h"
 
 namespace {
 
@@ -30,27 +36,25 @@ bool Listed(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-TEST(WiringRoot, InstallersFillWhatTheirFoldersProvideAndOneResetEmptiesEverySlot) {
-    foundation::Install();
-    host::Install();
-    assets::Install();
-    platform::Install();
-    YarvGame::Zip::ZipHelper::SetCipherSettings("MTIzNDU2Nzg=", "YWJjZGVmZ2hpamtsbW5vcHFy");
-    YarvGame::Network::FTPTool::Configure(YarvGame::Network::FTPToolSettings{});
+// The installers as the client runs them. This program links what the client links, so the slots here are
+// the client's: every one whose owner library is linked in must be filled, and every wired one names its
+// owner as a library target.
+TEST(WiringRoot, TheInstallersFillEverySlotWhoseOwnerIsBuiltAndOneResetEmptiesEverySlot) {
+    app::InstallBuiltFolders();
+    const std::vector<std::string>& built = app::BuiltLibraries();
+    ASSERT_TRUE(Listed(built, "yarv_startup_install"));
 
-    const auto empty = Slots::EmptyWired();
-    for (const char* filled :
-         {"ConfigFacade.loadPrefabSync", "CustomResourceMgr.loadBuiltIn", "LuaDefine.isShowGMUI",
-          "LuaDefine.gmViewFlag", "ZQAssetBundleLocator.GameReceiverFactory", "ZipHelper.cipherSettings",
-          "FTPTool.settings", "Client.sdkChannelId", "FrameServices.sdkIsLogoutSucc", "FrameServices.analyticsInitEnd",
-          "MirrorServices.sdkOnValueChanged", "AssetBundleExtManager.memoryLevel",
-          "ZQAssetBundleLocator.UsingDelayRemoveTime", "SDKManager.ExitGame"})
-        EXPECT_FALSE(Listed(empty, filled)) << filled;
-    // What the coming folders fill keeps its slot, empty until they exist.
-    for (const char* coming :
-         {"StartUpMessageBox.messageOkCallBack", "DownloadManager.ShowMessageBox",
-          "AssetBundleManager.ShowDownloadModeChooser", "SDKServices.onSDKLoginComplete", "Net.defaultKey"})
-        EXPECT_TRUE(Listed(empty, coming)) << coming;
+    for (const std::string& name : Slots::EmptyWithBuiltOwner(built))
+        ADD_FAILURE() << "slot " << name << " is still empty, though its owner is linked into the client";
+    size_t toCome = 0;
+    for (const auto& slot : Slots::List()) {
+        if (slot.use != engine::SlotUse::Wired) continue;
+        EXPECT_EQ(slot.owner.rfind("yarv_", 0), 0u) << slot.name << " names " << slot.owner << ", not a library target";
+        if (!slot.filled) ++toCome;
+    }
+    // What the libraries still to come fill stays empty (the battle presentation's template root, ...).
+    EXPECT_GT(toCome, 0u);
+    EXPECT_TRUE(Listed(Slots::EmptyWired(), "YarvPrefabPool.defaultParent"));
 
     Slots::ResetAll();
     for (const auto& slot : Slots::List()) EXPECT_FALSE(slot.filled) << slot.name;
@@ -91,6 +95,40 @@ TEST(WiringRoot, TheScriptsQuitAsksTheSdkWhoseExitReplyEndsTheRun) {
     Slots::ResetAll();
     Activity::Reset();
     YarvGame::Platform::SDKManager::Reset();
+    engine::World::Reset();
+}
+
+// A refused unspawn logs the script stack: the pool asks the scripts' service facade, which the installers
+// give it.
+class MainOnly : public LuaFramework::ILuaBundleSource {
+public:
+    std::optional<std::string> LoadLuaFile(const std::string& name) override {
+        if (name != "Main") return std::nullopt;
+        // The scripts' own Debug class keeps what it is asked to log.
+        return std::string("Debug = { LogError = function(text) logged = text end }\nfunction Main() end");
+    }
+};
+
+TEST(WiringRoot, ARefusedUnspawnLogsTheScriptStack) {
+    engine::World::Reset();
+    app::InstallBuiltFolders();
+    testsupport::ScopedConfigSource config;
+    config->packageFiles["DebugCfg.json"] = "{}";
+    LuaFramework::LuaLoader::SetBundleSource(std::make_shared<MainOnly>());
+    engine::SceneObject::Create("GameManager");
+    auto* lua = LuaFramework::AppFacade::Instance().AddManager<LuaFramework::LuaManager>("LuaManager");
+    lua->InitStart();
+    ASSERT_NE(lua->Lua(), nullptr);
+    {
+        engine::ScopedLogCapture cap;
+        YarvGame::YarvPrefabPool::UnSpwan("nothing", nullptr);
+        EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "cannot unspawn: nothing"));
+    }
+    EXPECT_NE(lua->Lua()->GetPath("logged").AsString().find("stack traceback"), std::string::npos)
+        << "the scripts' stack follows";
+    LuaFramework::LuaLoader::SetBundleSource(nullptr);
+    LuaFramework::AppFacade::ResetInstance();
+    Slots::ResetAll();
     engine::World::Reset();
 }
 

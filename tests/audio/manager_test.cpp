@@ -4,6 +4,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Transform.h"
+#include "engine/scene/SceneManager.h"
 #include "tests/audio/AudioFixture.h"
 
 namespace audiotest {
@@ -252,16 +253,21 @@ TEST_F(ManagerTest, AnOutputChangeReplaysEveryActiveSourceAtItsTime) {
 }
 
 TEST_F(ManagerTest, ALoadedScenesListenersGoOffWithinAFrame) {
-    engine::SceneObject* root = engine::SceneObject::Create("SceneRoot");
-    auto* inScene = engine::SceneObject::Create("Ears", root->transform())->AddComponent<engine::AudioListener>();
+    // The scene comes through the engine's loader, which raises the scene-loaded notice itself.
+    engine::AudioListener* inScene = nullptr;
+    auto& scenes = engine::SceneManager::Get();
+    scenes.RegisterSource("Battle", [&](engine::Scene& scene) {
+        engine::SceneObject* root = scenes.CreateRoot(scene, "SceneRoot");
+        inScene = engine::SceneObject::Create("Ears", root->transform())->AddComponent<engine::AudioListener>();
+    });
     engine::SceneObject* camera = engine::SceneObject::Create("Main Camera");
     camera->SetTag("MainCamera");
     auto* cameraEars = camera->AddComponent<engine::AudioListener>();
-    auto scene = std::make_shared<engine::LoadedScene>();
-    scene->name = "Battle";
-    scene->roots = {root};
-    engine::SceneEvents::RaiseSceneLoaded(scene);
-    EXPECT_TRUE(inScene->enabled());
+    auto load = scenes.LoadSceneAsync("Battle");
+    ASSERT_NE(load, nullptr);
+    for (int i = 0; i < 10 && !load->IsDone(); ++i) Frame();
+    ASSERT_TRUE(load->IsDone());
+    ASSERT_NE(inScene, nullptr);
     Frame();
     EXPECT_FALSE(inScene->enabled());
     EXPECT_FALSE(cameraEars->enabled());

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "startup/install/InstallStartUp.h"
+#include "startup/steps/WebConfigFiles.h"
 #include "SdkFixture.h"
 #include "foundation/client/Client.h"
 #include "foundation/config/DebugConfig.h"
@@ -230,12 +232,9 @@ TEST_F(SdkManager, PaymentOrders) {
     source->packageFiles["PkgCustomCfg.json"] = R"({"sdktype":3,"sdkid":42})";
     YarvGame::Client::Reset();
     YarvGame::Client::sdkChannelId.Fill([] { return 5; });
-    int searches = 0;
-    std::vector<WebChannel> channels;
-    SDKServices::webChannels.Fill([&] {
-        ++searches;
-        return channels;
-    });
+    // The channels come from the web configuration, through the installers.
+    YarvGame::StartUp::InstallStartUp();
+    YarvGame::StartUp::WebConfig::InitInstance(R"({"channels": []})");
     const std::string item =
         R"({"pay_type":"1","amount":"6.5","id":"p1","item_local_id":7,"desc":"d","ratio":"10","count":"1",)"
         R"("name":"钻石","goods_info":"g1"})";
@@ -253,20 +252,21 @@ TEST_F(SdkManager, PaymentOrders) {
     EXPECT_EQ(order["item_local_id"], "7");
     EXPECT_EQ(order["bill_number"], "g1");
     EXPECT_EQ(order["cp_callback_url"], "");
-    EXPECT_EQ(searches, 1);
 
     // Nothing matched: the next payment searches again, and keeps what it finds.
     // Base channel 3000000, full channel 3005000: an entry of another SDK id, and one of the full channel.
-    channels.push_back({41, 3000000, "https://other-sdk.example/cb"});
-    channels.push_back({42, 3005000, "https://pay.example/cb"});
+    YarvGame::StartUp::WebConfig::InitInstance(R"({"channels": [
+        {"sdk_id": 41, "channel_id": 3000000, "pay_callback_url": "https://other-sdk.example/cb"},
+        {"sdk_id": 42, "channel_id": 3005000, "pay_callback_url": "https://pay.example/cb"}]})");
     SDKManager::Pay(R"({"pay_type":"2","amount":"6","id":"p1","item_local_id":"7","desc":"d","ratio":"10",)"
                     R"("count":"1","name":"n","goods_info":"g2"})",
                     [](int32_t) {});
     EXPECT_EQ(LastRecord("PayItem")["cp_callback_url"], "https://pay.example/cb");
     EXPECT_EQ(LastRecord("PayItem")["real_price"], "6");
+    YarvGame::StartUp::WebConfig::InitInstance(R"({"channels": []})");
     SDKManager::Pay(item, [](int32_t) {});
-    EXPECT_EQ(searches, 2);
-    EXPECT_EQ(LastRecord("PayItem")["cp_callback_url"], "https://pay.example/cb");
+    EXPECT_EQ(LastRecord("PayItem")["cp_callback_url"], "https://pay.example/cb") << "a found address is kept";
+    YarvGame::StartUp::WebConfig::Reset();
 
     // Pay types "3" and "4" send only the order's first fields.
     SDKManager::Pay(R"({"pay_type":"4"})", [](int32_t) {});

@@ -17,7 +17,7 @@ public:
 
     // The resource module's synchronous template load.
     static inline engine::Slot<engine::SceneObject*(const std::string& name)> loadPrefabSync{
-        "ConfigFacade.loadPrefabSync", "assets/resource (LoaderBridge)"};
+        "ConfigFacade.loadPrefabSync", "yarv_assets_resource"};
 
     // Loads the holder and takes its asset 0 as ModelNodeName. A missing loader, template or holder
     // component is logged and leaves both empty.

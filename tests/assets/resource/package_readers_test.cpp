@@ -67,12 +67,35 @@ protected:
     engine::PlatformInfo saved;
 };
 
-TEST_F(PackageReaders, ConfigurationIsReadLoggedAndDeserialised) {
-    dir.Write("PkgCfg.json", R"({"a": 1, "b": 2})");
+// Pieces of `secret` long enough to give part of it away.
+std::vector<std::string> Pieces(const std::string& secret) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at + 6 <= secret.size(); ++at) out.push_back(secret.substr(at, 6));
+    return out;
+}
+
+TEST_F(PackageReaders, ConfigurationIsReadAndDeserialisedAndOnlyItsPathLogged) {
+    // Package files may hold credentials: none of a key's text reaches the log, read well or badly.
+    const std::string key = "c2VjcmV0LWtleS0xMjM0NTY3OA==";
+    dir.Write("PkgCfg.json", R"({"a": 1, "b": 2, "secret_key": 7, ")" + key + R"(": 3})");
+    dir.Write("Broken.json", R"({"a": 1, "password": ")" + key + R"(" ,,})");
     engine::ScopedLogCapture cap;
     auto cfg = BundleConfigLoader::LoadBundleConfig<std::map<std::string, int>>("PkgCfg.json");
     EXPECT_EQ(cfg.at("b"), 2);
-    EXPECT_TRUE(cap->Contains("加载包体配置成功，路径：" + dir.str() + "/PkgCfg.json，配置：\n{\"a\": 1"));
+    EXPECT_EQ(cfg.at(key), 3);
+    EXPECT_TRUE(cap->Contains("加载包体配置成功，路径：" + dir.str() + "/PkgCfg.json"));
+    std::string failure;
+    try {
+        BundleConfigLoader::LoadBundleConfig<std::map<std::string, int>>("Broken.json");
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    EXPECT_FALSE(failure.empty()) << "a broken file is an error";
+    for (const std::string& piece : Pieces(key)) {
+        EXPECT_FALSE(cap->Contains(piece)) << piece;
+        EXPECT_EQ(failure.find(piece), std::string::npos) << failure;
+    }
+    EXPECT_FALSE(cap->Contains("secret_key"));
 
     try {
         BundleConfigLoader::LoadBundleConfig<std::map<std::string, int>>("Missing.json");

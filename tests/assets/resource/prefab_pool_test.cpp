@@ -114,11 +114,9 @@ TEST_F(PrefabPoolTest, RefusedCallsLoadNothing) {
     ScopedLogCapture cap;
     EXPECT_EQ(YarvPrefabPool::Spawn("bubble"), nullptr);
     EXPECT_EQ(loader->asyncLoads, 0);
-    YarvPrefabPool::traceback.Fill([] { return std::string("stack traceback: here"); });
+    // (The script stack that follows comes from the script host; the wiring test shows it.)
     YarvPrefabPool::UnSpwan("bubble", nullptr);
-    YarvPrefabPool::traceback.Clear();
     EXPECT_TRUE(cap->Contains(LogLevel::Error, "cannot unspawn: bubble"));
-    EXPECT_TRUE(cap->Contains(LogLevel::Error, "stack traceback: here"));
     EXPECT_FALSE(YarvPrefabPool::Exist(""));
 }
 

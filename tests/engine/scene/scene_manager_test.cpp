@@ -54,3 +54,41 @@ TEST_F(SingleLoad, AnUnknownSceneIsRefused) {
     EXPECT_FALSE(engine::SceneManager::Get().LoadScene("Nowhere"));
     EXPECT_TRUE(log->Contains("no scene named Nowhere can be loaded"));
 }
+
+// Every finished load, additive or single, is noticed once with the scene's roots, after it counts as
+// loaded and active; the notice's scene reads unloaded once the scene goes.
+TEST_F(SingleLoad, EachFinishedLoadIsNoticedAndItsSceneReadsUnloadedOnceItGoes) {
+    auto& scenes = engine::SceneManager::Get();
+    scenes.RegisterSource("Battle", [](engine::Scene& s) { engine::SceneManager::Get().CreateRoot(s, "BattleRoot"); });
+    scenes.RegisterSource("Login", [](engine::Scene& s) { engine::SceneManager::Get().CreateRoot(s, "LoginRoot"); });
+    std::vector<std::shared_ptr<engine::LoadedScene>> seen;
+    engine::SceneEvents::SubscribeSceneLoaded([&](const std::shared_ptr<engine::LoadedScene>& scene) {
+        EXPECT_NE(scenes.GetSceneByName(scene->name), nullptr);
+        EXPECT_TRUE(scenes.GetSceneByName(scene->name)->isLoaded());
+        EXPECT_NE(scenes.activeScene(), nullptr);
+        seen.push_back(scene);
+    });
+
+    auto load = scenes.LoadSceneAsync("Battle");
+    Frame();
+    EXPECT_TRUE(seen.empty()) << "not before the load is done";
+    for (int i = 0; i < 3 && !load->IsDone(); ++i) Frame();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0]->name, "Battle");
+    ASSERT_EQ(seen[0]->roots.size(), 1u);
+    EXPECT_EQ(seen[0]->roots[0].Get(), engine::SceneObject::Find("BattleRoot"));
+    EXPECT_TRUE(seen[0]->isLoaded);
+
+    scenes.UnloadSceneAsync("Battle");
+    Frame();
+    EXPECT_FALSE(seen[0]->isLoaded);
+
+    scenes.LoadSceneAsync("Battle");
+    for (int i = 0; i < 4; ++i) Frame();
+    ASSERT_TRUE(scenes.LoadScene("Login"));
+    Frame();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2]->name, "Login");
+    EXPECT_FALSE(seen[1]->isLoaded) << "a single load drops the scene before it";
+    EXPECT_TRUE(seen[2]->isLoaded);
+}

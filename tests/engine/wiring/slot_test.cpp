@@ -16,12 +16,14 @@ using engine::Slots;
 using engine::SlotUse;
 
 // Slots of different shapes and uses, as the libraries declare them.
-Slot<int(int)> twice{"Test.twice", "tests/engine"};
-Slot<void(const std::string&)> notice{"Test.notice", "tests/engine"};
-Slot<bool()> probe{"Test.probe", "tests/engine", SlotUse::Override};
+Slot<int(int)> twice{"Test.twice", "yarv_test_built"};
+Slot<void(const std::string&)> notice{"Test.notice", "yarv_test_built"};
+Slot<void()> coming{"Test.coming", "yarv_test_to_come"};
+Slot<bool()> probe{"Test.probe", "yarv_test_built", SlotUse::Override};
 std::string deploymentKey;
-engine::SettingSlot key{"Test.key", "tests/engine", [] { return !deploymentKey.empty(); },
+engine::SettingSlot key{"Test.key", "settings \"key\"", [] { return !deploymentKey.empty(); },
                         [] { deploymentKey.clear(); }};
+const std::vector<std::string> kBuilt{"yarv_engine_wiring", "yarv_test_built"};
 
 class SlotRegistry : public ::testing::Test {
 protected:
@@ -74,19 +76,33 @@ TEST_F(SlotRegistry, OnlyWiredSlotsStillEmptyAreReported) {
     EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](auto& a, auto& b) { return a.name < b.name; }));
     auto it = std::find_if(all.begin(), all.end(), [](auto& e) { return e.name == "Test.probe"; });
     ASSERT_NE(it, all.end());
-    EXPECT_EQ(it->owner, "tests/engine");
+    EXPECT_EQ(it->owner, "yarv_test_built");
     EXPECT_EQ(it->use, SlotUse::Override);
 }
 
-TEST_F(SlotRegistry, EachEmptySlotIsNamedOnceWithItsOwner) {
+TEST_F(SlotRegistry, AnEmptySlotOfABuiltOwnerIsAFaultTheRestOneLineEach) {
     twice.Fill([](int v) { return v; });
+    EXPECT_EQ(Slots::EmptyWithBuiltOwner(kBuilt), std::vector<std::string>{"Test.notice"})
+        << "neither a filled slot, nor one whose owner is to come, nor a setting, nor an override";
     engine::ScopedLogCapture cap;
-    Slots::WarnEmpty();
-    Slots::WarnEmpty();  // a second report repeats nothing
-    EXPECT_EQ(Warnings(*cap, "slot Test.notice is empty (filled by tests/engine)"), 1u);
-    EXPECT_EQ(Warnings(*cap, "Test.key"), 1u);
-    EXPECT_EQ(Warnings(*cap, "Test.twice"), 0u);
-    EXPECT_EQ(Warnings(*cap, "Test.probe"), 0u);
+    Slots::WarnEmpty(kBuilt);
+    Slots::WarnEmpty(kBuilt);  // a second report repeats nothing
+    EXPECT_EQ(Warnings(*cap, "slot Test.notice is empty though its owner yarv_test_built is built"), 1u);
+    EXPECT_EQ(Warnings(*cap, "Test."), 1u) << "what is still to come is no warning";
+    auto lines = cap->Texts(engine::LogLevel::Normal);
+    std::vector<std::string> ours;
+    for (const auto& l : lines)
+        if (l.find("Test.") != std::string::npos) ours.push_back(l);
+    ASSERT_EQ(ours.size(), 2u);
+    EXPECT_NE(ours[0].find("slots whose owners are not built yet: "), std::string::npos) << ours[0];
+    EXPECT_NE(ours[0].find("Test.coming (yarv_test_to_come)"), std::string::npos) << ours[0];
+    EXPECT_EQ(ours[0].find("Test.key"), std::string::npos) << "a setting is no missing link";
+    EXPECT_NE(ours[1].find("settings the deployment does not give: "), std::string::npos) << ours[1];
+    EXPECT_NE(ours[1].find("Test.key (settings \"key\")"), std::string::npos) << ours[1];
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.find("Test.twice"), std::string::npos) << l;
+        EXPECT_EQ(l.find("Test.probe"), std::string::npos) << l;
+    }
 }
 
 TEST_F(SlotRegistry, OneResetEmptiesEverySlot) {

@@ -10,7 +10,9 @@
 #include "engine/log/Log.h"
 #include "engine/script/LuaState.h"
 #include "foundation/zip/ZLibHelper.h"
+#include "engine/wiring/Slot.h"
 #include "foundation/zip/ZipHelper.h"
+#include "host/install/Install.h"
 #include "tests/support/TempDir.h"
 
 using namespace YarvGame::Zip;
@@ -199,15 +201,11 @@ TEST(ZipHelperTest, ZipFilesEncodesAndReportsProgress) {
     dir.Write("empty.txt", "");
     dir.Write("two.txt", "22");
     std::vector<int> seen;
-    ZipHelper::EncryptBuff.Fill([](const std::vector<uint8_t>& b, int32_t code) {
-        auto out = b;
-        for (auto& c : out) c ^= static_cast<uint8_t>(code);
-        return out;
-    });
+    host::Install();  // the script host's buffer cipher
     ZipHelper::ZipFiles(
         {(dir / "one.txt").string(), (dir / "two.txt").string(), (dir / "empty.txt").string()},
         (dir / "f.zip").string(), [&](int n) { seen.push_back(n); }, 1, 5);
-    ZipHelper::EncryptBuff.Clear();
+    engine::Slots::ResetAll();
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 3}));
     ZipHelper::UnZip((dir / "f.zip").string(), (dir / "x").string(), true);
     EXPECT_EQ(dir.Read("x/one.txt"), "0");

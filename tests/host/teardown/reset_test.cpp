@@ -8,6 +8,7 @@
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/loader/AssetBundleLoader.h"
 #include "assets/resource/AsyncHandler.h"
+#include "assets/resource/SyncLoadMgr.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -53,8 +54,12 @@ protected:
         LuaFramework::LuaLoader::SetBundleSource(scripts);
         engine::SceneObject::Create("GameManager");
         gm = LuaFramework::AppFacade::Instance().AddManager<GameManager>("GameManager");
-        GameManagerReset::syncLoaderDestroy.Fill([this] { order.push_back("sync"); });
-        GameManagerReset::timelinePoolClear.Fill([this] { order.push_back("timeline"); });
+        YarvGame::SyncLoadMgr::Inst();
+        // The synchronous loader is dropped right after the timeline pools.
+        GameManagerReset::timelinePoolClear.Fill([this] {
+            order.push_back("timeline");
+            EXPECT_TRUE(YarvGame::SyncLoadMgr::HasInstance());
+        });
     }
     void TearDown() override {
         YarvGame::AsyncHandler::Clear();
@@ -70,6 +75,8 @@ protected:
     }
     engine::RoutineHandle Run() {
         return gm->StartRoutine(GameManagerReset::Reset(*gm, [this] {
+            if (!YarvGame::SyncLoadMgr::HasInstance() && (order.empty() || order.back() == "timeline"))
+                order.push_back("sync");
             order.push_back(std::string("process:") + (GameManager::OnReseting() ? "refusing" : "open"));
         }));
     }

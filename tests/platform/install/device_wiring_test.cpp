@@ -78,6 +78,14 @@ TEST_F(DeviceWiringTest, AResumeRestoresTheScaledResolutionThroughTheGameManager
     EXPECT_EQ(Screen::resolutionSwitches().size(), 2u);
 }
 
+// The game manager's start keeps the screen lit: the device fills the frame's slot for it.
+TEST_F(DeviceWiringTest, TheGameManagersStartKeepsTheScreenAwake) {
+    EXPECT_EQ(Screen::sleepTimeout(), engine::SleepTimeout::SystemSetting);
+    engine::SceneObject::Create("GameManager");
+    LuaFramework::AppFacade::Instance().AddManager<LuaFramework::GameManager>("GameManager")->Init();
+    EXPECT_EQ(Screen::sleepTimeout(), engine::SleepTimeout::NeverSleep);
+}
+
 TEST_F(DeviceWiringTest, TheSafeAreaNoticeReachesTheAdapters) {
     ASSERT_NE(BuildRoot(), nullptr);
     Frame();

@@ -9,6 +9,8 @@
 #include <typeindex>
 #include <vector>
 
+#include "audio/manager/IAudioAssets.h"
+#include "startup/install/InstallStartUp.h"
 #include "assets/bundle/AssetBundleFileManager.h"
 #include "assets/resource/LocalResources.h"
 #include "engine/io/Files.h"
@@ -99,6 +101,10 @@ TEST_F(Chain, RunsFromTheFirstFrameToTheEndOfStepSix) {
             EXPECT_EQ(t.properties.value("server_maintain", -1), 0);
         }
     EXPECT_TRUE(c->IsPreloadAssetsOK());
+    // The audio manager's mixer waits for that preload: the installers hand it the controller's flag.
+    EXPECT_FALSE(YarvGame::Audio::AudioAssets::Get().PreloadDone());
+    YarvGame::StartUp::InstallStartUp();
+    EXPECT_TRUE(YarvGame::Audio::AudioAssets::Get().PreloadDone());
     EXPECT_EQ(c->LocatedGroup(), "g1");
     EXPECT_EQ(YarvGame::Client::LocatedGroupName, "g1");
     ASSERT_TRUE(YarvGame::Client::FileServerUrls);

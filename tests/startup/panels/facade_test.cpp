@@ -1,8 +1,15 @@
+#include "audio/install/Install.h"
+#include "audio/manager/AudioManager.h"
+#include "engine/android/AndroidBridge.h"
 #include "engine/io/Application.h"
 #include "engine/log/Log.h"
 #include "engine/ui/Text.h"
 #include "startup/panels/PanelServices.h"
+#include "platform/install/Install.h"
+#include "scene/install/Install.h"
+#include "startup/install/InstallStartUp.h"
 #include "startup/panels/StartUpUIManager.h"
+#include "startup/steps/NoticeConfig.h"
 #include "tests/startup/PanelFixture.h"
 #include "ui/panel/PanelManager.h"
 
@@ -114,8 +121,10 @@ TEST_F(FacadeTest, TheAssetQuestionFollowsTheReachability) {
         std::string text;
         bool close;
     };
-    int quits = 0;
-    PanelServices::Quit.Fill([&] { ++quits; });
+    // The quit is the back key's, which asks the SDK's exit flow.
+    scene::Install();
+    platform::Install();
+    const size_t exitsBefore = engine::android::Activity::CallCount("ExitGame");
     for (const Case& c : {Case{engine::NetworkReachability::ReachableViaLocalAreaNetwork, "B24:50", false},
                           Case{engine::NetworkReachability::ReachableViaCarrierDataNetwork, "B16:50", false},
                           Case{engine::NetworkReachability::NotReachable, "B24:50", true}}) {
@@ -133,13 +142,16 @@ TEST_F(FacadeTest, TheAssetQuestionFollowsTheReachability) {
         EXPECT_FALSE(UI_MessageBox_Manager::IsShowing());
         Frame();
     }
-    EXPECT_EQ(quits, 3);
+    EXPECT_EQ(engine::android::Activity::CallCount("ExitGame") - exitsBefore, 3u);
 }
 
 TEST_F(FacadeTest, ThePackageBoxOpensOnlyWebAddressesAndStays) {
-    PanelServices::ForceUpdateNotice.Fill([] {
-        return std::optional<YarvGame::StartUp::ForceUpdateNoticeText>({"New", "Install it", "Go"});
-    });
+    // The box takes the notice configuration's first package-update notice.
+    YarvGame::StartUp::InstallStartUp();
+    YarvGame::StartUp::NoticeConfig::Load(std::string(R"([
+        {"type": 2, "title": "Other", "content": "x", "btn_text": "y"},
+        {"type": 4, "title": "New", "content": "Install it", "btn_text": "Go"},
+        {"type": 4, "title": "Later", "content": "z", "btn_text": "w"}])"));
     Facade().ShowBundleNeedUpdateMessageBox("https://example.org/app.apk");
     ASSERT_NE(BoxPanel(), nullptr);
     EXPECT_EQ(LabelText(BoxPanel()->text_title), "New");
@@ -155,9 +167,11 @@ TEST_F(FacadeTest, ThePackageBoxOpensOnlyWebAddressesAndStays) {
     BoxPanel()->btn_ok.Get()->GetComponent<engine::Button>()->Press();
     EXPECT_EQ(engine::Application::OpenedUrls().size(), 1u);
     EXPECT_TRUE(cap->Contains(LogLevel::Error, "intent:x"));
+    YarvGame::StartUp::NoticeConfig::Reset();
 }
 
 TEST_F(FacadeTest, WithoutANoticeThePackageBoxStillShowsTheAddress) {
+    YarvGame::StartUp::InstallStartUp();  // the notice configuration has none
     Facade().ShowBundleNeedUpdateMessageBox("https://example.org/app.apk");
     ASSERT_NE(BoxPanel(), nullptr);
     EXPECT_EQ(LabelText(BoxPanel()->text_title), "B22:{0}");
@@ -213,10 +227,12 @@ TEST_F(FacadeTest, TheUpdatePanelOpensOnceAndItsForwardersNeedIt) {
     Facade().SetResUpdateProcessBarValue(0.25f);
     EXPECT_EQ(Facade().GetResUpdateUIState(), UIResUpdateStateEnum::ConnectServer);
     EXPECT_FLOAT_EQ(Facade().GetResUpdateProcessBarValue(), 0.25f);
-    int stops = 0;
-    PanelServices::StopDownloadAudio.Fill([&] { ++stops; });
+    // Closing the panels ends the download-time music.
+    audio::Install();
+    YarvGame::Audio::AudioManager::InitDownloadResAudioInfo();
+    ASSERT_NE(YarvGame::Audio::AudioManager::downloadResAudioObject(), nullptr);
     Facade().CloseStartUpUI();
-    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(YarvGame::Audio::AudioManager::downloadResAudioObject(), nullptr);
     EXPECT_EQ(Facade().GetResUpdateUIState(), UIResUpdateStateEnum::None);
     EXPECT_EQ(Calls(), "OnCallUILoginFunction,ShowLoginUI,false;");
 }

@@ -1,9 +1,14 @@
 #include "assets/resource/LocalResources.h"
+#include "engine/core/Player.h"
 #include "engine/core/Transform.h"
+#include "engine/input/Input.h"
 #include "engine/log/Log.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Widgets.h"
+#include "scene/escape/EscapeModule.h"
+#include "startup/install/InstallStartUp.h"
 #include "startup/panels/UI_MessageBox.h"
 #include "tests/startup/PanelFixture.h"
 #include "ui/panel/PanelManager.h"
@@ -235,6 +240,48 @@ TEST_F(BoxTest, ClearAllForgetsTheStackAndTheShownBox) {
     EXPECT_TRUE(UI_MessageBox_Manager::m_Stack.empty());
     OkBox("A");  // the hash went with the dropped service
     EXPECT_TRUE(UI_MessageBox_Manager::IsShowing());
+}
+
+// The back key and the client's own quit reach this box through the installers: a showing box takes the
+// key, and the own quit asks with an OK/Cancel box whose OK ends the run.
+TEST_F(BoxTest, TheBackKeyGoesToAShowingBoxAndTheOwnQuitAsksWithOne) {
+    YarvGame::StartUp::InstallStartUp();
+    YarvGame::EscapeModule::GetInst();
+    auto pressBackKey = [this] {
+        Frames(40);  // beyond the key's half-second guard
+        engine::Input::PressKey(engine::KeyCode::Escape);
+        Frame();
+    };
+    OkCancelBox("A");
+    Frame();
+    Frame();
+    ASSERT_NE(BoxPanel(), nullptr);
+    pressBackKey();
+    EXPECT_EQ(pressed, "c") << "the key goes to the box (its first visible button), not to the quit";
+    EXPECT_FALSE(engine::Player::quitRequested());
+    Box()->CloseUI();
+    Frame();
+    Frame();
+    EXPECT_FALSE(UI_MessageBox_Manager::IsShowing());
+
+    YarvGame::EscapeModule::QuitGameOwn();
+    Frame();
+    Frame();
+    ASSERT_NE(BoxPanel(), nullptr);
+    EXPECT_EQ(LabelText(BoxPanel()->text_title), "B22:{0}");
+    EXPECT_EQ(Content(), "B34:{0}");
+    EXPECT_TRUE(Active(BoxPanel()->btn_cancel));
+    BoxPanel()->btn_cancel.Get()->GetComponent<engine::Button>()->Press();
+    Frame();
+    Frame();
+    EXPECT_FALSE(UI_MessageBox_Manager::IsShowing()) << "Cancel closes the box";
+    EXPECT_FALSE(engine::Player::quitRequested());
+    YarvGame::EscapeModule::QuitGameOwn();
+    Frame();
+    Frame();
+    ASSERT_NE(BoxPanel(), nullptr);
+    BoxPanel()->btn_ok.Get()->GetComponent<engine::Button>()->Press();
+    EXPECT_TRUE(engine::Player::quitRequested());
 }
 
 }  // namespace

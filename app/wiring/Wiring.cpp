@@ -1,0 +1,29 @@
+#include "app/wiring/Wiring.h"
+
+#include "assets/install/Install.h"
+#include "audio/install/Install.h"
+#include "foundation/install/Install.h"
+#include "host/install/Install.h"
+#include "platform/install/Install.h"
+#include "render/install/Install.h"
+#include "scene/install/Install.h"
+#include "startup/install/InstallStartUp.h"
+#include "timeline/install/Install.h"
+#include "ui/install/InstallUi.h"
+
+namespace app {
+
+void InstallBuiltFolders() {
+    foundation::Install();
+    host::Install();
+    assets::Install();
+    audio::Install();
+    scene::Install();
+    YarvGame::UI::InstallUi();
+    platform::Install();
+    render::Install();
+    timeline::Install();
+    YarvGame::StartUp::InstallStartUp();
+}
+
+}  // namespace app
