@@ -587,10 +587,13 @@ def ctrl_c_resumes(demo, args):
           "after_ctrl_c: no cut transfer went on with a range request: %s" % after.bundle_fetches())
     bars = after.matching(BAR)
     check(bars, "after_ctrl_c: no download bar\n%s" % after.output())
-    # What was committed before is not in the bar's total; what the partial files held is where it starts.
+    # What was committed before is not in the bar's total; what the partial files of the transfers it starts
+    # with held is where it starts. The group runs a limited number of transfers at once, so a partial file
+    # whose transfer starts later joins the bar then: the first line holds at least the largest resumed one.
     first_now = float(BAR.search(bars[0]).group(1))
-    check(first_now >= partial / MB - 0.1, "after_ctrl_c: the bar started at %.1f MB with %.1f MB in partial "
-          "files: %s" % (first_now, partial / MB, bars[0]))
+    offsets = [int(a["range"][len("bytes="):-1]) for a in ranged]
+    check(first_now >= max(offsets) / MB - 0.1, "after_ctrl_c: the bar started at %.1f MB with %.1f MB in "
+          "partial files (largest %.1f MB): %s" % (first_now, partial / MB, max(offsets) / MB, bars[0]))
     expect_summary(after, sum(a["bytes"] for a in after.accesses() if a["uri"].startswith("/patch/")),
                    resumed=sum(int(a["range"][len("bytes="):-1]) for a in ranged))
 
