@@ -98,11 +98,13 @@ std::string ConnectionLine(const std::string& host, int port, bool dropped, cons
     std::string reason = why;
     if (dropped) {
         // The reasons as the network layer names them, in words.
-        static const std::pair<const char*, const char*> kWords[] = {
-            {"ClosedByPeer", "closed by the server"},    {"ReceiveFailed", "a receive failed"},
-            {"SendFailed", "a send failed"},             {"HeartbeatTimeout", "no answer to the heartbeat"},
-            {"BadFrame", "a frame it could not read"},   {"InflateFailure", "a frame it could not inflate"},
-            {"UnknownMessage", "a message it does not know"}};
+        static const std::pair<const char*, const char*> kWords[] = {{"ClosedByPeer", "closed by the server"},
+                                                                     {"ReceiveFailed", "a receive failed"},
+                                                                     {"SendFailed", "a send failed"},
+                                                                     {"HeartbeatTimeout", "no answer to the heartbeat"},
+                                                                     {"BadFrame", "a frame it could not read"},
+                                                                     {"InflateFailure", "a frame it could not inflate"},
+                                                                     {"UnknownMessage", "a message it does not know"}};
         for (const auto& [name, words] : kWords)
             if (why == name) reason = words;
     } else if (!reason.empty()) {

@@ -31,8 +31,7 @@ public:
     static void SetDelayRemoveSource(std::shared_ptr<IDelayRemoveSource> source) { delaySource_ = std::move(source); }
     // The device's memory level, 0 the lowest; asked afresh on every decision.
     // The device's memory level (0: low); empty: 1.
-    static inline engine::Slot<int32_t()> memoryLevel{"AssetBundleExtManager.memoryLevel",
-                                                      "yarv_platform_device"};
+    static inline engine::Slot<int32_t()> memoryLevel{"AssetBundleExtManager.memoryLevel", "yarv_platform_device"};
 
     // Gives the facade's "ABExtensionManager" slot to this manager.
     static bool ProvideManagerSlot();

@@ -69,7 +69,8 @@ void Install() {
     LuaFramework::StartUpCommand::ProvideManager<YarvGame::Audio::AudioManager>("AudioMgr");
     LuaFramework::StartUpCommand::ProvideManager<YarvGame::Audio::GMEManager>("GMEManager");
     YarvGame::StartUp::PanelServices::VideoCtrl.Fill(PanelVideoOf);
-    YarvGame::StartUp::PanelServices::StopDownloadAudio.Fill([] { YarvGame::Audio::AudioManager::StopDownloadAudio(); });
+    YarvGame::StartUp::PanelServices::StopDownloadAudio.Fill(
+        [] { YarvGame::Audio::AudioManager::StopDownloadAudio(); });
     RegisterMovieTexture();
 }
 

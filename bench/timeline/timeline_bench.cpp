@@ -103,7 +103,8 @@ void BM_Baseline(benchmark::State& state, float frame) {
     };
     std::vector<Clip> clips;
     for (int t = 0; t < kTracks; ++t)
-        for (int c = 0; c < kClips; ++c) clips.push_back({c * kClipLength + 0.01 * t, c * kClipLength + 0.01 * t + 0.9});
+        for (int c = 0; c < kClips; ++c)
+            clips.push_back({c * kClipLength + 0.01 * t, c * kClipLength + 0.01 * t + 0.9});
     std::vector<std::unique_ptr<BenchMixer>> mixers;
     for (int i = 0; i < kPlayers * kTracks; ++i) mixers.push_back(std::make_unique<BenchMixer>());
     std::vector<float> weights(kClips);
@@ -153,12 +154,14 @@ void Setup() {
     benchsupport::Compare("timeline_30x40x4_100ms", "BM_Players100ms", "BM_Baseline100ms", 250);
     // A 16 ms frame evaluates every player once or twice: the thirty of them take a small share of it.
     benchsupport::Measure(
-        "timeline_30x40x4_16ms_frame", [] { return benchsupport::NanosPerIteration("BM_Players16ms") / 1000.0; },
-        "us", benchsupport::AtMost(1500));
-    benchsupport::Measure("timeline_step_allocations_16ms", [] { return AllocationsPerFrame(0.016f); }, "allocations",
-                          benchsupport::AtMost(0));
-    benchsupport::Measure("timeline_step_allocations_100ms", [] { return AllocationsPerFrame(0.1f); }, "allocations",
-                          benchsupport::AtMost(0));
+        "timeline_30x40x4_16ms_frame", [] { return benchsupport::NanosPerIteration("BM_Players16ms") / 1000.0; }, "us",
+        benchsupport::AtMost(1500));
+    benchsupport::Measure(
+        "timeline_step_allocations_16ms", [] { return AllocationsPerFrame(0.016f); }, "allocations",
+        benchsupport::AtMost(0));
+    benchsupport::Measure(
+        "timeline_step_allocations_100ms", [] { return AllocationsPerFrame(0.1f); }, "allocations",
+        benchsupport::AtMost(0));
 }
 
 }  // namespace

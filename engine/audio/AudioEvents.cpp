@@ -37,9 +37,7 @@ std::mt19937& Engine() {
 }
 
 const bool registered = [] {
-    World::RegisterReset("engine.audio.events", [] {
-        ConfigSubscribers().handlers.clear();
-    });
+    World::RegisterReset("engine.audio.events", [] { ConfigSubscribers().handlers.clear(); });
     return true;
 }();
 
@@ -51,7 +49,6 @@ int32_t AudioSettings::SubscribeConfigurationChanged(Handler handler) {
 void AudioSettings::UnsubscribeConfigurationChanged(int32_t token) { ConfigSubscribers().handlers.erase(token); }
 void AudioSettings::RaiseConfigurationChanged(bool deviceWasChanged) { ConfigSubscribers().Raise(deviceWasChanged); }
 size_t AudioSettings::SubscriberCount() { return ConfigSubscribers().handlers.size(); }
-
 
 void Random::InitState(uint32_t seed) { Engine().seed(seed); }
 int32_t Random::Range(int32_t min, int32_t max) {

@@ -17,7 +17,8 @@ int Playable::GetInputCount() const {
 }
 
 void Playable::SetInputCount(int count) const {
-    if (auto* n = graph_ ? graph_->NodeOf(*this) : nullptr) n->inputs.resize(static_cast<size_t>(count < 0 ? 0 : count));
+    if (auto* n = graph_ ? graph_->NodeOf(*this) : nullptr)
+        n->inputs.resize(static_cast<size_t>(count < 0 ? 0 : count));
 }
 
 Playable Playable::GetInput(int port) const {

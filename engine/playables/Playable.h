@@ -34,11 +34,11 @@ enum class PlayState { Paused, Playing };
 
 // What one evaluation tells every playable.
 struct FrameData {
-    int64_t frameId = 0;      // counts the graph's evaluations
-    double deltaTime = 0;     // seconds since the previous evaluation
-    float weight = 1.0f;      // the weight the walk reached this playable with
+    int64_t frameId = 0;   // counts the graph's evaluations
+    double deltaTime = 0;  // seconds since the previous evaluation
+    float weight = 1.0f;   // the weight the walk reached this playable with
     float effectiveWeight = 1.0f;
-    bool evaluate = true;     // an evaluation by hand rather than a frame of the graph's own clock
+    bool evaluate = true;  // an evaluation by hand rather than a frame of the graph's own clock
 };
 
 // A handle to one playable of a graph; the null playable (default) is of no graph. A handle of a destroyed

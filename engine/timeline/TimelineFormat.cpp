@@ -51,7 +51,8 @@ double Number(const json& node, const char* key, const std::string& where, doubl
     if (!v) return fallback;
     if (!v->is_number()) Fail(where, fmt::format("\"{}\" must be a number", key));
     const double d = v->get<double>();
-    if (!std::isfinite(d) || d < min) Fail(where, fmt::format("\"{}\" must be a finite number of at least {}", key, min));
+    if (!std::isfinite(d) || d < min)
+        Fail(where, fmt::format("\"{}\" must be a finite number of at least {}", key, min));
     return d;
 }
 
@@ -256,8 +257,8 @@ TimelineBuilder::TrackBuilder& TimelineBuilder::TrackBuilder::Marker(const std::
 TimelineBuilder::TrackBuilder TimelineBuilder::TrackBuilder::Track(const std::string& type, const std::string& name) {
     auto& children = node()["children"];
     children.push_back({{"type", type}, {"name", name}});
-    return TrackBuilder(*owner_,
-                        nlohmann::json::json_pointer(at_.to_string() + "/children/" + std::to_string(children.size() - 1)));
+    return TrackBuilder(
+        *owner_, nlohmann::json::json_pointer(at_.to_string() + "/children/" + std::to_string(children.size() - 1)));
 }
 
 }  // namespace engine

@@ -34,7 +34,8 @@ CipherSettings& settings() {
     return s;
 }
 
-const engine::SettingSlot cipherSettingsSlot{"ZipHelper.cipherSettings", "app_settings.json zip_cipher_key, zip_cipher_iv",
+const engine::SettingSlot cipherSettingsSlot{"ZipHelper.cipherSettings",
+                                             "app_settings.json zip_cipher_key, zip_cipher_iv",
                                              [] {
                                                  auto& s = settings();
                                                  std::lock_guard lock(s.mutex);

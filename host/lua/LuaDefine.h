@@ -16,8 +16,7 @@ public:
     // The client identity's GM switch (Client.IsShowGMUI) and the downloaded debug configuration's
     // gm_view_flag. Empty slots read as false.
     static inline engine::Slot<bool()> isShowGMUI{"LuaDefine.isShowGMUI", "yarv_foundation_client"};
-    static inline engine::Slot<bool()> gmViewFlag{"LuaDefine.gmViewFlag",
-                                                  "yarv_foundation_config"};
+    static inline engine::Slot<bool()> gmViewFlag{"LuaDefine.gmViewFlag", "yarv_foundation_config"};
 };
 
 }  // namespace LuaFramework

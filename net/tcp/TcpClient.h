@@ -90,8 +90,7 @@ public:
 
     // Told on the main thread when a connect attempt fails (`dropped` false, `why` the error) and when a
     // connection is found gone (`dropped` true, `why` the reason), so that a console can say so.
-    static inline std::function<void(const TcpClient& client, bool dropped, const std::string& why)>
-        connectionFailed;
+    static inline std::function<void(const TcpClient& client, bool dropped, const std::string& why)> connectionFailed;
 
     // Closes any previous connection and starts connecting; empty when the attempt failed at once.
     std::shared_ptr<ConnectHandle> ConnectAsync();

@@ -33,7 +33,8 @@ bool TcpClientConnector::Advance() {
             engine::Log::InfoF("第{0}次尝试连接...", _times_tryopen);
             handle_ = _client->ConnectAsync();
             if (!handle_) {
-                if (TcpClient::connectionFailed) TcpClient::connectionFailed(*_client, false, _client->LastConnectError());
+                if (TcpClient::connectionFailed)
+                    TcpClient::connectionFailed(*_client, false, _client->LastConnectError());
                 if (!NextAttemptOrEnd()) return false;
                 continue;
             }

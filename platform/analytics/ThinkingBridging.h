@@ -22,8 +22,7 @@ public:
     static constexpr const char* kTimeFormat = "yyyy-MM-dd HH:mm:ss.fff";
 
     // The start-up controller's creation time (UTC milliseconds); empty while there is no controller.
-    static inline engine::Slot<int64_t()> gameAwakeTime{"ThinkingBridging.gameAwakeTime",
-                                                        "yarv_startup_controller"};
+    static inline engine::Slot<int64_t()> gameAwakeTime{"ThinkingBridging.gameAwakeTime", "yarv_startup_controller"};
 
     static bool IsReviewMode();
     static VIVARiv& instant();

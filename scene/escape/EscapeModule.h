@@ -21,10 +21,8 @@ public:
     using Callback = std::function<void()>;
 
     // The local message box of start-up (showing, hand it the key, show an OK/Cancel box).
-    static inline engine::Slot<bool()> messageBoxIsShowing{"EscapeModule.messageBoxIsShowing",
-                                                           "yarv_startup_panels"};
-    static inline engine::Slot<void()> messageBoxEscape{"EscapeModule.messageBoxEscape",
-                                                        "yarv_startup_panels"};
+    static inline engine::Slot<bool()> messageBoxIsShowing{"EscapeModule.messageBoxIsShowing", "yarv_startup_panels"};
+    static inline engine::Slot<void()> messageBoxEscape{"EscapeModule.messageBoxEscape", "yarv_startup_panels"};
     static inline engine::Slot<void(const std::string& title, const std::string& text, std::function<void()> onOk)>
         showQuitBox{"EscapeModule.showQuitBox", "yarv_startup_panels"};
     // The platform SDK's exit flow.

@@ -32,7 +32,8 @@ void InstallPanels() {
     EscapeModule::messageBoxIsShowing.Fill([] { return UI_MessageBox_Manager::IsShowing(); });
     EscapeModule::messageBoxEscape.Fill([] { UI_MessageBox_Manager::GetInst()->OnEscapeClick(); });
     EscapeModule::showQuitBox.Fill([](const std::string& title, const std::string& text, std::function<void()> onOk) {
-        UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel(title, text, std::move(onOk), UI_MessageBox_Manager::CloseThen(nullptr),
+        UI_MessageBox_Manager::GetInst()->ShowMessageBox_OKCancel(title, text, std::move(onOk),
+                                                                  UI_MessageBox_Manager::CloseThen(nullptr),
                                                                   UI_MessageBox_Manager::CloseThen(nullptr), {});
     });
     StartUpMessageBox::isSilent.Fill([] { return UI_MessageBox_Manager::IsSilent(); });

@@ -74,7 +74,7 @@ TEST_F(BootSettingsTest, ABadSettingRefusesTheBootWithoutShowingTheSecret) {
         R"({"language_config_file":"missing.json"})",
         R"({"language_config_file":"../language_config.json"})",
         R"({"language_config_file":"server.pem"})",  // no JSON
-        R"({"zip_cipher_key":"MTIzNDU2Nzg="})",  // without its initialisation vector
+        R"({"zip_cipher_key":"MTIzNDU2Nzg="})",      // without its initialisation vector
     };
     for (const auto& text : bad) {
         package.Write("app_settings.json", text);
@@ -93,7 +93,8 @@ TEST_F(BootSettingsTest, ABadSettingRefusesTheBootWithoutShowingTheSecret) {
     EXPECT_TRUE(YarvGame::StartUp::Login::ProcessLoginSyn::PinnedServerKey().empty());
 
     // A cipher key of the wrong shape is refused when it is applied, without its text.
-    package.Write("app_settings.json", R"({"zip_cipher_key":"c2VjcmV0MTIzNDU2","zip_cipher_iv":"YWJjZGVmZ2hpamtsbW5vcHFy"})");
+    package.Write("app_settings.json",
+                  R"({"zip_cipher_key":"c2VjcmV0MTIzNDU2","zip_cipher_iv":"YWJjZGVmZ2hpamtsbW5vcHFy"})");
     app::BootSettings z;
     ASSERT_TRUE(app::LoadBootSettings(package.str(), z));
     EXPECT_FALSE(app::ApplyDeploymentSettings(z));

@@ -116,8 +116,8 @@ DefaultAudioModule::~DefaultAudioModule() {
         if (engine::AudioSource* s = source.Get()) engine::DestroyImmediate(s->sceneObject());
 }
 
-int32_t DefaultAudioModule::Play(int32_t, engine::AudioClip* clip, const glm::vec3& position, bool isLoop,
-                                 float volume, const std::string&, int32_t, bool, float, bool) {
+int32_t DefaultAudioModule::Play(int32_t, engine::AudioClip* clip, const glm::vec3& position, bool isLoop, float volume,
+                                 const std::string&, int32_t, bool, float, bool) {
     if (!clip) return 0;
     engine::SceneObject* object = engine::SceneObject::Create(clip->name());
     object->transform()->SetPosition(position);
@@ -251,8 +251,9 @@ glm::quat DefaultActor::TmlRot() const { return transform()->rotation(); }
 void DefaultActor::SetTmlRot(const glm::quat& rotation) { transform()->SetRotation(rotation); }
 
 engine::Animator* DefaultActor::Animator() {
-    if (!animator_) animator_ = engine::Handle<engine::Animator>(
-                        Component::sceneObject()->GetComponentInChildren<engine::Animator>(true));
+    if (!animator_)
+        animator_ =
+            engine::Handle<engine::Animator>(Component::sceneObject()->GetComponentInChildren<engine::Animator>(true));
     return animator_.Get();
 }
 

@@ -98,8 +98,8 @@ class IAudioModule {
 public:
     virtual ~IAudioModule() = default;
     // Starts the clip and returns its sound id (above 0), or 0 when nothing started.
-    virtual int32_t Play(int32_t soundType, engine::AudioClip* clip, const glm::vec3& position, bool isLoop, float volume,
-                         const std::string& groupPath, int32_t limitCount = 0, bool useTimescale = false,
+    virtual int32_t Play(int32_t soundType, engine::AudioClip* clip, const glm::vec3& position, bool isLoop,
+                         float volume, const std::string& groupPath, int32_t limitCount = 0, bool useTimescale = false,
                          float startTime = 0, bool releaseByAudio = false) = 0;
     virtual void Stop(int32_t source) = 0;
     virtual void Pause(int32_t source) = 0;

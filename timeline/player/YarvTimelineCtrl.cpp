@@ -372,7 +372,8 @@ void YarvTimelineCtrl::OnStopped(engine::PlayableDirector*) {
         runtime->UnRegStop(VoidCallback::Bind(this, &YarvTimelineCtrl::OnBattleEngineStopCallBack));
         runtime->UnRegUpdate(FloatCallback::Bind(this, &YarvTimelineCtrl::_ManualUpdate));
         if (d) {
-            d->played.Remove(engine::Event<engine::PlayableDirector*>::Handler::Bind(this, &YarvTimelineCtrl::OnPlayed));
+            d->played.Remove(
+                engine::Event<engine::PlayableDirector*>::Handler::Bind(this, &YarvTimelineCtrl::OnPlayed));
             d->stopped.Remove(
                 engine::Event<engine::PlayableDirector*>::Handler::Bind(this, &YarvTimelineCtrl::OnStopped));
         }

@@ -110,16 +110,15 @@ TEST_F(DirectorTest, HooksRunInTheirOrderThroughAPlay) {
     EXPECT_EQ(director->state(), engine::PlayState::Playing);
     director->Stop();
     EXPECT_EQ(stopped, 1);
-    EXPECT_EQ(calls, (std::vector<std::string>{
-                         "create mixer A", "create data",                   // Play builds the graph
-                         "start mixer A", "start data",                     // and starts it
-                         "play mixer A", "play data",                       //
-                         "prepare data", "prepare mixer A",                 // Evaluate: data first
-                         "process data", "process mixer A",                 //
-                         "stop mixer A", "stop data",                       // Pause
-                         "start mixer A", "start data",                     // Resume
-                         "stop mixer A", "stop data",                       // Stop
-                         "destroy mixer A", "destroy data"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"create mixer A", "create data",    // Play builds the graph
+                                               "start mixer A", "start data",      // and starts it
+                                               "play mixer A", "play data",        //
+                                               "prepare data", "prepare mixer A",  // Evaluate: data first
+                                               "process data", "process mixer A",  //
+                                               "stop mixer A", "stop data",        // Pause
+                                               "start mixer A", "start data",      // Resume
+                                               "stop mixer A", "stop data",        // Stop
+                                               "destroy mixer A", "destroy data"}));
     EXPECT_EQ(director->playableGraph(), nullptr);
 }
 
@@ -169,9 +168,9 @@ TEST_F(DirectorTest, MutedTracksAndTracksOfMutedGroupsBuildNoMixer) {
     director->SetPlayableAsset(b.Build(Types()));
     EXPECT_EQ(director->playableAsset()->outputTrackCount(), 4);
     director->Play();
-    EXPECT_EQ(calls, (std::vector<std::string>{"create mixer Plain", "create mixer InOpenGroup", "start mixer Plain",
-                                               "start mixer InOpenGroup", "play mixer Plain",
-                                               "play mixer InOpenGroup"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::string>{"create mixer Plain", "create mixer InOpenGroup", "start mixer Plain",
+                                        "start mixer InOpenGroup", "play mixer Plain", "play mixer InOpenGroup"}));
     ASSERT_EQ(director->playableGraph()->GetOutputCount(), 2);
     EXPECT_EQ(director->playableGraph()->GetOutput(1).name(), "InOpenGroup");
 }
@@ -188,8 +187,8 @@ TEST_F(DirectorTest, ClipWeightsFollowTheDirectorTime) {
         double time;
         float first, second, eased;
     };
-    for (const Case& c : {Case{0.5, 1, 0, 1}, Case{1.0, 0, 1, 1}, Case{1.5, 0, 1, 0.5f}, Case{0.25, 1, 0, 0.5f},
-                          Case{2.0, 0, 0, 0}}) {
+    for (const Case& c :
+         {Case{0.5, 1, 0, 1}, Case{1.0, 0, 1, 1}, Case{1.5, 0, 1, 0.5f}, Case{0.25, 1, 0, 0.5f}, Case{2.0, 0, 0, 0}}) {
         director->SetTime(c.time);
         director->Evaluate();
         EXPECT_FLOAT_EQ(cuts.GetInputWeight(0), c.first) << c.time;

@@ -70,8 +70,8 @@ protected:
         ASSERT_NE(bundle, nullptr);
         // What the bundle loader does with each entry it is asked for.
         for (const auto& entry : bundle->entries())
-            assets.push_back(engine::CreateAsset(engine::KindFromName(entry.kind), entry.name,
-                                                 *bundle->ReadAssetBytes(entry.name)));
+            assets.push_back(
+                engine::CreateAsset(engine::KindFromName(entry.kind), entry.name, *bundle->ReadAssetBytes(entry.name)));
     }
     void TearDown() override {
         assets.clear();

@@ -335,9 +335,10 @@ TEST_P(ThreadedDownloaderWaitTest, RetryWhileTheOldThreadIsBlockedWaitsInOneSeco
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ThreadedDownloaderWaitTest, ::testing::Values("held.ab", "lvl/held.ab"),
-                         [](const auto& info) { return std::string(info.param).find('/') == std::string::npos
-                                                           ? std::string("AtTheTop")
-                                                           : std::string("InAFolder"); });
+                         [](const auto& info) {
+                             return std::string(info.param).find('/') == std::string::npos ? std::string("AtTheTop")
+                                                                                           : std::string("InAFolder");
+                         });
 
 TEST(ThreadedDownloaderSpeed, LimitIntervalHonoursEveryLimit) {
     struct Case {

@@ -129,8 +129,8 @@ TEST_F(EnvTest, FormationCentresAverageTheMarkersOfTheirForce) {
         int32_t force;
         glm::vec3 centre;
     };
-    for (const Case& c : {Case{3, {3, 0, 1}}, Case{1, {-6, 0, 0}}, Case{13, {100, 0, 0}}, Case{-1, {25, 0, 0.5f}},
-                          Case{7, {0, 0, 0}}})
+    for (const Case& c :
+         {Case{3, {3, 0, 1}}, Case{1, {-6, 0, 0}}, Case{13, {100, 0, 0}}, Case{-1, {25, 0, 0.5f}}, Case{7, {0, 0, 0}}})
         EXPECT_EQ(formation->GetFormationCenterPos(c.force), c.centre) << c.force;
     EXPECT_EQ(formation->sceneCenter(), glm::vec3(25, 0, 0.5f));
     EXPECT_EQ(formation->GetForceForwardDir(2), glm::vec3(1, 0, 0));

@@ -187,8 +187,8 @@ TEST_F(PlayerTest, StopRaisesStoppedAlwaysAndCompletedUnlessForced) {
             subscribe();
         }
         if (c.pause) ctrl->Pause(true);
-        ctrl->Paused.Add(engine::Event<bool>::Handler::Of(
-            [&](bool p) { events.push_back(p ? "paused true" : "paused false"); }));
+        ctrl->Paused.Add(
+            engine::Event<bool>::Handler::Of([&](bool p) { events.push_back(p ? "paused true" : "paused false"); }));
         ctrl->Stop(c.force);
         EXPECT_EQ(events, c.events) << c.play << c.force << c.pause;
         EXPECT_TRUE(ctrl->Stopped.empty());
