@@ -4,6 +4,7 @@
 #include "assets/resource/YarvPrefabPool.h"
 #include "engine/core/Transform.h"
 #include "engine/ui/RectTransform.h"
+#include "host/components/NativeExtensions.h"
 
 namespace YarvGame::UI {
 
@@ -51,6 +52,40 @@ void SetItemLocalPosition(engine::SceneObject* object, const glm::vec3& position
     } else {
         t->SetLocalPosition(position);
     }
+}
+
+void ParkItem(std::deque<WarpReuseItemData>& queue, const engine::Handle<PoolCtrl>& item, const std::string& name) {
+    engine::SceneObject* object = item->sceneObject();
+    queue.push_back({object->transform()->localScale(), item});
+    object->transform()->SetLocalScale(glm::vec3(0.0f));
+    SetItemLocalPosition(object, {0.0f, -10000.0f, 0.0f});
+    object->SetName(name);
+}
+
+PoolCtrl* TakeParkedItem(std::deque<WarpReuseItemData>& queue) {
+    while (!queue.empty() && !queue.front().ItemPoolCtrl.Get()) queue.pop_front();
+    if (queue.empty()) return nullptr;
+    WarpReuseItemData parked = queue.front();
+    queue.pop_front();
+    parked.ItemPoolCtrl->transform()->SetLocalScale(parked.originScale);
+    return parked.ItemPoolCtrl.Get();
+}
+
+PoolCtrl* SpawnItem(const ListPool& pool) {
+    SceneObjectPool* source = pool.Get();
+    if (!source) return nullptr;
+    engine::SceneObject* object = source->Spawn(glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    if (!object) return nullptr;
+    PoolCtrl* ctrl = Components::NativeExtensions::GetComponentEx<PoolCtrl>(object);
+    ctrl->SetReleaseFunc(pool.ReleaseFunc());
+    ctrl->Initialize(false);
+    return ctrl;
+}
+
+void CallListLua(const engine::LuaFunction& fn, const engine::LuaTable& self, std::vector<engine::LuaValue> args) {
+    if (!fn) return;
+    if (self) args.insert(args.begin(), engine::LuaValue(engine::LuaRef(self)));
+    fn.CallLogged(args);
 }
 
 ListGuard::Scope::~Scope() {

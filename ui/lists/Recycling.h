@@ -3,6 +3,7 @@
 // (a shared template pool or its own), and the guard that lets a script called from inside a range update
 // change the list only once that update is over.
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,8 +12,10 @@
 
 #include "assets/pool/PoolCtrl.h"
 #include "assets/pool/SceneObjectPool.h"
+#include "assets/resource/YarvPrefabPool.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
+#include "engine/script/LuaState.h"
 
 namespace YarvGame::UI {
 
@@ -46,6 +49,39 @@ private:
 // Local position of an item in its content: through its rectangle when it has one, so that the
 // rectangle's anchored position agrees.
 void SetItemLocalPosition(engine::SceneObject* object, const glm::vec3& position);
+
+// Parks an item object: hidden by zero scale and a far position but still active, renamed, and queued
+// for reuse with the scale it had.
+void ParkItem(std::deque<WarpReuseItemData>& queue, const engine::Handle<PoolCtrl>& item, const std::string& name);
+// The oldest parked item with its scale back, or none; entries whose object is gone are dropped.
+PoolCtrl* TakeParkedItem(std::deque<WarpReuseItemData>& queue);
+// A new item from the pool at the origin, its PoolCtrl returning it there and initialised without pausing;
+// none without a pool.
+PoolCtrl* SpawnItem(const ListPool& pool);
+
+// The forced clear: items of a shared template pool are released to it one by one (named `releasedName`);
+// the list's own pool takes every object back and leaves the pool module. The reuse queue is emptied.
+template <class Slots>
+void ForceClearItems(Slots& slots, ListPool& pool, std::deque<WarpReuseItemData>& queue, const std::string& prefabName,
+                     const std::string& releasedName) {
+    if (YarvPrefabPool::Exist(prefabName)) {
+        for (auto& slot : slots) {
+            if (PoolCtrl* ctrl = slot.ItemPoolCtrl.Get()) {
+                ctrl->Release();
+                ctrl->sceneObject()->SetName(releasedName);
+            }
+            slot.ItemPoolCtrl = {};
+        }
+    } else {
+        if (SceneObjectPool* own = pool.Get()) own->UnSpawnAll();
+        for (auto& slot : slots) slot.ItemPoolCtrl = {};
+        pool.Drop();
+    }
+    queue.clear();
+}
+
+// A list's script callback when set, with the list's script table first when it has one.
+void CallListLua(const engine::LuaFunction& fn, const engine::LuaTable& self, std::vector<engine::LuaValue> args);
 
 // Calls that change a list, made while the list is walking its slots (a script called from an item-init
 // call), wait until the walk is over.

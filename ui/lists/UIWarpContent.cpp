@@ -196,40 +196,28 @@ void UIWarpContent::RecycleItem(WarpItemData& slot, bool force) {
     } else {
         if (content.Get() && content->sceneObject()->GetComponent<engine::GridLayoutGroup>())
             Components::NativeExtensions::GetComponentEx<engine::LayoutElement>(object)->ignoreLayout = true;
-        m_kItemReuseQueue.push_back({object->transform()->localScale(), slot.ItemPoolCtrl});
-        object->transform()->SetLocalScale(glm::vec3(0.0f));
-        SetItemLocalPosition(object, {0.0f, -10000.0f, 0.0f});
-        object->SetName(m_sPrefabName + "_Reuse");
+        ParkItem(m_kItemReuseQueue, slot.ItemPoolCtrl, m_sPrefabName + "_Reuse");
     }
     slot.ItemPoolCtrl = {};
 }
 
 void UIWarpContent::ShowItem(WarpItemData& slot) {
     if (!slot.ItemPoolCtrl.Get()) {
-        while (!m_kItemReuseQueue.empty() && !m_kItemReuseQueue.front().ItemPoolCtrl.Get()) m_kItemReuseQueue.pop_front();
-        engine::SceneObject* object = nullptr;
-        if (!m_kItemReuseQueue.empty()) {
-            WarpReuseItemData reused = m_kItemReuseQueue.front();
-            m_kItemReuseQueue.pop_front();
-            slot.ItemPoolCtrl = reused.ItemPoolCtrl;
-            object = reused.ItemPoolCtrl->sceneObject();
-            object->transform()->SetLocalScale(reused.originScale);
-            if (auto* element = object->GetComponent<engine::LayoutElement>()) element->ignoreLayout = false;
+        PoolCtrl* ctrl = TakeParkedItem(m_kItemReuseQueue);
+        if (ctrl) {
+            if (auto* element = ctrl->sceneObject()->GetComponent<engine::LayoutElement>()) element->ignoreLayout = false;
         } else {
-            SceneObjectPool* pool = m_kItemPool.Get();
-            if (!pool) return;
-            object = pool->Spawn(glm::vec3(0.0f), glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
-            if (!object) return;
-            object->transform()->SetParent(content->transform(), false);
-            object->transform()->SetLocalScale(glm::vec3(1.0f));
-            SetItemLocalPosition(object, glm::vec3(0.0f));
+            ctrl = SpawnItem(m_kItemPool);
+            if (!ctrl) return;
+            engine::SceneObject* spawned = ctrl->sceneObject();
+            spawned->transform()->SetParent(content->transform(), false);
+            spawned->transform()->SetLocalScale(glm::vec3(1.0f));
+            SetItemLocalPosition(spawned, glm::vec3(0.0f));
             if (ChangeItemSize)
-                if (auto* rt = engine::RectTransform::Of(object)) rt->SetSizeDelta({cellWidth, cellHeight});
-            PoolCtrl* ctrl = Components::NativeExtensions::GetComponentEx<PoolCtrl>(object);
-            ctrl->SetReleaseFunc(m_kItemPool.ReleaseFunc());
-            ctrl->Initialize(false);
-            slot.ItemPoolCtrl = engine::Handle<PoolCtrl>(ctrl);
+                if (auto* rt = engine::RectTransform::Of(spawned)) rt->SetSizeDelta({cellWidth, cellHeight});
         }
+        slot.ItemPoolCtrl = engine::Handle<PoolCtrl>(ctrl);
+        engine::SceneObject* object = ctrl->sceneObject();
         object->SetName(m_sPrefabName + std::to_string(slot.Index));
         OnInitItem(object, slot.Index);
     }
@@ -240,20 +228,11 @@ void UIWarpContent::ShowItem(WarpItemData& slot) {
 }
 
 void UIWarpContent::ForceClear() {
-    if (YarvPrefabPool::Exist(m_sPrefabName)) {
-        for (auto& slot : m_kItemList) RecycleItem(slot, true);
-    } else {
-        if (SceneObjectPool* pool = m_kItemPool.Get()) pool->UnSpawnAll();
-        for (auto& slot : m_kItemList) slot.ItemPoolCtrl = {};
-        m_kItemPool.Drop();
-    }
-    m_kItemReuseQueue.clear();
+    ForceClearItems(m_kItemList, m_kItemPool, m_kItemReuseQueue, m_sPrefabName, m_sPrefabName);
 }
 
 void UIWarpContent::CallLua(const engine::LuaFunction& fn, std::vector<engine::LuaValue> args) const {
-    if (!fn) return;
-    if (mSelf) args.insert(args.begin(), engine::LuaValue(engine::LuaRef(mSelf)));
-    fn.CallLogged(args);
+    CallListLua(fn, mSelf, std::move(args));
 }
 
 void UIWarpContent::OnInitItem(engine::SceneObject* item, int32_t index) {
