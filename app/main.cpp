@@ -24,6 +24,7 @@
 #include "scene/install/Install.h"
 #include "startup/install/InstallStartUp.h"
 #include "ui/install/InstallUi.h"
+#include "ui_widgets/install/InstallUiWidgets.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ int main(int argc, char** argv) {
     audio::Install();
     scene::Install();
     YarvGame::UI::InstallUi();
+    YarvGame::UI::InstallUiWidgets();
     platform::Install();
     render::Install();
     YarvGame::StartUp::InstallStartUp();

@@ -162,7 +162,23 @@ void ScrollRect::OnDrag(const PointerEventData& data) {
     SetContentAnchoredPosition(position);
 }
 
+void ScrollRect::Awake() {
+    auto find = [this](const std::string& path) {
+        Transform* t = path.empty() ? nullptr : transform()->Find(path);
+        return Handle<RectTransform>(RectTransform::Of(t));
+    };
+    if (!content.Get()) content = find(contentPath);
+    if (!viewport.Get()) viewport = find(viewportPath);
+}
+
 void ScrollRect::OnEnable() { hasPrev_ = false; }
+
+void ScrollRect::RemapReferences(const ObjectRemap& remap) {
+    content = remap(content);
+    viewport = remap(viewport);
+    horizontalScrollbar = remap(horizontalScrollbar);
+    verticalScrollbar = remap(verticalScrollbar);
+}
 
 void ScrollRect::LateUpdate() {
     RectTransform* c = content.Get();

@@ -18,6 +18,8 @@
 //   with inertia, velocity *= decelerationRate ^ dt and stops below 1 unit a second; dragging blends the
 //   velocity towards the frame's movement by dt * 10.
 
+#include <string>
+
 #include <glm/vec2.hpp>
 
 #include "engine/core/Component.h"
@@ -74,6 +76,10 @@ public:
     Handle<Scrollbar> horizontalScrollbar;
     Handle<Scrollbar> verticalScrollbar;
     UiEvent<glm::vec2> onValueChanged;
+    // Authored in templates: paths below the view's object, looked up when it wakes while the handle is
+    // empty.
+    std::string contentPath;
+    std::string viewportPath;
 
     glm::vec2 velocity() const { return velocity_; }
     void SetVelocity(glm::vec2 v) { velocity_ = v; }
@@ -98,8 +104,10 @@ public:
     void OnDrag(const PointerEventData& data) override;
     void LateUpdate() override;
 
+    void Awake() override;
     void OnEnable() override;
-    std::unique_ptr<Component> Clone() const override { return nullptr; }
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<ScrollRect>(*this); }
+    void RemapReferences(const ObjectRemap& remap) override;
 
 protected:
     virtual void SetContentAnchoredPosition(glm::vec2 position);

@@ -15,6 +15,13 @@ std::unique_ptr<engine::Component> UIDiffSizeWarpContent::Clone() const {
     return std::make_unique<UIDiffSizeWarpContent>(*this);
 }
 
+void UIDiffSizeWarpContent::Awake() {
+    if (!itemPrefab.Get() && !itemPrefabPath.empty())
+        if (engine::Transform* t = transform()->Find(itemPrefabPath))
+            itemPrefab = engine::Handle<engine::SceneObject>(t->sceneObject());
+    Init();
+}
+
 void UIDiffSizeWarpContent::Init() {
     scrollRect = engine::Handle<ReScrollRect>(sceneObject()->GetComponent<ReScrollRect>());
     content = scrollRect.Get() ? scrollRect->content : engine::Handle<engine::RectTransform>();

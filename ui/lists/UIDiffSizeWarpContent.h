@@ -50,6 +50,8 @@ public:
     glm::vec2 spacing{0.0f};
     bool needMoveTop = true;
     engine::Handle<engine::SceneObject> itemPrefab;
+    // Authored in templates: the template's path below the list's object, looked up when it wakes.
+    std::string itemPrefabPath;
     // Kept for the templates; nothing reads it.
     Alignment alignment = Alignment::Left;
 
@@ -90,7 +92,7 @@ public:
     int32_t GetMaxShowItemNum(int32_t first) const;
     int32_t GetCurrentShowItemNum(int32_t first) const;
 
-    void Awake() override { Init(); }
+    void Awake() override;
     void OnDisable() override;
     void OnDestroy() override;
     std::unique_ptr<engine::Component> Clone() const override;

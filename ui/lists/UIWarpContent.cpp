@@ -42,6 +42,15 @@ engine::RectTransform* UIWarpContent::Viewport() const {
 }
 
 void UIWarpContent::Awake() {
+    auto find = [this](const std::string& path) {
+        return path.empty() ? sceneObject() : (transform()->Find(path) ? transform()->Find(path)->sceneObject() : nullptr);
+    };
+    if (!scrollRect.Get())
+        if (engine::SceneObject* o = find(scrollRectPath))
+            scrollRect = engine::Handle<engine::ScrollRect>(o->GetComponent<engine::ScrollRect>());
+    if (!content.Get() && !contentPath.empty())
+        content = engine::Handle<engine::RectTransform>(engine::RectTransform::Of(find(contentPath)));
+    if (!goItemPrefab.Get() && !goItemPrefabPath.empty()) goItemPrefab = engine::Handle<engine::SceneObject>(find(goItemPrefabPath));
     isAwake = true;
     CheckInternalInit(0);
 }

@@ -58,6 +58,11 @@ public:
     engine::Handle<engine::ScrollRect> scrollRect;
     engine::Handle<engine::RectTransform> content;
     engine::Handle<engine::SceneObject> goItemPrefab;
+    // Authored in templates: paths below the list's object, looked up when it wakes while the handle is
+    // empty (the scroll view's path may be empty: the list's own object).
+    std::string scrollRectPath;
+    std::string contentPath;
+    std::string goItemPrefabPath;
 
     engine::LuaFunction onInitializeItemLua;
     engine::LuaFunction onBeginDragLua;

@@ -45,6 +45,7 @@ public:
     void OnPointerExit(const engine::PointerEventData& data) override;
     void OnPointerClick(const engine::PointerEventData& data) override;
     void LateUpdate() override;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<ReScrollRect>(*this); }
 
 protected:
     void SetContentAnchoredPosition(glm::vec2 position) override;
