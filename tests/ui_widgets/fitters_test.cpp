@@ -13,6 +13,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "ui_widgets/widgets/Fitters.h"
+#include "ui_widgets/widgets/HollowOutMask.h"
 #include "ui_widgets/widgets/Precision.h"
 
 namespace {
@@ -139,6 +140,64 @@ TEST_F(FittersTest, RelativeRectOfARotatedChildIsItsBoundingBox) {
     EXPECT_NEAR(r.height, 100.0f, 1e-3);
     engine::Rect none = YarvGame::UI::ContentRatioFitter::CalculateRelativeRect(parent, nullptr);
     EXPECT_EQ(none.width, 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+class HollowOutMaskTest : public FittersTest {};
+
+TEST_F(HollowOutMaskTest, AnEmptyHoleIsOneQuadAndAHoleIsAFrameAroundIt) {
+    RectTransform* r = Rect("Mask", {400, 200});
+    auto* mask = r->sceneObject()->AddComponent<YarvGame::UI::HollowOutMask>();
+    mask->SetVerticesDirty();
+    EXPECT_EQ(mask->mesh().currentVertCount(), 4);
+    EXPECT_EQ(mask->mesh().currentIndexCount(), 6);
+
+    RectTransform* source = Rect("Source", {0, 0}, r->transform());
+    RectTransform* target = Rect("Target", {40, 20}, r->transform());
+    target->SetAnchoredPosition({100, 50});
+    mask->m_Source = engine::Handle<RectTransform>(source);
+    mask->IsHollowEvent = true;
+    mask->SetTarget(target);
+    EXPECT_FALSE(mask->IsHollowEvent);  // off while the hole moves
+    float elapsed = 0.0f;
+    while (elapsed < 0.25f) {
+        engine::Player::Step(0.05f);
+        elapsed += 0.05f;
+    }
+    EXPECT_NE(source->anchoredPosition(), glm::vec2(100, 50));
+    for (int i = 0; i < 3; ++i) engine::Player::Step(0.05f);
+    EXPECT_EQ(source->anchoredPosition(), glm::vec2(100, 50));
+    EXPECT_EQ(source->sizeDelta(), glm::vec2(40, 20));
+    EXPECT_TRUE(mask->IsHollowEvent);
+    EXPECT_EQ(mask->holeMin(), glm::vec2(80, 40));
+    EXPECT_EQ(mask->holeMax(), glm::vec2(120, 60));
+
+    const auto& mesh = mask->mesh();
+    ASSERT_EQ(mesh.currentVertCount(), 8);
+    ASSERT_EQ(mesh.currentIndexCount(), 24);
+    EXPECT_EQ(mesh.vertices()[0].position, glm::vec3(-200, 100, 0));
+    EXPECT_EQ(mesh.vertices()[2].position, glm::vec3(200, -100, 0));
+    EXPECT_EQ(mesh.vertices()[4].position, glm::vec3(80, 60, 0));
+    EXPECT_EQ(mesh.vertices()[7].position, glm::vec3(80, 40, 0));
+    const std::vector<int> firstTwo(mesh.indices().begin(), mesh.indices().begin() + 6);
+    EXPECT_EQ(firstTwo, (std::vector<int>{4, 0, 1, 4, 1, 5}));
+
+    // Pointers pass inside the target only while asked to.
+    EXPECT_FALSE(mask->IsRaycastLocationValid({100, 50}, nullptr));
+    EXPECT_TRUE(mask->IsRaycastLocationValid({0, 0}, nullptr));
+    mask->IsHollowEvent = false;
+    EXPECT_TRUE(mask->IsRaycastLocationValid({100, 50}, nullptr));
+
+    // The hole follows the target, and a target scaled to nothing empties it.
+    target->SetAnchoredPosition({0, 0});
+    engine::Player::Step(0.05f);
+    EXPECT_EQ(mask->holeMin(), glm::vec2(-20, -10));
+    target->transform()->SetLocalScale(glm::vec3(0.0f));
+    engine::Player::Step(0.05f);
+    EXPECT_EQ(mask->mesh().currentVertCount(), 4);
 }
 
 }  // namespace

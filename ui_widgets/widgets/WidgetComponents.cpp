@@ -2,6 +2,7 @@
 
 #include "engine/assets/FieldSetters.h"
 #include "ui_widgets/widgets/Fitters.h"
+#include "ui_widgets/widgets/HollowOutMask.h"
 
 namespace YarvGame::UI {
 
@@ -30,6 +31,10 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
         engine::fields::Nested(&ContentRatioFitter::_horLimit, LimitMembers()));
     ratio["_verLimit"] = engine::fields::OfComponent<ContentRatioFitter>(
         engine::fields::Nested(&ContentRatioFitter::_verLimit, LimitMembers()));
+    auto& mask = Add<HollowOutMask>(r, "HollowOutMask").fields;
+    mask["IsHollowEvent"] = engine::fields::Member(&HollowOutMask::IsHollowEvent);
+    mask["AnimTime"] = engine::fields::Member(&HollowOutMask::AnimTime);
+    mask["raycastTarget"] = engine::fields::Member<engine::Graphic>(&engine::Graphic::raycastTarget);
 }
 
 }  // namespace YarvGame::UI
