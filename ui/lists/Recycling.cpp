@@ -54,7 +54,7 @@ void SetItemLocalPosition(engine::SceneObject* object, const glm::vec3& position
     }
 }
 
-void ParkItem(std::deque<WarpReuseItemData>& queue, const engine::Handle<PoolCtrl>& item, const std::string& name) {
+void ParkItem(ReuseQueue& queue, const engine::Handle<PoolCtrl>& item, const std::string& name) {
     engine::SceneObject* object = item->sceneObject();
     queue.push_back({object->transform()->localScale(), item});
     object->transform()->SetLocalScale(glm::vec3(0.0f));
@@ -62,7 +62,7 @@ void ParkItem(std::deque<WarpReuseItemData>& queue, const engine::Handle<PoolCtr
     object->SetName(name);
 }
 
-PoolCtrl* TakeParkedItem(std::deque<WarpReuseItemData>& queue) {
+PoolCtrl* TakeParkedItem(ReuseQueue& queue) {
     while (!queue.empty() && !queue.front().ItemPoolCtrl.Get()) queue.pop_front();
     if (queue.empty()) return nullptr;
     WarpReuseItemData parked = queue.front();

@@ -3,7 +3,6 @@
 // (a shared template pool or its own), and the guard that lets a script called from inside a range update
 // change the list only once that update is over.
 
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +21,27 @@ namespace YarvGame::UI {
 struct WarpReuseItemData {
     glm::vec3 originScale{1.0f};
     engine::Handle<YarvGame::PoolCtrl> ItemPoolCtrl;
+};
+
+// The first-in first-out queue of parked items. It empties in every range update that rebinds as many
+// items as it parks, and then keeps its storage, so steady scrolling allocates nothing.
+class ReuseQueue {
+public:
+    bool empty() const { return head_ == items_.size(); }
+    size_t size() const { return items_.size() - head_; }
+    const WarpReuseItemData& front() const { return items_[head_]; }
+    void push_back(const WarpReuseItemData& item) { items_.push_back(item); }
+    void pop_front() {
+        if (++head_ == items_.size()) clear();
+    }
+    void clear() {
+        items_.clear();
+        head_ = 0;
+    }
+
+private:
+    std::vector<WarpReuseItemData> items_;
+    size_t head_ = 0;
 };
 
 // The pool a list spawns from, found again by name on every use so that a pool cleared elsewhere is never
@@ -52,9 +72,9 @@ void SetItemLocalPosition(engine::SceneObject* object, const glm::vec3& position
 
 // Parks an item object: hidden by zero scale and a far position but still active, renamed, and queued
 // for reuse with the scale it had.
-void ParkItem(std::deque<WarpReuseItemData>& queue, const engine::Handle<PoolCtrl>& item, const std::string& name);
+void ParkItem(ReuseQueue& queue, const engine::Handle<PoolCtrl>& item, const std::string& name);
 // The oldest parked item with its scale back, or none; entries whose object is gone are dropped.
-PoolCtrl* TakeParkedItem(std::deque<WarpReuseItemData>& queue);
+PoolCtrl* TakeParkedItem(ReuseQueue& queue);
 // A new item from the pool at the origin, its PoolCtrl returning it there and initialised without pausing;
 // none without a pool.
 PoolCtrl* SpawnItem(const ListPool& pool);
@@ -62,7 +82,7 @@ PoolCtrl* SpawnItem(const ListPool& pool);
 // The forced clear: items of a shared template pool are released to it one by one (named `releasedName`);
 // the list's own pool takes every object back and leaves the pool module. The reuse queue is emptied.
 template <class Slots>
-void ForceClearItems(Slots& slots, ListPool& pool, std::deque<WarpReuseItemData>& queue, const std::string& prefabName,
+void ForceClearItems(Slots& slots, ListPool& pool, ReuseQueue& queue, const std::string& prefabName,
                      const std::string& releasedName) {
     if (YarvPrefabPool::Exist(prefabName)) {
         for (auto& slot : slots) {

@@ -78,29 +78,43 @@ void UIDiffSizeWarpContent::SetContentSize() {
 }
 
 int32_t UIDiffSizeWarpContent::GetStartIndex() const {
+    float before = 0.0f;
+    return StartIndex(before);
+}
+
+int32_t UIDiffSizeWarpContent::StartIndex(float& before) const {
+    before = 0.0f;
     if (!content.Get()) return 0;
     const bool vertical = layout == Layout::Vertical;
     const float p = vertical ? content->anchoredPosition().y : -content->anchoredPosition().x;
     const float gap = Along(spacing);
     float s = vertical ? spacing.y : -spacing.x;
     for (size_t k = 0; k < lstData.size(); ++k) {
-        s += Along(lstData[k].itemSize) + gap;
+        const float step = Along(lstData[k].itemSize) + gap;
+        s += step;
         if (s > p) return int32_t(k);
+        before += step;
     }
+    before = 0.0f;
     return 0;
 }
 
-int32_t UIDiffSizeWarpContent::GetMaxShowItemNum(int32_t first) const {
+float UIDiffSizeWarpContent::SizeBefore(int32_t first) const {
+    const float gap = Along(spacing);
+    float sum = 0.0f;
+    for (int32_t k = 0; k < first && k < int32_t(lstData.size()); ++k) sum += Along(lstData[size_t(k)].itemSize) + gap;
+    return sum;
+}
+
+int32_t UIDiffSizeWarpContent::GetMaxShowItemNum(int32_t first) const { return ShownFrom(first, SizeBefore(first)); }
+
+int32_t UIDiffSizeWarpContent::ShownFrom(int32_t first, float before) const {
     if (!content.Get()) return 0;
     const int32_t n = int32_t(lstData.size());
     const float gap = Along(spacing);
     const glm::vec2 at = content->anchoredPosition();
     float c = 0.0f;
-    const bool past = layout == Layout::Vertical ? at.y > 0.0f : at.x < 0.0f;
-    if (past) {
-        for (int32_t k = 0; k < first && k < n; ++k) c += Along(lstData[size_t(k)].itemSize) + gap;
-        c -= std::fabs(Along(at));
-    }
+    if (layout == Layout::Vertical ? at.y > 0.0f : at.x < 0.0f) c = before - std::fabs(Along(at));
     int32_t m = 0;
     const float view = Along(scrollRectSize);
     while (first + m < n && c < view) {
@@ -133,8 +147,10 @@ void UIDiffSizeWarpContent::UpdateRectItem() {
 }
 
 void UIDiffSizeWarpContent::OnValueChanged(glm::vec2) {
-    const int32_t f = GetStartIndex();
-    const int32_t m = GetCurrentShowItemNum(f);
+    // One walk finds the first shown item and the length before it.
+    float before = 0.0f;
+    const int32_t f = StartIndex(before);
+    const int32_t m = std::min(ShownFrom(f, before), int32_t(lstData.size()) - f);
     if ((f >= 0 && f != lastStartInex) || m != lastShowNum) {
         UpdateRectItem();
         lastStartInex = f;
@@ -171,7 +187,7 @@ void UIDiffSizeWarpContent::ShowItem(ListItemData& item) {
         object->SetName(m_sPrefabName + std::to_string(item.index));
         if (sceneObject()->activeInHierarchy()) {
             if (onInitializeItem) onInitializeItem(object, item.index);
-            CallListLua(onInitializeItemLua, mSelf, {engine::LuaObject(object), item.index});
+            if (onInitializeItemLua) CallListLua(onInitializeItemLua, mSelf, {engine::LuaObject(object), item.index});
         }
     }
     PoolCtrl* ctrl = item.ItemPoolCtrl.Get();

@@ -5,7 +5,6 @@
 // a visible jump.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -75,6 +74,9 @@ public:
     void SetForceUpdate() { forceUpdate = true; }
     void LocateTo(int32_t index);
     void OnPointerClick(const engine::PointerEventData& data);
+    // The scroll view's value-changed handler: the range update only when the first shown item or the
+    // shown count moved.
+    void OnValueChanged(glm::vec2 normalized);
     virtual void OnClick(int32_t index) {}
     virtual void OnProgress(float progress) {}
 
@@ -103,9 +105,12 @@ private:
     float Along(glm::vec2 v) const { return v[Axis()]; }
     void Init();
     void BindPool();
+    // The first shown item, and the length of the items before it (with their gaps).
+    int32_t StartIndex(float& before) const;
+    float SizeBefore(int32_t first) const;
+    int32_t ShownFrom(int32_t first, float before) const;
     void SetContentSize();
     void UpdateRectItem();
-    void OnValueChanged(glm::vec2 normalized);
     void ShowEnd();
     void RecycleItem(ListItemData& item, bool force);
     void ShowItem(ListItemData& item);
@@ -128,7 +133,7 @@ private:
     std::vector<ListItemData> lstData;
     std::vector<ListItemData> lstTopData;
     std::vector<ListItemData> lstBottomData;
-    std::deque<WarpReuseItemData> m_kItemReuseQueue;
+    ReuseQueue m_kItemReuseQueue;
     ListPool m_kItemPool;
     std::string m_sPrefabName;
     engine::Handle<engine::Scrollbar> scrollbar;

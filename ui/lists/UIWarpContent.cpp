@@ -134,7 +134,7 @@ void UIWarpContent::OnValueChanged(glm::vec2) {
     const int32_t line = getCurScrollPerLineIndex();
     if (line == curScrollPerLineIndex) return;
     setUpdateRectItem(line);
-    CallLua(onValueChangedLua, {ScrollBarValue()});
+    if (onValueChangedLua) CallLua(onValueChangedLua, {ScrollBarValue()});
 }
 
 glm::vec3 UIWarpContent::getLocalPositionByIndex(int32_t i) const {
@@ -247,7 +247,7 @@ void UIWarpContent::CallLua(const engine::LuaFunction& fn, std::vector<engine::L
 void UIWarpContent::OnInitItem(engine::SceneObject* item, int32_t index) {
     if (!sceneObject()->activeInHierarchy()) return;
     if (onInitializeItem) onInitializeItem(item, index);
-    CallLua(onInitializeItemLua, {engine::LuaObject(item), index});
+    if (onInitializeItemLua) CallLua(onInitializeItemLua, {engine::LuaObject(item), index});
 }
 
 float UIWarpContent::ScrollBarValue() const {
@@ -473,11 +473,11 @@ void UIWarpContent::Update() {
         isMoving = true;
         if (!isDragging) {
             if (onBeginDrag) onBeginDrag();
-            CallLua(onBeginDragLua, {});
+            if (onBeginDragLua) CallLua(onBeginDragLua, {});
         }
         isDragging = true;
         isLerping = false;
-        CallLua(onDragLua, {});
+        if (onDragLua) CallLua(onDragLua, {});
     } else {
         isDragging = false;
         isLerping = true;
@@ -518,7 +518,7 @@ void UIWarpContent::LateUpdate() {
         const float moved = glm::length(currentVelocity);
         if (moved == 0.0f && isMoving && !isDragging) {
             if (onStop) onStop();
-            CallLua(onStopLua, {ScrollBarValue()});
+            if (onStopLua) CallLua(onStopLua, {ScrollBarValue()});
             isMoving = false;
         }
         if (moved < 0.5f && CanLerp) doLerp(offset);

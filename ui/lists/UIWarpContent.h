@@ -7,7 +7,6 @@
 // scrolling is off.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -144,7 +143,7 @@ private:
     int32_t m_iDataCount = 0;
     int32_t curScrollPerLineIndex = -1;
     std::vector<WarpItemData> m_kItemList;
-    std::deque<WarpReuseItemData> m_kItemReuseQueue;
+    ReuseQueue m_kItemReuseQueue;
     ListPool m_kItemPool;
     std::string m_sPrefabName;
     std::vector<int32_t> showIndexArray;
