@@ -47,8 +47,14 @@ Scene MakeScene() {
 }
 
 // Frames of a fling until the content comes to rest; the allocations of the frames after the first `warm`.
+// A first fling over the whole list warms it (the pool grows to the most items ever in view), then the
+// list goes back to its start and the measured fling follows.
 template <class Scroll>
 double Fling(Scroll* scroll, RectTransform* content, float speed, int warm) {
+    scroll->SetVelocity({0, speed});
+    for (int i = 0; i < 2000 && scroll->velocity() != glm::vec2(0.0f); ++i) Player::Step(1.0f / 60.0f);
+    content->SetAnchoredPosition({content->anchoredPosition().x, 0.0f});
+    Player::Step(1.0f / 60.0f);
     scroll->SetVelocity({0, speed});
     uint64_t counted = 0;
     int frames = 0;
@@ -81,7 +87,7 @@ void BM_GridFling(benchmark::State& state) {
         list->goItemPrefab = Handle<SceneObject>(s.item);
         list->Init(kGridItems);
         Player::Step(1.0f / 60.0f);
-        gridAllocations = Fling(scroll, s.content, 60000.0f, 60);
+        gridAllocations = Fling(scroll, s.content, 60000.0f, 5);
         if (list->Pool()->GetAllCount() > 15) state.SkipWithError("more than the lines in view");
     }
     World::Reset();
@@ -107,7 +113,7 @@ void BM_DiffSizeFling(benchmark::State& state) {
         Scene s = MakeScene();
         MakeDiffList(s);
         Player::Step(1.0f / 60.0f);
-        diffAllocations = Fling(s.view->GetComponent<YarvGame::UI::ReScrollRect>(), s.content, 40000.0f, 60);
+        diffAllocations = Fling(s.view->GetComponent<YarvGame::UI::ReScrollRect>(), s.content, 40000.0f, 5);
     }
     World::Reset();
 }
