@@ -74,10 +74,13 @@ TEST_F(ListsScriptTest, AScriptFillsAndScrollsBothLists) {
         for i = 0, 9 do chat:AddItem(i, Vector2.New(600, 100)) end
         chat:UpdateItem(0, Vector2.New(600, 90))
         ok, err = pcall(function() chat:LocateTo(42) end)
+        local items = chat.lstData
+        firstHeight = items[1].itemSize.y .. ":" .. #items .. ":" .. items[10].index
     )lua");
     EXPECT_EQ(lua.GetPath("gridSeen").AsString(), "g0;g1;g2;g3;g4;g5;g6;g7;g8;g9;");
     EXPECT_EQ(lua.GetPath("chatSeen").AsString(), "0;1;2;3;");
     EXPECT_TRUE(lua.GetPath("ok").AsBool());
+    EXPECT_EQ(lua.GetPath("firstHeight").AsString(), "90:10:9");
 
     lua.DoString(R"lua(
         gridSeen = ""

@@ -437,6 +437,21 @@ void UIDiffSizeWarpContent::OnPointerClick(const engine::PointerEventData& data)
     }
 }
 
+void UIDiffSizeWarpContent::SetItems(std::vector<ListItemData> items) {
+    guard_.Run([this, items = std::move(items)]() mutable {
+        for (auto& item : lstData) RecycleItem(item, false);
+        lstData = std::move(items);
+        for (auto& item : lstData) item.ItemPoolCtrl = {};
+        SetContentSize();
+        UpdateRectItem();
+    });
+}
+
+void UIDiffSizeWarpContent::SetPendingHistory(std::vector<ListItemData> items) {
+    for (auto& item : items) item.ItemPoolCtrl = {};
+    lstTopData = std::move(items);
+}
+
 void UIDiffSizeWarpContent::OnDisable() {
     if (YarvPrefabPool::Exist(m_sPrefabName)) ForceClear();
 }
@@ -460,6 +475,14 @@ YARV_LUA_PUBLISH(YarvGame_UI_DiffSizeDataList) {
         .Static("New", &DiffSizeDataList::New)
         .Method("Add", &DiffSizeDataList::Add)
         .Property("DiffSizeList", [](DiffSizeDataList& l) { return l.DiffSizeList; });
+}
+
+YARV_LUA_PUBLISH(YarvGame_UI_ListItemData) {
+    using YarvGame::UI::ListItemData;
+    engine::LuaClass<ListItemData>("ListItemData")
+        .Constructor<>()
+        .Field("index", &ListItemData::index)
+        .Field("itemSize", &ListItemData::itemSize);
 }
 
 YARV_LUA_PUBLISH(YarvGame_UI_UIDiffSizeWarpContent) {
@@ -487,6 +510,12 @@ YARV_LUA_PUBLISH(YarvGame_UI_UIDiffSizeWarpContent) {
             "layout", [](UIDiffSizeWarpContent& l) { return int32_t(l.layout); },
             [](UIDiffSizeWarpContent& l, int32_t v) { l.layout = YarvGame::UI::Layout(v); })
         .Field("spacing", &UIDiffSizeWarpContent::spacing)
+        .Property(
+            "lstData", [](UIDiffSizeWarpContent& l) { return l.Items(); },
+            [](UIDiffSizeWarpContent& l, std::vector<YarvGame::UI::ListItemData> v) { l.SetItems(std::move(v)); })
+        .Property(
+            "lstTopData", [](UIDiffSizeWarpContent& l) { return l.PendingHistory(); },
+            [](UIDiffSizeWarpContent& l, std::vector<YarvGame::UI::ListItemData> v) { l.SetPendingHistory(std::move(v)); })
         .Field("needMoveTop", &UIDiffSizeWarpContent::needMoveTop)
         .Field("itemPrefab", &UIDiffSizeWarpContent::itemPrefab)
         .Property(

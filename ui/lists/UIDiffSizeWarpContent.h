@@ -86,6 +86,9 @@ public:
     const std::vector<ListItemData>& PendingHistory() const { return lstTopData; }
     const std::vector<ListItemData>& PendingNew() const { return lstBottomData; }
     bool Initialized() const { return initialized; }
+    // Scripts replace the item list (the objects are parked and bound again) or the pending history.
+    void SetItems(std::vector<ListItemData> items);
+    void SetPendingHistory(std::vector<ListItemData> items);
 
     // ---- the layout, also for tests ----
     glm::vec2 GetItemAnchorPos(int32_t index) const;
