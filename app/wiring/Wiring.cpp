@@ -10,6 +10,7 @@
 #include "startup/install/InstallStartUp.h"
 #include "timeline/install/Install.h"
 #include "ui/install/InstallUi.h"
+#include "ui_widgets/install/InstallUiWidgets.h"
 
 namespace app {
 
@@ -20,6 +21,7 @@ void InstallBuiltFolders() {
     audio::Install();
     scene::Install();
     YarvGame::UI::InstallUi();
+    YarvGame::UI::InstallUiWidgets();
     platform::Install();
     render::Install();
     timeline::Install();

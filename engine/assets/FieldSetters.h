@@ -125,6 +125,12 @@ ComponentRegistry::Setter OfComponent(MemberSetter<T> setter) {
     };
 }
 
+// A component's member of a simple kind (see Value).
+template <class T, class F>
+ComponentRegistry::Setter Member(F T::*field) {
+    return OfComponent<T>(Value(field));
+}
+
 template <class T>
 ComponentRegistry::Type& Add(ComponentRegistry& r, const char* name) {
     return r.Register(name, [] { return std::make_unique<T>(); });

@@ -27,6 +27,7 @@ struct PointerState {
     bool touchSupported = true;
     std::vector<Touch> touches;
     glm::vec2 mouse{0.0f};
+    bool mouseButtons[3] = {false, false, false};
     glm::vec3 acceleration{0.0f, 0.0f, -1.0f};
 };
 
@@ -56,6 +57,10 @@ const std::vector<Touch>& Input::touches() { return Pointers().touches; }
 void Input::SetTouches(std::vector<Touch> touches) { Pointers().touches = std::move(touches); }
 glm::vec2 Input::mousePosition() { return Pointers().mouse; }
 void Input::SetMousePosition(glm::vec2 position) { Pointers().mouse = position; }
+bool Input::GetMouseButton(int button) { return button >= 0 && button < 3 && Pointers().mouseButtons[button]; }
+void Input::SetMouseButton(int button, bool held) {
+    if (button >= 0 && button < 3) Pointers().mouseButtons[button] = held;
+}
 
 glm::vec3 Input::acceleration() { return Pointers().acceleration; }
 void Input::SetAcceleration(glm::vec3 acceleration) { Pointers().acceleration = acceleration; }

@@ -43,10 +43,13 @@ public:
     static void SetTouches(std::vector<Touch> touches);
     static glm::vec2 mousePosition();
     static void SetMousePosition(glm::vec2 position);
+    // Whether a mouse button (0 left, 1 right, 2 middle) is held this frame; other numbers read false.
+    static bool GetMouseButton(int button);
+    static void SetMouseButton(int button, bool held);
     // The accelerometer's last reading, in units of gravity.
     static glm::vec3 acceleration();
     static void SetAcceleration(glm::vec3 acceleration);
-    // Touch support on, no touches, the mouse at the origin, the device lying flat.
+    // Touch support on, no touches, the mouse at the origin with no button held, the device lying flat.
     static void Reset();
 
 private:

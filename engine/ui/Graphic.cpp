@@ -1,10 +1,29 @@
 #include "engine/ui/Graphic.h"
 
+#include "engine/ui/RectTransform.h"
+
 #include "engine/core/SceneObject.h"
 #include "engine/image/Image.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine {
+
+void Graphic::SetVerticesDirty() {
+    mesh_.Clear();
+    OnPopulateMesh(mesh_);
+    ++meshRebuilds_;
+}
+
+void Graphic::OnPopulateMesh(VertexHelper& vh) {
+    RectTransform* rt = RectTransform::Of(sceneObject());
+    const Rect r = rt ? rt->rect() : Rect{};
+    vh.AddVert({r.xMin(), r.yMin(), 0.0f}, color);
+    vh.AddVert({r.xMin(), r.yMax(), 0.0f}, color);
+    vh.AddVert({r.xMax(), r.yMax(), 0.0f}, color);
+    vh.AddVert({r.xMax(), r.yMin(), 0.0f}, color);
+    vh.AddTriangle(0, 1, 2);
+    vh.AddTriangle(2, 3, 0);
+}
 
 bool TextureSize(const Texture* texture, glm::ivec2& size) {
     if (auto* p = dynamic_cast<const PixelTexture*>(texture)) {

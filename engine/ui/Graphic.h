@@ -13,6 +13,7 @@
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/ui/Mesh.h"
 
 namespace engine {
 
@@ -61,7 +62,20 @@ public:
     // None: the default material.
     Handle<Material> material;
     bool raycastTarget = true;
+
+    // Rebuilds the mesh now (nothing is drawn; the mesh is what a renderer would get).
+    void SetVerticesDirty();
+    const VertexHelper& mesh() const { return mesh_; }
+    int meshRebuilds() const { return meshRebuilds_; }
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Graphic>(*this); }
+
+protected:
+    // The default: one quad over the rectangle, in the graphic's colour.
+    virtual void OnPopulateMesh(VertexHelper& vh);
+
+private:
+    VertexHelper mesh_;
+    int meshRebuilds_ = 0;
 };
 
 class UiImage : public Graphic {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/SceneObject.h"
+#include "engine/script/LuaClass.h"
 
 namespace engine {
 
@@ -63,3 +64,14 @@ void Pointer::Tap(SceneObject* target, const PointerEventData& data) {
 }
 
 }  // namespace engine
+
+YARV_LUA_PUBLISH(engine_PointerEventData) {
+    engine::LuaClass<engine::PointerEventData>("PointerEventData")
+        .Constructor<>()
+        .Property(
+            "button", [](engine::PointerEventData& d) { return int(d.button); },
+            [](engine::PointerEventData& d, int b) { d.button = engine::PointerEventData::Button(b); })
+        .Field("position", &engine::PointerEventData::position)
+        .Field("dragging", &engine::PointerEventData::dragging)
+        .Field("clickCount", &engine::PointerEventData::clickCount);
+}

@@ -7,10 +7,25 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
 using namespace fields;
+
+void AddScrollRectFields(ComponentRegistry::Type& type) {
+    auto& f = type.fields;
+    f["horizontal"] = Member(&ScrollRect::horizontal);
+    f["vertical"] = Member(&ScrollRect::vertical);
+    f["movementType"] = Member(&ScrollRect::movementType);
+    f["elasticity"] = Member(&ScrollRect::elasticity);
+    f["inertia"] = Member(&ScrollRect::inertia);
+    f["decelerationRate"] = Member(&ScrollRect::decelerationRate);
+    f["scrollSensitivity"] = Member(&ScrollRect::scrollSensitivity);
+    f["content"] = Member(&ScrollRect::contentPath);
+    f["viewport"] = Member(&ScrollRect::viewportPath);
+}
 
 void RegisterUiComponents(ComponentRegistry& r) {
     auto& rect = Add<RectTransform>(r, "RectTransform").fields;
@@ -48,6 +63,21 @@ void RegisterUiComponents(ComponentRegistry& r) {
     image["raycastTarget"] = Bool<Graphic>(&Graphic::raycastTarget);
     image["type"] = Enum(&UiImage::type);
     Add<RawImage>(r, "RawImage").fields["raycastTarget"] = Bool<Graphic>(&Graphic::raycastTarget);
+
+    AddScrollRectFields(Add<ScrollRect>(r, "ScrollRect"));
+    auto& bar = Add<Scrollbar>(r, "Scrollbar").fields;
+    bar["value"] = Member(&Scrollbar::value);
+    bar["size"] = Member(&Scrollbar::size);
+    auto& grid = Add<GridLayoutGroup>(r, "GridLayoutGroup").fields;
+    grid["cellSize"] = Member(&GridLayoutGroup::cellSize);
+    grid["spacing"] = Member(&GridLayoutGroup::spacing);
+    grid["constraintCount"] = Member(&GridLayoutGroup::constraintCount);
+    auto& element = Add<LayoutElement>(r, "LayoutElement").fields;
+    element["ignoreLayout"] = Member(&LayoutElement::ignoreLayout);
+    element["minWidth"] = Member(&LayoutElement::minWidth);
+    element["minHeight"] = Member(&LayoutElement::minHeight);
+    element["preferredWidth"] = Member(&LayoutElement::preferredWidth);
+    element["preferredHeight"] = Member(&LayoutElement::preferredHeight);
 }
 
 }  // namespace engine

@@ -8,4 +8,7 @@ namespace engine {
 
 void RegisterUiComponents(ComponentRegistry& registry = ComponentRegistry::Default());
 
+// The scroll view's authored fields, for the views derived from it.
+void AddScrollRectFields(ComponentRegistry::Type& type);
+
 }  // namespace engine

@@ -19,6 +19,25 @@ class UiEvent {
 public:
     using Callback = std::function<void(Args...)>;
 
+private:
+    struct Entry {
+        uint32_t id;
+        std::shared_ptr<Callback> callback;
+    };
+    // The listeners as a raise found them.
+    struct Snapshot {
+        std::vector<Entry> entries;
+        bool busy = false;
+    };
+    // A copy of an event gets a buffer of its own.
+    struct SnapshotBox {
+        std::shared_ptr<Snapshot> held = std::make_shared<Snapshot>();
+        SnapshotBox() = default;
+        SnapshotBox(const SnapshotBox&) {}
+        SnapshotBox& operator=(const SnapshotBox&) { return *this; }
+    };
+
+public:
     // Returns an id for RemoveListener; an empty callback is not added (0).
     uint32_t AddListener(Callback callback) {
         if (!callback) return 0;
@@ -38,16 +57,30 @@ public:
     size_t listenerCount() const { return listeners_.size(); }
 
     void Invoke(Args... args) const {
-        auto snapshot = listeners_;
-        for (const auto& entry : snapshot) (*entry.callback)(args...);
+        // The outermost raise reuses one snapshot buffer, so that raising allocates nothing once warm. The
+        // raise holds the buffer, so a listener may destroy the event's owner; a raise from inside a
+        // listener takes its own copy.
+        std::shared_ptr<Snapshot> snap = snapshot_.held;
+        if (snap->busy) {
+            auto copy = listeners_;
+            for (const auto& entry : copy) (*entry.callback)(args...);
+            return;
+        }
+        struct Release {
+            Snapshot* s;
+            ~Release() {
+                s->entries.clear();
+                s->busy = false;
+            }
+        } release{snap.get()};
+        snap->busy = true;
+        snap->entries.assign(listeners_.begin(), listeners_.end());
+        for (const auto& entry : snap->entries) (*entry.callback)(args...);
     }
 
 private:
-    struct Entry {
-        uint32_t id;
-        std::shared_ptr<Callback> callback;
-    };
     std::vector<Entry> listeners_;
+    SnapshotBox snapshot_;
     uint32_t lastId_ = 0;
 };
 

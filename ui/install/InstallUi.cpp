@@ -6,14 +6,18 @@
 #include "host/frame/GameManager.h"
 #include "platform/device/DeviceTool.h"
 #include "tools/uicanvas/BuiltInCanvas.h"
+#include "ui/lists/ListComponents.h"
 #include "ui/panel/PanelManager.h"
 #include "ui/root/ScalerAdjust.h"
 #include "ui/root/UIManager.h"
+#include "ui/scrollers/ScrollerComponents.h"
 
 namespace YarvGame::UI {
 
 void InstallUi() {
     BuiltInCanvas::Register();
+    RegisterScrollerComponents();
+    RegisterListComponents();
     LuaFramework::GameManager::ProvideModule("UIManager", [] { return UIManager::Shared(); });
     LuaFramework::PanelManager::ProvideManagerSlot();
     YarvGame::Device::DeviceTool::setReferenceResolution.Fill(&ScalerAdjust::SetReferenceResolution);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
+
 #include <string>
 #include <vector>
 
@@ -52,6 +55,35 @@ TEST_F(WidgetsTest, ListenersChangedDuringARaiseCountFromTheNext) {
     event.Invoke(1);
     event.Invoke(2);
     EXPECT_EQ(calls, (std::vector<std::string>{"first1", "second1", "first2", "late2"}));
+}
+
+TEST_F(WidgetsTest, ARaiseSurvivesNestingThrowingAndItsEventsEnd) {
+    auto event = std::make_unique<engine::UiEvent<int>>();
+    std::vector<int> calls;
+    event->AddListener([&](int v) {
+        calls.push_back(v);
+        if (v == 1) event->Invoke(2);  // nested: its own snapshot
+    });
+    event->Invoke(1);
+    EXPECT_EQ(calls, (std::vector<int>{1, 2}));
+
+    engine::UiEvent<int> throwing;
+    throwing.AddListener([](int v) {
+        if (v == 0) throw std::runtime_error("listener");
+    });
+    EXPECT_THROW(throwing.Invoke(0), std::runtime_error);
+    EXPECT_NO_THROW(throwing.Invoke(1));  // the raise after a throw is a fresh outermost one
+
+    // A listener that ends the event's owner: the rest of the raise still runs from the snapshot.
+    calls.clear();
+    event = std::make_unique<engine::UiEvent<int>>();
+    event->AddListener([&](int v) {
+        calls.push_back(v);
+        event.reset();
+    });
+    event->AddListener([&](int v) { calls.push_back(v * 10); });
+    event->Invoke(3);
+    EXPECT_EQ(calls, (std::vector<int>{3, 30}));
 }
 
 TEST_F(WidgetsTest, ToggleSliderAndInputRaiseOnChangesOnly) {

@@ -1,0 +1,42 @@
+#include "ui/lists/ListComponents.h"
+
+#include "engine/assets/FieldSetters.h"
+#include "ui/lists/UIDiffSizeWarpContent.h"
+#include "ui/lists/UIWarpContent.h"
+
+namespace YarvGame::UI {
+
+void RegisterListComponents(engine::ComponentRegistry& r) {
+    using W = UIWarpContent;
+    auto& warp = engine::fields::Add<W>(r, "UIWarpContent").fields;
+    warp["arrangement"] = engine::fields::Member(&W::arrangement);
+    warp["lerpType"] = engine::fields::Member(&W::lerpType);
+    warp["maxPerLine"] = engine::fields::Member(&W::maxPerLine);
+    warp["cellWidth"] = engine::fields::Member(&W::cellWidth);
+    warp["cellHeight"] = engine::fields::Member(&W::cellHeight);
+    warp["cellWidthSpace"] = engine::fields::Member(&W::cellWidthSpace);
+    warp["cellHeightSpace"] = engine::fields::Member(&W::cellHeightSpace);
+    warp["padding"] = engine::fields::Member(&W::padding);
+    warp["viewCount"] = engine::fields::Member(&W::viewCount);
+    warp["autoCaculateViewCount"] = engine::fields::Member(&W::autoCaculateViewCount);
+    warp["FixMaxCount"] = engine::fields::Member(&W::FixMaxCount);
+    warp["visibleCount"] = engine::fields::Member(&W::visibleCount);
+    warp["offsetForVisible"] = engine::fields::Member(&W::offsetForVisible);
+    warp["deleteLastSpace"] = engine::fields::Member(&W::deleteLastSpace);
+    warp["CanLerp"] = engine::fields::Member(&W::CanLerp);
+    warp["notIndexingAuto"] = engine::fields::Member(&W::notIndexingAuto);
+    warp["ChangeItemSize"] = engine::fields::Member(&W::ChangeItemSize);
+    warp["scrollRect"] = engine::fields::Member(&W::scrollRectPath);
+    warp["content"] = engine::fields::Member(&W::contentPath);
+    warp["goItemPrefab"] = engine::fields::Member(&W::goItemPrefabPath);
+
+    using D = UIDiffSizeWarpContent;
+    auto& diff = engine::fields::Add<D>(r, "UIDiffSizeWarpContent").fields;
+    diff["layout"] = engine::fields::Member(&D::layout);
+    diff["spacing"] = engine::fields::Member(&D::spacing);
+    diff["needMoveTop"] = engine::fields::Member(&D::needMoveTop);
+    diff["alignment"] = engine::fields::Member(&D::alignment);
+    diff["itemPrefab"] = engine::fields::Member(&D::itemPrefabPath);
+}
+
+}  // namespace YarvGame::UI

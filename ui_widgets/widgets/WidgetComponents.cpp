@@ -1,0 +1,40 @@
+#include "ui_widgets/widgets/WidgetComponents.h"
+
+#include "engine/assets/FieldSetters.h"
+#include "ui_widgets/widgets/Fitters.h"
+#include "ui_widgets/widgets/HollowOutMask.h"
+
+namespace YarvGame::UI {
+
+namespace {
+engine::fields::Members<ContentRatioFitter::Limit> LimitMembers() {
+    return {{"Min", engine::fields::Value(&ContentRatioFitter::Limit::Min)},
+            {"Max", engine::fields::Value(&ContentRatioFitter::Limit::Max)}};
+}
+}  // namespace
+
+void RegisterWidgetComponents(engine::ComponentRegistry& r) {
+    using engine::fields::Add;
+    Add<UpdateMatchWidthOrHeight>(r, "UpdateMatchWidthOrHeight");
+    auto& fixed = Add<RectFixedScale>(r, "RectFixedScale").fields;
+    fixed["StandSize"] = engine::fields::Member(&RectFixedScale::StandSize);
+    fixed["BaseOnWidth"] = engine::fields::Member(&RectFixedScale::BaseOnWidth);
+    auto& grid = Add<AutoLayoutGridView>(r, "AutoLayoutGridView").fields;
+    grid["col"] = engine::fields::Member(&AutoLayoutGridView::col);
+    grid["row"] = engine::fields::Member(&AutoLayoutGridView::row);
+    Add<AutoAdjustAllScreen>(r, "AutoAdjustAllScreen").fields["Align"] = engine::fields::Member(&AutoAdjustAllScreen::Align);
+    auto& ratio = Add<ContentRatioFitter>(r, "ContentRatioFitter").fields;
+    ratio["_useAnchors"] = engine::fields::Member(&ContentRatioFitter::_useAnchors);
+    ratio["_horFit"] = engine::fields::Member(&ContentRatioFitter::_horFit);
+    ratio["_verFit"] = engine::fields::Member(&ContentRatioFitter::_verFit);
+    ratio["_horLimit"] = engine::fields::OfComponent<ContentRatioFitter>(
+        engine::fields::Nested(&ContentRatioFitter::_horLimit, LimitMembers()));
+    ratio["_verLimit"] = engine::fields::OfComponent<ContentRatioFitter>(
+        engine::fields::Nested(&ContentRatioFitter::_verLimit, LimitMembers()));
+    auto& mask = Add<HollowOutMask>(r, "HollowOutMask").fields;
+    mask["IsHollowEvent"] = engine::fields::Member(&HollowOutMask::IsHollowEvent);
+    mask["AnimTime"] = engine::fields::Member(&HollowOutMask::AnimTime);
+    mask["raycastTarget"] = engine::fields::Member<engine::Graphic>(&engine::Graphic::raycastTarget);
+}
+
+}  // namespace YarvGame::UI
