@@ -145,10 +145,12 @@ void BM_BareSizeSum(benchmark::State& state) {
 BENCHMARK(BM_BareSizeSum);
 
 void Setup() {
-    benchsupport::Measure("grid list of 10000 flung: allocations a frame after warm-up", [] { return gridAllocations; },
-                          "allocations", benchsupport::AtMost(0));
-    benchsupport::Measure("variable-size list of 5000 flung: allocations a frame after warm-up",
-                          [] { return diffAllocations; }, "allocations", benchsupport::AtMost(0));
+    benchsupport::Measure(
+        "grid list of 10000 flung: allocations a frame after warm-up", [] { return gridAllocations; }, "allocations",
+        benchsupport::AtMost(0));
+    benchsupport::Measure(
+        "variable-size list of 5000 flung: allocations a frame after warm-up", [] { return diffAllocations; },
+        "allocations", benchsupport::AtMost(0));
     benchsupport::Compare("variable-size list scroll handler against a bare sum of its sizes",
                           "BM_DiffSizeScrollHandler", "BM_BareSizeSum", 3.0);
 }

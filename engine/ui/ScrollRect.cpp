@@ -192,8 +192,8 @@ void ScrollRect::LateUpdate() {
         for (int i = 0; i < 2; ++i) {
             if (movementType == MovementType::Elastic && offset[i] != 0.0f) {
                 float speed = velocity_[i];
-                position[i] = Motion::SmoothDamp(position[i], position[i] + offset[i], speed, elasticity,
-                                                 Motion::kInfinity, dt);
+                position[i] =
+                    Motion::SmoothDamp(position[i], position[i] + offset[i], speed, elasticity, Motion::kInfinity, dt);
                 velocity_[i] = std::fabs(speed) < 1.0f ? 0.0f : speed;
             } else if (inertia) {
                 velocity_[i] = ScrollMath::Decelerate(velocity_[i], decelerationRate, dt);

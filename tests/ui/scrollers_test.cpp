@@ -28,9 +28,17 @@ protected:
         scroll->content = engine::Handle<RectTransform>(content);
         scroll->horizontal = false;
         scroll->onValueChanged.AddListener([this](glm::vec2) { ++changes; });
-        auto note = [this](const char* what) { return [this, what] { log += what; log += ";"; }; };
+        auto note = [this](const char* what) {
+            return [this, what] {
+                log += what;
+                log += ";";
+            };
+        };
         auto noteWith = [this](const char* what) {
-            return [this, what](const PointerEventData&) { log += what; log += "+e;"; };
+            return [this, what](const PointerEventData&) {
+                log += what;
+                log += "+e;";
+            };
         };
         scroll->onBeginDrag = note("begin");
         scroll->onBeginDragWithParam = noteWith("begin");

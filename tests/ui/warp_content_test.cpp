@@ -75,7 +75,8 @@ TEST_F(WarpContentTest, AGridBindsTheLinesInRangeAtTheirCells) {
     EXPECT_LT(ItemOf(5)->transform()->GetSiblingIndex(), ItemOf(6)->transform()->GetSiblingIndex());
     // 3 lines: 5 + 7 + 3 x 100 + 3 x 10.
     EXPECT_FLOAT_EQ(content->sizeDelta().y, 342.0f);
-    EXPECT_EQ(list->Pool(), YarvGame::ResourceModule::poolModule->GetPoolByName("Item" + std::to_string(list->GetInstanceID())));
+    EXPECT_EQ(list->Pool(),
+              YarvGame::ResourceModule::poolModule->GetPoolByName("Item" + std::to_string(list->GetInstanceID())));
 }
 
 TEST_F(WarpContentTest, AnEmptyListIsItsPaddingTall) {
@@ -340,7 +341,9 @@ TEST_F(WarpContentTest, MissingPartsAreReportedAndNothingIsBound) {
     engine::ScopedLogCapture log;
     list->goItemPrefab = {};
     list->Init(3);
-    EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "异常:请检测<List>对象上UIWarpContent对应ScrollRect、Content、GoItemPrefab 是否存在值....List _Content_"));
+    EXPECT_TRUE(log->Contains(
+        engine::LogLevel::Error,
+        "异常:请检测<List>对象上UIWarpContent对应ScrollRect、Content、GoItemPrefab 是否存在值....List _Content_"));
     EXPECT_TRUE(list->Items().empty());
 }
 

@@ -18,8 +18,7 @@ void ListPool::Bind(const std::string& prefabName, engine::SceneObject* prefab, 
     }
     shared_ = false;
     name_ = prefabName + std::to_string(listId);
-    if (PoolModule* module = ResourceModule::poolModule.Get())
-        module->CreatePool(name_, prefab, 4, false, parent, 10);
+    if (PoolModule* module = ResourceModule::poolModule.Get()) module->CreatePool(name_, prefab, 4, false, parent, 10);
 }
 
 SceneObjectPool* ListPool::Get() const {

@@ -26,7 +26,8 @@ void UIDiffSizeWarpContent::Init() {
     scrollRect = engine::Handle<ReScrollRect>(sceneObject()->GetComponent<ReScrollRect>());
     content = scrollRect.Get() ? scrollRect->content : engine::Handle<engine::RectTransform>();
     if (!content.Get()) {
-        engine::Log::Error("异常:请检测<" + sceneObject()->name() + ">对象上UIDiffSizeWarpContent对应Content是否存在值....");
+        engine::Log::Error("异常:请检测<" + sceneObject()->name() +
+                           ">对象上UIDiffSizeWarpContent对应Content是否存在值....");
         return;
     }
     ReScrollRect* s = scrollRect.Get();
@@ -210,23 +211,18 @@ void UIDiffSizeWarpContent::AddItem(int32_t index, glm::vec2 size, int32_t type)
         if (!initialized) Init();
         ListItemData record{index, size, {}};
         switch (type) {
-            case 0:
-                lstTopData.push_back(record);
-                break;
+            case 0: lstTopData.push_back(record); break;
             case 1:
                 lstData.push_back(record);
                 SetContentSize();
                 ShowEnd();
                 break;
-            case 2:
-                lstBottomData.push_back(record);
-                break;
+            case 2: lstBottomData.push_back(record); break;
             case 3:
                 lstData.push_back(record);
                 SetContentSize();
                 break;
-            default:
-                break;
+            default: break;
         }
     });
 }
@@ -365,8 +361,8 @@ void UIDiffSizeWarpContent::SetDataNow(bool atTop) {
     if (!batch.empty()) StartRoutine(Insert(engine::Handle<UIDiffSizeWarpContent>(this), std::move(batch), atTop));
 }
 
-engine::Routine UIDiffSizeWarpContent::Insert(engine::Handle<UIDiffSizeWarpContent> self, std::vector<ListItemData> batch,
-                                              bool atTop) {
+engine::Routine UIDiffSizeWarpContent::Insert(engine::Handle<UIDiffSizeWarpContent> self,
+                                              std::vector<ListItemData> batch, bool atTop) {
     co_await engine::WaitSeconds(0.2f);
     UIDiffSizeWarpContent* list = self.Get();
     if (!list || !list->content.Get()) co_return;
@@ -492,15 +488,15 @@ YARV_LUA_PUBLISH(YarvGame_UI_UIDiffSizeWarpContent) {
         .Method("SetSelf", &UIDiffSizeWarpContent::SetSelf)
         .Method("AddItem", [](UIDiffSizeWarpContent& l, int32_t index, glm::vec2 size,
                               std::optional<int32_t> type) { l.AddItem(index, size, type.value_or(1)); })
-        .Method("UpdateItem",
-                [](UIDiffSizeWarpContent& l, int32_t index, std::optional<glm::vec2> size) {
-                    l.UpdateItem(index, size ? &*size : nullptr);
-                })
+        .Method("UpdateItem", [](UIDiffSizeWarpContent& l, int32_t index,
+                                 std::optional<glm::vec2> size) { l.UpdateItem(index, size ? &*size : nullptr); })
         .Method("DelItem", &UIDiffSizeWarpContent::DelItem)
-        .Method("SetDataList", [](UIDiffSizeWarpContent& l, YarvGame::UI::DiffSizeDataList* list) { l.SetDataList(list); })
+        .Method("SetDataList",
+                [](UIDiffSizeWarpContent& l, YarvGame::UI::DiffSizeDataList* list) { l.SetDataList(list); })
         .Method("Refresh", &UIDiffSizeWarpContent::Refresh)
         .Method("SetDataNow", &UIDiffSizeWarpContent::SetDataNow)
-        .Method("ClearItems", [](UIDiffSizeWarpContent& l, std::optional<bool> force) { l.ClearItems(force.value_or(false)); })
+        .Method("ClearItems",
+                [](UIDiffSizeWarpContent& l, std::optional<bool> force) { l.ClearItems(force.value_or(false)); })
         .Method("SetForceUpdate", &UIDiffSizeWarpContent::SetForceUpdate)
         .Method("LocateTo", &UIDiffSizeWarpContent::LocateTo)
         .Method("OnPointerClick", &UIDiffSizeWarpContent::OnPointerClick)
@@ -515,7 +511,9 @@ YARV_LUA_PUBLISH(YarvGame_UI_UIDiffSizeWarpContent) {
             [](UIDiffSizeWarpContent& l, std::vector<YarvGame::UI::ListItemData> v) { l.SetItems(std::move(v)); })
         .Property(
             "lstTopData", [](UIDiffSizeWarpContent& l) { return l.PendingHistory(); },
-            [](UIDiffSizeWarpContent& l, std::vector<YarvGame::UI::ListItemData> v) { l.SetPendingHistory(std::move(v)); })
+            [](UIDiffSizeWarpContent& l, std::vector<YarvGame::UI::ListItemData> v) {
+                l.SetPendingHistory(std::move(v));
+            })
         .Field("needMoveTop", &UIDiffSizeWarpContent::needMoveTop)
         .Field("itemPrefab", &UIDiffSizeWarpContent::itemPrefab)
         .Property(

@@ -125,7 +125,8 @@ private:
     std::string ParkedName() const { return m_sPrefabName.empty() ? "Item_Reuse" : m_sPrefabName + "_Reuse"; }
     std::string ReleasedName() const { return m_sPrefabName.empty() ? "Item_Reuse" : m_sPrefabName; }
     static engine::Routine LoadGate(engine::Handle<UIDiffSizeWarpContent> self, bool history);
-    static engine::Routine Insert(engine::Handle<UIDiffSizeWarpContent> self, std::vector<ListItemData> batch, bool atTop);
+    static engine::Routine Insert(engine::Handle<UIDiffSizeWarpContent> self, std::vector<ListItemData> batch,
+                                  bool atTop);
 
     engine::Handle<ReScrollRect> scrollRect;
     engine::Handle<engine::RectTransform> content;

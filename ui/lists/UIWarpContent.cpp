@@ -43,14 +43,16 @@ engine::RectTransform* UIWarpContent::Viewport() const {
 
 void UIWarpContent::Awake() {
     auto find = [this](const std::string& path) {
-        return path.empty() ? sceneObject() : (transform()->Find(path) ? transform()->Find(path)->sceneObject() : nullptr);
+        return path.empty() ? sceneObject()
+                            : (transform()->Find(path) ? transform()->Find(path)->sceneObject() : nullptr);
     };
     if (!scrollRect.Get())
         if (engine::SceneObject* o = find(scrollRectPath))
             scrollRect = engine::Handle<engine::ScrollRect>(o->GetComponent<engine::ScrollRect>());
     if (!content.Get() && !contentPath.empty())
         content = engine::Handle<engine::RectTransform>(engine::RectTransform::Of(find(contentPath)));
-    if (!goItemPrefab.Get() && !goItemPrefabPath.empty()) goItemPrefab = engine::Handle<engine::SceneObject>(find(goItemPrefabPath));
+    if (!goItemPrefab.Get() && !goItemPrefabPath.empty())
+        goItemPrefab = engine::Handle<engine::SceneObject>(find(goItemPrefabPath));
     isAwake = true;
     CheckInternalInit(0);
 }
@@ -144,13 +146,12 @@ glm::vec3 UIWarpContent::getLocalPositionByIndex(int32_t i) const {
     const int32_t n = PerLine();
     switch (arrangement) {
         case Arrangement::Vertical:
-            return {cellWidth * pivot.x + sw * float(i % n), cellHeight * (pivot.y - 1.0f) - sh * float(i / n) - padding.z,
-                    0.0f};
+            return {cellWidth * pivot.x + sw * float(i % n),
+                    cellHeight * (pivot.y - 1.0f) - sh * float(i / n) - padding.z, 0.0f};
         case Arrangement::Horizontal:
-            return {padding.x + cellWidth * pivot.x + sw * float(i / n), cellHeight * (pivot.y - 1.0f) - sh * float(i % n),
-                    0.0f};
-        default:
-            return glm::vec3(0.0f);
+            return {padding.x + cellWidth * pivot.x + sw * float(i / n),
+                    cellHeight * (pivot.y - 1.0f) - sh * float(i % n), 0.0f};
+        default: return glm::vec3(0.0f);
     }
 }
 
@@ -169,7 +170,8 @@ void UIWarpContent::setUpdateContentSize() {
 
 void UIWarpContent::UpdateScrollEnabled() {
     if (!gridLayoutGroup.Get() && content.Get())
-        gridLayoutGroup = engine::Handle<engine::GridLayoutGroup>(content->sceneObject()->GetComponent<engine::GridLayoutGroup>());
+        gridLayoutGroup =
+            engine::Handle<engine::GridLayoutGroup>(content->sceneObject()->GetComponent<engine::GridLayoutGroup>());
     engine::GridLayoutGroup* grid = gridLayoutGroup.Get();
     if (!grid) return;
     const bool shortList = dataCount <= FixMaxCount;
@@ -214,7 +216,8 @@ void UIWarpContent::ShowItem(WarpItemData& slot) {
     if (!slot.ItemPoolCtrl.Get()) {
         PoolCtrl* ctrl = TakeParkedItem(m_kItemReuseQueue);
         if (ctrl) {
-            if (auto* element = ctrl->sceneObject()->GetComponent<engine::LayoutElement>()) element->ignoreLayout = false;
+            if (auto* element = ctrl->sceneObject()->GetComponent<engine::LayoutElement>())
+                element->ignoreLayout = false;
         } else {
             ctrl = SpawnItem(m_kItemPool);
             if (!ctrl) return;
@@ -320,8 +323,8 @@ void UIWarpContent::ResetPos() {
     if (scrollRect.Get()) scrollRect->StopMovement();
     if (engine::RectTransform* c = content.Get()) {
         const glm::vec3 p = c->transform()->localPosition();
-        SetItemLocalPosition(c->sceneObject(),
-                             arrangement == Arrangement::Horizontal ? glm::vec3(0.0f, p.y, 0.0f) : glm::vec3(p.x, 0.0f, 0.0f));
+        SetItemLocalPosition(c->sceneObject(), arrangement == Arrangement::Horizontal ? glm::vec3(0.0f, p.y, 0.0f)
+                                                                                      : glm::vec3(p.x, 0.0f, 0.0f));
     }
     if (dataCount != 0) setUpdateRectItem(0);
 }
@@ -453,9 +456,7 @@ bool UIWarpContent::IsItemInView(int32_t index) const {
     return index >= curScrollPerLineIndex && index <= curScrollPerLineIndex + visibleCount;
 }
 
-int32_t UIWarpContent::GetEndIndex() const {
-    return std::min(curScrollPerLineIndex + visibleCount, m_iDataCount - 1);
-}
+int32_t UIWarpContent::GetEndIndex() const { return std::min(curScrollPerLineIndex + visibleCount, m_iDataCount - 1); }
 
 void UIWarpContent::Start() {
     engine::CanvasUpdate::ForceUpdateCanvases();
@@ -561,12 +562,13 @@ YARV_LUA_PUBLISH(YarvGame_UI_UIWarpContent) {
     using YarvGame::UI::UIWarpContent;
     engine::LuaClass<UIWarpContent>("UIWarpContent")
         .Base<engine::Component>()
-        .Method("Init", [](UIWarpContent& w, int32_t count, std::optional<int32_t> aim) { w.Init(count, aim.value_or(0)); })
+        .Method("Init",
+                [](UIWarpContent& w, int32_t count, std::optional<int32_t> aim) { w.Init(count, aim.value_or(0)); })
         .Method("AddInitFunction", &UIWarpContent::AddInitFunction)
         .Method("UpdateItem", &UIWarpContent::UpdateItem)
         .Method("setUpdateRectItem", &UIWarpContent::setUpdateRectItem)
-        .Method("AddItem",
-                [](UIWarpContent& w, int32_t index, std::optional<bool> refresh) { w.AddItem(index, refresh.value_or(false)); })
+        .Method("AddItem", [](UIWarpContent& w, int32_t index,
+                              std::optional<bool> refresh) { w.AddItem(index, refresh.value_or(false)); })
         .Method("DelItem", &UIWarpContent::DelItem)
         .Method("getLocalPositionByIndex", &UIWarpContent::getLocalPositionByIndex)
         .Method("ContentPosY", &UIWarpContent::ContentPosY)

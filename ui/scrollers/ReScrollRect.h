@@ -23,7 +23,9 @@ using OnScrollClick = std::function<void()>;
 using OnScrollClickWithParam = std::function<void(const engine::PointerEventData&)>;
 using OnMoveStop = std::function<void()>;
 
-class ReScrollRect : public engine::ScrollRect, public engine::IPointerExitHandler, public engine::IPointerClickHandler {
+class ReScrollRect : public engine::ScrollRect,
+                     public engine::IPointerExitHandler,
+                     public engine::IPointerClickHandler {
 public:
     OnScrollBeginDrag onBeginDrag;
     OnScrollBeginDragWithParam onBeginDragWithParam;

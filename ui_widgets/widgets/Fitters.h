@@ -18,7 +18,9 @@ namespace YarvGame::UI {
 class UpdateMatchWidthOrHeight : public engine::Component {
 public:
     void Update() override;
-    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<UpdateMatchWidthOrHeight>(*this); }
+    std::unique_ptr<engine::Component> Clone() const override {
+        return std::make_unique<UpdateMatchWidthOrHeight>(*this);
+    }
 };
 
 // Holds its rectangle at a fixed aspect, from its width or from its height.
@@ -60,7 +62,9 @@ public:
 
 // Sizes its rectangle to its preferred size, kept between fractions of the parent's size; optionally turns
 // the result into anchors so that it stretches with the parent.
-class ContentRatioFitter : public engine::Component, public engine::ILayoutSelfController, public engine::IRectSizeReceiver {
+class ContentRatioFitter : public engine::Component,
+                           public engine::ILayoutSelfController,
+                           public engine::IRectSizeReceiver {
 public:
     struct Limit {
         float Min = 0.0f;

@@ -19,8 +19,9 @@ void HollowOutMask::OnPopulateMesh(engine::VertexHelper& vh) {
     const glm::vec2 lo = m_targetMin;
     const glm::vec2 hi = m_targetMax;
     // Outer corners 0..3 from the top-left clockwise, then the hole's 4..7.
-    const glm::vec2 corners[8] = {{r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()}, {r.xMin(), r.yMin()},
-                                  {lo.x, hi.y},         {hi.x, hi.y},         {hi.x, lo.y},         {lo.x, lo.y}};
+    const glm::vec2 corners[8] = {{r.xMin(), r.yMax()}, {r.xMax(), r.yMax()}, {r.xMax(), r.yMin()},
+                                  {r.xMin(), r.yMin()}, {lo.x, hi.y},         {hi.x, hi.y},
+                                  {hi.x, lo.y},         {lo.x, lo.y}};
     for (const glm::vec2& c : corners) vh.AddVert({c.x, c.y, 0.0f}, color);
     static constexpr int kTriangles[8][3] = {{4, 0, 1}, {4, 1, 5}, {5, 1, 2}, {5, 2, 6},
                                              {6, 2, 3}, {6, 3, 7}, {7, 3, 0}, {7, 0, 4}};
@@ -85,11 +86,12 @@ engine::Routine HollowOutMask::Approach(engine::Handle<HollowOutMask> self) {
         mask->SetRect(source);
         const float dt = engine::Time::deltaTime();
         const float smooth = mask->AnimTime - elapsed;
-        const glm::vec3 pos = engine::Motion::SmoothDamp(glm::vec3(source->anchoredPosition(), 0.0f),
-                                                         glm::vec3(goalPosition, 0.0f), mask->_aniPosVelocity, smooth,
-                                                         engine::Motion::kInfinity, dt);
-        const glm::vec3 size = engine::Motion::SmoothDamp(glm::vec3(source->sizeDelta(), 0.0f), glm::vec3(goalSize, 0.0f),
-                                                          mask->_aniSizeVelocity, smooth, engine::Motion::kInfinity, dt);
+        const glm::vec3 pos =
+            engine::Motion::SmoothDamp(glm::vec3(source->anchoredPosition(), 0.0f), glm::vec3(goalPosition, 0.0f),
+                                       mask->_aniPosVelocity, smooth, engine::Motion::kInfinity, dt);
+        const glm::vec3 size =
+            engine::Motion::SmoothDamp(glm::vec3(source->sizeDelta(), 0.0f), glm::vec3(goalSize, 0.0f),
+                                       mask->_aniSizeVelocity, smooth, engine::Motion::kInfinity, dt);
         source->SetAnchoredPosition({pos.x, pos.y});
         source->SetSizeDelta({size.x, size.y});
         elapsed += dt;

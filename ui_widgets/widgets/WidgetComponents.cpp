@@ -22,7 +22,8 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     auto& grid = Add<AutoLayoutGridView>(r, "AutoLayoutGridView").fields;
     grid["col"] = engine::fields::Member(&AutoLayoutGridView::col);
     grid["row"] = engine::fields::Member(&AutoLayoutGridView::row);
-    Add<AutoAdjustAllScreen>(r, "AutoAdjustAllScreen").fields["Align"] = engine::fields::Member(&AutoAdjustAllScreen::Align);
+    Add<AutoAdjustAllScreen>(r, "AutoAdjustAllScreen").fields["Align"] =
+        engine::fields::Member(&AutoAdjustAllScreen::Align);
     auto& ratio = Add<ContentRatioFitter>(r, "ContentRatioFitter").fields;
     ratio["_useAnchors"] = engine::fields::Member(&ContentRatioFitter::_useAnchors);
     ratio["_horFit"] = engine::fields::Member(&ContentRatioFitter::_horFit);

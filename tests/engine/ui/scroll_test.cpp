@@ -66,10 +66,10 @@ TEST(ScrollMathTest, FormulasOfOffsetRubberBandNormalizedPositionAndInertia) {
         M movement;
         glm::vec2 offset;
     } cases[] = {
-        {{{0, -50}, {100, 100}}, M::Elastic, {0, 0}},     // covers the view
-        {{{0, 20}, {100, 170}}, M::Elastic, {0, -20}},    // pulled above its lower edge
-        {{{0, -90}, {100, 60}}, M::Clamped, {0, 40}},     // dropped below its upper edge
-        {{{0, 20}, {100, 170}}, M::Unrestricted, {0, 0}}, // free content is never pulled
+        {{{0, -50}, {100, 100}}, M::Elastic, {0, 0}},      // covers the view
+        {{{0, 20}, {100, 170}}, M::Elastic, {0, -20}},     // pulled above its lower edge
+        {{{0, -90}, {100, 60}}, M::Clamped, {0, 40}},      // dropped below its upper edge
+        {{{0, 20}, {100, 170}}, M::Unrestricted, {0, 0}},  // free content is never pulled
     };
     for (const auto& c : cases) {
         glm::vec2 got = ScrollMath::CalculateOffset(view, c.content, false, true, c.movement, {0, 0});
