@@ -15,9 +15,11 @@ struct Registry {
     std::shared_ptr<ILogSink> console;
 };
 
+// Never destroyed: a worker thread that outlives main (a transfer cut by the quit, writing its last line)
+// still finds its sinks while the process's static objects go.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 class ConsoleSink : public ILogSink {
