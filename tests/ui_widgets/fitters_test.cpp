@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/TemplateFormat.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -12,9 +13,11 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
+#include "engine/ui/UiComponents.h"
 #include "ui_widgets/widgets/Fitters.h"
 #include "ui_widgets/widgets/HollowOutMask.h"
 #include "ui_widgets/widgets/Precision.h"
+#include "ui_widgets/widgets/WidgetComponents.h"
 
 namespace {
 
@@ -198,6 +201,33 @@ TEST_F(HollowOutMaskTest, AnEmptyHoleIsOneQuadAndAHoleIsAFrameAroundIt) {
     target->transform()->SetLocalScale(glm::vec3(0.0f));
     engine::Player::Step(0.05f);
     EXPECT_EQ(mask->mesh().currentVertCount(), 4);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HollowOutMaskTest, ATemplateNamesItsSourceByAPathBelowTheMask) {
+    engine::RegisterUiComponents();
+    YarvGame::UI::RegisterWidgetComponents();
+    engine::TemplateRestoreResult restored = engine::RestoreTemplate(R"({"name": "Mask", "components": [
+        {"type": "RectTransform", "fields": {"sizeDelta": [400, 200]}},
+        {"type": "HollowOutMask", "fields": {"m_Source": "Frame/Source", "AnimTime": 0.1}}],
+      "children": [{"name": "Frame", "components": [{"type": "RectTransform"}],
+        "children": [{"name": "Source", "components": [{"type": "RectTransform"}]}]}]})");
+    ASSERT_NE(restored.root, nullptr) << restored.error;
+    SceneObject* copy = engine::Instantiate(restored.root);
+    auto* mask = copy->GetComponent<YarvGame::UI::HollowOutMask>();
+    ASSERT_NE(mask, nullptr);
+    ASSERT_NE(mask->m_Source.Get(), nullptr);
+    EXPECT_EQ(mask->m_Source.Get(), RectTransform::Of(copy->transform()->Find("Frame/Source")));
+
+    // The source moves onto a target within the authored time.
+    RectTransform* target = Rect("Target", {40, 20}, copy->transform());
+    target->SetAnchoredPosition({100, 50});
+    mask->SetTarget(target);
+    for (int i = 0; i < 4; ++i) engine::Player::Step(0.05f);
+    EXPECT_EQ(mask->m_Source.Get()->anchoredPosition(), glm::vec2(100, 50));
 }
 
 }  // namespace

@@ -56,6 +56,13 @@ bool HollowOutMask::IsRaycastLocationValid(glm::vec2 screenPoint, const engine::
     return !inside;
 }
 
+void HollowOutMask::Awake() {
+    engine::Graphic::Awake();
+    if (m_Source.Get() || m_SourcePath.empty()) return;
+    if (engine::Transform* found = transform()->Find(m_SourcePath))
+        m_Source = engine::Handle<engine::RectTransform>(engine::RectTransform::Of(found));
+}
+
 void HollowOutMask::SetTarget(engine::RectTransform* target) {
     m_bAutoRefresh = target != nullptr;
     m_Target = engine::Handle<engine::RectTransform>(target);

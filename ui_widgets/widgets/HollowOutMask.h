@@ -2,6 +2,8 @@
 // A mask that darkens its whole rectangle except for a rectangular hole, which glides onto a target and
 // then follows it; pointers pass through the hole only when asked to.
 
+#include <string>
+
 #include <glm/vec2.hpp>
 
 #include "engine/core/Object.h"
@@ -17,6 +19,8 @@ public:
     bool IsHollowEvent = false;
     // The rectangle that is animated onto the target.
     engine::Handle<engine::RectTransform> m_Source;
+    // Where a template names the source: a path below this object, resolved on wake when no source is set.
+    std::string m_SourcePath;
     float AnimTime = 0.3f;
 
     void SetTarget(engine::RectTransform* target);
@@ -24,6 +28,7 @@ public:
     glm::vec2 holeMin() const { return m_targetMin; }
     glm::vec2 holeMax() const { return m_targetMax; }
 
+    void Awake() override;
     bool IsRaycastLocationValid(glm::vec2 screenPoint, const engine::Camera* eventCamera) override;
     void LateUpdate() override;
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<HollowOutMask>(*this); }

@@ -34,6 +34,7 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
         engine::fields::Nested(&ContentRatioFitter::_verLimit, LimitMembers()));
     auto& mask = Add<HollowOutMask>(r, "HollowOutMask").fields;
     mask["IsHollowEvent"] = engine::fields::Member(&HollowOutMask::IsHollowEvent);
+    mask["m_Source"] = engine::fields::Member(&HollowOutMask::m_SourcePath);
     mask["AnimTime"] = engine::fields::Member(&HollowOutMask::AnimTime);
     mask["raycastTarget"] = engine::fields::Member<engine::Graphic>(&engine::Graphic::raycastTarget);
 }
