@@ -5,6 +5,8 @@
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "engine/ui/Pointer.h"
 #include "engine/ui/RectTransform.h"
 #include "ui/scrollers/ReScrollRect.h"
@@ -121,6 +123,40 @@ TEST_F(ReScrollRectTest, WritesBelowTheToleranceMoveNothing) {
     EXPECT_FLOAT_EQ(content->anchoredPosition().y, 200.02f);
     Frame();
     EXPECT_EQ(changes, before + 1);
+}
+
+TEST_F(ReScrollRectTest, ScriptsMakeEachHookFromAFunction) {
+    scroll->inertia = false;
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("scroll", engine::LuaObject(scroll));
+    lua.DoString(R"lua(
+        seen = ""
+        local function note(what) return function() seen = seen .. what .. ";" end end
+        local function noteWith(what) return function(e) seen = seen .. what .. "@" .. e.position.y .. ";" end end
+        scroll.onBeginDrag = OnScrollBeginDrag.New(note("begin"))
+        scroll.onBeginDragWithParam = OnScrollBeginDragWithParam.New(noteWith("begin"))
+        scroll.onDrag = OnScrollDrag.New(note("drag"))
+        scroll.onDragWithParam = OnScrollDragWithParam.New(noteWith("drag"))
+        scroll.onEndDrag = OnScrollEndDrag.New(note("end"))
+        scroll.onEndDragWithParam = OnScrollEndDragWithParam.New(noteWith("end"))
+        scroll.OnExit = OnScrollExit.New(note("exit"))
+        scroll.OnExitWithParam = OnScrollExitWithParam.New(noteWith("exit"))
+        scroll.OnClick = OnScrollClick.New(note("click"))
+        scroll.OnClickWithParam = OnScrollClickWithParam.New(noteWith("click"))
+        scroll.onMoveStop = OnMoveStop.New(note("stop"))
+        notAFunction = pcall(OnScrollClick.New, 5)
+    )lua");
+    EXPECT_FALSE(lua.GetPath("notAFunction").AsBool());
+    engine::Pointer::BeginDrag(view, At(0));
+    engine::Pointer::Drag(view, At(40));
+    engine::Pointer::EndDrag(view, At(40));
+    engine::Pointer::Exit(view, At(40));
+    engine::Pointer::Click(view, At(40));
+    for (int i = 0; i < 3; ++i) Frame();
+    EXPECT_EQ(lua.GetPath("seen").AsString(),
+              "begin;begin@0;drag;drag@40;end;end@40;exit;exit@40;click;click@40;stop;");
+    EXPECT_TRUE(log.empty());
 }
 
 }  // namespace

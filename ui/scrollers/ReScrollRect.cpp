@@ -52,6 +52,32 @@ void ReScrollRect::SetContentAnchoredPosition(glm::vec2 position) {
 
 }  // namespace YarvGame::UI
 
+namespace {
+// Scripts make a hook of a named type from a Lua function: `OnScrollClick.New(f)`.
+template <class Hook, int Tag>
+struct HookType {};
+
+template <class Hook, int Tag>
+void PublishHookType(const char* name) {
+    engine::LuaClass<HookType<Hook, Tag>>(name).Static("New", [](Hook hook) { return hook; });
+}
+}  // namespace
+
+YARV_LUA_PUBLISH(YarvGame_UI_ReScrollRectHooks) {
+    using namespace YarvGame::UI;
+    PublishHookType<OnMoveStop, 0>("OnMoveStop");
+    PublishHookType<OnScrollClickWithParam, 1>("OnScrollClickWithParam");
+    PublishHookType<OnScrollClick, 2>("OnScrollClick");
+    PublishHookType<OnScrollExitWithParam, 3>("OnScrollExitWithParam");
+    PublishHookType<OnScrollExit, 4>("OnScrollExit");
+    PublishHookType<OnScrollDragWithParam, 5>("OnScrollDragWithParam");
+    PublishHookType<OnScrollDrag, 6>("OnScrollDrag");
+    PublishHookType<OnScrollEndDragWithParam, 7>("OnScrollEndDragWithParam");
+    PublishHookType<OnScrollEndDrag, 8>("OnScrollEndDrag");
+    PublishHookType<OnScrollBeginDragWithParam, 9>("OnScrollBeginDragWithParam");
+    PublishHookType<OnScrollBeginDrag, 10>("OnScrollBeginDrag");
+}
+
 YARV_LUA_PUBLISH(YarvGame_UI_ReScrollRect) {
     using YarvGame::UI::ReScrollRect;
     engine::LuaClass<ReScrollRect>("ReScrollRect")
