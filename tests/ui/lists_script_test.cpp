@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/assets/TemplateFormat.h"
 #include "engine/core/World.h"
 #include "engine/script/LuaState.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiComponents.h"
 #include "tests/ui/ListFixture.h"
 #include "ui/install/InstallUi.h"
+#include "ui/lists/DiffSizeContentItem.h"
 #include "ui/lists/UIDiffSizeWarpContent.h"
 #include "ui/lists/UIWarpContent.h"
 #include "ui/scrollers/ReScrollRect.h"
@@ -123,6 +126,32 @@ TEST_F(ListsScriptTest, AScriptFillsAndScrollsBothLists) {
     EXPECT_FLOAT_EQ(chat->PendingNew()[0].itemSize.y, 35.0f);
     EXPECT_EQ(chat->PendingHistory().size(), 1u);
     EXPECT_EQ(chat->Items().size(), 11u);
+}
+
+TEST_F(ListsScriptTest, TheExampleItemShowsItsRecord) {
+    engine::RegisterUiComponents();
+    YarvGame::UI::InstallUi();
+    engine::TemplateRestoreResult restored = engine::RestoreTemplate(R"({"name": "Line", "components": [
+        {"type": "RectTransform", "fields": {"sizeDelta": [600, 50]}},
+        {"type": "DiffSizeContentItem", "fields": {"text": "Label"}}],
+      "children": [{"name": "Label", "components": [{"type": "RectTransform"}]}]})");
+    ASSERT_NE(restored.root, nullptr) << restored.error;
+    restored.root->transform()->Find("Label")->sceneObject()->AddComponent<engine::Text>();
+    engine::SceneObject* line = engine::Instantiate(restored.root);
+    auto* item = line->GetComponent<YarvGame::UI::DiffSizeContentItem>();
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->text.Get(), nullptr);
+    EXPECT_EQ(item->text.Get()->sceneObject(), line->transform()->Find("Label")->sceneObject());
+
+    const std::vector<YarvGame::UI::ListItemData> records{{0, {600, 40}, {}}, {12, {600, 75}, {}}};
+    item->SetData(records[1]);
+    EXPECT_EQ(item->text.Get()->text(), "12");
+    EXPECT_EQ(line->name(), "12");
+    EXPECT_EQ(engine::RectTransform::Of(line)->sizeDelta(), glm::vec2(600, 75));
+
+    using YarvGame::UI::DiffSizeContentItem;
+    EXPECT_EQ(DiffSizeContentItem::GetItemSize(0, records), glm::vec2(600, 40));
+    for (int outside : {-1, 2}) EXPECT_EQ(DiffSizeContentItem::GetItemSize(outside, records), glm::vec2(0.0f));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "ui/lists/ListComponents.h"
 
 #include "engine/assets/FieldSetters.h"
+#include "ui/lists/DiffSizeContentItem.h"
 #include "ui/lists/UIDiffSizeWarpContent.h"
 #include "ui/lists/UIWarpContent.h"
 
@@ -37,6 +38,9 @@ void RegisterListComponents(engine::ComponentRegistry& r) {
     diff["needMoveTop"] = engine::fields::Member(&D::needMoveTop);
     diff["alignment"] = engine::fields::Member(&D::alignment);
     diff["itemPrefab"] = engine::fields::Member(&D::itemPrefabPath);
+
+    engine::fields::Add<DiffSizeContentItem>(r, "DiffSizeContentItem").fields["text"] =
+        engine::fields::Member(&DiffSizeContentItem::textPath);
 }
 
 }  // namespace YarvGame::UI

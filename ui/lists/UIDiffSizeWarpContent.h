@@ -86,7 +86,7 @@ public:
     const std::vector<ListItemData>& PendingHistory() const { return lstTopData; }
     const std::vector<ListItemData>& PendingNew() const { return lstBottomData; }
     bool Initialized() const { return initialized; }
-    // Scripts replace the item list (the objects are parked and bound again) or the pending history.
+    // Scripts replace the item list (the objects are parked and bound again) or either pending list.
     void SetItems(std::vector<ListItemData> items);
     void SetPendingHistory(std::vector<ListItemData> items);
     void SetPendingNew(std::vector<ListItemData> items);
