@@ -109,23 +109,6 @@ TEST_F(ListsScriptTest, AScriptFillsAndScrollsBothLists) {
     EXPECT_FLOAT_EQ(chat->Items()[0].itemSize.y, 40.0f);
     EXPECT_EQ(chat->Items()[1].index, 1);
     EXPECT_FLOAT_EQ(chat->Items()[1].itemSize.y, 90.0f);
-
-    // Pending new items are the script's to read and to replace, like the pending history.
-    lua.DoString(R"lua(
-        local chat = engine.SceneObject.Find("Chat"):GetComponent("UIDiffSizeWarpContent")
-        chat:AddItem(20, Vector2.New(600, 30), 2)
-        chat:AddItem(21, Vector2.New(600, 35), 2)
-        chat:AddItem(22, Vector2.New(600, 45), 0)
-        local pending = chat.lstBottomData
-        pendingSeen = #pending .. ":" .. pending[1].itemSize.y .. ":" .. #chat.lstTopData
-        table.remove(pending, 1)
-        chat.lstBottomData = pending
-    )lua");
-    EXPECT_EQ(lua.GetPath("pendingSeen").AsString(), "2:30:1");
-    ASSERT_EQ(chat->PendingNew().size(), 1u);
-    EXPECT_FLOAT_EQ(chat->PendingNew()[0].itemSize.y, 35.0f);
-    EXPECT_EQ(chat->PendingHistory().size(), 1u);
-    EXPECT_EQ(chat->Items().size(), 11u);
 }
 
 TEST_F(ListsScriptTest, TheExampleItemShowsItsRecord) {

@@ -443,20 +443,9 @@ void UIDiffSizeWarpContent::SetItems(std::vector<ListItemData> items) {
     });
 }
 
-namespace {
-// Pending items have no objects yet, whatever a script hands in.
-std::vector<ListItemData> Unbound(std::vector<ListItemData> items) {
-    for (auto& item : items) item.ItemPoolCtrl = {};
-    return items;
-}
-}  // namespace
-
 void UIDiffSizeWarpContent::SetPendingHistory(std::vector<ListItemData> items) {
-    lstTopData = Unbound(std::move(items));
-}
-
-void UIDiffSizeWarpContent::SetPendingNew(std::vector<ListItemData> items) {
-    lstBottomData = Unbound(std::move(items));
+    for (auto& item : items) item.ItemPoolCtrl = {};
+    lstTopData = std::move(items);
 }
 
 void UIDiffSizeWarpContent::OnDisable() {
@@ -525,9 +514,6 @@ YARV_LUA_PUBLISH(YarvGame_UI_UIDiffSizeWarpContent) {
             [](UIDiffSizeWarpContent& l, std::vector<YarvGame::UI::ListItemData> v) {
                 l.SetPendingHistory(std::move(v));
             })
-        .Property(
-            "lstBottomData", [](UIDiffSizeWarpContent& l) { return l.PendingNew(); },
-            [](UIDiffSizeWarpContent& l, std::vector<YarvGame::UI::ListItemData> v) { l.SetPendingNew(std::move(v)); })
         .Field("needMoveTop", &UIDiffSizeWarpContent::needMoveTop)
         .Field("itemPrefab", &UIDiffSizeWarpContent::itemPrefab)
         .Property(

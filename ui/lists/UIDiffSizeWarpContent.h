@@ -89,7 +89,6 @@ public:
     // Scripts replace the item list (the objects are parked and bound again) or either pending list.
     void SetItems(std::vector<ListItemData> items);
     void SetPendingHistory(std::vector<ListItemData> items);
-    void SetPendingNew(std::vector<ListItemData> items);
 
     // ---- the layout, also for tests ----
     glm::vec2 GetItemAnchorPos(int32_t index) const;
