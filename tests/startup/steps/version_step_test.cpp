@@ -148,13 +148,22 @@ TEST_F(VersionStepTest, AFirstBaseThatStallsIsTriedFiveTimesBeforeTheSecond) {
     s.WritePackage({peer.Url("silent/w/"), server->Url("web/")}, "1.5.0.0");
     s.Start();
     const float dt = 0.25f;
-    std::vector<double> attempts;
+    // Each stall is timed by the frame clock when the client gives up on it, not by when the peer saw the
+    // request: a loaded machine delays the latter by many frames.
+    engine::ScopedLogCapture log;
+    auto stalls = [&] {
+        size_t n = 0;
+        for (const auto& text : log->Texts(engine::LogLevel::Warning))
+            if (text.find("silent/w/package_config.json") != std::string::npos &&
+                text.find("HttpDownloader timeout") != std::string::npos)
+                ++n;
+        return n;
+    };
+    std::vector<double> ends;
     double now = 0;
-    size_t seen = 0;
     ASSERT_TRUE(s.RunUntil(
         [&] {
-            size_t n = peer.Requests().size();
-            for (; seen < n; ++seen) attempts.push_back(now);
+            for (size_t n = stalls(); ends.size() < n;) ends.push_back(now);
             now += dt;
             return CountServed(*server, logStart, "/web/package_config.json") > 0;
         },
@@ -163,12 +172,12 @@ TEST_F(VersionStepTest, AFirstBaseThatStallsIsTriedFiveTimesBeforeTheSecond) {
     ASSERT_GE(requests.size(), 5u);
     for (size_t i = 0; i < 5; ++i)
         EXPECT_EQ(requests[i].path.rfind("/silent/w/package_config.json?v=", 0), 0u) << requests[i].path;
-    ASSERT_GE(attempts.size(), 5u);
-    // Each attempt waits out its stall (over 10 s), then the pause of 1, 2, 4 or 8 s before the next.
+    ASSERT_EQ(ends.size(), 5u);
+    // After each stall comes the pause of 1, 2, 4 or 8 s, then the next attempt waits out its stall (over 10 s).
     const double pauses[] = {1, 2, 4, 8};
     for (size_t i = 1; i < 5; ++i) {
-        EXPECT_GE(attempts[i] - attempts[i - 1], 10 + pauses[i - 1] - 1) << "attempt " << i;
-        EXPECT_LE(attempts[i] - attempts[i - 1], 10 + pauses[i - 1] + 3) << "attempt " << i;
+        EXPECT_GE(ends[i] - ends[i - 1], 10 + pauses[i - 1] - 1) << "attempt " << i;
+        EXPECT_LE(ends[i] - ends[i - 1], 10 + pauses[i - 1] + 3) << "attempt " << i;
     }
     EXPECT_TRUE(s.boxes.empty());
 }
