@@ -175,6 +175,11 @@ void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) 
             case RenderCommand::Type::DisableKeyword:
                 if (c.name) ShaderGlobals::SetKeyword(*c.name, false);
                 break;
+            case RenderCommand::Type::Blit: BindTargets(c.color, c.color); break;
+            case RenderCommand::Type::SetGlobalFloat:
+                ShaderGlobals::SetGlobalFloat(ShaderIds::PropertyName(c.nameId), c.value);
+                break;
+            case RenderCommand::Type::DrawMesh: break;
         }
     }
 }
