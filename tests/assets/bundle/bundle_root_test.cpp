@@ -7,6 +7,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/wiring/Slot.h"
+#include "platform/device/DeviceTool.h"
 #include "tests/assets/bundle/BundleTestEnv.h"
 #include "tests/support/ManualClock.h"
 
@@ -181,11 +183,15 @@ TEST(BundleLocator, GameLocatorAnswers) {
     EXPECT_TRUE(locator.Variants().empty());
     EXPECT_FALSE(locator.CacheAllUsedAssets());
     EXPECT_EQ(locator.DelayRemoveTime(), 15.0f);
-    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return 0.0f; });
+    // With the device installed, the time is the device rating's: none while delayed removal is off.
+    YarvGame::Device::InstallDevice();
+    YarvGame::Device::DeviceRating::EnableDelayRemove = false;
     EXPECT_EQ(locator.DelayRemoveTime(), 0.0f);
-    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return 40.0f; });
+    YarvGame::Device::DeviceRating::EnableDelayRemove = true;
+    YarvGame::Device::DeviceRating::DelayRemoveTime = 40;
     EXPECT_EQ(locator.DelayRemoveTime(), 40.0f);
-    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Clear();
+    YarvGame::Device::DeviceRating::Reset();
+    engine::Slots::ResetAll();
 
     engine::ScopedLogCapture cap;
     Locator::SetInst(nullptr);
