@@ -3,6 +3,7 @@
 
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/bundle/Utility.h"
+#include "assets/exception/AssetBundleExceptionReceiver.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -166,20 +167,12 @@ TEST(BundleConfig, SetXorPadsTheKeyToWholeBlocks) {
 
 TEST(BundleLocator, GameLocatorAnswers) {
     YarvGame::ZQAssetBundleLocator locator;
-    int made = 0;
-    struct Receiver : IAssetBundleException {
-        void LoadExceptionCallBack(EmAbExceptionType, const std::string&,
-                                   AssetBundleDefine::AssetSubstitutionCallBack) override {}
-        void DownLoadExceptionCallBack(EmAbExceptionType, const std::string&) override {}
-    };
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Fill([&] {
-        ++made;
-        return std::make_unique<Receiver>();
-    });
+    // The game's receiver, as the exception receivers' installer gives it; made once and kept.
+    DownLoadExceptionReceiver::InstallFactories();
     auto* first = locator.ExceptionHandler();
+    EXPECT_NE(dynamic_cast<DownLoadExceptionReceiver*>(first), nullptr);
     EXPECT_EQ(locator.ExceptionHandler(), first);
-    EXPECT_EQ(made, 1);
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Clear();
+    engine::Slots::ResetAll();
     EXPECT_TRUE(locator.Variants().empty());
     EXPECT_FALSE(locator.CacheAllUsedAssets());
     EXPECT_EQ(locator.DelayRemoveTime(), 15.0f);
