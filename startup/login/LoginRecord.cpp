@@ -178,8 +178,7 @@ void LoginRecord::AddRecord(int32_t zone) {
     Data d;
     d.accid = LastUserACCID();
     d.zone = zone;
-    d.level = 1;
-    d.timestamp = GetLocalTimeStamp();
+    d.level = 1;  // the rest, the time stamp among it, stays 0 until the zone is entered again
     m_data_list->push_back(std::move(d));
     Save();
 }

@@ -12,6 +12,9 @@
 #include "engine/io/Platform.h"
 #include "platform/devicefacts/DeviceFacts.h"
 #include "proto/Packet.pb.h"
+#include "startup/controller/StartUpController.h"
+#include "startup/install/InstallStartUp.h"
+#include "tests/support/ManualClock.h"
 
 using engine::analytics::AnalyticsSettings;
 using engine::analytics::Sdk;
@@ -43,6 +46,7 @@ private:
 class Analytics : public platform_test::SdkFixture {
 protected:
     void TearDown() override {
+        YarvGame::StartUp::StartUpController::ResetStatics();
         YarvGame::ResourceModule::SetLoader(nullptr);
         YarvGame::LocalResources::Clear();
         engine::Platform::Reset();
@@ -51,12 +55,15 @@ protected:
 
     // The SDK's settings template among the built-in resources, and the bridge started on a root object.
     void Start() {
+        Settings();
+        root = engine::SceneObject::Create("StartUpController");
+        ThinkingBridging::Init(root);
+    }
+    static void Settings() {
         engine::SceneObject* settings = engine::SceneObject::CreateTemplate(AnalyticsSettings::kTemplateName);
         settings->AddComponent<AnalyticsSettings>()->appId = "app-1";
         YarvGame::LocalResources::Register(AnalyticsSettings::kTemplateName, settings);
         Sdk::SetIds("dist-1", "dev-1");
-        root = engine::SceneObject::Create("StartUpController");
-        ThinkingBridging::Init(root);
     }
 
     static std::vector<std::string> TrackNames() {
@@ -201,9 +208,15 @@ TEST_F(Analytics, PerformanceReportAddsTheDeviceFacts) {
     EXPECT_EQ(Sdk::tracks().back().properties["BatteryLevel"], "0.8");
 }
 
-TEST_F(Analytics, ScriptReadyEventCarriesTheDeviceFacts) {
-    Start();
-    ThinkingBridging::gameAwakeTime.Fill([] { return int64_t{1700000000000}; });
+// The start-up controller starts the bridge when it wakes, and the scripts' readiness tells how long after.
+TEST_F(Analytics, ScriptReadyEventCarriesTheDeviceFactsAndTheControllersAwakeTime) {
+    testsupport::ScopedManualClock clock;
+    clock->SetUtcMilliseconds(1'700'000'000'000);
+    YarvGame::StartUp::InstallStartUp();
+    Settings();
+    using YarvGame::StartUp::StartUpController;
+    engine::SceneObject::Create(StartUpController::kObjectName)->AddComponent<StartUpController>();
+    clock->Advance(2.5);
     ThinkingBridging::OnInitEnd();
     ASSERT_EQ(TrackNames(), std::vector<std::string>{"LuaInitFinish"});
     const auto& props = Sdk::tracks().back().properties;
@@ -212,6 +225,7 @@ TEST_F(Analytics, ScriptReadyEventCarriesTheDeviceFacts) {
     EXPECT_EQ(keys,
               (std::vector<std::string>{"InnerIp", "Memory", "DeviceModel", "bundle_id", "game_awake", "game_inited"}));
     EXPECT_EQ(props["game_awake"], "2023-11-14 22:13:20.000");
+    EXPECT_EQ(props["game_inited"], "2023-11-14 22:13:22.500");
     EXPECT_FALSE(props["InnerIp"].get<std::string>().empty());
 }
 

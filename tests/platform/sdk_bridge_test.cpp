@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "SdkFixture.h"
 #include "platform/sdk/YarvSDKListener.h"
 #include "platform/sdk/YarvSDKMgr.h"
+#include "startup/install/InstallStartUp.h"
 
 using engine::android::Activity;
 using engine::android::System;
@@ -144,21 +147,21 @@ TEST_F(SdkBridge, RepliesArriveOnTheNextFrameAndBecomeCallbacks) {
 }
 
 TEST_F(SdkBridge, TheClientListenerTurnsRepliesIntoEvents) {
-    std::vector<std::string> results;
-    SDKServices::onSDKLoginComplete.Fill([&](bool ok, const YarvData* record) {
-        results.push_back(std::string(ok ? "ok:" : "failed:") + (record ? record->DataToString() : "none"));
-    });
+    YarvGame::StartUp::InstallStartUp();
     YarvSDKMgr::Inst().Init();
     Frame();
 
-    // The extra parameters travel as one text value, quotes and braces intact.
+    // The extra parameters travel as one text value, quotes and braces intact: the login data start-up is
+    // given holds them as the object they were.
     Send("LoginHandler",
          R"({"result_code":100,"user_id":"u1","access_token":"SECRET-T","extra_params":"{\"k\":\"v \\\"q\\\"\"}"})");
     Frame();
-    ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(
-        results[0],
-        R"(ok:{"result_code":"100","user_id":"u1","session_id":"SECRET-T","extra_params":"{\"k\":\"v \\\"q\\\"\"}"})");
+    ASSERT_TRUE(SDKManager::loginSDKCBInfo);
+    const auto login = nlohmann::json::parse(*SDKManager::loginSDKCBInfo);
+    EXPECT_EQ(login["id"], "u1");
+    EXPECT_EQ(login["token"], "SECRET-T");
+    EXPECT_EQ(login["data"], nlohmann::json({{"k", "v \"q\""}}));
+    EXPECT_FALSE(log->Contains("JsonManager.Deserialize extInfo Error"));
 
     int payResult = -1;
     SDKManager::payCallback = [&](int32_t r) { payResult = r; };
@@ -189,7 +192,7 @@ TEST_F(SdkBridge, TheClientListenerTurnsRepliesIntoEvents) {
 // Whatever a reply carries, and whether it succeeds, fails or means something else, the log keeps no token:
 // neither the reply's own nor one inside the message text a handler passes on.
 TEST_F(SdkBridge, NoHandlerLogsATokenItIsGiven) {
-    SDKServices::onSDKLoginComplete.Fill([](bool, const YarvData*) {});
+    YarvGame::StartUp::InstallStartUp();
     SDKManager::payCallback = [](int32_t) {};
     YarvSDKMgr::Inst().Init();
     Frame();

@@ -13,6 +13,8 @@
 #include "host/mirror/Mirror.h"
 #include "platform/device/DeviceTool.h"
 #include "platform/install/Install.h"
+#include "startup/framework/StartUpModule.h"
+#include "startup/install/InstallStartUp.h"
 
 using engine::android::Activity;
 using namespace YarvGame::Platform;
@@ -25,7 +27,13 @@ protected:
         SdkFixture::SetUp();
         CleanFrame();
         platform::Install();
-        LuaFramework::FrameServices::startUpLogout.Fill([this] { ++logouts; });
+        YarvGame::StartUp::InstallStartUp();
+        // The start-up module the frame's logout reaches; its host (the controller) hears each finished logout.
+        using YarvGame::StartUp::MessageType;
+        YarvGame::StartUp::StartUpModule::Init(
+            [](MessageType, int32_t, std::function<void()>) {},
+            [](MessageType, int32_t, std::function<void()>, std::function<void()>) {}, [this] { ++logouts; },
+            [](std::function<void()>) {});
         engine::SceneObject::Create("GameManager");
         LuaFramework::AppFacade::Instance().AddManager<LuaFramework::GameManager>("GameManager");
     }
@@ -51,17 +59,13 @@ TEST_F(SdkFlow, ReplyToLoginThenLogoutAndRelogin) {
     Reply("Login", "LoginHandler",
           R"({"result_code":100,"user_id":"u1","access_token":"ACCESS-TOKEN-1","extra_params":"{\"ch\":\"7\"}"})");
     Reply("Logout", "LogoutHandler", R"({"result_code":100})");
-    std::string passwordSeen;
-    SDKServices::onSDKLoginComplete.Fill([&](bool ok, const YarvData*) {
-        if (ok) passwordSeen = SDKManager::loginSDKCBInfo.value_or("");
-    });
-
     SDKManager::Init();
     Frame();
     EXPECT_TRUE(SDKManager::isInitSucc);
     SDKManager::Login();
     Frame();
-    EXPECT_EQ(passwordSeen,
+    // What the start-up controller reads when it hears of the login.
+    EXPECT_EQ(SDKManager::loginSDKCBInfo.value_or(""),
               "{\n  \"id\": \"u1\",\n  \"token\": \"ACCESS-TOKEN-1\",\n  \"data\": {\n    \"ch\": \"7\"\n  },\n"
               "  \"version\": \"3.0\"\n}");
 

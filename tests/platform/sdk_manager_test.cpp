@@ -11,6 +11,7 @@
 #include "foundation/client/Client.h"
 #include "foundation/config/DebugConfig.h"
 #include "foundation/config/DeveloperSwitches.h"
+#include "platform/install/Install.h"
 #include "platform/sdk/YarvSDKMgr.h"
 #include "tests/foundation/config/FakeConfigSource.h"
 
@@ -113,15 +114,13 @@ TEST_F(SdkManager, LoginWaitsForInitialisationThenLogsInOnce) {
     EXPECT_EQ(Activity::CallCount("Login"), 1u);
 }
 
-TEST_F(SdkManager, AFailedLoginRunsTheFailCallbackOnceThenTellsStartUp) {
+// The SDK's own fail callback; start-up hears every failure besides (its box names the channel's reason).
+TEST_F(SdkManager, AFailedLoginRunsTheFailCallbackOnce) {
     std::vector<std::string> order;
     SDKManager::SetLoginFailedListener([&] { order.push_back("fail callback"); });
-    SDKServices::onSDKLoginComplete.Fill([&](bool ok, const YarvData* record) {
-        order.push_back(std::string("complete ") + (ok ? "true " : "false ") + record->GetData("channel_code"));
-    });
     Event("NotifyLogin", R"({"result_code":"202","channel_code":"101101"})");
     Event("NotifyLogin", R"({"result_code":"202","channel_code":"201101"})");
-    EXPECT_EQ(order, (std::vector<std::string>{"fail callback", "complete false 101101", "complete false 201101"}));
+    EXPECT_EQ(order, std::vector<std::string>{"fail callback"});
 
     // A failed initialisation during a login retry runs the fail callback too.
     order.clear();
@@ -231,8 +230,9 @@ TEST_F(SdkManager, PaymentOrders) {
     testsupport::ScopedConfigSource source;
     source->packageFiles["PkgCustomCfg.json"] = R"({"sdktype":3,"sdkid":42})";
     YarvGame::Client::Reset();
-    YarvGame::Client::sdkChannelId.Fill([] { return 5; });
-    // The channels come from the web configuration, through the installers.
+    // The SDK's channel and the web configuration's channels, through the installers.
+    Activity::ScriptInt("GetChannel", 5);
+    platform::Install();
     YarvGame::StartUp::InstallStartUp();
     YarvGame::StartUp::WebConfig::InitInstance(R"({"channels": []})");
     const std::string item =

@@ -1,6 +1,6 @@
 #include <map>
 
-#include "assets/resource/IResourceLoader.h"
+#include "tests/support/TemplateLoader.h"
 #include "assets/resource/ResourceModule.h"
 #include "engine/core/SceneObject.h"
 #include "host/components/AssetHolder.h"
@@ -19,26 +19,7 @@ using engine::SceneObject;
 using LuaFramework::PanelManager;
 
 // Templates by bundle path; releases are counted.
-class FakeLoader : public YarvGame::IResourceLoader {
-public:
-    void LoadPrefabAsync(const std::string& name, std::function<void(engine::Object*)> done,
-                         const std::string&) override {
-        auto it = templates.find(name);
-        done(it == templates.end() ? nullptr : it->second);
-    }
-    engine::SceneObject* LoadPrefabSync(const std::string&, const std::string&) override { return nullptr; }
-    void ReleaseResource(const std::string& name, const std::string&, bool) override { released[name] += 1; }
-    void LoadVideoClipAsync(const std::string&, std::function<void(engine::Object*)> done) override { done(nullptr); }
-    std::optional<std::string> LoadConfigString(const std::string&, const std::string&) override { return {}; }
-    std::optional<std::vector<uint8_t>> LoadConfigBytes(const std::string&, const std::string&) override { return {}; }
-    std::optional<std::vector<uint8_t>> LoadLua(const std::string&) override { return {}; }
-    std::string ConfigVariantName() const override { return ""; }
-    std::string LanguageVariantName() const override { return ""; }
-    bool CheckAndListenLoadFinish(std::function<void()>) override { return false; }
-
-    std::map<std::string, engine::SceneObject*> templates;
-    std::map<std::string, int> released;
-};
+using FakeLoader = testsupport::TemplateLoader;
 
 class Tween : public engine::Component, public YarvGame::IPanelTween {
 public:

@@ -3,10 +3,13 @@
 
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/bundle/Utility.h"
+#include "assets/exception/AssetBundleExceptionReceiver.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/wiring/Slot.h"
+#include "platform/device/DeviceTool.h"
 #include "tests/assets/bundle/BundleTestEnv.h"
 #include "tests/support/ManualClock.h"
 
@@ -164,28 +167,24 @@ TEST(BundleConfig, SetXorPadsTheKeyToWholeBlocks) {
 
 TEST(BundleLocator, GameLocatorAnswers) {
     YarvGame::ZQAssetBundleLocator locator;
-    int made = 0;
-    struct Receiver : IAssetBundleException {
-        void LoadExceptionCallBack(EmAbExceptionType, const std::string&,
-                                   AssetBundleDefine::AssetSubstitutionCallBack) override {}
-        void DownLoadExceptionCallBack(EmAbExceptionType, const std::string&) override {}
-    };
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Fill([&] {
-        ++made;
-        return std::make_unique<Receiver>();
-    });
+    // The game's receiver, as the exception receivers' installer gives it; made once and kept.
+    DownLoadExceptionReceiver::InstallFactories();
     auto* first = locator.ExceptionHandler();
+    EXPECT_NE(dynamic_cast<DownLoadExceptionReceiver*>(first), nullptr);
     EXPECT_EQ(locator.ExceptionHandler(), first);
-    EXPECT_EQ(made, 1);
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Clear();
+    engine::Slots::ResetAll();
     EXPECT_TRUE(locator.Variants().empty());
     EXPECT_FALSE(locator.CacheAllUsedAssets());
     EXPECT_EQ(locator.DelayRemoveTime(), 15.0f);
-    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return 0.0f; });
+    // With the device installed, the time is the device rating's: none while delayed removal is off.
+    YarvGame::Device::InstallDevice();
+    YarvGame::Device::DeviceRating::EnableDelayRemove = false;
     EXPECT_EQ(locator.DelayRemoveTime(), 0.0f);
-    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Fill([] { return 40.0f; });
+    YarvGame::Device::DeviceRating::EnableDelayRemove = true;
+    YarvGame::Device::DeviceRating::DelayRemoveTime = 40;
     EXPECT_EQ(locator.DelayRemoveTime(), 40.0f);
-    YarvGame::ZQAssetBundleLocator::UsingDelayRemoveTime.Clear();
+    YarvGame::Device::DeviceRating::Reset();
+    engine::Slots::ResetAll();
 
     engine::ScopedLogCapture cap;
     Locator::SetInst(nullptr);

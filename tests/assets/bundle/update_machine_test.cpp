@@ -65,12 +65,21 @@ struct RecordingReceiver : IAssetBundleException {
     void DownLoadExceptionCallBack(EmAbExceptionType t, const std::string& f) override { g_reports.push_back({t, f}); }
 };
 
+struct RecordingLocator : YarvGame::ZQAssetBundleLocator {
+    IAssetBundleException* ExceptionHandler() override { return &receiver; }
+    RecordingReceiver receiver;
+};
+
 class UpdateMachine : public BundleEnv {
 protected:
     void SetUp() override {
         BundleEnv::SetUp();
         g_reports.clear();
-        YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Fill([] { return std::make_unique<RecordingReceiver>(); });
+        // The game's locator with a receiver of the test's own, so the reported kinds can be read.
+        auto recording = std::make_shared<RecordingLocator>();
+        recording->SetConfig(config_);
+        locator_ = recording;
+        Locator::SetInst(locator_);
         AssetBundleFileManager::DownloaderFactory.Fill(
             [](const std::vector<std::string>& urls) { return std::make_unique<BlockingListDownloader>(urls); });
         // The resource server: the v2 pack, laid out as base URL + "Android/".

@@ -21,6 +21,10 @@ struct RecordingReceiver : IAssetBundleException {
         DownloadEnv::reports.push_back({t, n});
     }
 };
+struct RecordingLocator : YarvGame::ZQAssetBundleLocator {
+    IAssetBundleException* ExceptionHandler() override { return &receiver; }
+    RecordingReceiver receiver;
+};
 }  // namespace
 
 void DownloadEnv::SetUp() {
@@ -35,10 +39,10 @@ void DownloadEnv::SetUp() {
     AssetBundleFileManager::ResetPathsForTests();
     engine::PlayerPrefs::Open((data_ / "prefs.json").string());
     reports.clear();
-    YarvGame::ZQAssetBundleLocator::GameReceiverFactory.Fill([] { return std::make_unique<RecordingReceiver>(); });
     auto config = std::make_shared<AssetBundleConfig>();
     config->IncludeAssetBundle = true;
-    locator_ = std::make_shared<YarvGame::ZQAssetBundleLocator>();
+    // The game's locator with a receiver of the test's own, so the reported kinds can be read.
+    locator_ = std::make_shared<RecordingLocator>();
     locator_->SetConfig(config);
     locator_->SetDownloadPath({"http://127.0.0.1:9/res"});
     Locator::SetInst(locator_);

@@ -10,6 +10,9 @@
 #include "engine/log/Log.h"
 #include "engine/script/LuaState.h"
 #include "engine/wiring/Slot.h"
+#include "startup/framework/StartUpModule.h"
+#include "startup/install/InstallStartUp.h"
+#include "startup/panels/UI_MessageBox.h"
 
 using YarvGame::AssetBundleModule::DownLoadExceptionReceiver;
 
@@ -54,16 +57,19 @@ protected:
                     call.args.push_back(a.kind() == engine::LuaValue::Kind::String ? a.AsString() : Num(a.AsNumber()));
                 calls.push_back(call);
             });
-        YarvGame::StartUpMessageBox::messageOkCallBack.Fill(
-            [this](int32_t type, int32_t code, std::function<void()> ok) {
-                boxes.push_back({type, code});
-                pendingOk = std::move(ok);
-            });
-        YarvGame::StartUpMessageBox::isSilent.Fill([this] { return silent; });
+        // The start-up's boxes: the installed start-up forwards to the box its module is given.
+        YarvGame::StartUp::InstallStartUp();
+        YarvGame::StartUp::StartUpModule::messageOkCallBack = [this](YarvGame::StartUp::MessageType type, int32_t code,
+                                                                     std::function<void()> ok) {
+            boxes.push_back({static_cast<int32_t>(type), code});
+            pendingOk = std::move(ok);
+        };
         ab::DownloadErrorEntityManager::Instance().Clear();
     }
     void TearDown() override {
         engine::Slots::ResetAll();
+        YarvGame::StartUp::StartUpModule::messageOkCallBack = nullptr;
+        YarvGame::StartUp::UI_MessageBox_Manager::SetMessageBoxSilentModel(false);
         ab::DownloadErrorEntityManager::Instance().Clear();
     }
     static std::string Num(double v) {
@@ -80,7 +86,6 @@ protected:
     std::vector<ScriptCall> calls;
     std::vector<std::pair<int32_t, int32_t>> boxes;
     std::function<void()> pendingOk;
-    bool silent = false;
 };
 
 TEST_F(ReceiverTest, MissingBundleWithTwoMissingDependenciesQueuesOneGroupAndResumes) {
@@ -155,7 +160,7 @@ TEST_F(ReceiverTest, DownloadErrorsRetrySilentlyUntilFiveThenAsk) {
     EXPECT_EQ(boxes.size(), 1u);
 
     // in the box's silent mode the limit only retries
-    silent = true;
+    YarvGame::StartUp::UI_MessageBox_Manager::SetMessageBoxSilentModel(true);
     fail("x.ab");
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_EQ(retries, 10);

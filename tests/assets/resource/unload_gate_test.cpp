@@ -7,7 +7,9 @@
 
 #include "assets/resource/AssetBundleExtManager.h"
 #include "assets/resource/AsyncHandler.h"
+#include "engine/scene/SceneManager.h"
 #include "host/frame/StartUpCommand.h"
+#include "platform/device/DeviceTool.h"
 #include "tests/assets/resource/ResourceFixture.h"
 #include "engine/wiring/Slot.h"
 
@@ -77,7 +79,9 @@ protected:
         ResourceTest::SetUp();
         source = std::make_shared<DelaySource>();
         AssetBundleExtManager::SetDelayRemoveSource(source);
-        AssetBundleExtManager::memoryLevel.Fill([this] { return memoryLevel; });
+        // The grade comes from the device, as in the client: 1 GB is the lowest grade, 6.5 GB the third.
+        YarvGame::Device::InstallDevice();
+        Memory(1024);
         manager = SceneObject::Create("GameManager")->AddComponent<AssetBundleExtManager>();
     }
     void TearDown() override {
@@ -87,7 +91,7 @@ protected:
     }
     std::shared_ptr<DelaySource> source;
     AssetBundleExtManager* manager = nullptr;
-    int memoryLevel = 0;
+    static void Memory(uint64_t megabytes) { engine::SceneManager::Get().deviceMemory = megabytes << 20; }
 };
 
 TEST_F(DelayedRemoval, NewestDeadlineIsCheckedFirstThenOneMoreCheckPerEntry) {
@@ -111,23 +115,23 @@ TEST_F(DelayedRemoval, NewestDeadlineIsCheckedFirstThenOneMoreCheckPerEntry) {
 }
 
 TEST_F(DelayedRemoval, SubscriptionFollowsTheMemoryLevel) {
-    memoryLevel = 2;
+    Memory(6500);  // grade 2
     Frame(1);
     EXPECT_FALSE(manager->AutoCheck());
     manager->SetLowDelayRemove(true);  // above level 0: neither subscribes nor unsubscribes
     EXPECT_EQ(source->subscribes + source->unsubscribes, 0);
 
-    memoryLevel = 0;
+    Memory(1024);  // grade 0
     manager->SetLowDelayRemove(true);
     EXPECT_TRUE(manager->AutoCheck());
-    memoryLevel = 2;
+    Memory(6500);  // grade 2
     manager->SetLowDelayRemove(true);
     EXPECT_TRUE(manager->AutoCheck()) << "switched on: stays subscribed";
     manager->SetLowDelayRemove(false);
     EXPECT_FALSE(manager->AutoCheck());
     EXPECT_EQ(source->unsubscribes, 1);
 
-    memoryLevel = 0;
+    Memory(1024);  // grade 0
     manager->SetLowDelayRemove(false);
     DestroyImmediate(manager->sceneObject());
     EXPECT_EQ(source->unsubscribes, 2) << "a destroyed manager unsubscribes";

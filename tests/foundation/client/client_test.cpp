@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/bundle/AssetBundleFileManager.h"
+#include "engine/android/AndroidBridge.h"
 #include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
 #include "engine/io/Platform.h"
@@ -12,6 +13,8 @@
 #include "engine/wiring/Slot.h"
 #include "foundation/client/Client.h"
 #include "foundation/config/DeveloperSwitches.h"
+#include "platform/install/Install.h"
+#include "platform/sdk/SDKManager.h"
 #include "tests/foundation/config/FakeConfigSource.h"
 #include "tests/support/TempDir.h"
 
@@ -31,12 +34,16 @@ protected:
         engine::Platform::Set(info);
         AssetBundleFileManager::ResetPathsForTests();
         Client::Reset();
-        Client::sdkChannelId.Fill([this] { return channelId; });
-        Client::sdkSubChannelId.Fill([this] { return subChannelId; });
+        // The channel numbers are the SDK's, asked of the Android side through the installed platform.
+        engine::android::Activity::Reset();
+        YarvGame::Platform::SDKManager::Reset();
+        platform::Install();
     }
     void TearDown() override {
         Client::Reset();
         engine::Slots::ResetAll();
+        engine::android::Activity::Reset();
+        YarvGame::Platform::SDKManager::Reset();
         AssetBundleFileManager::ResetPathsForTests();
         engine::Platform::Reset();
     }
@@ -52,8 +59,11 @@ protected:
     testsupport::TempDir package_{"yarv-client-pkg"};
     testsupport::TempDir data_{"yarv-client-data"};
     testsupport::ScopedConfigSource source;
-    int channelId = 0;
-    int subChannelId = 0;
+    static void Channels(int channel, int sub) {
+        YarvGame::Platform::SDKManager::Reset();  // it keeps what it was told first
+        engine::android::Activity::ScriptInt("GetChannel", channel);
+        engine::android::Activity::ScriptInt("GetSubChannelID", sub);
+    }
 };
 
 TEST_F(ClientTest, ChannelNumberComposition) {
@@ -74,8 +84,7 @@ TEST_F(ClientTest, ChannelNumberComposition) {
     for (const Case& c : cases) {
         Client::Reset();
         source->packageFiles["PkgCustomCfg.json"] = c.pkg;
-        channelId = c.channel;
-        subChannelId = c.sub;
+        Channels(c.channel, c.sub);
         Client::groupSuffix = c.suffix;
         EXPECT_EQ(Client::Channel(), c.expectChannel) << c.pkg;
         EXPECT_EQ(Client::ChannelToGetGoodsId(), c.expectGoods) << c.pkg;

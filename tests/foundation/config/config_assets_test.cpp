@@ -1,4 +1,8 @@
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -7,9 +11,14 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/wiring/Slot.h"
+#include "assets/resource/LoaderBridge.h"
+#include "assets/resource/LocalResources.h"
+#include "assets/resource/ResourceModule.h"
 #include "foundation/config/CustomResConfig.h"
 #include "foundation/config/assets/ConfigFacade.h"
 #include "foundation/config/assets/ZQAssetBundleConfig.h"
+#include "tests/support/TemplateLoader.h"
 
 using YarvGame::Components::AssetHolder;
 
@@ -17,34 +26,29 @@ using namespace YarvGame;
 
 namespace {
 
+// The built-in asset comes through the resource module's local resources, as the installed loader finds it.
 TEST(CustomResourceMgr, GettersWithAndWithoutTheAsset) {
     auto& mgr = CustomResourceMgr::Instance();
-    int loads = 0;
-    CustomResourceMgr::loadBuiltIn.Fill([&](const std::string& name) -> engine::Object* {
-        EXPECT_EQ(name, "CustomResConfig");
-        ++loads;
-        return nullptr;
-    });
+    LoaderBridge::Install();
+    LocalResources::Clear();
     EXPECT_EQ(mgr.GetLoginBgm(), "");
     EXPECT_EQ(mgr.GetCacheKey(), "");
-    EXPECT_EQ(loads, 2);  // every call tries again
 
+    // Every call tries again, so an asset registered later is found.
     auto asset = std::make_unique<CustomResConfig>();
     asset->loginBgm = "bgm_login";
-    CustomResourceMgr::loadBuiltIn.Fill([&](const std::string&) -> engine::Object* {
-        ++loads;
-        return asset.get();
-    });
+    LocalResources::Register(CustomResourceMgr::resPath, asset.get());
     EXPECT_EQ(mgr.GetLoginBgm(), "bgm_login");
     EXPECT_EQ(mgr.GetCacheKey(), "LocalGameSettingSaveKey");
     EXPECT_EQ(mgr.GetBGMKey(), "AudioVolumeGroup1");
     EXPECT_EQ(mgr.GetAudioGlobalKey(), "AudioGlobal");
-    EXPECT_EQ(loads, 3);  // kept after the first load
 
-    asset.reset();  // the kept asset is gone: load again, and nothing is there
-    CustomResourceMgr::loadBuiltIn.Clear();
+    // The kept asset is gone: load again, and nothing is there.
+    LocalResources::Clear();
+    asset.reset();
     EXPECT_EQ(mgr.GetLoginBgm(), "");
     EXPECT_EQ(mgr.GetCustomResConfig(), nullptr);
+    engine::Slots::ResetAll();
 }
 
 TEST(ZQAssetBundleConfig, PreloadListsBesideTheBaseFields) {
@@ -67,17 +71,26 @@ TEST(ConfigFacade, LoadTakesModelNodeNamesFromTheHolder) {
     engine::SceneObject* holderObject = engine::SceneObject::Create("ConfigHolder");
     auto* holder = holderObject->AddComponent<AssetHolder>();
     holder->Asset.push_back(engine::Handle<engine::Object>(&nodes));
-    ConfigFacade::loadPrefabSync.Fill(
-        [&](const std::string& name) { return name == "ConfigHolder" ? holderObject : nullptr; });
-    ConfigFacade::Load();
+    LoaderBridge::Install();
+    // The module's loader holds the template in memory, as if its bundle were open.
+    auto loader = std::make_shared<testsupport::TemplateLoader>();
+    loader->syncLoads = true;
+    loader->templates["ConfigHolder"] = holderObject;
+    ResourceModule::SetLoader(loader);
+    {
+        engine::ScopedLogCapture quiet;  // the holder is not preloaded here; the module says so
+        ConfigFacade::Load();
+    }
     EXPECT_EQ(ConfigFacade::ModelNodeName(), &nodes);
     EXPECT_EQ(ConfigFacade::GetAsset<ConfigurableEnum>(0), &nodes);
 
     engine::ScopedLogCapture cap;
-    ConfigFacade::loadPrefabSync.Clear();
+    loader->templates.clear();
     ConfigFacade::Load();
     EXPECT_EQ(ConfigFacade::ModelNodeName(), nullptr);
-    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "ConfigHolder"));
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "ConfigHolder or its asset holder not found"));
+    ResourceModule::SetLoader(nullptr);
+    engine::Slots::ResetAll();
     engine::World::Reset();
 }
 

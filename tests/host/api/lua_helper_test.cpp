@@ -3,7 +3,6 @@
 
 #include <fstream>
 #include <memory>
-#include <tuple>
 #include <vector>
 #include <sstream>
 #include <string>
@@ -82,18 +81,13 @@ TEST_F(LuaHelperTest, CurrentTimeIsTheServerClockInWholeSeconds) {
     EXPECT_FALSE(lua.GetPath("review").AsBool());
 }
 
-TEST_F(LuaHelperTest, OrientationConfigGoesToItsSlotAndIsDroppedWithoutOne) {
+// A build without the platform's orientation control drops the configuration and says so.
+TEST_F(LuaHelperTest, OrientationConfigIsDroppedWithAWarningInABuildWithoutTheControl) {
     engine::ScopedLogCapture log;
     engine::LuaState lua;
     lua.PublishClasses();
     lua.DoString("LuaFramework.LuaHelper.SetScreenOrientationConfig(true, 2, 0.25)", "t");
     EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "its configuration is dropped"));
-
-    std::vector<std::tuple<bool, float, float>> calls;
-    LuaHelper::screenOrientationConfig.Fill([&](bool e, float t, float s) { calls.emplace_back(e, t, s); });
-    lua.DoString("LuaFramework.LuaHelper.SetScreenOrientationConfig(true, 2, 0.25)", "t");
-    LuaHelper::screenOrientationConfig.Clear();
-    EXPECT_EQ(calls, (std::vector<std::tuple<bool, float, float>>{{true, 2.0f, 0.25f}}));
 }
 
 // The scripts' calls and what reaches the services behind them.
@@ -160,31 +154,6 @@ TEST_F(LuaHelperScriptTest, NoticeInfoByType) {
               "[\n  {\n    \"show\": true,\n    \"title\": \"T\",\n    \"content\": \"C\",\n    \"btn_text\": \"B\",\n"
               "    \"tab_text\": \"A\",\n    \"url\": \"U\"\n  }\n]");
     EXPECT_FALSE(Run("H.GetServerNoticeSourceStr()").empty());
-}
-
-TEST_F(LuaHelperScriptTest, DownloadAddressesReachTheLocator) {
-    std::vector<std::vector<std::string>> download, clientVersion;
-    LuaHelper::setLocatorDownloadPathInfo.Fill([&](const std::vector<std::string>& urls) { download.push_back(urls); });
-    LuaHelper::setLocatorClientVersionPathInfo.Fill(
-        [&](const std::vector<std::string>& urls) { clientVersion.push_back(urls); });
-
-    lua.DoString("H.SetDownloadPath({'', ''})", "empty");
-    EXPECT_TRUE(download.empty());
-    EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "SetDownloadPath,downloadUrls:is null"));
-    lua.DoString("H.SetDownloadPath({'http://a/', '', 'http://b/', 'http://a/'})", "table");
-    ASSERT_EQ(download.size(), 1u);
-    EXPECT_EQ(download[0], (std::vector<std::string>{"http://a/", "http://b/"}));
-    EXPECT_TRUE(log->Contains("设置新的下载补丁的地址:http://b/"));
-    lua.DoString("H.SetDownloadPath(nil)", "nil");
-    lua.DoString("H.SetDownloadPath('1.0', 'cdn')", "texts");
-    EXPECT_EQ(download.size(), 1u);
-    EXPECT_TRUE(log->Contains("SetDownloadPath,gameResourceVersion:1.0,cdn:cdn"));
-
-    lua.DoString("H.SetDownloadPathAndClientVersionPath('http://a/;;http://b/', 'http://v/')", "both");
-    ASSERT_EQ(download.size(), 2u);
-    EXPECT_EQ(download[1], (std::vector<std::string>{"http://a/", "", "http://b/"}));
-    EXPECT_EQ(clientVersion.at(0), std::vector<std::string>{"http://v/"});
-    EXPECT_TRUE(log->Contains("SetClientVersionPath,downloadUrls:http://a/;;http://b/,clientVersionUrls:http://v/"));
 }
 
 TEST_F(LuaHelperScriptTest, PatchCheckWithDownloadsOffAnswersAtOnce) {

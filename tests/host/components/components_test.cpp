@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "engine/ui/RectTransform.h"
+#include "engine/wiring/Slot.h"
+#include "ui/install/InstallUi.h"
+
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -269,7 +273,9 @@ TEST_F(ComponentsTest, AssetHolderInstantiatesOnceAndFindsAssets) {
     EXPECT_TRUE(lua->Lua()->GetPath("named").AsBool());
 }
 
+// The stretch itself is the UI layer's, given by its installer; without a rectangle it is reported.
 TEST_F(ComponentsTest, AssetHolderFillRectParentReportsMisuse) {
+    YarvGame::UI::InstallUi();
     SceneObject* templ = SceneObject::CreateTemplate("Card");
     auto* holder = SceneObject::Create("Holder")->AddComponent<AssetHolder>();
     holder->Asset = {templ};
@@ -277,18 +283,18 @@ TEST_F(ComponentsTest, AssetHolderFillRectParentReportsMisuse) {
     holder->FillRectParent();
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "[AssetHolder] the object is not instantiated yet"));
     SceneObject* made = holder->GetSceneObject(0);
-    holder->FillRectParent();  // no rectangle transforms until the UI layer provides them
+    holder->FillRectParent();
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "[AssetHolder] Card(Clone) has no rectangle transform"));
 
-    engine::Transform* stretched = nullptr;
-    AssetHolder::stretchOverParent.Fill([&](engine::Transform* child, engine::Transform* parent) {
-        stretched = child;
-        return parent != nullptr;
-    });
+    auto* rect = made->AddComponent<engine::RectTransform>();
+    rect->Set(glm::vec2(0.5f), glm::vec2(0.5f), glm::vec2(0.5f), glm::vec2(10, 20), glm::vec2(30, 40));
     cap->Clear();
     holder->FillRectParent();
-    EXPECT_EQ(stretched, made->transform());
     EXPECT_EQ(cap->Count(engine::LogLevel::Error), 0u);
+    EXPECT_EQ(rect->anchorMin(), glm::vec2(0.0f));
+    EXPECT_EQ(rect->anchorMax(), glm::vec2(1.0f));
+    EXPECT_EQ(rect->sizeDelta(), glm::vec2(0.0f));
+    engine::Slots::ResetAll();
 }
 
 TEST_F(ComponentsTest, ColliderEventsReachNativeCallbacksAndScripts) {

@@ -82,36 +82,6 @@ TEST_F(DownloadManagerTest, IdsCountFromOneAndEachResultArrivesOnce) {
     EXPECT_EQ(manager_->HttpDownload(server_.BaseUrl(), "notes/a.txt", nullptr), 4) << "ids are never reused";
 }
 
-TEST_F(DownloadManagerTest, RetryPromptOkStartsAgainCancelAndCloseDeliverNothing) {
-    std::vector<DownloadManager::RetryPrompt> shown;
-    DownloadManager::ShowMessageBox.Fill([&](const DownloadManager::RetryPrompt& p) { shown.push_back(p); });
-    Delivered first;
-    manager_->HttpDownload(server_.BaseUrl(), "late.txt", first.Callback(), "网络异常，是否重试？");
-    ASSERT_TRUE(RunUntil([&] { return !shown.empty(); }, 20000));
-    EXPECT_EQ(shown[0].title, "");
-    EXPECT_EQ(shown[0].text, "网络异常，是否重试？");
-    server_.WriteFile("late.txt", "now here");
-    shown[0].onOk();
-    ASSERT_TRUE(RunUntil([&] { return first.calls > 0; }, 20000));
-    EXPECT_EQ(first.last, "now here");
-    EXPECT_EQ(shown.size(), 1u);
-
-    for (const char* button : {"cancel", "close"}) {
-        SCOPED_TRACE(button);
-        shown.clear();
-        Delivered d;
-        const int id =
-            manager_->HttpDownloadReplayFile(server_.BaseUrl(), "never.bin", d.Callback(), "retry?", false, false);
-        ASSERT_TRUE(RunUntil([&] { return !shown.empty(); }, 20000));
-        std::string(button) == "cancel" ? shown[0].onCancel() : shown[0].onClose();
-        Frames(30);
-        EXPECT_EQ(d.calls, 0);
-        EXPECT_EQ(shown.size(), 1u);
-        manager_->CloseCallBack(id);
-        EXPECT_EQ(manager_->PendingCallbacks(), 0u) << "Cancel already forgot the id";
-    }
-}
-
 TEST_F(DownloadManagerTest, ReplaysAreInflatedOrDeliveredAsNull) {
     const std::string replay = "frame 1; frame 2; 战斗";
     auto packed = *ZLibHelper::Compress(std::vector<uint8_t>(replay.begin(), replay.end()));

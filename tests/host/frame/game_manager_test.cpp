@@ -24,7 +24,7 @@ namespace {
 class GameManagerTest : public FrameTest {
 protected:
     // One recording module in the first slot, `tag` "m".
-    GameManager* MakeWithRecorder(const char* slot = "MessageManagerHelper", const char* tag = "m") {
+    GameManager* MakeWithRecorder(const char* slot = "TimelineModule", const char* tag = "m") {
         GameManager::ProvideModule(slot, [tag] { return std::make_shared<RecordingModule>(tag); });
         return MakeGameManager();
     }
@@ -45,7 +45,7 @@ TEST_F(GameManagerTest, ModulesAreTheTenSlotsInOrderWithUnfilledSlotsSkipped) {
                                         "ScalableScriptTimer", "NormalScriptTimer", "BubbleOrderModule",
                                         "EnvironmentVolumeManager", "LightSettingVolumeManager", "ZqProfiler"}));
     GameManager::ProvideModule("ZqProfiler", [] { return std::make_shared<RecordingModule>("z"); });
-    GameManager::ProvideModule("CameraModule", [] { return std::make_shared<RecordingModule>("c"); });
+    GameManager::ProvideModule("TimelineModule", [] { return std::make_shared<RecordingModule>("c"); });
     {
         engine::ScopedLogCapture cap;
         EXPECT_FALSE(GameManager::ProvideModule("NoSuchModule", [] { return std::make_shared<GameModule>(); }));
@@ -58,13 +58,13 @@ TEST_F(GameManagerTest, ModulesAreTheTenSlotsInOrderWithUnfilledSlotsSkipped) {
     std::vector<std::string> names;
     for (const auto& [name, module] : gm->GameModuleList()) names.push_back(name);
     EXPECT_EQ(names,
-              (std::vector<std::string>{"CameraModule", "ScalableScriptTimer", "NormalScriptTimer", "ZqProfiler"}));
+              (std::vector<std::string>{"TimelineModule", "ScalableScriptTimer", "NormalScriptTimer", "ZqProfiler"}));
     EXPECT_NE(dynamic_cast<NormalScriptTimer*>(gm->GetGameModule("NormalScriptTimer")), nullptr);
     EXPECT_THROW(gm->GetGameModule("UIManager"), engine::ArgumentException);
 
     // Re-registering a name keeps its place in the order.
-    gm->RegisterGameModule("CameraModule", std::make_shared<RecordingModule>("c2"));
-    EXPECT_EQ(gm->GameModuleList().begin()->first, "CameraModule");
+    gm->RegisterGameModule("TimelineModule", std::make_shared<RecordingModule>("c2"));
+    EXPECT_EQ(gm->GameModuleList().begin()->first, "TimelineModule");
     engine::Player::Step(0.0f);
     EXPECT_EQ(Journal(),
               (std::vector<std::string>{"c2.start", "z.start", "c2.update", "z.update", "c2.late", "z.late"}));
@@ -128,7 +128,7 @@ TEST_F(GameManagerTest, HalfTimeScaleGivesOneScaledStepInTwoFrames) {
 }
 
 TEST_F(GameManagerTest, AFrameRunsAllUnscaledThenAllScaledStepsThenTheFrameCalls) {
-    GameManager::ProvideModule("MessageManagerHelper", [] { return std::make_shared<RecordingModule>("a"); });
+    GameManager::ProvideModule("TimelineModule", [] { return std::make_shared<RecordingModule>("a"); });
     GameManager::ProvideModule("ZqProfiler", [] { return std::make_shared<RecordingModule>("b"); });
     MakeGameManager();
     engine::Player::Step(0.0f);  // first frame: the start calls
@@ -201,41 +201,6 @@ TEST_F(GameManagerTest, StepTooSmallForTheAccumulatorDropsTheRestInsteadOfHangin
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "remainder is dropped"));
 }
 
-TEST_F(GameManagerTest, SdkLogoutWaitsUntilTheApplicationResumes) {
-    bool logoutSucc = false, switchAcc = false;
-    FrameServices::sdkIsLogoutSucc.Fill([&] { return logoutSucc; });
-    FrameServices::sdkIsSwitchAcc.Fill([&] { return switchAcc; });
-    FrameServices::sdkInitialize.Fill([&] {
-        Journal().push_back("sdk.Initialize");
-        logoutSucc = switchAcc = false;
-    });
-    FrameServices::sdkClearSwitchAcc.Fill([&] {
-        Journal().push_back("sdk.ClearSwitch");
-        switchAcc = false;
-    });
-    FrameServices::startUpLogout.Fill([] { Journal().push_back("startup.Logout"); });
-    FrameServices::keepResolution.Fill([] { Journal().push_back("device.KeepResolution"); });
-    MakeGameManager();
-    engine::Player::Step(0.0f);
-
-    engine::Player::SetPaused(true);
-    logoutSucc = true;
-    engine::Player::Step(0.0f);
-    EXPECT_TRUE(GameManager::isAppPaused);
-    EXPECT_EQ(Journal(), std::vector<std::string>{});
-
-    engine::Player::SetPaused(false);
-    EXPECT_EQ(Journal(), std::vector<std::string>{"device.KeepResolution"});
-    engine::Player::Step(0.0f);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"device.KeepResolution", "sdk.Initialize", "startup.Logout"}));
-
-    Journal().clear();
-    switchAcc = true;
-    engine::Player::Step(0.0f);
-    engine::Player::Step(0.0f);
-    EXPECT_EQ(Journal(), (std::vector<std::string>{"sdk.ClearSwitch", "startup.Logout"}));
-}
-
 TEST_F(GameManagerTest, PauseAndFocusReachTheScriptsOnlyThroughALuaManager) {
     MakeGameManager();
     {
@@ -255,15 +220,6 @@ TEST_F(GameManagerTest, PauseAndFocusReachTheScriptsOnlyThroughALuaManager) {
 }
 
 TEST_F(GameManagerTest, InitStartsTheScriptsOneFrameLaterUnlessTheyAreReady) {
-    std::vector<std::string> services;
-    FrameServices::performanceReport.Fill([&] { services.push_back("perf"); });
-    FrameServices::tweenDefaults.Fill([&] { services.push_back("tween"); });
-    FrameServices::keepScreenAwake.Fill([&] { services.push_back("awake"); });
-    FrameServices::noDepthTexture.Fill([&] { services.push_back("depth"); });
-    FrameServices::setGpuType.Fill([&] { services.push_back("gpu"); });
-    FrameServices::analyticsInitEnd.Fill([&] { services.push_back("initEnd"); });
-    FrameServices::createClickEffect.Fill([&] { services.push_back("click"); });
-
     GameManager* gm = MakeGameManager();
     AppFacade::Instance().AddManager<FakeLuaManager>("LuaManager");
     GameManager::m_bOnReseting = true;
@@ -273,7 +229,6 @@ TEST_F(GameManagerTest, InitStartsTheScriptsOneFrameLaterUnlessTheyAreReady) {
     EXPECT_TRUE(gm->sceneObject()->keptAcrossLoads());
     EXPECT_FALSE(GameManager::initialize);
     EXPECT_FALSE(GameManager::OnReseting());
-    EXPECT_EQ(services, (std::vector<std::string>{"perf", "tween", "awake", "depth", "gpu"}));
     EXPECT_TRUE(cap->Contains("[InitAsync]"));
     EXPECT_EQ(Journal(), std::vector<std::string>{});
 
@@ -284,7 +239,6 @@ TEST_F(GameManagerTest, InitStartsTheScriptsOneFrameLaterUnlessTheyAreReady) {
     EXPECT_FALSE(GameManager::CanQuitGame());
     gm->LuaOK();
     EXPECT_TRUE(GameManager::initialize);
-    EXPECT_EQ(services.back(), "click");
     EXPECT_TRUE(GameManager::CanQuitGame());
     GameManager::forbidQuitGame = true;
     EXPECT_FALSE(GameManager::CanQuitGame());

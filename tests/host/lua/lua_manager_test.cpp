@@ -8,7 +8,13 @@
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/io/Files.h"
 #include "engine/io/Platform.h"
+#include "foundation/config/DebugConfig.h"
+#include "foundation/config/DeveloperSwitches.h"
+#include "foundation/client/Client.h"
+#include "foundation/install/Install.h"
+#include "tests/foundation/config/FakeConfigSource.h"
 #include "engine/log/Log.h"
 #include "engine/wiring/Slot.h"
 #include "engine/script/LuaClass.h"
@@ -142,23 +148,35 @@ TEST_F(LuaManagerTest, ANativeEngineErrorInAScriptCallIsLoggedOnceWithItsKindAnd
     EXPECT_EQ(Global(m, "later").AsNumber(), 2);
 }
 
+// The two flags come from the client's GM marker file and the debug configuration, read by the installed
+// foundation; the marker counts only in builds with the developer switches.
 TEST_F(LuaManagerTest, FlagLineSixFollowsTheGmRules) {
+    testsupport::TempDir data{"yarv-gm-flag"};
+    engine::PlatformInfo info = *engine::Platform::Info();
+    info.persistentDataPath = data.str();
+    engine::Platform::Set(info);
+    testsupport::ScopedConfigSource source;  // the package's debug file: no GM flag in it
+    source->packageFiles["DebugCfg.json"] = "{}";
+    YarvGame::Client::Reset();
+    foundation::Install();
     struct Case {
-        bool showGm;
-        std::optional<bool> viewFlag;
-        const char* line;
+        bool marker;
+        std::optional<bool> viewFlag;  // none: no debug configuration
     };
-    const Case cases[] = {
-        {true, false, "GM_GAMECLIENT = true"},          {true, std::nullopt, "GM_GAMECLIENT = true"},
-        {false, true, "GM_GAMECLIENT = true"},          {false, false, "GM_GAMECLIENT = false"},
-        {false, std::nullopt, "GM_GAMECLIENT = false"},
-    };
+    const Case cases[] = {{true, false}, {true, std::nullopt}, {false, true}, {false, false}, {false, std::nullopt}};
     for (const Case& c : cases) {
-        LuaDefine::isShowGMUI.Fill([&] { return c.showGm; });
-        if (c.viewFlag)
-            LuaDefine::gmViewFlag.Fill([&] { return *c.viewFlag; });
+        SCOPED_TRACE(std::string("marker ") + (c.marker ? "on" : "off"));
+        if (c.marker)
+            engine::Files::Touch(data.str() + "/gm.tmp");
         else
-            LuaDefine::gmViewFlag.Clear();
+            engine::Files::DeleteFile(data.str() + "/gm.tmp");
+        YarvGame::DebugConfig::Reset();
+        if (c.viewFlag) {
+            ASSERT_TRUE(YarvGame::DebugConfig::Init(std::string(R"({"gm_view_flag":)") +
+                                                    (*c.viewFlag ? "true" : "false") + "}"));
+        }
+        const bool gm = (c.marker && YarvGame::kDeveloperSwitches) || c.viewFlag.value_or(false);
+        const std::string line = std::string("GM_GAMECLIENT = ") + (gm ? "true" : "false");
         std::string chunk = LuaDefine::SetClientConst();
         std::vector<std::string> lines;
         size_t start = 0;
@@ -167,10 +185,13 @@ TEST_F(LuaManagerTest, FlagLineSixFollowsTheGmRules) {
         }
         EXPECT_EQ(start, chunk.size()) << "every line ends with a line break";
         ASSERT_EQ(lines.size(), 11u);
-        EXPECT_EQ(lines[5], c.line) << c.showGm;
+        EXPECT_EQ(lines[5], line);
         EXPECT_EQ(lines[0], "MODULE_GAMECLIENT = true");
         EXPECT_EQ(lines[10], "VERSION_1_1_1_OR_NEWER = true");
     }
+    YarvGame::DebugConfig::Reset();
+    YarvGame::Client::Reset();
+    engine::Slots::ResetAll();
 }
 
 TEST_F(LuaManagerTest, ServerSideNamesAreRefused) {

@@ -1,9 +1,16 @@
-// The player and guild mirror: messages 101-107 reach fixture Lua callbacks with the exact arguments.
+// The player and guild mirror: messages 101-107 reach fixture Lua callbacks with the exact arguments, and the
+// SDK, the crash reporter and start-up through the installers.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/android/AndroidBridge.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/crash/CrashReport.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 #include "engine/wiring/Slot.h"
@@ -12,7 +19,12 @@
 #include "host/mirror/Mirror.h"
 #include "net/packet/Net.h"
 #include "net/packet/PacketHandler.h"
+#include "platform/analytics/ThinkingBridging.h"
+#include "platform/install/Install.h"
+#include "platform/sdk/SDKManager.h"
 #include "proto/Packet.pb.h"
+#include "startup/controller/StartUpController.h"
+#include "startup/install/InstallStartUp.h"
 #include "tests/support/gameserver/GameServerPeer.h"
 
 using namespace YarvGame::Mirror;
@@ -66,6 +78,26 @@ protected:
         engine::Slots::ResetAll();
         Player::ResetMirror();
         Net::DestroyInstance();
+        engine::World::Reset();
+        YarvGame::StartUp::StartUpController::ResetStatics();
+        YarvGame::Platform::SDKManager::Reset();
+        YarvGame::Platform::ThinkingBridging::Reset();
+        engine::android::Activity::Reset();
+        engine::crash::CrashReportAgent::Reset();
+    }
+    // The SDK, the crash reporter and the start-up controller hear the mirror through the installers.
+    static void InstallOwners() {
+        platform::Install();
+        YarvGame::StartUp::InstallStartUp();
+        using YarvGame::StartUp::StartUpController;
+        engine::SceneObject::Create(StartUpController::kObjectName)->AddComponent<StartUpController>();
+    }
+    // The role records uploaded to the SDK, oldest first.
+    static std::vector<nlohmann::json> SdkUploads() {
+        std::vector<nlohmann::json> records;
+        for (const auto& call : engine::android::Activity::Calls())
+            if (call.method == "SubmitGameData") records.push_back(nlohmann::json::parse(call.args.at(0)));
+        return records;
     }
     template <typename M>
     void Deliver(uint16_t id, const M& m) {
@@ -107,18 +139,22 @@ TEST_F(MirrorTest, PlayerValuesNotifyOnlyRealChangesWithANonNegativeSource) {
         {{{5, 10}}, -1, ""},                                   // silent update
         {{{5, 12}}, 2, "Player.OnValueChange|4|<77>|5|2|2"},   // 10 -> 12
         {{{5, 12}}, 2, ""},                                    // no change
+        {{{5, 20}}, -1, ""},                                   // a silent rise: no level-up told either
         {{{9, 40}}, 0, "Player.OnValueChange|4|<77>|9|40|0"},  // absent key reads 0
-        {{{5, 2}, {6, -3}}, 1, "Player.OnValueChange|4|<77>|5|-10|1\nPlayer.OnValueChange|4|<77>|6|-3|1"},
+        {{{5, 2}, {6, -3}}, 1, "Player.OnValueChange|4|<77>|5|-18|1\nPlayer.OnValueChange|4|<77>|6|-3|1"},
         {{{5, 0}}, -7, ""},
     };
-    std::vector<std::tuple<uint32_t, int64_t, int32_t>> sdk;
-    MirrorServices::sdkOnValueChanged.Fill([&](uint32_t k, int64_t d, int32_t s) { sdk.emplace_back(k, d, s); });
+    InstallOwners();
     for (const auto& c : cases) {
         Deliver(103, PlayerValues(c.values, c.source));
         EXPECT_EQ(Calls(), c.calls) << c.source;
     }
-    EXPECT_EQ(sdk.size(), 4u);
-    EXPECT_EQ(sdk[0], std::make_tuple(5u, int64_t(2), 2));
+    // Of the changes told, the SDK hears the one level-up (key 5, 10 -> 12); a fall is none.
+    const auto uploads = SdkUploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0]["data_type"], "3");  // a role level-up
+    EXPECT_EQ(uploads[0]["role_id"], "77");
+    EXPECT_EQ(uploads[0]["role_level"], "12");
     EXPECT_EQ(Player::Self().GetValues().GetValue(5), 0);
     EXPECT_EQ(Eval("me:GetValue(9)"), "40");
     EXPECT_EQ(Eval("me:GetValue(12345)"), "0");
@@ -205,11 +241,7 @@ TEST_F(MirrorTest, GuildBaseValuesAndVars) {
 
 TEST_F(MirrorTest, BaseInfoScriptCallAndLifecycle) {
     engine::ScopedLogCapture cap;
-    std::vector<uint64_t> logins;
-    MirrorServices::startUpOnPlayerLogin.Fill(
-        [&](const Packet::PlayerBaseInfoSync& m) { logins.push_back(m.createtime()); });
-    std::string crashId;
-    MirrorServices::crashReporterSetUserId.Fill([&](const std::string& id) { crashId = id; });
+    InstallOwners();
 
     Packet::PlayerBaseInfoSync base;
     base.set_id(42);
@@ -219,7 +251,9 @@ TEST_F(MirrorTest, BaseInfoScriptCallAndLifecycle) {
     base.set_createtime(1700000000);
     Deliver(102, base);
     EXPECT_EQ(Calls(), "");
-    EXPECT_EQ(logins, std::vector<uint64_t>{1700000000});
+    // Start-up hands the creation time to the SDK's role record.
+    ASSERT_TRUE(YarvGame::Platform::SDKManager::roleAttr);
+    EXPECT_EQ(YarvGame::Platform::SDKManager::roleAttr->roleCT, "1700000000");
     EXPECT_TRUE(cap->Contains("【玩家】基础信息同步，角色ID = 42, 职业 = 3, 昵称 = 阿飞, 创建时间 = 1700000000"));
     EXPECT_EQ(Eval("me.Id .. '/' .. me.Role .. '/' .. me.NickName .. '/' .. me.AutoGraph .. '/' .. me.CreateTime"),
               "42/3/阿飞/sig/1700000000");
@@ -233,7 +267,7 @@ TEST_F(MirrorTest, BaseInfoScriptCallAndLifecycle) {
     Player::Self().OnLogout();
     Player::Self().Release();
     EXPECT_EQ(Calls(), "Player.OnLogin|2|<42>|true\nPlayer.OnLogout|1|<42>\nPlayer.OnRelease|1|<42>");
-    EXPECT_EQ(crashId, "id:42 name:阿飞");
+    EXPECT_EQ(engine::crash::CrashReportAgent::userId(), "id:42 name:阿飞");
 
     // A malformed body changes nothing.
     std::vector<uint8_t> bad = {0x08};

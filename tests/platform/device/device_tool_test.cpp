@@ -15,7 +15,11 @@
 #include "engine/wiring/Slot.h"
 #include "host/frame/AppFacade.h"
 #include "host/frame/FrameServices.h"
+#include "host/frame/GameManager.h"
+#include "host/frame/StartUpCommand.h"
 #include "platform/device/DeviceTool.h"
+#include "ui/install/InstallUi.h"
+#include "ui/root/ScalerAdjust.h"
 
 namespace {
 
@@ -54,6 +58,9 @@ protected:
         YarvGame::AssetBundleExtManager::SetDelayRemoveSource(nullptr);
         DeviceTool::Reset();
         DeviceRating::Reset();
+        LuaFramework::GameManager::ClearModuleProviders();
+        LuaFramework::StartUpCommand::ClearProvidedManagers();
+        YarvGame::ScalerAdjust::SetReferenceResolution(0, 0);
     }
     static void UseGpu(const std::string& name) {
         engine::PlatformInfo info = *engine::Platform::Info();
@@ -73,7 +80,7 @@ struct DelaySource : YarvGame::IDelayRemoveSource {
 TEST_F(DeviceToolTest, ForcedLowMemoryTellsTheDelayedUnloaderOnceAndUpdatesThePolicy) {
     auto source = std::make_shared<DelaySource>();
     YarvGame::AssetBundleExtManager::SetDelayRemoveSource(source);
-    YarvGame::AssetBundleExtManager::memoryLevel.Fill([] { return DeviceTool::MemoryLevel(); });
+    YarvGame::Device::InstallDevice();
     engine::SceneObject::Create("GameManager");
     LuaFramework::AppFacade::Instance().AddManager<YarvGame::AssetBundleExtManager>(
         YarvGame::AssetBundleExtManager::ManagerName);
@@ -173,14 +180,17 @@ protected:
         Screen::SetSize(2400, 1080);
         Screen::SetSystemSize(2400, 1080);
         Screen::SetRefreshRate(120);
-        DeviceTool::setReferenceResolution.Fill([this](int w, int h) { reference = {w, h}; });
+        // The interface's screen adapter takes the reference resolution, as the UI installer has it.
+        YarvGame::UI::InstallUi();
     }
-    glm::ivec2 reference{0};
+    static glm::ivec2 Reference() {
+        return {YarvGame::ScalerAdjust::referenceWidth(), YarvGame::ScalerAdjust::referenceHeight()};
+    }
 };
 
 TEST_F(ResolutionTest, ALevelGrowsToTheRawAspectAndSwitchesFullScreen) {
     DeviceTool::ResolutionLevel(1280, 720);
-    EXPECT_EQ(reference, glm::ivec2(1280, 720));
+    EXPECT_EQ(Reference(), glm::ivec2(1280, 720));
     const auto lines = log->Texts(LogLevel::Normal);
     const std::vector<std::string> expected{"ResolutionLevel:1280,720", "RawResolution:(2400, 1080)",
                                             "Resolution:1600,720", "ResolutionScale:(1600, 720)"};
@@ -268,7 +278,7 @@ TEST_F(ResolutionTest, PcChangeSwitchesWithoutTouchingTheScaledState) {
     EXPECT_EQ(DeviceTool::_scaledWidth, 1600);
     EXPECT_EQ(DeviceTool::_scaledHeight, 720);
     EXPECT_EQ(DeviceTool::relTimeResolution(), glm::vec2(1600, 720));
-    EXPECT_EQ(reference, glm::ivec2(0)) << "the adapter's reference stays";
+    EXPECT_EQ(Reference(), glm::ivec2(0)) << "the adapter's reference stays";
 }
 
 }  // namespace

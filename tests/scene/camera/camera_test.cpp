@@ -12,6 +12,9 @@
 #include "engine/wiring/Slot.h"
 #include "scene/camera/CameraModule.h"
 #include "scene/services/SceneServices.h"
+#include "host/frame/GameManager.h"
+#include "render/features/CustomRenderFeature.h"
+#include "render/install/Install.h"
 #include "tools/camerarig/BuiltInCameraRig.h"
 
 namespace {
@@ -20,12 +23,16 @@ using engine::AntialiasingMode;
 using engine::Camera;
 using engine::CameraRenderSettings;
 using YarvGame::CameraModule;
+using YarvGame::Rendering::CustomRenderFeature;
+using YarvGame::Rendering::CustomRenderTime;
 
 class CameraModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Reset();
-        YarvGame::SceneServices::renderTime.Fill([this](int32_t t) { renderTime = t; });
+        render::Install();
+        // The module's start sets the render time: begin at the other value to see it set.
+        CustomRenderFeature::renderTime = CustomRenderTime::Last;
         tools::BuiltInCameraRig::Register();
         m = CameraModule::Instance();
         ASSERT_NE(m->RealCamera(), nullptr);
@@ -39,6 +46,8 @@ protected:
         CameraModule::ResetInstance();
         CameraModule::OnChangeCameraStack.clear();
         YarvGame::SceneServices::ResetNotes();
+        LuaFramework::GameManager::ClearModuleProviders();
+        CustomRenderFeature::renderTime = CustomRenderTime::Normal;
     }
     static Camera* NewCamera(const std::string& name, const std::string& tag = "Untagged") {
         auto* go = engine::SceneObject::Create(name);
@@ -50,7 +59,7 @@ protected:
     static CameraRenderSettings* S(Camera* c) { return c->sceneObject()->GetComponent<CameraRenderSettings>(); }
 
     CameraModule* m = nullptr;
-    int32_t renderTime = -1;
+    static int32_t RenderTime() { return static_cast<int32_t>(CustomRenderFeature::renderTime); }
 };
 
 TEST_F(CameraModuleTest, RigIsFoundAndTheUiOnlyStackPutsTheEffectsOnTheRealCamera) {
@@ -60,7 +69,7 @@ TEST_F(CameraModuleTest, RigIsFoundAndTheUiOnlyStackPutsTheEffectsOnTheRealCamer
     EXPECT_NE(m->characterLight(), nullptr);  // found although inactive
     EXPECT_EQ(S(m->RealCamera())->rendererIndex, 0);
     EXPECT_EQ(S(m->UICamera())->rendererIndex, 1);
-    EXPECT_EQ(renderTime, 0);
+    EXPECT_EQ(RenderTime(), 0);
     auto* real = m->universalCameraData();
     EXPECT_TRUE(real->renderPostProcessing);
     EXPECT_TRUE(real->renderShadows);
@@ -206,10 +215,10 @@ TEST_F(CameraModuleTest, BlackScreenLightBrainAndClose) {
     m->ShowBlackCamera(true);
     EXPECT_TRUE(black->sceneObject()->activeSelf());
     EXPECT_EQ(plane->propertyOverrides, 0);
-    EXPECT_EQ(renderTime, 1);
+    EXPECT_EQ(RenderTime(), 1);
     m->ShowBlackCamera(false);
     EXPECT_FALSE(black->sceneObject()->activeSelf());
-    EXPECT_EQ(renderTime, 0);
+    EXPECT_EQ(RenderTime(), 0);
 
     m->EnableCharacterLight(true);
     EXPECT_TRUE(m->characterLight()->sceneObject()->activeSelf());

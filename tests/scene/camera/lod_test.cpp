@@ -22,6 +22,7 @@
 #include "scene/camera/SceneCameraComponents.h"
 #include "scene/services/SceneServices.h"
 #include "tests/support/ManualClock.h"
+#include "render/install/Install.h"
 #include "tools/camerarig/BuiltInCameraRig.h"
 
 namespace {
@@ -43,7 +44,7 @@ protected:
     void SetUp() override {
         Reset();
         engine::Screen::SetSize(1000, 500);
-        YarvGame::SceneServices::renderTime.Fill([](int32_t) {});
+        render::Install();
         tools::BuiltInCameraRig::Register();
         camera = YarvGame::CameraModule::Instance()->RealCamera()->transform();
         auto* pathObject = engine::SceneObject::Create("Path");
@@ -290,7 +291,7 @@ TEST_F(AnimLodTest, PlayOnEnableAppliesEveryMatchingTriggerSoTheLastWins) {
     engine::ScopedLogCapture cap;
     YarvGame::CameraModule::ResetInstance();
     tools::BuiltInCameraRig::Register();
-    YarvGame::SceneServices::renderTime.Fill([](int32_t) {});
+    render::Install();
     YarvGame::CameraModule::Instance()->RealCamera()->transform()->SetPosition({0, 80, 0});
     auto* pathObject = engine::SceneObject::Create("Path");
     auto* path = pathObject->AddComponent<engine::CameraPath>();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/android/AndroidBridge.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -19,6 +20,8 @@
 #include "engine/ui/UiComponents.h"
 #include "engine/wiring/Slot.h"
 #include "host/frame/GameManager.h"
+#include "platform/install/Install.h"
+#include "platform/sdk/SDKManager.h"
 #include "scene/escape/EscapeModule.h"
 
 namespace {
@@ -30,9 +33,7 @@ class BackKeyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Reset();
-        EscapeModule::exitGame.Fill([this] { calls.push_back("exit"); });
-        EscapeModule::messageBoxIsShowing.Fill([this] { return boxShowing; });
-        EscapeModule::messageBoxEscape.Fill([this] { calls.push_back("box"); });
+        platform::Install();  // the quit goes to the SDK, which asks the Android side to exit
         module = EscapeModule::GetInst();
         engine::Player::Step(0.1f);
     }
@@ -40,6 +41,8 @@ protected:
     static void Reset() {
         engine::World::Reset();
         engine::Slots::ResetAll();
+        engine::android::Activity::Reset();
+        YarvGame::Platform::SDKManager::Reset();
         LuaFramework::GameManager::forbidQuitGame = false;
         LuaFramework::GameManager::initialize = false;
     }
@@ -50,8 +53,9 @@ protected:
         engine::Player::Step(0.05f);
     }
 
+    static size_t Exits() { return engine::android::Activity::CallCount("ExitGame"); }
+
     EscapeModule* module = nullptr;
-    bool boxShowing = false;
     std::vector<std::string> calls;
 };
 
@@ -66,24 +70,15 @@ TEST_F(BackKeyTest, PressesWithinHalfASecondAreIgnored) {
     EXPECT_NEAR(module->lastClickTime, 1.6f, 0.06f);
 }
 
-TEST_F(BackKeyTest, AnOpenBoxTakesTheKeyAndKeepsTheLastTime) {
-    EscapeModule::SetEscapeClickCB(EscapeModule::Callback([this] { calls.push_back("cb"); }));
-    boxShowing = true;
-    PressAt(1.0f);
-    PressAt(1.1f);  // the time test still uses the last accepted press
-    EXPECT_EQ(calls, (std::vector<std::string>{"box", "box"}));
-    EXPECT_EQ(module->lastClickTime, 0.0f);
-}
-
 TEST_F(BackKeyTest, WithoutCallbackQuitsOnlyWhenAllowed) {
     PressAt(1.0f);
-    EXPECT_TRUE(calls.empty());  // the game manager does not allow quitting yet
+    EXPECT_EQ(Exits(), 0u);  // the game manager does not allow quitting yet
     LuaFramework::GameManager::initialize = true;
     PressAt(2.0f);
-    EXPECT_EQ(calls, (std::vector<std::string>{"exit"}));
+    EXPECT_EQ(Exits(), 1u);
     LuaFramework::GameManager::forbidQuitGame = true;
     PressAt(3.0f);
-    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(Exits(), 1u);
 }
 
 TEST_F(BackKeyTest, TheScriptsCallbackAndItsStateClosing) {
@@ -93,10 +88,10 @@ TEST_F(BackKeyTest, TheScriptsCallbackAndItsStateClosing) {
     lua.DoString("pressed = 0; EscapeModule.SetEscapeClickCB(function() pressed = pressed + 1 end)");
     PressAt(1.0f);
     EXPECT_EQ(lua.GetPath("pressed").AsNumber(), 1);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(Exits(), 0u);
     lua.Close();  // the function is gone: the key quits as without one
     PressAt(2.0f);
-    EXPECT_EQ(calls, (std::vector<std::string>{"exit"}));
+    EXPECT_EQ(Exits(), 1u);
 }
 
 class EscItemTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/nav/NavMesh.h"
+#include "scene/install/Install.h"
 #include "scene/scheduler/NavMeshHelper.h"
 #include "tests/scene/scheduler/SchedulerFixture.h"
 
@@ -417,9 +418,7 @@ TEST_F(SchedulerTest, ReleaseStepFollowsTheModeTheScenarioAndTheCloseFlag) {
 }
 
 TEST_F(SchedulerTest, MemoryGradeSetsTheCollectionMode) {
-    YarvGame::Device::DeviceRating::sceneGCAlways.Fill([](bool always) {
-        SceneSchedulerNative::GCMode = always ? SceneSchedulerGCMode::ALWAYS : SceneSchedulerGCMode::BELOW_THRESHOLD;
-    });
+    scene::Install();  // the scheduler's installer takes the device's collection-mode calls
     using YarvGame::Device::DeviceRating;
     using YarvGame::Device::DeviceTool;
     struct Case {

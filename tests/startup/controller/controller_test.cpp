@@ -14,6 +14,8 @@
 #include "assets/bundle/IAssetBundleLocator.h"
 #include "assets/exception/AssetBundleExceptionReceiver.h"
 #include "assets/loader/AssetBundleLoader.h"
+#include "assets/resource/LoaderBridge.h"
+#include "assets/resource/LocalResources.h"
 #include "engine/android/AndroidBridge.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/io/Application.h"
@@ -26,6 +28,7 @@
 #include "scene/escape/EscapeModule.h"
 #include "startup/controller/StartUpFinished.h"
 #include "startup/framework/StartUpModule.h"
+#include "startup/install/InstallStartUp.h"
 #include "startup/panels/StartUpUIManager.h"
 #include "tests/startup/ControllerFixture.h"
 #include "tests/support/ScriptSurface.h"
@@ -123,6 +126,25 @@ TEST_F(Controller, TheBarTargetIsRoundedUpAndTheTweenStopsAtTheFullBar) {
     EXPECT_FLOAT_EQ(Panel()->myTweenTarget, 1.0f);
 }
 
+// The update panel's reset button reaches the controller through the installed start-up: it asks first.
+TEST_F(Controller, ThePanelsResetButtonAsksTheControllerToClearTheCache) {
+    YarvGame::StartUp::InstallStartUp();
+    ASSERT_TRUE(YarvGame::DebugConfig::Init(std::string(R"({"show_clear_cache_btn":true})")));
+    StartUpController* c = Create(true);
+    c->ShowResUpdateUI();
+    ASSERT_NE(Panel(), nullptr);
+    Frame();  // the panel's first frame binds its buttons
+    Panel()->SetButtonRestCacheIsShow(true);
+    ASSERT_TRUE(Panel()->buttonResetCache.Get()->activeSelf());
+    Panel()->buttonResetCache.Get()->GetComponent<engine::Button>()->Press();
+    EXPECT_TRUE(UI_MessageBox_Manager::IsShowing());
+    Frame();
+    Frame();
+    ASSERT_NE(BoxPanel(), nullptr);
+    EXPECT_EQ(LabelText(BoxPanel()->text_title), "B8:{0}");
+    EXPECT_FALSE(LuaFramework::GameManager::m_bOnClearCache) << "nothing is cleared before the OK";
+}
+
 TEST_F(Controller, ThePanelOpensOnceInReviewModeWithItsEvent) {
     StartUpController* c = Create(true);
     c->ShowResUpdateUI();
@@ -204,7 +226,8 @@ TEST_F(Controller, VolumeValuesAreReadAsNumbersOrZero) {
 
 TEST_F(Controller, TheStoredVolumesSetTheStartUpMusic) {
     auto asset = std::make_unique<YarvGame::CustomResConfig>();
-    YarvGame::CustomResourceMgr::loadBuiltIn.Fill([&](const std::string&) -> engine::Object* { return asset.get(); });
+    YarvGame::LoaderBridge::Install();  // the built-in asset comes from the local resources, as in the client
+    YarvGame::LocalResources::Register(YarvGame::CustomResourceMgr::resPath, asset.get());
     YarvGame::Resource::YarvPlayerPrefs::SetString(asset->cacheLocalKey,
                                                    R"({"AudioVolumeGroup1":"0.5","AudioGlobal":"0.8"})");
     StartUpController* c = Create(true);
@@ -218,6 +241,7 @@ TEST_F(Controller, TheStoredVolumesSetTheStartUpMusic) {
     YarvGame::Resource::YarvPlayerPrefs::SetString(asset->cacheLocalKey, R"({"AudioVolumeGroup1":"0.5"})");
     c->SetLoginBGMVolume();
     EXPECT_FLOAT_EQ(music->GetComponent<engine::AudioSource>()->volume(), 1.0f);
+    YarvGame::LocalResources::Clear();
     YarvGame::CustomResourceMgr::loadBuiltIn.Clear();
 }
 

@@ -28,8 +28,10 @@
 #include "host/lua/LuaLoader.h"
 #include "host/mirror/Mirror.h"
 #include "net/packet/Net.h"
+#include "platform/install/Install.h"
 #include "proto/Packet.pb.h"
 #include "startup/framework/StartUpModule.h"
+#include "startup/install/InstallStartUp.h"
 #include "startup/login/Login.h"
 #include "startup/login/SubStepLoginBase.h"
 #include "startup/panels/StartUpUIManager.h"
@@ -87,6 +89,9 @@ class HandOver : public ControllerTest {
 protected:
     void SetUp() override {
         ControllerTest::SetUp();
+        // The SDK, the frame and the back key reach the controller through the installers, as in the client.
+        platform::Install();
+        InstallStartUp();
         engine::RichTextRegistry::Reset();
         scripts = std::make_shared<HandOverScripts>();
         LuaFramework::LuaLoader::SetBundleSource(scripts);
@@ -104,6 +109,8 @@ protected:
     void TearDown() override {
         engine::RichTextRegistry::Reset();
         ControllerTest::TearDown();
+        engine::android::Activity::Reset();
+        YarvGame::Platform::SDKManager::Reset();
     }
 
     engine::LuaState* Lua() {
@@ -213,6 +220,35 @@ TEST_F(HandOver, ALogoutWhileWaitingForTheLoginPanelEndsTheWait) {
     EXPECT_FALSE(LuaFramework::GameManager::initialize);
 }
 
+// The scripts' download addresses reach the controller's bundle locator: empty entries and repeats dropped
+// from a list, a joined text split keeping its empty entries, the other forms only logged.
+TEST_F(HandOver, TheScriptsDownloadAddressesReachTheLocator) {
+    StartUpController::developmentBundleServer = "http://127.0.0.1:9";
+    controller->CustomInitGame();  // the tool path makes the locator at once
+    StartUpController::developmentBundleServer.clear();
+    ASSERT_NE(controller->Locator(), nullptr);
+    const auto download = [this] { return controller->Locator()->DownloadPath(); };
+    const std::vector<std::string> first = download();
+    const std::vector<std::string> clientVersion = controller->Locator()->ClientVersionPath();
+
+    Script("LuaFramework.LuaHelper.SetDownloadPath({'', ''})");
+    EXPECT_EQ(download(), first);
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "SetDownloadPath,downloadUrls:is null"));
+    Script("LuaFramework.LuaHelper.SetDownloadPath({'http://a/', '', 'http://b/', 'http://a/'})");
+    EXPECT_EQ(download(), (std::vector<std::string>{"http://a/", "http://b/"}));
+    EXPECT_EQ(controller->Locator()->ClientVersionPath(), clientVersion);
+    EXPECT_TRUE(log->Contains("设置新的下载补丁的地址:http://b/"));
+    Script("LuaFramework.LuaHelper.SetDownloadPath(nil)");
+    Script("LuaFramework.LuaHelper.SetDownloadPath('1.0', 'cdn')");
+    EXPECT_EQ(download(), (std::vector<std::string>{"http://a/", "http://b/"}));
+    EXPECT_TRUE(log->Contains("SetDownloadPath,gameResourceVersion:1.0,cdn:cdn"));
+
+    Script("LuaFramework.LuaHelper.SetDownloadPathAndClientVersionPath('http://a/;;http://b/', 'http://v/')");
+    EXPECT_EQ(download(), (std::vector<std::string>{"http://a/", "", "http://b/"}));
+    EXPECT_EQ(controller->Locator()->ClientVersionPath(), std::vector<std::string>{"http://v/"});
+    EXPECT_TRUE(log->Contains("SetClientVersionPath,downloadUrls:http://a/;;http://b/,clientVersionUrls:http://v/"));
+}
+
 // Step 7 waiting for the account, the SDK's replies handed to the controller.
 class SdkLogin : public HandOver {
 protected:
@@ -221,7 +257,6 @@ protected:
         auto& strings = YarvGame::Language::LanguageModule::Instance().StringConfigDict;
         for (int id : {3708, 8001, 8002, 8003, 4409}) strings["COMMON"][id] = "I" + std::to_string(id);
         for (int id : {38, 12}) strings["HINT"][id] = "H" + std::to_string(id);
-        YarvGame::EscapeModule::exitGame.Fill([this] { ++exits; });
         controller->OnPreloadAssetsEnd();
         controller->Step6End();
         Frames(3);
@@ -242,7 +277,8 @@ protected:
         if (channelCode) data->SetData("channel_code", std::string(channelCode));
         return data;
     }
-    int exits = 0;
+    // The quit asks the SDK to exit.
+    static size_t Exits() { return engine::android::Activity::CallCount("ExitGame"); }
 };
 
 TEST_F(SdkLogin, ASuccessHandsTheSdkDataToTheLoginStepOnce) {
@@ -266,8 +302,6 @@ TEST_F(SdkLogin, TheAndroidLoginReplyHandsItsAccountToTheLoginStepWithoutItsToke
     using YarvGame::Platform::SDKManager;
     Activity::Reset();
     SDKManager::Reset();
-    YarvGame::Platform::SDKServices::onSDKLoginComplete.Fill(
-        [this](bool ok, const YarvGame::Platform::YarvData* reply) { controller->OnSDKLoginComplete(ok, reply); });
     Activity::ScriptMessage("InitSDK", {"YarvSDKEventHandler", "InitHandler", R"({"result_code":100})"});
     Activity::ScriptText("GetVersion", "2.1");
     Activity::ScriptMessage("Login", {"YarvSDKEventHandler", "LoginHandler",
@@ -286,23 +320,35 @@ TEST_F(SdkLogin, TheAndroidLoginReplyHandsItsAccountToTheLoginStepWithoutItsToke
     SDKManager::Reset();
 }
 
-TEST_F(SdkLogin, AfterAReloginReplyTheLoginPanelVerifiesTheNewAccountWithoutAnAndroidLogin) {
+// A failed SDK login runs the SDK's fail listener, once, and reaches the controller, whose box names the
+// channel's reason; its OK asks the SDK again, and the next failure brings the box of its own reason.
+TEST_F(SdkLogin, AFailedSdkLoginRunsTheFailListenerOnceAndShowsTheChannelsBox) {
     using engine::android::Activity;
     using YarvGame::Platform::SDKManager;
     Activity::Reset();
     SDKManager::Reset();
-    Activity::ScriptText("GetVersion", "2.1");
-    SDKManager::SDKController()->ReceiveMessage("NotifyRelogin",
-                                                R"({"result_code":"100","user_id":"u2","session_id":"TOKEN-2"})");
-    ASSERT_TRUE(SDKManager::hasReceiveRelogin);
+    std::vector<bool> boxAtFailure;
+    SDKManager::SetLoginFailedListener([&] { boxAtFailure.push_back(UI_MessageBox_Manager::IsShowing()); });
+    Activity::ScriptMessage("InitSDK", {"YarvSDKEventHandler", "InitHandler", R"({"result_code":100})"});
+    auto theSdkAsked = [this](size_t logins) {
+        for (int i = 0; i < 40 && Activity::CallCount("Login") < logins; ++i) Frame(0.05f);
+        return Activity::CallCount("Login") == logins;
+    };
     controller->OnLoginUIShow();
-    for (int i = 0; i < 40 && AtAccountInput(); ++i) Frame(0.05f);
-    EXPECT_EQ(Activity::CallCount("Login"), 0u);
-    EXPECT_EQ(Login::Login::Account, "undefined");
-    EXPECT_NE(Login::Login::Password.find("TOKEN-2"), std::string::npos);
-    EXPECT_FALSE(log->Contains("TOKEN-2"));
-    Activity::Reset();
-    SDKManager::Reset();
+    ASSERT_TRUE(theSdkAsked(1));
+    SDKManager::SDKController()->ReceiveMessage("NotifyLogin", R"({"result_code":"202","channel_code":"201102"})");
+    EXPECT_EQ(boxAtFailure, std::vector<bool>{false}) << "the listener runs before the controller hears";
+    Frame();
+    ASSERT_NE(BoxPanel(), nullptr);
+    EXPECT_EQ(LabelText(BoxPanel()->text_content), "I8002");
+
+    BoxPanel()->m_ActionOk();
+    ASSERT_TRUE(theSdkAsked(2));
+    SDKManager::SDKController()->ReceiveMessage("NotifyLogin", R"({"result_code":"202","channel_code":"201101"})");
+    Frame();
+    ASSERT_NE(BoxPanel(), nullptr);
+    EXPECT_EQ(LabelText(BoxPanel()->text_content), "I8001");
+    EXPECT_EQ(boxAtFailure.size(), 1u) << "the listener is used up by the first failure";
 }
 
 TEST_F(SdkLogin, TheSdkLogoutReplyMakesTheGameLoopReturnToStepTwo) {
@@ -310,9 +356,6 @@ TEST_F(SdkLogin, TheSdkLogoutReplyMakesTheGameLoopReturnToStepTwo) {
     using YarvGame::Platform::SDKManager;
     Activity::Reset();
     SDKManager::Reset();
-    LuaFramework::FrameServices::sdkIsLogoutSucc.Fill([] { return SDKManager::isLogoutSucc; });
-    LuaFramework::FrameServices::sdkInitialize.Fill([] { SDKManager::Initialize(); });
-    LuaFramework::FrameServices::startUpLogout.Fill([] { StartUpModule::Logout(); });
     Activity::ScriptMessage("Logout", {"YarvSDKEventHandler", "LogoutHandler", R"({"result_code":100})"});
     // What the return tells the player's scripts, and whether they could still hear it.
     std::vector<std::string> playerCalls;
@@ -352,7 +395,6 @@ TEST_F(SdkLogin, FailureBoxesByChannelCode) {
     };
     for (const Case& c : {Case{"101101", "I8003", false}, Case{"201102", "I8002", true}, Case{"201101", "I8001", true},
                           Case{"7", "H38", true}, Case{"x", "H38", true}, Case{nullptr, "H38", true}}) {
-        exits = 0;
         engine::android::Activity::ClearCalls();
         auto reply = Reply(c.code);
         controller->OnSDKLoginComplete(false, reply.get());
@@ -364,11 +406,11 @@ TEST_F(SdkLogin, FailureBoxesByChannelCode) {
         box->m_ActionOk();
         Frame();
         if (c.retry) {
-            EXPECT_EQ(exits, 0);
+            EXPECT_EQ(Exits(), 0u);
             EXPECT_TRUE(log->Contains("[SDK]------SDKLogin Retry From MessageBox------"));
             EXPECT_EQ(BoxPanel(), nullptr) << c.code;
         } else {
-            EXPECT_EQ(exits, 1) << "OK starts the SDK's exit flow";
+            EXPECT_EQ(Exits(), 1u) << "OK starts the SDK's exit flow";
             EXPECT_NE(BoxPanel(), nullptr) << "and the box stays";
             UI_MessageBox_Manager::GetInst()->ClearAll();
             Frame();
@@ -522,14 +564,8 @@ protected:
         EXPECT_FALSE(log->Contains(password));
     }
 
-    // The controller hears the SDK's login replies, as the start-up installer has it.
-    void HearTheSdk() {
-        YarvGame::Platform::SDKServices::onSDKLoginComplete.Fill(
-            [this](bool ok, const YarvGame::Platform::YarvData* reply) { controller->OnSDKLoginComplete(ok, reply); });
-    }
     // The Android side answers the SDK login with account u1; it reaches the login server.
     void TheFirstAccountLogsIn() {
-        HearTheSdk();
         Activity::ScriptMessage("Login", {"YarvSDKEventHandler", "LoginHandler",
                                           R"({"result_code":100,"user_id":"u1","access_token":"TOKEN-1"})"});
         ExpectTheServerGets(R"({
@@ -552,7 +588,6 @@ protected:
 };
 
 TEST_F(SdkLoginAtTheServer, TheAndroidLoginReplyBecomesTheLoginRequest) {
-    HearTheSdk();
     Activity::ScriptMessage(
         "Login",
         {"YarvSDKEventHandler", "LoginHandler",
@@ -572,9 +607,6 @@ TEST_F(SdkLoginAtTheServer, TheAndroidLoginReplyBecomesTheLoginRequest) {
 }
 
 TEST_F(SdkLoginAtTheServer, AnAndroidReloginReplyLogsOutAndTheNextLoginSendsTheNewAccountWithoutAnAndroidLogin) {
-    LuaFramework::FrameServices::sdkIsSwitchAcc.Fill([] { return SDKManager::isSwitchAcc; });
-    LuaFramework::FrameServices::sdkClearSwitchAcc.Fill([] { SDKManager::isSwitchAcc = false; });
-    LuaFramework::FrameServices::startUpLogout.Fill([] { StartUpModule::Logout(); });
     TheFirstAccountLogsIn();
 
     // The account is switched inside the SDK: the game loop logs out back to step 2.

@@ -33,7 +33,7 @@ TEST_F(RecordTest, AFirstLoginAddsTheZoneAndAnotherAccountRefreshesOnlyItsTime) 
                               {"level", 1},
                               {"id", 0},
                               {"nickname", nullptr},
-                              {"timestamp", Now()},
+                              {"timestamp", 0},
                               {"accid", "1001"},
                               {"role", 0},
                               {"headicon", 0},

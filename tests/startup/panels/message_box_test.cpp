@@ -259,6 +259,7 @@ TEST_F(BoxTest, TheBackKeyGoesToAShowingBoxAndTheOwnQuitAsksWithOne) {
     pressBackKey();
     EXPECT_EQ(pressed, "c") << "the key goes to the box (its first visible button), not to the quit";
     EXPECT_FALSE(engine::Player::quitRequested());
+    EXPECT_EQ(YarvGame::EscapeModule::GetInst()->lastClickTime, 0.0f) << "a press the box takes is not the quit's";
     Box()->CloseUI();
     Frame();
     Frame();

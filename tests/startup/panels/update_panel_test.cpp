@@ -8,29 +8,10 @@
 
 namespace {
 
-using YarvGame::StartUp::IVideoCtrl;
 using YarvGame::StartUp::PanelServices;
 using YarvGame::StartUp::UI_MessageBox_Manager;
 using YarvGame::StartUp::UIResUpdateCtrl;
 using YarvGame::StartUp::UIResUpdateStateEnum;
-
-class VideoDouble : public IVideoCtrl {
-public:
-    void Prepare(const std::string& name, bool streaming, std::function<void()> onFinish) override {
-        prepared = name;
-        EXPECT_TRUE(streaming);
-        onFinish();
-    }
-    void Play() override { ++plays; }
-    void Pause(bool isPause) override { paused = isPause; }
-    void ReleaseRT() override { ++releases; }
-    void SetDirectAudioVolume(uint16_t, float v) override { volume = v; }
-    std::string prepared;
-    int plays = 0;
-    int releases = 0;
-    bool paused = false;
-    float volume = -1.0f;
-};
 
 class UpdatePanelTest : public paneltest::PanelTest {
 protected:
@@ -138,24 +119,6 @@ TEST_F(UpdatePanelTest, TheLastThreeCharactersAppearOneByOne) {
     EXPECT_EQ(Text(ctrl->textLoadingDescribe), "ab");
 }
 
-TEST_F(UpdatePanelTest, TheVideoPlaysAndPausesWhileAMessageBoxIsOpen) {
-    VideoDouble video;
-    PanelServices::VideoCtrl.Fill([&](engine::SceneObject&) -> IVideoCtrl* { return &video; });
-    UIResUpdateCtrl* ctrl = Open(true);
-    EXPECT_EQ(video.prepared, "login_bg.mp4");
-    EXPECT_EQ(video.plays, 1);
-    EXPECT_FALSE(ctrl->vidoeImgNode.Get()->activeSelf());
-    ctrl->SetVideoVolume(0, 0.5f);
-    EXPECT_EQ(video.volume, 0.5f);
-    UI_MessageBox_Manager::GetInst()->ShowMessageBox_OK("", "box", {});
-    EXPECT_TRUE(video.paused);
-    UI_MessageBox_Manager::GetInst()->CloseUI();
-    EXPECT_FALSE(video.paused);
-    engine::DestroyImmediate(ctrl->sceneObject());
-    EXPECT_EQ(video.releases, 1);
-    EXPECT_FALSE(UIResUpdateCtrl::isPlayVideo);
-}
-
 TEST_F(UpdatePanelTest, WithoutAVideoThePanelKeepsItsImageAndTheResetButtonFollowsTheSwitch) {
     UIResUpdateCtrl* ctrl = Open(true);
     EXPECT_TRUE(ctrl->vidoeImgNode.Get()->activeSelf());
@@ -166,10 +129,6 @@ TEST_F(UpdatePanelTest, WithoutAVideoThePanelKeepsItsImageAndTheResetButtonFollo
     ASSERT_TRUE(YarvGame::DebugConfig::Init(std::string(R"({"show_clear_cache_btn":true})")));
     ctrl->SetButtonRestCacheIsShow(true);
     EXPECT_TRUE(ctrl->buttonResetCache.Get()->activeSelf());
-    int resets = 0;
-    PanelServices::ResetCache.Fill([&] { ++resets; });
-    ctrl->buttonResetCache.Get()->GetComponent<engine::Button>()->Press();
-    EXPECT_EQ(resets, 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "assets/resource/ResourceModule.h"
 #include "engine/analytics/AnalyticsSdk.h"
+#include "engine/android/AndroidBridge.h"
 #include "engine/core/World.h"
 #include "engine/io/Platform.h"
 #include "engine/io/PlayerPrefs.h"
@@ -15,6 +16,8 @@
 #include "foundation/client/Client.h"
 #include "foundation/prefs/YarvPlayerPrefs.h"
 #include "platform/analytics/ThinkingBridging.h"
+#include "platform/install/Install.h"
+#include "platform/sdk/SDKManager.h"
 #include "startup/statistics/SubStepUploadStatistics.h"
 #include "startup/statistics/YarvStatistics.h"
 #include "tests/foundation/config/FakeConfigSource.h"
@@ -36,7 +39,10 @@ protected:
         engine::Platform::Set(info);
         engine::PlayerPrefs::Open((data / "prefs.json").string());
         source->packageFiles["PkgCustomCfg.json"] = R"({"sdktype":3,"sdkid":42})";
-        YarvGame::Client::sdkChannelId.Fill([] { return 5; });
+        // The SDK's channel, as the Android side answers it, reaches the client's identity through the
+        // platform's installer.
+        engine::android::Activity::ScriptInt("GetChannel", 5);
+        platform::Install();
         // The analytics bridge is up; its events land in the SDK's record.
         YarvGame::Platform::VIVARiv::isInit = true;
         clock->Advance(1.5);
@@ -52,6 +58,8 @@ protected:
         Sdk::Reset();
         YarvStatistics::Reset();
         YarvGame::Client::Reset();
+        YarvGame::Platform::SDKManager::Reset();
+        engine::android::Activity::Reset();
         engine::PlayerPrefs::Reset();
         YarvGame::Resource::YarvPlayerPrefs::ResetCache();
     }

@@ -12,6 +12,7 @@
 #include "scene/input/models/ModelDragCtrl.h"
 #include "scene/services/SceneServices.h"
 #include "tests/scene/input/models/ModelsFixture.h"
+#include "render/install/Install.h"
 #include "tools/camerarig/BuiltInCameraRig.h"
 
 using namespace YarvGame::Input;
@@ -33,7 +34,7 @@ class ModelDragTest : public modelstest::ModelsStage {
 protected:
     void SetUp() override {
         ModelsStage::SetUp();
-        YarvGame::SceneServices::renderTime.Fill([](int32_t) {});
+        render::Install();
         tools::BuiltInCameraRig::Register();
         LuaFramework::GameManager::ProvideModule("CameraModule", [] { return YarvGame::CameraModule::Shared(); });
         LuaFramework::AppFacade::Instance().AddManager<LuaFramework::GameManager>("GameManager");
