@@ -4,6 +4,7 @@
 #include "host/frame/GameManager.h"
 #include "render/features/CustomRenderFeature.h"
 #include "render/features/DepthOnlyWithoutClearFeature.h"
+#include "render/forward_plus/ForwardPlusLayer.h"
 #include "render/tags/ConfigTag.h"
 #include "render/volumes/VolumeComponents.h"
 #include "render/volumes/Volumes.h"
@@ -68,6 +69,7 @@ void InstallVolumesAndTags() {
     YarvGame::SceneServices::removeSceneConfigTags.Fill(&ConfigTagMgr::RemoveSceneConfigTagToDict);
     RegisterVolumeComponents();
     YarvGame::Runtime::Common::RegisterTagComponents();
+    RegisterForwardPlusComponents();
 }
 
 }  // namespace render
