@@ -99,6 +99,9 @@ JobSystem::~JobSystem() {
 
 std::shared_ptr<JobHandle::State> JobSystem::Take() {
     std::lock_guard lock(mutex_);
+    // A free record lets go of the jobs it waited on, which may free them in turn.
+    for (auto& r : records_)
+        if (r.use_count() == 1) r->dependencies.clear();
     for (auto& r : records_)
         if (r.use_count() == 1) {
             r->execute = nullptr;

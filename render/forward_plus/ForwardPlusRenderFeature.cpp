@@ -54,7 +54,7 @@ void PrecomputeFrustumsPass::Setup(const std::vector<float>& inverseProjection, 
 void PrecomputeFrustumsPass::Execute(engine::ScriptableRenderContext& context, engine::RenderingData&) {
     engine::ComputeShader* cs = m_computeShader.Get();
     if (!cs || m_kernel < 0 || !m_isScreenResolutionChange) return;
-    engine::CommandBuffer* cmd = engine::CommandBufferPool::Get("PreComputeFrustums");
+    engine::CommandBuffer* cmd = engine::CommandBufferPool::Get(profilingSampler.name());
     // One thread per tile, in groups of 16 x 16.
     cmd->DispatchCompute(cs, m_kernel, CeilDiv(m_numFrustumsX, 16), CeilDiv(m_numFrustumsY, 16), 1);
     context.ExecuteCommandBuffer(*cmd);
@@ -169,7 +169,7 @@ void TileLightCullingPass::SetupLightDatas(const engine::RenderingData& renderin
 void TileLightCullingPass::Execute(engine::ScriptableRenderContext& context, engine::RenderingData& renderingData) {
     SetupLightDatas(renderingData);
     engine::ComputeShader* cs = m_computeShader.Get();
-    engine::CommandBuffer* cmd = engine::CommandBufferPool::Get("ForwardPlusLightCulling");
+    engine::CommandBuffer* cmd = engine::CommandBufferPool::Get(profilingSampler.name());
     cmd->EnableShaderKeyword(ForwardPlusKeyword());
     if (cs && m_kernel >= 0 && m_lightsGrid) {
         static const int32_t depthBuffer = engine::ShaderIds::PropertyToID("_DepthBuffer");
@@ -211,7 +211,7 @@ ShowLightGridsPass::ShowLightGridsPass(engine::Material* material) : m_material(
 
 void ShowLightGridsPass::Execute(engine::ScriptableRenderContext& context, engine::RenderingData&) {
     if (!m_material) return;
-    engine::CommandBuffer* cmd = engine::CommandBufferPool::Get("DrawLightGridPass");
+    engine::CommandBuffer* cmd = engine::CommandBufferPool::Get(profilingSampler.name());
     {
         engine::ProfilingScope scope(cmd, profilingSampler);
         // A full-screen draw of pass 0 with no source: the target is all it binds.

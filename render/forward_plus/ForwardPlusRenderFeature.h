@@ -119,7 +119,6 @@ private:
     engine::RenderTargetIdentifier m_depthTexture{"_CameraDepthTexture"};
     int32_t m_oldNumfrustumsX = -1;
     int32_t m_oldNumfrustumsY = -1;
-    engine::ProfilingSampler m_cullingSampler{"ForwardPlusLightCulling"};
 };
 
 // A debug view of the light grid, drawn with its material's pass 0 over the colour target. Neither

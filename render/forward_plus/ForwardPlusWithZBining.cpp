@@ -156,7 +156,7 @@ int32_t ForwardPlusWithZBinRenderPass::BinOf(float z) const {
 
 void ForwardPlusWithZBinRenderPass::Execute(engine::ScriptableRenderContext& context,
                                             engine::RenderingData& renderingData) {
-    engine::CommandBuffer* cmd = engine::CommandBufferPool::Get("ForwardPlusWithZBin");
+    engine::CommandBuffer* cmd = engine::CommandBufferPool::Get(profilingSampler.name());
     cmd->SetKeyword(ZBinKeyword(), m_Enable);
     if (m_Enable) {
         ProcessLights(renderingData);

@@ -109,7 +109,6 @@ private:
     int32_t BinOf(float z) const;
 
     engine::JobSystem& m_jobs;
-    engine::ProfilingSampler m_sampler{"ForwardPlusWithZBin"};
     // The frame's inputs and scratch, kept between frames so that a steady frame allocates nothing.
     ZBinCamera m_camera;
     const std::vector<engine::VisibleLight>* m_lights = nullptr;
