@@ -110,16 +110,17 @@ private:
     std::string keyword_;
 };
 
+// Queues the given passes for every camera.
 class ProbeFeature : public engine::ScriptableRendererFeature {
 public:
-    explicit ProbeFeature(std::vector<KeywordProbe*> probes) : probes_(std::move(probes)) {}
+    explicit ProbeFeature(std::vector<engine::ScriptableRenderPass*> probes) : probes_(std::move(probes)) {}
     void Create() override {}
     void AddRenderPasses(engine::ScriptableRenderer& renderer, engine::RenderingData&) override {
         for (auto* p : probes_) renderer.EnqueuePass(p);
     }
 
 private:
-    std::vector<KeywordProbe*> probes_;
+    std::vector<engine::ScriptableRenderPass*> probes_;
 };
 
 }  // namespace forwardplustest

@@ -246,7 +246,7 @@ TEST_F(TiledTest, GameCamerasCanBeLeftOutAndTheKeywordLastsFromCullingToCleanUp)
     ForwardPlusRenderFeature* f = AddFeature();
     KeywordProbe before(200, "_FORWARD_PLUS");
     KeywordProbe after(300, "_FORWARD_PLUS");
-    Renderer().AddFeature<ProbeFeature>(std::vector<KeywordProbe*>{&before, &after});
+    Renderer().AddFeature<ProbeFeature>(std::vector<engine::ScriptableRenderPass*>{&before, &after});
     engine::Camera* camera = MakeCamera();
     engine::RenderPipeline::Render();
     EXPECT_EQ(before.seen, std::vector<bool>{false});
@@ -292,6 +292,38 @@ TEST_F(TiledTest, DisablingAndCreatingAgainLetGoOfTheGpuResources) {
     EXPECT_EQ(f->precomputeFrustumsPass()->GetFrustumsBuffer(), nullptr);
     EXPECT_EQ(f->tileLightCullingPass()->lightsIndexBuffer(), nullptr);
     EXPECT_EQ(engine::GpuGlobals::GetGlobalBuffer(lightsId), nullptr);
+}
+
+TEST_F(TiledTest, TheDebugGridPassDrawsIntoItsTargetAndTheSamplingMaterialIsMadeOnce) {
+    auto shader = engine::Shader::Create("Hidden/LightGridSampling", {"Sample"}, 2000);
+    ForwardPlusRenderFeature* f = AddFeature();
+    EXPECT_EQ(f->GetSamplingMaterial(), nullptr);
+    EXPECT_EQ(f->m_tileLightGridColor, glm::vec4(1.0f));
+    f->m_samplingShader = shader.get();
+    engine::Material* material = f->GetSamplingMaterial();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(f->GetSamplingMaterial(), material);
+    EXPECT_EQ(material->shader.Get(), shader.get());
+
+    YarvGame::Rendering::ShowLightGridsPass grid(material);
+    EXPECT_EQ(grid.renderPassEvent, 550);
+    grid.Setup(engine::RenderTargetIdentifier("_GridView"));
+    Renderer().AddFeature<ProbeFeature>(std::vector<engine::ScriptableRenderPass*>{&grid});
+    MakeCamera();
+    engine::RenderPipeline::Render();
+    const auto& frame = engine::RenderPipeline::LastFrame();
+    ASSERT_EQ(frame.passes.size(), 3u);
+    EXPECT_EQ(*frame.passes.back().name, "DrawLightGridPass");
+    bool scoped = false;
+    bool targeted = false;
+    for (const auto& c : frame.commands) {
+        if (c.pass != 2) continue;
+        scoped |= c.command.type == engine::RenderCommand::Type::BeginSample && *c.command.name == "DrawLightGridPass";
+        targeted |= c.command.type == engine::RenderCommand::Type::SetRenderTarget &&
+                    c.command.color == engine::RenderTargetIdentifier("_GridView");
+    }
+    EXPECT_TRUE(scoped);
+    EXPECT_TRUE(targeted);
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(ZBinTest, WithoutPunctualLightsTheTablesGoUpEmpty) {
 TEST_F(ZBinTest, TheFeatureRunsForEveryCameraAndWhenOffOnlySwitchesTheKeywordOff) {
     auto* feature = Renderer().AddFeature<ForwardPlusWithZBiningRenderFeature>();
     KeywordProbe probe(300, "_FORWARD_PLUS_Z_BINING");
-    Renderer().AddFeature<ProbeFeature>(std::vector<KeywordProbe*>{&probe});
+    Renderer().AddFeature<ProbeFeature>(std::vector<engine::ScriptableRenderPass*>{&probe});
     MakeCamera();
     MakeLight(engine::LightType::Point, {0, 0, 10}, 3.0f);
     engine::RenderPipeline::Render();
