@@ -74,6 +74,8 @@ struct Frame {
         data.cameraData.camera = camera;
         data.cameraData.cameraTargetDescriptor.width = 1920;
         data.cameraData.cameraTargetDescriptor.height = 1080;
+        data.cameraData.pixelWidth = 1920;
+        data.cameraData.pixelHeight = 1080;
         data.cameraData.viewMatrix = camera->transform()->worldToLocalMatrix();
         data.cameraData.projectionMatrix = camera->projectionMatrix();
         data.lightData.mainLightIndex = engine::CullLights(~0u, culled, map);

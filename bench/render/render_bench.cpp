@@ -1,6 +1,7 @@
-// A steady frame of three cameras (scene, UI, preview) on the game's renderers, both features over 1,000
-// renderers, against a bare filter-and-sort of the same renderers for the same eleven draws. Goals: no
-// allocation in a steady frame, under twice the bare work.
+// A steady frame of three cameras (scene, UI, preview) on the game's renderers over 1,000 renderers, with
+// the interface features' mirror flip and both glitch post passes on, against a bare filter-and-sort of the
+// same renderers for the same fifteen draws. Goals: no allocation in a steady frame, under twice the bare
+// work.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,7 @@
 #include "engine/render/RenderPipeline.h"
 #include "engine/ui/Screen.h"
 #include "render/install/Install.h"
+#include "render/ui/UIFeature.h"
 
 namespace {
 
@@ -47,8 +49,12 @@ void Build() {
     engine::LayerMask::Reset();
     engine::LayerMask::SetLayerName(8, "Character");
     engine::LayerMask::SetLayerName(9, "EffectSkill");
+    engine::LayerMask::SetLayerName(12, "3DUI");
     engine::Screen::SetSize(1920, 1080);
     render::BuildRenderers(engine::RenderPipelineAsset::Current());
+    YarvGame::Rendering::UIFeature::enableFlip = true;
+    YarvGame::Rendering::UIEffectPostManager::Instance().Require(false);
+    YarvGame::Rendering::UIEffectPostManager::Instance().Require(true);
     const int layers[] = {0, 8, 9};
     for (int i = 0; i < kRenderers; ++i) {
         auto* go = engine::SceneObject::Create("R" + std::to_string(i));
@@ -106,13 +112,16 @@ void BM_BareFilterAndSort(benchmark::State& state) {
         const float z = float((i * 37) % 101);
         renderers.push_back({layers[i % 3], (i / 5) % 2 ? 3000 : 2000, i % 5, z * z, i});
     }
-    // Tags: 0 forward, 1 character, 2 effect, 3 fog, 4 darken, 5 depth-only.
+    // Tags: 0 forward, 1 character, 2 effect, 3 fog, 4 darken, 5 depth-only, 6 interface modes, 7 glitch.
     const int all = -1, noEffectSkill = ~(1 << 9);
     (void)noEffectSkill;
     const Draw scene[] = {{{5}, false, all}, {{0, 1, 2}, false, all}, {{3}, true, all}, {{0, 1, 2}, true, all}};
+    // The 3D interface, its glitch pass, the flat interface and its glitch pass.
+    const Draw ui[] = {{{0, 2, 6}, true, 1 << 12}, {{7}, true, all}, {{0, 2, 6}, true, 1 << 5}, {{7}, true, all}};
     std::vector<Draw> draws(std::begin(scene), std::end(scene));        // scene camera
     draws.insert(draws.end(), std::begin(scene) + 1, std::end(scene));  // UI camera
-    draws.insert(draws.end(), std::begin(scene), std::end(scene));      // preview camera
+    draws.insert(draws.end(), std::begin(ui), std::end(ui));
+    draws.insert(draws.end(), std::begin(scene), std::end(scene));  // preview camera
     std::vector<const Plain*> picked;
     picked.reserve(kRenderers);
     for (auto _ : state) {

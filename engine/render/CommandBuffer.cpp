@@ -62,6 +62,31 @@ void CommandBuffer::DisableShaderKeyword(const GlobalKeyword& keyword) {
     Add(RenderCommand::Type::DisableKeyword).name = &keyword.name();
 }
 
+void CommandBuffer::Blit(RenderTargetIdentifier source, RenderTargetIdentifier dest, const Material* material,
+                         int32_t pass) {
+    RenderCommand& c = Add(RenderCommand::Type::Blit);
+    c.source = source;
+    c.color = dest;
+    c.material = material;
+    c.shaderPass = pass;
+}
+
+void CommandBuffer::SetGlobalFloat(int32_t nameId, float value) {
+    RenderCommand& c = Add(RenderCommand::Type::SetGlobalFloat);
+    c.nameId = nameId;
+    c.value = value;
+}
+
+void CommandBuffer::DrawMesh(const Mesh* mesh, const glm::mat4& matrix, const Material* material, int32_t submeshIndex,
+                             int32_t shaderPass) {
+    RenderCommand& c = Add(RenderCommand::Type::DrawMesh);
+    c.mesh = mesh;
+    c.matrix = matrix;
+    c.material = material;
+    c.submesh = submeshIndex;
+    c.shaderPass = shaderPass;
+}
+
 void CommandBuffer::SetKeyword(const GlobalKeyword& keyword, bool enabled) {
     if (enabled)
         EnableShaderKeyword(keyword);
@@ -73,12 +98,6 @@ void CommandBuffer::SetGlobalInt(int32_t nameId, int32_t value) {
     RenderCommand& c = Add(RenderCommand::Type::SetGlobalInt);
     c.nameId = nameId;
     c.intValue = value;
-}
-
-void CommandBuffer::SetGlobalFloat(int32_t nameId, float value) {
-    RenderCommand& c = Add(RenderCommand::Type::SetGlobalFloat);
-    c.nameId = nameId;
-    c.vector = glm::vec4(value, 0.0f, 0.0f, 0.0f);
 }
 
 void CommandBuffer::SetGlobalVector(int32_t nameId, const glm::vec4& value) {

@@ -1,6 +1,7 @@
 #pragma once
 // Command lists: what a pass asks of the render context, recorded in order and applied when the context
-// executes the list (targets, clears, temporaries, profiling scopes, matrices, globals, keywords). Lists
+// executes the list (targets, clears, temporaries, profiling scopes, matrices, globals, keywords, copies
+// and mesh draws). Lists
 // from the pool keep their storage between uses, so a steady frame records without allocating.
 
 #include <cstdint>
@@ -30,9 +31,11 @@ struct RenderCommand {
         SetGlobalTexture,
         EnableKeyword,
         DisableKeyword,
+        Blit,
+        SetGlobalFloat,
+        DrawMesh,
         // Compute and global shader values.
         SetGlobalInt,
-        SetGlobalFloat,
         SetGlobalVector,
         SetGlobalVectorArray,
         SetGlobalBuffer,
@@ -54,8 +57,17 @@ struct RenderCommand {
     glm::mat4 view{1.0f};
     glm::mat4 projection{1.0f};
     bool setInverses = false;
+    // A copy reads source and writes color through the material's shader pass (none: a plain copy).
+    RenderTargetIdentifier source;
+    const Material* material = nullptr;
+    int32_t shaderPass = 0;
+    float value = 0.0f;
+    // A mesh drawn at matrix, its sub-mesh with the material's shader pass.
+    const Mesh* mesh = nullptr;
+    int32_t submesh = 0;
+    glm::mat4 matrix{1.0f};
     // Compute and global shader values: the shader and kernel, the buffer with its window, the group
-    // counts, the value (a float is vector.x) and an array that its owner keeps alive past the frame.
+    // counts, the value and an array that its owner keeps alive past the frame.
     Handle<ComputeShader> compute;
     int32_t kernel = -1;
     Handle<ComputeBuffer> buffer;
@@ -91,10 +103,17 @@ public:
     void SetGlobalTexture(int32_t nameId, RenderTargetIdentifier texture);
     void EnableShaderKeyword(const GlobalKeyword& keyword);
     void DisableShaderKeyword(const GlobalKeyword& keyword);
+    // Copies source into dest through the material's pass (a plain copy without a material) and leaves
+    // dest bound, as a draw into it would.
+    void Blit(RenderTargetIdentifier source, RenderTargetIdentifier dest, const Material* material = nullptr,
+              int32_t pass = 0);
+    void SetGlobalFloat(int32_t nameId, float value);
+    // Draws the mesh into the bound target; a shader pass of -1 draws every pass of the material.
+    void DrawMesh(const Mesh* mesh, const glm::mat4& matrix, const Material* material, int32_t submeshIndex = 0,
+                  int32_t shaderPass = -1);
     void SetKeyword(const GlobalKeyword& keyword, bool enabled);
 
     void SetGlobalInt(int32_t nameId, int32_t value);
-    void SetGlobalFloat(int32_t nameId, float value);
     void SetGlobalVector(int32_t nameId, const glm::vec4& value);
     // `values` is read when the list runs and must live as long as the list's record (the owner's array).
     void SetGlobalVectorArray(int32_t nameId, const glm::vec4* values, int32_t count);

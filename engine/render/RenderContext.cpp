@@ -175,11 +175,13 @@ void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) 
             case RenderCommand::Type::DisableKeyword:
                 if (c.name) ShaderGlobals::SetKeyword(*c.name, false);
                 break;
+            case RenderCommand::Type::Blit: BindTargets(c.color, c.color); break;
+            case RenderCommand::Type::SetGlobalFloat:
+                ShaderGlobals::SetGlobalFloat(ShaderIds::PropertyName(c.nameId), c.value);
+                break;
+            case RenderCommand::Type::DrawMesh: break;
             case RenderCommand::Type::SetGlobalInt:
                 ShaderGlobals::SetGlobalInt(ShaderIds::PropertyName(c.nameId), c.intValue);
-                break;
-            case RenderCommand::Type::SetGlobalFloat:
-                ShaderGlobals::SetGlobalFloat(ShaderIds::PropertyName(c.nameId), c.vector.x);
                 break;
             case RenderCommand::Type::SetGlobalVector:
                 ShaderGlobals::SetGlobalVector(ShaderIds::PropertyName(c.nameId), c.vector);

@@ -87,9 +87,18 @@ void ScriptableRenderer::EnqueuePass(ScriptableRenderPass* pass) {
 }
 
 void ScriptableRenderer::ConfigureCameraTarget(RenderTargetIdentifier color, RenderTargetIdentifier depth) {
+    configuredColor_ = color;
     color_ = color;
     depth_ = depth;
 }
+
+RenderTargetIdentifier ScriptableRenderer::GetCameraColorFrontBuffer() const {
+    return color_ == colorBufferB_ ? configuredColor_ : colorBufferB_;
+}
+
+void ScriptableRenderer::SwapColorBuffer() { color_ = GetCameraColorFrontBuffer(); }
+
+void ScriptableRenderer::BeginCamera() { color_ = configuredColor_; }
 
 void ScriptableRenderer::SortQueue() {
     // Insertion sort: stable, and without the scratch buffer a library stable sort allocates.
@@ -179,13 +188,19 @@ void RaiseListeners(std::vector<Listener>& listeners, ScriptableRenderContext& c
     }
 }
 
-RenderTextureDescriptor TargetDescriptor(const Camera& camera) {
+// The camera's size in pixels, and what it draws into: the screen is drawn at the render scale, a
+// target texture at its own size.
+RenderTextureDescriptor TargetDescriptor(const Camera& camera, float renderScale, int32_t& pixelWidth,
+                                         int32_t& pixelHeight) {
     RenderTextureDescriptor d;
-    d.width = Screen::width();
-    d.height = Screen::height();
+    pixelWidth = Screen::width();
+    pixelHeight = Screen::height();
+    const float scale = renderScale > 0.0f ? renderScale : 1.0f;
+    d.width = std::max(1, static_cast<int32_t>(static_cast<float>(pixelWidth) * scale));
+    d.height = std::max(1, static_cast<int32_t>(static_cast<float>(pixelHeight) * scale));
     if (auto* texture = dynamic_cast<const TemporaryRenderTexture*>(camera.targetTexture.Get())) {
-        d.width = texture->width;
-        d.height = texture->height;
+        d.width = pixelWidth = texture->width;
+        d.height = pixelHeight = texture->height;
     }
     d.depthBufferBits = 32;
     d.msaaSamples = 1;
@@ -230,7 +245,8 @@ void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera) 
     rd.cameraData.cameraType = camera.cameraType;
     rd.cameraData.renderer = &renderer;
     rd.cameraData.rendererIndex = index;
-    rd.cameraData.cameraTargetDescriptor = TargetDescriptor(camera);
+    rd.cameraData.cameraTargetDescriptor =
+        TargetDescriptor(camera, asset.renderScale, rd.cameraData.pixelWidth, rd.cameraData.pixelHeight);
     const bool wantsDepth =
         !settings || settings->requiresDepthOption == CameraRenderSettings::DepthTextureOption::UsePipelineSettings
             ? asset.supportsCameraDepthTexture
@@ -246,6 +262,7 @@ void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera) 
     rd.lightData.lightIndexMap = &culling.lightIndexMap;
 
     renderer.ClearQueue();
+    renderer.BeginCamera();
     for (auto& feature : renderer.rendererFeatures()) {
         if (!feature->isActive()) continue;
         Guard("adding passes", feature->name, [&] { feature->AddRenderPasses(renderer, rd); });

@@ -18,8 +18,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -34,12 +36,32 @@ namespace engine {
 
 class ScriptableRenderer;
 
+// A set of camera kinds, as a feature names the cameras it acts for.
+class CameraTypeMask {
+public:
+    constexpr CameraTypeMask() = default;
+    constexpr explicit CameraTypeMask(int32_t bits) : bits_(bits) {}
+    constexpr CameraTypeMask(std::initializer_list<CameraType> types) {
+        for (CameraType t : types) bits_ |= static_cast<int32_t>(t);
+    }
+    constexpr bool Contains(CameraType type) const { return (bits_ & static_cast<int32_t>(type)) != 0; }
+    constexpr int32_t bits() const { return bits_; }
+    constexpr bool operator==(const CameraTypeMask&) const = default;
+
+private:
+    int32_t bits_ = 0;
+};
+
 struct CameraData {
     Camera* camera = nullptr;
     CameraType cameraType = CameraType::Game;
     ScriptableRenderer* renderer = nullptr;
     int32_t rendererIndex = 0;
+    // What the camera draws into: its target texture's size, else the screen's scaled by the render scale.
     RenderTextureDescriptor cameraTargetDescriptor;
+    // The camera's own size in pixels: its target texture's, else the screen's.
+    int32_t pixelWidth = 0;
+    int32_t pixelHeight = 0;
     bool requiresDepthTexture = false;
     SortingCriteria defaultOpaqueSortFlags = SortingCriteria::CommonOpaque;
     glm::mat4 viewMatrix{1.0f};
@@ -160,15 +182,26 @@ public:
     RenderTargetIdentifier cameraColorTarget() const { return color_; }
     RenderTargetIdentifier cameraDepthTarget() const { return depth_; }
 
+    // The renderer's two colour buffers: the camera's colour target as configured, and the second one,
+    // kColorBufferB. The front buffer is the one of the two that is not the current colour target; a pass
+    // that samples the picture behind it copies into the front buffer and swaps, so that the copy becomes
+    // the colour target later passes draw into. Every camera starts on the configured target again.
+    static constexpr const char* kColorBufferB = "_CameraColorAttachmentB";
+    RenderTargetIdentifier GetCameraColorFrontBuffer() const;
+    void SwapColorBuffer();
+
     // The pipeline, per camera.
     void ClearQueue() { queue_.clear(); }
     void SortQueue();
+    void BeginCamera();
 
 private:
     ScriptableRendererData& data_;
     std::vector<ScriptableRenderPass*> queue_;
+    RenderTargetIdentifier configuredColor_ = RenderTargetIdentifier::CameraTarget();
     RenderTargetIdentifier color_ = RenderTargetIdentifier::CameraTarget();
     RenderTargetIdentifier depth_ = RenderTargetIdentifier::CameraTarget();
+    RenderTargetIdentifier colorBufferB_{std::string_view(kColorBufferB)};
 };
 
 enum class GpuType : int32_t { Mali = 0, Adreno = 1, Other = 2 };

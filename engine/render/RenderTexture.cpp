@@ -18,7 +18,42 @@ std::vector<std::unique_ptr<TemporaryRenderTexture>>& Active() {
     return active;
 }
 
+RenderTextureFormat FormatOf(GraphicsFormat format) {
+    switch (format) {
+        case GraphicsFormat::R16G16B16A16_SFloat: return RenderTextureFormat::ARGBHalf;
+        case GraphicsFormat::Depth: return RenderTextureFormat::Depth;
+        case GraphicsFormat::R8G8B8A8_UNorm: return RenderTextureFormat::ARGB32;
+        case GraphicsFormat::None: break;
+    }
+    return RenderTextureFormat::Default;
+}
+
+GraphicsFormat FormatOf(RenderTextureFormat format) {
+    switch (format) {
+        case RenderTextureFormat::ARGBHalf: return GraphicsFormat::R16G16B16A16_SFloat;
+        case RenderTextureFormat::Depth: return GraphicsFormat::Depth;
+        case RenderTextureFormat::ARGB32:
+        case RenderTextureFormat::RGB565:
+        case RenderTextureFormat::Default: break;
+    }
+    return GraphicsFormat::R8G8B8A8_UNorm;
+}
+
 }  // namespace
+
+RenderTextureDescriptor TemporaryRenderTexture::descriptor() const {
+    RenderTextureDescriptor d;
+    d.width = width;
+    d.height = height;
+    d.depthBufferBits = depthBuffer;
+    d.colorFormat = FormatOf(format);
+    return d;
+}
+
+TemporaryRenderTexture* RenderTexturePool::GetTemporary(const RenderTextureDescriptor& descriptor) {
+    return GetTemporary(descriptor.width, descriptor.height, descriptor.depthBufferBits,
+                        FormatOf(descriptor.colorFormat));
+}
 
 TemporaryRenderTexture* RenderTexturePool::GetTemporary(int32_t width, int32_t height, int32_t depthBuffer,
                                                         RenderTextureFormat format) {

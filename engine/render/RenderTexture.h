@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/assets/AssetTypes.h"
+#include "engine/render/RenderTypes.h"
 
 namespace engine {
 
@@ -22,6 +23,8 @@ public:
     const int32_t height;
     const int32_t depthBuffer;
     const RenderTextureFormat format;
+    // Its size, depth buffer and format as a description.
+    RenderTextureDescriptor descriptor() const;
 };
 
 class RenderTexturePool {
@@ -29,6 +32,7 @@ public:
     // A new texture of that size (sizes below 1 become 1).
     static TemporaryRenderTexture* GetTemporary(int32_t width, int32_t height, int32_t depthBuffer = 0,
                                                 RenderTextureFormat format = RenderTextureFormat::Default);
+    static TemporaryRenderTexture* GetTemporary(const RenderTextureDescriptor& descriptor);
     // Destroys a texture this pool handed out; anything else (or nullptr) is ignored.
     static void ReleaseTemporary(RenderTexture* texture);
     // Textures handed out and not yet released.

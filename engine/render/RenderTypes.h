@@ -15,15 +15,19 @@
 
 namespace engine {
 
-// Where a pass draws: a named texture (by shader property id), the camera's own target, or nothing.
+// Where a pass draws: a named texture (by shader property id), the camera's own target, a render-texture
+// object (by instance id), or nothing.
 class RenderTargetIdentifier {
 public:
-    enum class Kind : int32_t { None = 0, CameraTarget = 1, Name = 2 };
+    enum class Kind : int32_t { None = 0, CameraTarget = 1, Name = 2, Texture = 3 };
 
     RenderTargetIdentifier() = default;
     // A property id; -1 is no target.
     explicit RenderTargetIdentifier(int32_t nameId) : kind_(nameId == -1 ? Kind::None : Kind::Name), id_(nameId) {}
     explicit RenderTargetIdentifier(std::string_view name) : kind_(Kind::Name), id_(ShaderIds::PropertyToID(name)) {}
+    // A render texture as a target; nullptr is no target.
+    explicit RenderTargetIdentifier(const RenderTexture* texture)
+        : kind_(texture ? Kind::Texture : Kind::None), id_(texture ? texture->GetInstanceID() : -1) {}
     static RenderTargetIdentifier CameraTarget() {
         RenderTargetIdentifier t;
         t.kind_ = Kind::CameraTarget;
@@ -33,6 +37,8 @@ public:
     Kind kind() const { return kind_; }
     bool IsNone() const { return kind_ == Kind::None; }
     int32_t nameId() const { return kind_ == Kind::Name ? id_ : -1; }
+    // The render texture's instance id, -1 for any other kind of target.
+    int32_t textureId() const { return kind_ == Kind::Texture ? id_ : -1; }
     bool operator==(const RenderTargetIdentifier&) const = default;
 
 private:
@@ -62,6 +68,12 @@ struct RenderTextureDescriptor {
     int32_t depthBufferBits = 0;
     int32_t msaaSamples = 1;
     int32_t volumeDepth = 1;
+    // The same texture without a depth buffer, as colour-only copies take it.
+    RenderTextureDescriptor WithoutDepth() const {
+        RenderTextureDescriptor d = *this;
+        d.depthBufferBits = 0;
+        return d;
+    }
     bool operator==(const RenderTextureDescriptor&) const = default;
 };
 

@@ -214,8 +214,8 @@ void ShowLightGridsPass::Execute(engine::ScriptableRenderContext& context, engin
     engine::CommandBuffer* cmd = engine::CommandBufferPool::Get(profilingSampler.name());
     {
         engine::ProfilingScope scope(cmd, profilingSampler);
-        // A full-screen draw of pass 0 with no source: the target is all it binds.
-        cmd->SetRenderTarget(m_colorTarget);
+        // A full-screen draw of pass 0 with no source texture.
+        cmd->Blit(engine::RenderTargetIdentifier(), m_colorTarget, m_material.Get(), 0);
     }
     context.ExecuteCommandBuffer(*cmd);
     engine::CommandBufferPool::Release(cmd);
@@ -245,9 +245,9 @@ void ForwardPlusRenderFeature::SetupScreenReferenceInfo(const engine::RenderingD
     // Column-major: element k is row k mod 4, column k div 4.
     for (int k = 0; k < 16; ++k) m_inverseProjectionMatrixFloats[static_cast<size_t>(k)] = inverse[k / 4][k % 4];
     const float scale = engine::RenderPipelineAsset::Current().renderScale;
-    const auto& target = renderingData.cameraData.cameraTargetDescriptor;
-    const auto width = static_cast<int32_t>(static_cast<float>(target.width) * scale);
-    const auto height = static_cast<int32_t>(static_cast<float>(target.height) * scale);
+    const auto& camera = renderingData.cameraData;
+    const auto width = static_cast<int32_t>(static_cast<float>(camera.pixelWidth) * scale);
+    const auto height = static_cast<int32_t>(static_cast<float>(camera.pixelHeight) * scale);
     m_tilesX = static_cast<int32_t>(std::ceil(static_cast<float>(width) * 0.0625f));
     m_tilesY = static_cast<int32_t>(std::ceil(static_cast<float>(height) * 0.0625f));
     m_screenSizeRatio = glm::vec4(width > 0 ? 1.0f / static_cast<float>(width) : 0.0f,

@@ -68,8 +68,8 @@ bool InFrontOfPlane(const Plane& plane, const ZBinLightShape& light) {
 
 ZBinCamera ZBinCamera::Of(const engine::CameraData& cameraData) {
     ZBinCamera c;
-    c.pixelWidth = cameraData.cameraTargetDescriptor.width;
-    c.pixelHeight = cameraData.cameraTargetDescriptor.height;
+    c.pixelWidth = cameraData.pixelWidth;
+    c.pixelHeight = cameraData.pixelHeight;
     float fieldOfView = 60.0f;
     if (const engine::Camera* camera = cameraData.camera) {
         fieldOfView = camera->fieldOfView;

@@ -2,19 +2,24 @@
 
 #include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
+#include "render/blur/BlurPassFeature.h"
 #include "render/features/CustomRenderFeature.h"
 #include "render/features/DepthOnlyWithoutClearFeature.h"
 #include "render/forward_plus/ForwardPlusLayer.h"
 #include "render/tags/ConfigTag.h"
+#include "render/ui/UIFeature.h"
 #include "render/volumes/VolumeComponents.h"
 #include "render/volumes/Volumes.h"
 #include "render/volumes/YarvVolumeManager.h"
 #include "scene/services/SceneServices.h"
+#include "ui_widgets/graphics/GraphicsServices.h"
 
 namespace render {
 
 namespace {
 
+using YarvGame::Rendering::BlurFeatureMode;
+using YarvGame::Rendering::BlurPassFeature;
 using YarvGame::Rendering::CustomRenderFeature;
 using YarvGame::Rendering::CustomRenderTime;
 using YarvGame::Rendering::CustomRenderType;
@@ -33,6 +38,12 @@ void AddCustomFeature(engine::ScriptableRendererData& data, CustomRenderType typ
     feature->m_customDrawLayerMask = -1;
 }
 
+void AddBlurFeature(engine::ScriptableRendererData& data, BlurFeatureMode mode) {
+    auto* feature = data.AddFeature<BlurPassFeature>();
+    feature->name = mode == BlurFeatureMode::UICamera ? "BlurUICamera" : "BlurMainCamera";
+    feature->blurFeatureMode = mode;
+}
+
 }  // namespace
 
 void BuildRenderers(engine::RenderPipelineAsset& asset) {
@@ -42,8 +53,13 @@ void BuildRenderers(engine::RenderPipelineAsset& asset) {
     AddCustomFeature(*scene, CustomRenderType::Scene, "Scene");
     scene->AddFeature<YarvGame::Rendering::PostProcessing::DepthOnlyWithoutClearFeature>()->name =
         "DepthOnlyWithoutClear";
+    AddBlurFeature(*scene, BlurFeatureMode::MainCamera);
     engine::ScriptableRendererData* ui = asset.AddRenderer("UIRenderer");
     AddCustomFeature(*ui, CustomRenderType::UI, "UI");
+    AddBlurFeature(*ui, BlurFeatureMode::UICamera);
+    ui->AddFeature<YarvGame::Rendering::UIFeature>()->name = "UIFeature";
+    // The UI camera draws the 3D interface (the speech bubbles' root) as well as the flat one.
+    ui->AddFeature<YarvGame::Rendering::UI3DFeature>()->name = "UI3DFeature";
     asset.AddRenderer("SceneOverlayRenderer");
     asset.AddRenderer("SimpleRenderer");
 }
@@ -55,6 +71,8 @@ void Install() {
         [](int32_t time) { CustomRenderFeature::renderTime = static_cast<CustomRenderTime>(time); });
     LuaFramework::FrameServices::noDepthTexture.Fill(
         [] { engine::RenderPipelineAsset::Current().supportsCameraDepthTexture = false; });
+    YarvGame::UIWidgets::GraphicsServices::enableFlip.Fill(
+        [](bool enable) { YarvGame::Rendering::UIFeature::enableFlip = enable; });
     InstallVolumesAndTags();
 }
 

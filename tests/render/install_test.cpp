@@ -9,10 +9,12 @@
 #include "render/volumes/YarvVolumeManager.h"
 #include "render/volumes/YarvVolumeRenderEvent.h"
 #include "render/install/Install.h"
+#include "render/ui/UIFeature.h"
 #include "scene/camera/CameraModule.h"
 #include "scene/services/SceneServices.h"
 #include "tests/render/RenderFixture.h"
 #include "tools/camerarig/BuiltInCameraRig.h"
+#include "ui_widgets/graphics/GraphicsServices.h"
 
 namespace {
 
@@ -52,11 +54,31 @@ TEST_F(RenderInstallTest, FourRenderersWithTheSceneAndUiFeatures) {
     }
     EXPECT_EQ(names,
               (std::vector<std::string>{"SceneRenderer", "UIRenderer", "SceneOverlayRenderer", "SimpleRenderer"}));
-    EXPECT_EQ(features, (std::vector<std::string>{"SceneRenderer:Scene", "SceneRenderer:DepthOnlyWithoutClear",
-                                                  "UIRenderer:UI"}));
+    EXPECT_EQ(features,
+              (std::vector<std::string>{"SceneRenderer:Scene", "SceneRenderer:DepthOnlyWithoutClear",
+                                        "SceneRenderer:BlurMainCamera", "UIRenderer:UI", "UIRenderer:BlurUICamera",
+                                        "UIRenderer:UIFeature", "UIRenderer:UI3DFeature"}));
     auto* ui = dynamic_cast<CustomRenderFeature*>(asset.rendererDataList[1]->rendererFeatures[0].get());
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui->m_renderType, YarvGame::Rendering::CustomRenderType::UI);
+}
+
+TEST_F(RenderInstallTest, AnImageFlipperSwitchesTheFlipThroughItsSlot) {
+    using YarvGame::Rendering::UIFeature;
+    using YarvGame::UIWidgets::GraphicsServices;
+    ASSERT_TRUE(GraphicsServices::enableFlip);
+    MakeCamera("UI", 1);
+    const auto flipped = [] {
+        RenderPipeline::Render();
+        const auto passes = PassesRun();
+        return std::find(passes.begin(), passes.end(), "581 UIFlipPass") != passes.end();
+    };
+    GraphicsServices::enableFlip(true);
+    EXPECT_TRUE(UIFeature::enableFlip);
+    EXPECT_TRUE(flipped());
+    GraphicsServices::enableFlip(false);
+    EXPECT_FALSE(UIFeature::enableFlip);
+    EXPECT_FALSE(flipped());
 }
 
 TEST_F(RenderInstallTest, BlackScreenOfTheCameraModuleSplitsTheNextFrame) {

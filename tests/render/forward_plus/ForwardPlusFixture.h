@@ -83,6 +83,8 @@ protected:
         rd.cameraData.cameraType = camera->cameraType;
         rd.cameraData.cameraTargetDescriptor.width = width;
         rd.cameraData.cameraTargetDescriptor.height = height;
+        rd.cameraData.pixelWidth = width;
+        rd.cameraData.pixelHeight = height;
         rd.cameraData.viewMatrix = camera->transform()->worldToLocalMatrix();
         rd.cameraData.projectionMatrix = camera->projectionMatrix();
         map.clear();

@@ -319,8 +319,9 @@ TEST_F(TiledTest, TheDebugGridPassDrawsIntoItsTargetAndTheSamplingMaterialIsMade
     for (const auto& c : frame.commands) {
         if (c.pass != 2) continue;
         scoped |= c.command.type == engine::RenderCommand::Type::BeginSample && *c.command.name == "DrawLightGridPass";
-        targeted |= c.command.type == engine::RenderCommand::Type::SetRenderTarget &&
-                    c.command.color == engine::RenderTargetIdentifier("_GridView");
+        targeted |= c.command.type == engine::RenderCommand::Type::Blit && c.command.source.IsNone() &&
+                    c.command.color == engine::RenderTargetIdentifier("_GridView") && c.command.material == material &&
+                    c.command.shaderPass == 0;
     }
     EXPECT_TRUE(scoped);
     EXPECT_TRUE(targeted);
