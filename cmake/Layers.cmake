@@ -96,6 +96,7 @@ yarv_layer(yarv_render_passes "render")
 yarv_layer(yarv_render_features "render")
 yarv_layer(yarv_render_volumes "render")
 yarv_layer(yarv_render_tags "render")
+yarv_layer(yarv_render_forward_plus "render")
 yarv_layer(yarv_render_ui "render")
 
 yarv_layer(yarv_platform_sdkdata "platform")

@@ -5,14 +5,24 @@
 namespace engine {
 
 struct JobHandle::State {
+    JobSystem* owner = nullptr;
     std::function<void(int32_t)> execute;
+    std::vector<std::shared_ptr<State>> dependencies;
     int32_t length = 0;
     int32_t batch = 1;
-    std::atomic<int32_t> next{0};  // first index not yet claimed
+    std::atomic<int32_t> next{0};      // first index not yet claimed
+    std::atomic<int32_t> finished{0};  // indices run
     std::mutex mutex;
     std::condition_variable done;
-    int32_t finished = 0;  // indices run (guarded by mutex)
-    std::exception_ptr error;
+    std::exception_ptr error;  // guarded by mutex
+
+    bool OwnWorkDone() const { return finished.load(std::memory_order_acquire) >= length; }
+    bool DependenciesDone() const {
+        for (const auto& d : dependencies)
+            if (!d->AllDone()) return false;
+        return true;
+    }
+    bool AllDone() const { return OwnWorkDone() && DependenciesDone(); }
 };
 
 bool JobSystem::RunOneBatch(JobHandle::State& s) {
@@ -27,31 +37,46 @@ bool JobSystem::RunOneBatch(JobHandle::State& s) {
             if (!error) error = std::current_exception();
         }
     }
-    std::lock_guard lock(s.mutex);
-    if (error && !s.error) s.error = error;
-    s.finished += end - begin;
-    if (s.finished >= s.length) s.done.notify_all();
+    bool last = false;
+    {
+        std::lock_guard lock(s.mutex);
+        if (error && !s.error) s.error = error;
+        last = s.finished.fetch_add(end - begin, std::memory_order_acq_rel) + (end - begin) >= s.length;
+        if (last) s.done.notify_all();
+    }
+    if (last && s.owner) {
+        // Jobs waiting on this one may start now. Taking the pool's lock first means a worker that found
+        // nothing runnable is already waiting and hears it.
+        { std::lock_guard lock(s.owner->mutex_); }
+        s.owner->wake_.notify_all();
+    }
     return true;
 }
 
 void JobHandle::Complete() {
     if (!state_) return;
+    std::exception_ptr first;
+    for (auto& d : state_->dependencies) {
+        JobHandle dependency;
+        dependency.state_ = d;
+        try {
+            dependency.Complete();
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
     while (JobSystem::RunOneBatch(*state_)) {
     }
-    std::unique_lock lock(state_->mutex);
-    state_->done.wait(lock, [&] { return state_->finished >= state_->length; });
-    if (state_->error) {
-        auto error = state_->error;
+    {
+        std::unique_lock lock(state_->mutex);
+        state_->done.wait(lock, [&] { return state_->OwnWorkDone(); });
+        if (state_->error && !first) first = state_->error;
         state_->error = nullptr;
-        std::rethrow_exception(error);
     }
+    if (first) std::rethrow_exception(first);
 }
 
-bool JobHandle::IsCompleted() const {
-    if (!state_) return true;
-    std::lock_guard lock(state_->mutex);
-    return state_->finished >= state_->length;
-}
+bool JobHandle::IsCompleted() const { return !state_ || state_->AllDone(); }
 
 JobSystem& JobSystem::Instance() {
     static JobSystem pool(std::max(1u, std::thread::hardware_concurrency() - 1));
@@ -59,6 +84,7 @@ JobSystem& JobSystem::Instance() {
 }
 
 JobSystem::JobSystem(unsigned workers) {
+    queue_.reserve(64);
     for (unsigned i = 0; i < std::max(1u, workers); ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
 
@@ -71,20 +97,67 @@ JobSystem::~JobSystem() {
     for (auto& t : workers_) t.join();
 }
 
-JobHandle JobSystem::ScheduleParallelFor(int32_t length, int32_t batch, std::function<void(int32_t)> execute) {
-    auto s = std::make_shared<JobHandle::State>();
+std::shared_ptr<JobHandle::State> JobSystem::Take() {
+    std::lock_guard lock(mutex_);
+    // A free record lets go of the jobs it waited on, which may free them in turn.
+    for (auto& r : records_)
+        if (r.use_count() == 1) r->dependencies.clear();
+    for (auto& r : records_)
+        if (r.use_count() == 1) {
+            r->execute = nullptr;
+            r->dependencies.clear();
+            r->error = nullptr;
+            return r;
+        }
+    records_.push_back(std::make_shared<JobHandle::State>());
+    records_.back()->owner = this;
+    return records_.back();
+}
+
+JobHandle JobSystem::ScheduleParallelFor(int32_t length, int32_t batch, std::function<void(int32_t)> execute,
+                                         const JobHandle& dependsOn) {
+    std::shared_ptr<JobHandle::State> s = Take();
     s->execute = std::move(execute);
+    if (dependsOn.state_) s->dependencies.push_back(dependsOn.state_);
     s->length = std::max(0, length);
     s->batch = std::max(1, batch);
+    s->next.store(0);
+    s->finished.store(0, std::memory_order_release);
     JobHandle handle;
     handle.state_ = s;
     if (s->length == 0) return handle;
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back(s);
+        queue_.push_back(std::move(s));
     }
     wake_.notify_all();
     return handle;
+}
+
+JobHandle JobSystem::CombineDependencies(std::initializer_list<JobHandle> handles) {
+    std::shared_ptr<JobHandle::State> s = Take();
+    for (const JobHandle& h : handles)
+        if (h.state_) s->dependencies.push_back(h.state_);
+    s->length = 0;
+    s->next.store(0);
+    s->finished.store(0, std::memory_order_release);
+    JobHandle handle;
+    handle.state_ = std::move(s);
+    return handle;
+}
+
+std::shared_ptr<JobHandle::State> JobSystem::Runnable() {
+    for (size_t i = 0; i < queue_.size();) {
+        auto& job = queue_[i];
+        if (job->next.load() >= job->length) {
+            // Every batch is claimed: the job leaves the queue.
+            queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (job->DependenciesDone()) return job;
+        ++i;
+    }
+    return nullptr;
 }
 
 void JobSystem::WorkerLoop() {
@@ -92,15 +165,13 @@ void JobSystem::WorkerLoop() {
         std::shared_ptr<JobHandle::State> job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping with nothing left
-            job = queue_.front();
+            wake_.wait(lock, [&] {
+                job = Runnable();
+                return job || (stopping_ && queue_.empty());
+            });
+            if (!job) return;  // stopping with nothing left
         }
-        if (!RunOneBatch(*job)) {
-            // Every batch is claimed: the job leaves the queue.
-            std::lock_guard lock(mutex_);
-            if (!queue_.empty() && queue_.front() == job) queue_.pop_front();
-        }
+        RunOneBatch(*job);
     }
 }
 

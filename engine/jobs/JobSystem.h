@@ -2,13 +2,18 @@
 // A small pool of worker threads for data-parallel jobs. A job runs over the indices 0..length-1, cut into
 // batches; the caller gets a handle and completes it, and Complete() helps with the remaining batches on the
 // calling thread, so a job finishes even while every worker is busy.
+//
+// A job may depend on another handle: no index of it starts before that handle is complete. Handles combine
+// into one that is complete once all of them are. Job records are pooled and a callable that fits the
+// function's small-object storage (a lambda capturing a pointer or two) is not copied to the heap, so a
+// steady frame schedules without allocating.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -21,7 +26,7 @@ class JobSystem;
 class JobHandle {
 public:
     JobHandle() = default;
-    // Waits until every index has run; rethrows the first error an index raised.
+    // Waits until every index (and every dependency) has run; rethrows the first error one raised.
     void Complete();
     bool IsCompleted() const;
 
@@ -41,18 +46,27 @@ public:
     JobSystem(const JobSystem&) = delete;
     JobSystem& operator=(const JobSystem&) = delete;
 
-    // Runs execute(i) for every i in [0, length), `batch` indices per work item.
-    JobHandle ScheduleParallelFor(int32_t length, int32_t batch, std::function<void(int32_t)> execute);
+    // Runs execute(i) for every i in [0, length), `batch` indices per work item, once `dependsOn` is
+    // complete (an empty handle is complete).
+    JobHandle ScheduleParallelFor(int32_t length, int32_t batch, std::function<void(int32_t)> execute,
+                                  const JobHandle& dependsOn = {});
+    // A handle complete once all of the given ones are.
+    JobHandle CombineDependencies(std::initializer_list<JobHandle> handles);
     unsigned WorkerCount() const { return static_cast<unsigned>(workers_.size()); }
 
 private:
     friend class JobHandle;
     void WorkerLoop();
+    std::shared_ptr<JobHandle::State> Take();
+    // A job whose dependencies are complete and that has batches left; the caller holds mutex_.
+    std::shared_ptr<JobHandle::State> Runnable();
     static bool RunOneBatch(JobHandle::State& s);
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<JobHandle::State>> queue_;
+    std::vector<std::shared_ptr<JobHandle::State>> queue_;
+    // Every record this pool made; one only the pool still holds is free for the next job.
+    std::vector<std::shared_ptr<JobHandle::State>> records_;
     bool stopping_ = false;
     std::vector<std::thread> workers_;
 };

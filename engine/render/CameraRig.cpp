@@ -1,8 +1,36 @@
 #include "engine/render/CameraRig.h"
 
+#include <algorithm>
+
 #include "engine/assets/FieldSetters.h"
 
 namespace engine {
+
+namespace {
+
+std::vector<Light*>& LiveLights() {
+    static std::vector<Light*> live;
+    return live;
+}
+
+}  // namespace
+
+Light::~Light() { Light::OnDisable(); }
+
+void Light::OnEnable() {
+    if (listed_.on) return;
+    listed_.on = true;
+    LiveLights().push_back(this);
+}
+
+void Light::OnDisable() {
+    if (!listed_.on) return;
+    listed_.on = false;
+    auto& live = LiveLights();
+    live.erase(std::find(live.begin(), live.end(), this));
+}
+
+const std::vector<Light*>& Light::Live() { return LiveLights(); }
 
 void RegisterRenderComponents(ComponentRegistry& r) {
     using namespace fields;
@@ -13,7 +41,13 @@ void RegisterRenderComponents(ComponentRegistry& r) {
     settings["renderShadows"] = Bool(&CameraRenderSettings::renderShadows);
     settings["antialiasing"] = Enum(&CameraRenderSettings::antialiasing);
     settings["volumeLayerMask"] = Int(&CameraRenderSettings::volumeLayerMask);
-    Add<Light>(r, "Light").fields["intensity"] = Float(&Light::intensity);
+    auto& light = Add<Light>(r, "Light").fields;
+    light["intensity"] = Float(&Light::intensity);
+    light["type"] = Enum(&Light::type);
+    light["range"] = Float(&Light::range);
+    light["spotAngle"] = Float(&Light::spotAngle);
+    light["innerSpotAngle"] = Float(&Light::innerSpotAngle);
+    light["cullingMask"] = Int(&Light::cullingMask);
     Add<MeshRenderer>(r, "MeshRenderer").fields["propertyOverrides"] = Int(&MeshRenderer::propertyOverrides);
     Add<CameraBrain>(r, "CameraBrain");
     auto& vcam = Add<VirtualCamera>(r, "VirtualCamera").fields;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include <glm/vec4.hpp>
+
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -36,10 +38,37 @@ public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<CameraRenderSettings>(*this); }
 };
 
+// The engine's light-type numbers, as light records pass them on.
+enum class LightType : int32_t { Spot = 0, Directional = 1, Point = 2 };
+
 class Light : public Component {
 public:
+    LightType type = LightType::Directional;
     float intensity = 1.0f;
+    // Linear colour; the final colour the pipeline passes on is colour x intensity.
+    glm::vec4 color{1.0f};
+    float range = 10.0f;
+    // Full cone angles in degrees.
+    float spotAngle = 30.0f;
+    float innerSpotAngle = 21.80208f;
+    // Rendering layers this light reaches (renderers' rendering-layer masks are matched against it).
+    int32_t cullingMask = -1;
+
+    ~Light() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    // Lights enabled on active objects, in the order they were enabled.
+    static const std::vector<Light*>& Live();
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Light>(*this); }
+
+private:
+    // A copy is listed once it is enabled, like any new light.
+    struct Listing {
+        bool on = false;
+        Listing() = default;
+        Listing(const Listing&) {}
+        Listing& operator=(const Listing&) { return *this; }
+    } listed_;
 };
 
 class MeshRenderer : public Renderer {

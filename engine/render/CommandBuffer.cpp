@@ -87,6 +87,71 @@ void CommandBuffer::DrawMesh(const Mesh* mesh, const glm::mat4& matrix, const Ma
     c.shaderPass = shaderPass;
 }
 
+void CommandBuffer::SetKeyword(const GlobalKeyword& keyword, bool enabled) {
+    if (enabled)
+        EnableShaderKeyword(keyword);
+    else
+        DisableShaderKeyword(keyword);
+}
+
+void CommandBuffer::SetGlobalInt(int32_t nameId, int32_t value) {
+    RenderCommand& c = Add(RenderCommand::Type::SetGlobalInt);
+    c.nameId = nameId;
+    c.intValue = value;
+}
+
+void CommandBuffer::SetGlobalVector(int32_t nameId, const glm::vec4& value) {
+    RenderCommand& c = Add(RenderCommand::Type::SetGlobalVector);
+    c.nameId = nameId;
+    c.vector = value;
+}
+
+void CommandBuffer::SetGlobalVectorArray(int32_t nameId, const glm::vec4* values, int32_t count) {
+    RenderCommand& c = Add(RenderCommand::Type::SetGlobalVectorArray);
+    c.nameId = nameId;
+    c.vectors = values;
+    c.size = count;
+}
+
+void CommandBuffer::SetGlobalBuffer(int32_t nameId, const ComputeBuffer* buffer) {
+    RenderCommand& c = Add(RenderCommand::Type::SetGlobalBuffer);
+    c.nameId = nameId;
+    c.buffer = Handle<ComputeBuffer>(buffer);
+}
+
+void CommandBuffer::SetGlobalConstantBuffer(const ComputeBuffer* buffer, int32_t nameId, int32_t offset, int32_t size) {
+    RenderCommand& c = Add(RenderCommand::Type::SetGlobalConstantBuffer);
+    c.nameId = nameId;
+    c.buffer = Handle<ComputeBuffer>(buffer);
+    c.offset = offset;
+    c.size = size;
+}
+
+void CommandBuffer::SetComputeBufferParam(ComputeShader* shader, int32_t kernel, int32_t nameId,
+                                          const ComputeBuffer* buffer) {
+    RenderCommand& c = Add(RenderCommand::Type::SetComputeBufferParam);
+    c.compute = Handle<ComputeShader>(shader);
+    c.kernel = kernel;
+    c.nameId = nameId;
+    c.buffer = Handle<ComputeBuffer>(buffer);
+}
+
+void CommandBuffer::SetComputeTextureParam(ComputeShader* shader, int32_t kernel, int32_t nameId,
+                                           RenderTargetIdentifier texture) {
+    RenderCommand& c = Add(RenderCommand::Type::SetComputeTextureParam);
+    c.compute = Handle<ComputeShader>(shader);
+    c.kernel = kernel;
+    c.nameId = nameId;
+    c.color = texture;
+}
+
+void CommandBuffer::DispatchCompute(ComputeShader* shader, int32_t kernel, int32_t x, int32_t y, int32_t z) {
+    RenderCommand& c = Add(RenderCommand::Type::DispatchCompute);
+    c.compute = Handle<ComputeShader>(shader);
+    c.kernel = kernel;
+    c.groups = {x, y, z};
+}
+
 namespace {
 
 struct Pool {

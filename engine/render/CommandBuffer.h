@@ -10,8 +10,10 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/render/Compute.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/ShaderGlobals.h"
 
@@ -32,6 +34,15 @@ struct RenderCommand {
         Blit,
         SetGlobalFloat,
         DrawMesh,
+        // Compute and global shader values.
+        SetGlobalInt,
+        SetGlobalVector,
+        SetGlobalVectorArray,
+        SetGlobalBuffer,
+        SetGlobalConstantBuffer,
+        SetComputeBufferParam,
+        SetComputeTextureParam,
+        DispatchCompute,
     };
     Type type = Type::SetRenderTarget;
     RenderTargetIdentifier color;
@@ -55,6 +66,17 @@ struct RenderCommand {
     const Mesh* mesh = nullptr;
     int32_t submesh = 0;
     glm::mat4 matrix{1.0f};
+    // Compute and global shader values: the shader and kernel, the buffer with its window, the group
+    // counts, the value and an array that its owner keeps alive past the frame.
+    Handle<ComputeShader> compute;
+    int32_t kernel = -1;
+    Handle<ComputeBuffer> buffer;
+    int32_t offset = 0;
+    int32_t size = 0;
+    glm::ivec3 groups{0};
+    int32_t intValue = 0;
+    glm::vec4 vector{0.0f};
+    const glm::vec4* vectors = nullptr;
 };
 
 class CommandBuffer {
@@ -89,6 +111,18 @@ public:
     // Draws the mesh into the bound target; a shader pass of -1 draws every pass of the material.
     void DrawMesh(const Mesh* mesh, const glm::mat4& matrix, const Material* material, int32_t submeshIndex = 0,
                   int32_t shaderPass = -1);
+    void SetKeyword(const GlobalKeyword& keyword, bool enabled);
+
+    void SetGlobalInt(int32_t nameId, int32_t value);
+    void SetGlobalVector(int32_t nameId, const glm::vec4& value);
+    // `values` is read when the list runs and must live as long as the list's record (the owner's array).
+    void SetGlobalVectorArray(int32_t nameId, const glm::vec4* values, int32_t count);
+    void SetGlobalBuffer(int32_t nameId, const ComputeBuffer* buffer);
+    // A window of `size` bytes from `offset`.
+    void SetGlobalConstantBuffer(const ComputeBuffer* buffer, int32_t nameId, int32_t offset, int32_t size);
+    void SetComputeBufferParam(ComputeShader* shader, int32_t kernel, int32_t nameId, const ComputeBuffer* buffer);
+    void SetComputeTextureParam(ComputeShader* shader, int32_t kernel, int32_t nameId, RenderTargetIdentifier texture);
+    void DispatchCompute(ComputeShader* shader, int32_t kernel, int32_t x, int32_t y, int32_t z);
 
 private:
     RenderCommand& Add(RenderCommand::Type type);

@@ -180,6 +180,32 @@ void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) 
                 ShaderGlobals::SetGlobalFloat(ShaderIds::PropertyName(c.nameId), c.value);
                 break;
             case RenderCommand::Type::DrawMesh: break;
+            case RenderCommand::Type::SetGlobalInt:
+                ShaderGlobals::SetGlobalInt(ShaderIds::PropertyName(c.nameId), c.intValue);
+                break;
+            case RenderCommand::Type::SetGlobalVector:
+                ShaderGlobals::SetGlobalVector(ShaderIds::PropertyName(c.nameId), c.vector);
+                break;
+            case RenderCommand::Type::SetGlobalVectorArray:
+                if (c.vectors)
+                    ShaderGlobals::SetGlobalVectorArray(ShaderIds::PropertyName(c.nameId), c.vectors,
+                                                        static_cast<size_t>(std::max(0, c.size)));
+                break;
+            case RenderCommand::Type::SetGlobalBuffer: GpuGlobals::SetGlobalBuffer(c.nameId, c.buffer.Get()); break;
+            case RenderCommand::Type::SetGlobalConstantBuffer:
+                GpuGlobals::SetGlobalConstantBuffer(c.nameId, c.buffer.Get(), c.offset, c.size);
+                break;
+            case RenderCommand::Type::SetComputeBufferParam:
+                if (ComputeShader* cs = c.compute.Get())
+                    cs->SetBuffer(c.kernel, ShaderIds::PropertyName(c.nameId), c.buffer.Get());
+                break;
+            case RenderCommand::Type::SetComputeTextureParam:
+                if (ComputeShader* cs = c.compute.Get())
+                    cs->SetTexture(c.kernel, ShaderIds::PropertyName(c.nameId), c.color);
+                break;
+            case RenderCommand::Type::DispatchCompute:
+                if (ComputeShader* cs = c.compute.Get()) cs->Dispatch(c.kernel, c.groups.x, c.groups.y, c.groups.z);
+                break;
         }
     }
 }

@@ -14,6 +14,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/render/CommandBuffer.h"
+#include "engine/render/Lights.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Camera.h"
@@ -26,6 +27,9 @@ class ScriptableRenderPass;
 struct CullingResults {
     std::vector<Renderer*> visibleRenderers;
     glm::vec3 cameraPosition{0.0f};
+    // The camera's lights (CullLights); passes may reorder them, keeping lightIndexMap in step.
+    std::vector<VisibleLight> visibleLights;
+    std::vector<int32_t> lightIndexMap;
 
     // One entry per material of a visible renderer, with what draws filter and sort by, worked out once
     // per camera rather than once per draw.

@@ -254,6 +254,12 @@ void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera) 
     rd.cameraData.requiresDepthTexture = wantsDepth;
     rd.cameraData.viewMatrix = camera.transform()->worldToLocalMatrix();
     rd.cameraData.projectionMatrix = camera.projectionMatrix();
+    rd.lightData.mainLightIndex =
+        CullLights(static_cast<uint32_t>(camera.cullingMask), culling.visibleLights, culling.lightIndexMap);
+    rd.lightData.additionalLightsCount =
+        static_cast<int32_t>(culling.visibleLights.size()) - (rd.lightData.mainLightIndex >= 0 ? 1 : 0);
+    rd.lightData.visibleLights = &culling.visibleLights;
+    rd.lightData.lightIndexMap = &culling.lightIndexMap;
 
     renderer.ClearQueue();
     renderer.BeginCamera();

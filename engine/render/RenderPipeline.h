@@ -78,6 +78,7 @@ struct CameraData {
 struct RenderingData {
     CullingResults* cullResults = nullptr;
     CameraData cameraData;
+    LightData lightData;
     PerObjectData perObjectData = PerObjectData::None;
 };
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/common/NamedValues.h"
 #include "engine/core/World.h"
 
 namespace engine {
@@ -13,6 +14,9 @@ struct Globals {
     std::map<std::string, std::vector<float>, std::less<>> floatArrays;
     std::map<std::string, float, std::less<>> floats;
     std::map<std::string, glm::vec4, std::less<>> colors;
+    std::map<std::string, int32_t, std::less<>> ints;
+    std::map<std::string, glm::vec4, std::less<>> vectors;
+    std::map<std::string, std::vector<glm::vec4>, std::less<>> vectorArrays;
     struct Keyword {
         bool enabled = false;
         int32_t changes = 0;
@@ -31,35 +35,24 @@ Globals& State() {
     return globals;
 }
 
-// Found before made: the passes and the volume hook set the same few names every camera.
-template <class Map, class V>
-void Put(Map& m, std::string_view name, const V& value) {
-    auto it = m.find(name);
-    if (it != m.end())
-        it->second = value;
-    else
-        m.emplace(std::string(name), value);
-}
-
-template <class Map>
-auto Get(const Map& m, std::string_view name) -> std::optional<typename Map::mapped_type> {
-    auto it = m.find(name);
-    if (it == m.end()) return std::nullopt;
-    return it->second;
-}
-
 }  // namespace
 
-void ShaderGlobals::SetGlobalFloat(std::string_view name, float value) { Put(State().floats, name, value); }
-std::optional<float> ShaderGlobals::GetGlobalFloat(std::string_view name) { return Get(State().floats, name); }
-void ShaderGlobals::SetGlobalColor(std::string_view name, const glm::vec4& color) { Put(State().colors, name, color); }
-std::optional<glm::vec4> ShaderGlobals::GetGlobalColor(std::string_view name) { return Get(State().colors, name); }
-
-void ShaderGlobals::SetGlobalMatrix(std::string_view name, const glm::mat4& value) {
-    Put(State().matrices, name, value);
+void ShaderGlobals::SetGlobalFloat(std::string_view name, float value) { PutNamed(State().floats, name, value); }
+std::optional<float> ShaderGlobals::GetGlobalFloat(std::string_view name) { return FindNamed(State().floats, name); }
+void ShaderGlobals::SetGlobalColor(std::string_view name, const glm::vec4& color) {
+    PutNamed(State().colors, name, color);
+}
+std::optional<glm::vec4> ShaderGlobals::GetGlobalColor(std::string_view name) {
+    return FindNamed(State().colors, name);
 }
 
-std::optional<glm::mat4> ShaderGlobals::GetGlobalMatrix(std::string_view name) { return Get(State().matrices, name); }
+void ShaderGlobals::SetGlobalMatrix(std::string_view name, const glm::mat4& value) {
+    PutNamed(State().matrices, name, value);
+}
+
+std::optional<glm::mat4> ShaderGlobals::GetGlobalMatrix(std::string_view name) {
+    return FindNamed(State().matrices, name);
+}
 
 void ShaderGlobals::SetGlobalFloatArray(std::string_view name, std::vector<float> values) {
     State().floatArrays[std::string(name)] = std::move(values);
@@ -69,6 +62,26 @@ std::vector<float> ShaderGlobals::GetGlobalFloatArray(std::string_view name) {
     auto& m = State().floatArrays;
     auto it = m.find(name);
     return it == m.end() ? std::vector<float>{} : it->second;
+}
+
+void ShaderGlobals::SetGlobalInt(std::string_view name, int32_t value) { PutNamed(State().ints, name, value); }
+std::optional<int32_t> ShaderGlobals::GetGlobalInt(std::string_view name) { return FindNamed(State().ints, name); }
+void ShaderGlobals::SetGlobalVector(std::string_view name, const glm::vec4& value) {
+    PutNamed(State().vectors, name, value);
+}
+std::optional<glm::vec4> ShaderGlobals::GetGlobalVector(std::string_view name) {
+    return FindNamed(State().vectors, name);
+}
+
+void ShaderGlobals::SetGlobalVectorArray(std::string_view name, const glm::vec4* values, size_t count) {
+    auto& m = State().vectorArrays;
+    auto it = m.find(name);
+    if (it == m.end()) it = m.emplace(std::string(name), std::vector<glm::vec4>{}).first;
+    it->second.assign(values, values + count);
+}
+
+std::vector<glm::vec4> ShaderGlobals::GetGlobalVectorArray(std::string_view name) {
+    return FindNamed(State().vectorArrays, name).value_or(std::vector<glm::vec4>{});
 }
 
 void ShaderGlobals::SetKeyword(std::string_view name, bool enabled) {

@@ -34,6 +34,13 @@ public:
     static std::optional<glm::vec4> GetGlobalColor(std::string_view name);
     static void SetGlobalFloatArray(std::string_view name, std::vector<float> values);
     static std::vector<float> GetGlobalFloatArray(std::string_view name);
+    static void SetGlobalInt(std::string_view name, int32_t value);
+    static std::optional<int32_t> GetGlobalInt(std::string_view name);
+    static void SetGlobalVector(std::string_view name, const glm::vec4& value);
+    static std::optional<glm::vec4> GetGlobalVector(std::string_view name);
+    // Global float4 arrays; setting one of the length it has reuses its storage.
+    static void SetGlobalVectorArray(std::string_view name, const glm::vec4* values, size_t count);
+    static std::vector<glm::vec4> GetGlobalVectorArray(std::string_view name);
     // Global keywords: off until enabled; switching one to the state it has changes nothing.
     static void SetKeyword(std::string_view name, bool enabled);
     static void EnableKeyword(const GlobalKeyword& keyword) { SetKeyword(keyword.name(), true); }

@@ -5,6 +5,7 @@
 #include "render/blur/BlurPassFeature.h"
 #include "render/features/CustomRenderFeature.h"
 #include "render/features/DepthOnlyWithoutClearFeature.h"
+#include "render/forward_plus/ForwardPlusLayer.h"
 #include "render/tags/ConfigTag.h"
 #include "render/ui/UIFeature.h"
 #include "render/volumes/VolumeComponents.h"
@@ -86,6 +87,7 @@ void InstallVolumesAndTags() {
     YarvGame::SceneServices::removeSceneConfigTags.Fill(&ConfigTagMgr::RemoveSceneConfigTagToDict);
     RegisterVolumeComponents();
     YarvGame::Runtime::Common::RegisterTagComponents();
+    RegisterForwardPlusComponents();
 }
 
 }  // namespace render

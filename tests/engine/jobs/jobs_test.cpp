@@ -48,3 +48,63 @@ TEST(JobSystemTest, FirstErrorReachesTheCallerAfterAllIndicesRan) {
     EXPECT_THROW(h.Complete(), std::runtime_error);
     EXPECT_EQ(ran.load(), 20);
 }
+
+TEST(JobSystemTest, ADependentJobStartsOnlyOnceItsDependencyIsDone) {
+    for (unsigned workers : {1u, 8u}) {
+        engine::JobSystem pool(workers);
+        for (int round = 0; round < 20; ++round) {
+            std::atomic<int> firstDone{0};
+            std::atomic<int> earlyStarts{0};
+            std::atomic<int> secondRuns{0};
+            auto first = pool.ScheduleParallelFor(64, 4, [&](int32_t) {
+                std::this_thread::yield();
+                ++firstDone;
+            });
+            auto second = pool.ScheduleParallelFor(
+                32, 1,
+                [&](int32_t) {
+                    if (firstDone.load() != 64) ++earlyStarts;
+                    ++secondRuns;
+                },
+                first);
+            second.Complete();
+            EXPECT_TRUE(first.IsCompleted());
+            EXPECT_EQ(earlyStarts.load(), 0) << workers;
+            EXPECT_EQ(secondRuns.load(), 32);
+        }
+    }
+}
+
+TEST(JobSystemTest, ACombinedHandleIsCompleteWhenAllOfItsHandlesAre) {
+    engine::JobSystem pool(2);
+    std::atomic<bool> release{false};
+    std::atomic<int> sum{0};
+    auto slow = pool.ScheduleParallelFor(1, 1, [&](int32_t) {
+        while (!release.load()) std::this_thread::yield();
+        sum += 100;
+    });
+    auto quick = pool.ScheduleParallelFor(10, 3, [&](int32_t i) { sum += i; });
+    quick.Complete();
+    auto both = pool.CombineDependencies({slow, quick, engine::JobHandle{}});
+    EXPECT_FALSE(both.IsCompleted());
+    auto after = pool.ScheduleParallelFor(
+        1, 1, [&](int32_t) { sum += 1000; }, both);
+    release = true;
+    after.Complete();
+    EXPECT_TRUE(both.IsCompleted());
+    EXPECT_EQ(sum.load(), 1145);
+    // An empty combination is complete at once.
+    EXPECT_TRUE(pool.CombineDependencies({}).IsCompleted());
+}
+
+TEST(JobSystemTest, CompletingADependentReportsItsDependencysError) {
+    engine::JobSystem pool(1);
+    auto failing = pool.ScheduleParallelFor(4, 1, [](int32_t i) {
+        if (i == 2) throw std::runtime_error("dependency");
+    });
+    std::atomic<int> ran{0};
+    auto next = pool.ScheduleParallelFor(
+        3, 1, [&](int32_t) { ++ran; }, failing);
+    EXPECT_THROW(next.Complete(), std::runtime_error);
+    EXPECT_EQ(ran.load(), 3);
+}

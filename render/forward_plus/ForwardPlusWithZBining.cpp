@@ -1,0 +1,409 @@
+#include "render/forward_plus/ForwardPlusWithZBining.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/assets/ShaderIds.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/ShaderGlobals.h"
+#include "render/forward_plus/ForwardPlusLights.h"
+
+namespace YarvGame::Rendering {
+
+namespace {
+
+constexpr float kDeg2Rad = 0.017453292f;
+constexpr int32_t kLightBatch = 32;
+constexpr int32_t kBinsPerJob = 64;
+
+const engine::GlobalKeyword& ZBinKeyword() {
+    static const engine::GlobalKeyword keyword = engine::GlobalKeyword::Create("_FORWARD_PLUS_Z_BINING");
+    return keyword;
+}
+
+struct Ids {
+    int32_t directionalCount = engine::ShaderIds::PropertyToID("_AdditionalLightsDirectionalCount");
+    int32_t zBinOffset = engine::ShaderIds::PropertyToID("_AdditionalLightsZBinOffset");
+    int32_t zBinScale = engine::ShaderIds::PropertyToID("_AdditionalLightsZBinScale");
+    int32_t tileScale = engine::ShaderIds::PropertyToID("_AdditionalLightsTileScale");
+    int32_t tileCountX = engine::ShaderIds::PropertyToID("_AdditionalLightsTileCountX");
+    int32_t zBins = engine::ShaderIds::PropertyToID("AdditionalLightsZBins");
+    int32_t tiles = engine::ShaderIds::PropertyToID("AdditionalLightsTiles");
+    int32_t positions = engine::ShaderIds::PropertyToID("_LightsPosZBin");
+    int32_t colorLayers = engine::ShaderIds::PropertyToID("_LightsColorLayerZBin");
+    int32_t attenuations = engine::ShaderIds::PropertyToID("_LightsAttenuationZBin");
+    int32_t spotDirections = engine::ShaderIds::PropertyToID("_LightsSpotDirectionZBin");
+};
+
+const Ids& PropertyIds() {
+    static const Ids ids;
+    return ids;
+}
+
+glm::vec3 ViewDepthFlip(const glm::vec4& v) { return {v.x, v.y, -v.z}; }
+
+}  // namespace
+
+Plane PlaneThrough(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& p2) {
+    Plane plane;
+    plane.m_normal = glm::normalize(glm::cross(p1 - p0, p2 - p0));
+    plane.m_distance = glm::dot(plane.m_normal, p0);
+    return plane;
+}
+
+bool InFrontOfPlane(const Plane& plane, const ZBinLightShape& light) {
+    const float centre = glm::dot(plane.m_normal, light.position) - plane.m_distance;
+    if (centre < -light.radius) return false;
+    if (light.type != engine::LightType::Spot) return true;
+    if (centre >= 0.0f) return true;
+    // The cone's rim point furthest along the normal: when even that is behind, so is the cone.
+    const glm::vec3 rim = light.position + light.direction * light.radius -
+                          glm::cross(glm::cross(plane.m_normal, light.direction), light.direction) * light.coneRadius;
+    return glm::dot(plane.m_normal, rim) - plane.m_distance >= 0.0f;
+}
+
+ZBinCamera ZBinCamera::Of(const engine::CameraData& cameraData) {
+    ZBinCamera c;
+    c.pixelWidth = cameraData.pixelWidth;
+    c.pixelHeight = cameraData.pixelHeight;
+    float fieldOfView = 60.0f;
+    if (const engine::Camera* camera = cameraData.camera) {
+        fieldOfView = camera->fieldOfView;
+        const engine::Transform* t = camera->transform();
+        c.position = t->position();
+        c.right = t->right();
+        c.up = t->up();
+        c.forward = t->forward();
+    }
+    // Our cameras look down +z of their own space; the tables take depth as the negated z of a view
+    // space that looks down -z.
+    c.worldToView = glm::scale(glm::mat4(1.0f), glm::vec3(1.0f, 1.0f, -1.0f)) * cameraData.GetViewMatrix();
+    c.halfHeight = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+    c.halfWidth = c.pixelHeight > 0
+                      ? c.halfHeight * static_cast<float>(c.pixelWidth) / static_cast<float>(c.pixelHeight)
+                      : c.halfHeight;
+    return c;
+}
+
+void ZBinCamera::SlicePlanes(bool column, int32_t i, int32_t tileWidth, Plane& first, Plane& second) const {
+    const float scale =
+        static_cast<float>(tileWidth) / static_cast<float>(std::max(1, column ? pixelWidth : pixelHeight));
+    const glm::vec3 a = column ? right * halfWidth : up * halfHeight;
+    const glm::vec3 b = column ? up * halfHeight : -(right * halfWidth);
+    const glm::vec3 p = position + forward + (2.0f * scale * static_cast<float>(i) - 1.0f) * a;
+    const glm::vec3 q = position + forward + (2.0f * scale * static_cast<float>(i + 1) - 1.0f) * a;
+    first = PlaneThrough(position, p + b, p - b);
+    second = PlaneThrough(position, q - b, q + b);
+}
+
+glm::vec2 LightDepthRange(const engine::VisibleLight& light, const glm::mat4& worldToView) {
+    const glm::vec3 position(light.localToWorldMatrix[3]);
+    const float range = light.range;
+    const float z = -(worldToView * glm::vec4(position, 1.0f)).z;
+    float minZ = z - range;
+    float maxZ = z + range;
+    if (light.lightType == engine::LightType::Spot) {
+        const float h = light.spotAngle * 0.5f * kDeg2Rad;
+        const float c = range * std::cos(h);
+        const glm::vec3 direction(light.localToWorldMatrix[2]);
+        const glm::vec3 end = position + direction * c;
+        const float endZ = -(worldToView * glm::vec4(end, 1.0f)).z;
+        const float r = c * std::sin(h) / std::sin(1.5707964f - h);
+        const glm::vec3 a = ViewDepthFlip(worldToView * glm::vec4(end - position, 0.0f));
+        const float length2 = glm::dot(a, a);
+        const float e = length2 > 0.0f ? std::sqrt(std::max(0.0f, 1.0f - a.z * a.z / length2)) : 0.0f;
+        if (-a.z < c * std::cos(h)) minZ = std::min(z, endZ - e * r);
+        if (a.z < c * std::cos(h)) maxZ = std::max(z, endZ + e * r);
+    }
+    return {std::max(minZ, 0.0f), std::max(maxZ, 0.0f)};
+}
+
+ZBinLightShape LightShapeOf(const engine::VisibleLight& light) {
+    ZBinLightShape s;
+    s.type = light.lightType;
+    s.radius = light.range;
+    s.direction = glm::vec3(light.localToWorldMatrix[2]);
+    s.position = glm::vec3(light.localToWorldMatrix[3]);
+    s.coneRadius = std::tan(light.spotAngle * 0.5f * kDeg2Rad) * light.range;
+    return s;
+}
+
+// ---- pass ----
+
+ForwardPlusWithZBinRenderPass::ForwardPlusWithZBinRenderPass(engine::JobSystem& jobs) : m_jobs(jobs) {
+    renderPassEvent = engine::RenderPassEvent::BeforeRendering;
+    profilingSampler = engine::ProfilingSampler("ForwardPlusWithZBin");
+    (void)PropertyIds();
+    m_ZBins.reserve(kZBinMaxBins);
+    m_TileLightMasks.reserve(kZBinMaxTileWords);
+}
+
+ForwardPlusWithZBinRenderPass::~ForwardPlusWithZBinRenderPass() {
+    // Nothing of the work may outlive the pass.
+    try {
+        m_CullingHandle.Complete();
+    } catch (...) {
+    }
+}
+
+int32_t ForwardPlusWithZBinRenderPass::BinOf(float z) const {
+    return static_cast<int32_t>(std::sqrt(z) * m_ZBinFactor) - m_ZBinOffset;
+}
+
+void ForwardPlusWithZBinRenderPass::Execute(engine::ScriptableRenderContext& context,
+                                            engine::RenderingData& renderingData) {
+    engine::CommandBuffer* cmd = engine::CommandBufferPool::Get(profilingSampler.name());
+    cmd->SetKeyword(ZBinKeyword(), m_Enable);
+    if (m_Enable) {
+        ProcessLights(renderingData);
+        SetupLightsData(*cmd, renderingData);
+    }
+    context.ExecuteCommandBuffer(*cmd);
+    engine::CommandBufferPool::Release(cmd);
+}
+
+void ForwardPlusWithZBinRenderPass::ProcessLights(engine::RenderingData& renderingData) {
+    // A frame's work is over before the next starts (SetupLightsData waits for it).
+    m_CullingHandle.Complete();
+    m_CullingHandle = {};
+    // Kept rather than made again every frame: their size never changes and the upload replaces what
+    // the shaders read.
+    if (!m_ZBinBuffer || !m_ZBinBuffer->IsValid())
+        m_ZBinBuffer =
+            std::make_unique<engine::ComputeBuffer>(kZBinMaxBins / 4, 16, engine::ComputeBufferType::Constant);
+    if (!m_TileBuffer || !m_TileBuffer->IsValid())
+        m_TileBuffer =
+            std::make_unique<engine::ComputeBuffer>(kZBinMaxTileWords / 4, 16, engine::ComputeBufferType::Constant);
+
+    m_camera = ZBinCamera::Of(renderingData.cameraData);
+    const int32_t width = std::max(1, m_camera.pixelWidth);
+    const int32_t height = std::max(1, m_camera.pixelHeight);
+
+    static std::vector<engine::VisibleLight> none;
+    engine::LightData& lightData = renderingData.lightData;
+    std::vector<engine::VisibleLight>& lights = lightData.visibleLights ? *lightData.visibleLights : none;
+    m_lights = &lights;
+    int32_t lightOffset = 0;
+    while (lightOffset < static_cast<int32_t>(lights.size()) &&
+           lights[static_cast<size_t>(lightOffset)].lightType == engine::LightType::Directional)
+        ++lightOffset;
+    m_lightOffset = lightOffset;
+    m_DirectionalLightCount = lightOffset - (lightData.mainLightIndex >= 0 ? 1 : 0);
+    m_lightCount = static_cast<int32_t>(lights.size()) - lightOffset;
+    // The masks have 128 bits per tile: the tables cover the first 128 sorted lights.
+    m_binned = std::min(m_lightCount, kForwardPlusMaxLights);
+
+    int32_t tileWidth = 16;
+    int32_t tilesX = 0;
+    int32_t tilesY = 0;
+    do {
+        tileWidth *= 2;
+        tilesX = (width + tileWidth - 1) / tileWidth;
+        tilesY = (height + tileWidth - 1) / tileWidth;
+    } while (tilesX * tilesY * 4 > kZBinMaxTileWords);
+    m_ActualTileWidth = tileWidth;
+    m_TileResolution = {tilesX, tilesY};
+
+    const engine::Camera* camera = renderingData.cameraData.camera;
+    const float nearPlane = camera ? camera->nearClipPlane : 0.3f;
+    const float farPlane = camera ? camera->farClipPlane : 1000.0f;
+    m_ZBinFactor = 4096.0f / (std::sqrt(farPlane) - std::sqrt(nearPlane));
+    m_ZBinOffset = static_cast<int32_t>(std::sqrt(nearPlane) * m_ZBinFactor);
+    int32_t binCount = static_cast<int32_t>(std::sqrt(farPlane) * m_ZBinFactor) - m_ZBinOffset;
+    binCount = std::clamp((binCount + 3) / 4 * 4, 0, kZBinMaxBins);
+    m_BinCount = binCount;
+
+    m_ZBins.assign(static_cast<size_t>(binCount), 0u);
+    m_TileLightMasks.assign(static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY) * 4, 0u);
+    if (m_lightCount <= 0) return;
+
+    const auto n = static_cast<size_t>(m_lightCount);
+    m_ranges.resize(n);
+    m_keys.resize(2 * n);
+    m_indices.resize(2 * n);
+    m_sortedLights.resize(n);
+    m_sortedRanges.resize(n);
+    m_shapes.resize(static_cast<size_t>(m_binned));
+    m_columnMasks.assign(static_cast<size_t>(tilesX) * 4, 0u);
+    m_rowMasks.assign(static_cast<size_t>(tilesY) * 4, 0u);
+
+    // Every job captures the pass alone, so that scheduling copies nothing to the heap.
+    engine::JobSystem& jobs = m_jobs;
+    const engine::JobHandle ranges =
+        jobs.ScheduleParallelFor(m_lightCount, kLightBatch, [this](int32_t i) { DepthRange(i); });
+    const engine::JobHandle sorted = jobs.ScheduleParallelFor(
+        1, 1, [this](int32_t) { Sort(); }, ranges);
+    engine::JobHandle reordered = jobs.ScheduleParallelFor(
+        m_lightCount, kLightBatch, [this](int32_t i) { Reorder(i); }, sorted);
+    const engine::JobHandle shapes = jobs.ScheduleParallelFor(
+        m_binned, kLightBatch, [this](int32_t i) { Shape(i); }, reordered);
+    const engine::JobHandle bins = jobs.ScheduleParallelFor((binCount + kBinsPerJob - 1) / kBinsPerJob, 1,
+                                                            [this](int32_t j) { Bins(j); }, reordered);
+    const engine::JobHandle columns = jobs.ScheduleParallelFor(
+        tilesX, 1, [this](int32_t i) { Slice(true, i); }, shapes);
+    const engine::JobHandle rows = jobs.ScheduleParallelFor(
+        tilesY, 1, [this](int32_t i) { Slice(false, i); }, shapes);
+    const engine::JobHandle tiles = jobs.ScheduleParallelFor(
+        tilesY, 1, [this](int32_t y) { Combine(y); }, jobs.CombineDependencies({columns, rows}));
+    m_CullingHandle = jobs.CombineDependencies({bins, tiles});
+
+    reordered.Complete();
+    // The sorted lights go back into the frame's list, which then maps each slot to where its light was.
+    std::vector<int32_t>* indexMap = lightData.lightIndexMap;
+    if (indexMap && indexMap->size() < lights.size()) {
+        const size_t from = indexMap->size();
+        indexMap->resize(lights.size());
+        for (size_t i = from; i < lights.size(); ++i) (*indexMap)[i] = static_cast<int32_t>(i);
+    }
+    if (indexMap) m_indexMapCopy.assign(indexMap->begin(), indexMap->end());
+    for (int32_t i = 0; i < m_lightCount; ++i) {
+        const auto slot = static_cast<size_t>(lightOffset + i);
+        lights[slot] = m_sortedLights[static_cast<size_t>(i)];
+        if (indexMap)
+            (*indexMap)[slot] = m_indexMapCopy[static_cast<size_t>(lightOffset + m_indices[static_cast<size_t>(i)])];
+    }
+}
+
+void ForwardPlusWithZBinRenderPass::DepthRange(int32_t i) {
+    const engine::VisibleLight& light = (*m_lights)[static_cast<size_t>(m_lightOffset + i)];
+    const glm::vec2 range = LightDepthRange(light, m_camera.worldToView);
+    m_ranges[static_cast<size_t>(i)] = range;
+    m_keys[static_cast<size_t>(i)] = std::bit_cast<uint32_t>((range.x + range.y) * 0.5f);
+    m_indices[static_cast<size_t>(i)] = i;
+}
+
+void ForwardPlusWithZBinRenderPass::Sort() {
+    // Least-significant digit first, 8 bits a pass: stable, so equal keys keep list order. The keys are
+    // never negative, so their bit patterns order as the floats do.
+    const auto n = static_cast<size_t>(m_lightCount);
+    uint32_t* keys = m_keys.data();
+    int32_t* indices = m_indices.data();
+    uint32_t* keysOut = keys + n;
+    int32_t* indicesOut = indices + n;
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::array<uint32_t, 257> offsets{};
+        for (size_t i = 0; i < n; ++i) ++offsets[((keys[i] >> shift) & 0xFFu) + 1];
+        for (size_t d = 1; d < offsets.size(); ++d) offsets[d] += offsets[d - 1];
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t at = offsets[(keys[i] >> shift) & 0xFFu]++;
+            keysOut[at] = keys[i];
+            indicesOut[at] = indices[i];
+        }
+        std::swap(keys, keysOut);
+        std::swap(indices, indicesOut);
+    }
+    // Four passes: the result is back in the lower halves.
+}
+
+void ForwardPlusWithZBinRenderPass::Reorder(int32_t i) {
+    const auto from = static_cast<size_t>(m_indices[static_cast<size_t>(i)]);
+    m_sortedLights[static_cast<size_t>(i)] = (*m_lights)[static_cast<size_t>(m_lightOffset) + from];
+    m_sortedRanges[static_cast<size_t>(i)] = m_ranges[from];
+}
+
+void ForwardPlusWithZBinRenderPass::Shape(int32_t i) {
+    m_shapes[static_cast<size_t>(i)] = LightShapeOf(m_sortedLights[static_cast<size_t>(i)]);
+}
+
+void ForwardPlusWithZBinRenderPass::Bins(int32_t job) {
+    const int32_t s = job * kBinsPerJob;
+    const int32_t e = std::min(s + kBinsPerJob, m_BinCount) - 1;
+    for (int32_t b = s; b <= e; ++b) m_ZBins[static_cast<size_t>(b)] = 0xFFFFFFFFu;
+    for (int32_t l = 0; l < m_binned; ++l) {
+        const glm::vec2 range = m_sortedRanges[static_cast<size_t>(l)];
+        const int32_t lo = std::max(BinOf(range.x), s);
+        const int32_t hi = std::min(BinOf(range.y), e);
+        for (int32_t b = lo; b <= hi; ++b) {
+            uint32_t& bin = m_ZBins[static_cast<size_t>(b)];
+            const uint32_t low = std::min(bin & 0xFFFFu, static_cast<uint32_t>(l));
+            bin = low | (static_cast<uint32_t>(l) << 16);
+        }
+    }
+}
+
+void ForwardPlusWithZBinRenderPass::Slice(bool column, int32_t i) {
+    Plane first;
+    Plane second;
+    m_camera.SlicePlanes(column, i, m_ActualTileWidth, first, second);
+    uint32_t* words = (column ? m_columnMasks : m_rowMasks).data() + static_cast<size_t>(i) * 4;
+    for (int32_t l = 0; l < m_binned; ++l) {
+        const ZBinLightShape& shape = m_shapes[static_cast<size_t>(l)];
+        if (InFrontOfPlane(first, shape) && InFrontOfPlane(second, shape)) words[l / 32] |= 1u << (l % 32);
+    }
+}
+
+void ForwardPlusWithZBinRenderPass::Combine(int32_t y) {
+    const auto tilesX = static_cast<size_t>(m_TileResolution.x);
+    const uint32_t* row = m_rowMasks.data() + static_cast<size_t>(y) * 4;
+    for (size_t x = 0; x < tilesX; ++x) {
+        uint32_t* tile = m_TileLightMasks.data() + (static_cast<size_t>(y) * tilesX + x) * 4;
+        const uint32_t* columnWords = m_columnMasks.data() + x * 4;
+        for (size_t w = 0; w < 4; ++w) tile[w] = columnWords[w] & row[w];
+    }
+}
+
+void ForwardPlusWithZBinRenderPass::SetupLightsData(engine::CommandBuffer& cmd, engine::RenderingData& renderingData) {
+    m_CullingHandle.Complete();
+    const Ids& ids = PropertyIds();
+    const int32_t tileWords = m_TileResolution.x * m_TileResolution.y * 4;
+    if (m_ZBinBuffer && m_BinCount > 0) m_ZBinBuffer->SetBytes(m_ZBins.data(), sizeof(uint32_t) * size_t(m_BinCount));
+    if (m_TileBuffer && tileWords > 0)
+        m_TileBuffer->SetBytes(m_TileLightMasks.data(), sizeof(uint32_t) * size_t(tileWords));
+
+    cmd.SetGlobalInt(ids.directionalCount, m_DirectionalLightCount);
+    cmd.SetGlobalInt(ids.zBinOffset, m_ZBinOffset);
+    cmd.SetGlobalFloat(ids.zBinScale, m_ZBinFactor);
+    const auto tile = static_cast<float>(std::max(1, m_ActualTileWidth));
+    cmd.SetGlobalVector(ids.tileScale, glm::vec4(static_cast<float>(m_camera.pixelWidth) / tile,
+                                                 static_cast<float>(m_camera.pixelHeight) / tile, 0.0f, 0.0f));
+    cmd.SetGlobalInt(ids.tileCountX, m_TileResolution.x);
+    cmd.SetGlobalConstantBuffer(m_ZBinBuffer.get(), ids.zBins, 0, m_BinCount * 4);
+    cmd.SetGlobalConstantBuffer(m_TileBuffer.get(), ids.tiles, 0, tileWords * 4);
+
+    int32_t count = 0;
+    const engine::LightData& lightData = renderingData.lightData;
+    if (lightData.visibleLights) {
+        const auto& lights = *lightData.visibleLights;
+        for (size_t index = 0; index < lights.size() && count < kForwardPlusMaxLights; ++index) {
+            if (static_cast<int32_t>(index) == lightData.mainLightIndex) {
+                SetMainLightGlobals(lights[index]);
+                continue;
+            }
+            const LightVectors v = MakeLightVectors(lights[index]);
+            const auto i = static_cast<size_t>(count++);
+            m_AdditionalLightPositions[i] = v.position;
+            m_AdditionalLightColorLayers[i] = v.colorLayer;
+            m_AdditionalLightAttenuations[i] = v.attenuation;
+            m_AdditionalLightSpotDirections[i] = v.spotDirection;
+        }
+    }
+    for (int32_t i = count; i < m_currentLightCount; ++i) {
+        const auto at = static_cast<size_t>(i);
+        m_AdditionalLightPositions[at] = m_AdditionalLightColorLayers[at] = m_AdditionalLightAttenuations[at] =
+            m_AdditionalLightSpotDirections[at] = glm::vec4(0.0f);
+    }
+    m_currentLightCount = count;
+    cmd.SetGlobalVectorArray(ids.positions, m_AdditionalLightPositions.data(), kForwardPlusMaxLights);
+    cmd.SetGlobalVectorArray(ids.colorLayers, m_AdditionalLightColorLayers.data(), kForwardPlusMaxLights);
+    cmd.SetGlobalVectorArray(ids.attenuations, m_AdditionalLightAttenuations.data(), kForwardPlusMaxLights);
+    cmd.SetGlobalVectorArray(ids.spotDirections, m_AdditionalLightSpotDirections.data(), kForwardPlusMaxLights);
+}
+
+// ---- feature ----
+
+void ForwardPlusWithZBiningRenderFeature::Create() {
+    m_pass = std::make_unique<ForwardPlusWithZBinRenderPass>(jobs ? *jobs : engine::JobSystem::Instance());
+}
+
+void ForwardPlusWithZBiningRenderFeature::AddRenderPasses(engine::ScriptableRenderer& renderer,
+                                                          engine::RenderingData&) {
+    if (!m_pass) return;
+    m_pass->m_Enable = enable;
+    renderer.EnqueuePass(m_pass.get());
+}
+
+}  // namespace YarvGame::Rendering
