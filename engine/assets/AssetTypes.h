@@ -187,7 +187,18 @@ public:
     }
     float length = 0.0f;
     float frameRate = 30.0f;
+
+    // A call the clip makes on its object's receivers when playback passes `time` seconds.
+    struct Event {
+        float time = 0.0f;
+        std::string functionName;
+        int32_t intParameter = 0;
+        float floatParameter = 0.0f;
+    };
+    std::vector<Event> events;
+    void AddEvent(Event event) { events.push_back(std::move(event)); }
 };
+using AnimationEvent = AnimationClip::Event;
 
 // An animator controller: the clips its states play, in the order it lists them.
 class AnimatorController : public Asset {

@@ -18,6 +18,7 @@
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/ui/RectUtility.h"
 
 namespace engine {
 
@@ -26,15 +27,6 @@ public:
     virtual ~IVisibilityReceiver() = default;
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
-};
-
-// An axis-aligned box: its centre and half its size on each axis.
-struct Bounds {
-    glm::vec3 center{0.0f};
-    glm::vec3 extents{0.0f};
-    glm::vec3 size() const { return extents * 2.0f; }
-    glm::vec3 min() const { return center - extents; }
-    glm::vec3 max() const { return center + extents; }
 };
 
 class Renderer : public Component {
