@@ -164,3 +164,15 @@ void EffectProperty::SetTextureValue(engine::Texture* value) {
 }
 
 }  // namespace YarvGame::Actor
+
+#include "engine/script/LuaClass.h"
+
+namespace YarvGame::Actor {
+
+YARV_LUA_PUBLISH_ENUM(SpecialEffectType) {
+    engine::LuaEnum<SpecialEffectType> e("SpecialEffectType");
+    e.Value("Common", SpecialEffectType::Common);
+    for (int i = 1; i <= 16; ++i) e.Value("Special" + std::to_string(i), static_cast<SpecialEffectType>(i));
+}
+
+}  // namespace YarvGame::Actor
