@@ -42,8 +42,7 @@ private:
     std::string table_;
 };
 
-constexpr const char* kTable =
-    R"([["stateName","stateValue"],["IDLE",0],["DIE",1],["STUN",2],["",9],["STUN",3]])";
+constexpr const char* kTable = R"([["stateName","stateValue"],["IDLE",0],["DIE",1],["STUN",2],["",9],["STUN",3]])";
 
 class UnitAnimatorTest : public ::testing::Test {
 protected:
@@ -79,8 +78,7 @@ TEST_F(UnitAnimatorTest, TheTableIsReadOnceInRowOrderWithLaterRowsWinning) {
     EXPECT_EQ(loader->reads, 1);
     EXPECT_TRUE(UnitAnimatorMgr::Initted());
     using Entry = std::pair<std::string, int>;
-    EXPECT_EQ(UnitAnimatorMgr::DefaultStateInfo(),
-              (std::vector<Entry>{{"IDLE", 0}, {"DIE", 1}, {"STUN", 3}}));
+    EXPECT_EQ(UnitAnimatorMgr::DefaultStateInfo(), (std::vector<Entry>{{"IDLE", 0}, {"DIE", 1}, {"STUN", 3}}));
     EXPECT_FALSE(log->Contains(engine::LogLevel::Error, "Must Be Configed"));
 }
 
