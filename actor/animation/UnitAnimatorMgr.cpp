@@ -1,9 +1,11 @@
 #include "actor/animation/UnitAnimatorMgr.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 #include "assets/resource/ResourceModule.h"
+#include "engine/common/Exceptions.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
@@ -43,8 +45,20 @@ void UnitAnimatorMgr::LoadDefaultStates() {
         engine::Log::Error("Load Config [BattleDefaultState] Failed!!!!");
         return;
     }
-    for (int i = 0; i < table->Count(); ++i) {
-        Json::ConfigRow& row = table->UseRowByIndex(i);
+    try {
+        ReadRows(*table);
+    } catch (const std::exception& e) {
+        // A row that does not fit the titles: what was read so far stays, the rest of the table is dropped.
+        engine::Log::Exception(engine::DescribeException(e));
+        engine::Log::Error("Load Config [BattleDefaultState] Failed!!!!");
+    }
+    for (const char* necessary : kNecessaryDefaultStates)
+        if (!DefaultValueOf(necessary)) engine::Log::ErrorF("Necessary Default State{} Must Be Configed!", necessary);
+}
+
+void UnitAnimatorMgr::ReadRows(Json::ConfigTable& table) {
+    for (int i = 0; i < table.Count(); ++i) {
+        Json::ConfigRow& row = table.UseRowByIndex(i);
         const auto text = row.Get<std::string>("stateName");
         const std::string name = text ? std::string(*text) : std::string();
         const int value = row.Contains("stateValue") ? static_cast<int>(row.Get<int64_t>("stateValue")) : -1;
@@ -57,8 +71,6 @@ void UnitAnimatorMgr::LoadDefaultStates() {
             defaultStateInfo_.emplace_back(name, value);
         }
     }
-    for (const char* necessary : kNecessaryDefaultStates)
-        if (!DefaultValueOf(necessary)) engine::Log::ErrorF("Necessary Default State{} Must Be Configed!", necessary);
 }
 
 const int* UnitAnimatorMgr::DefaultValueOf(const std::string& stateName) {

@@ -12,6 +12,10 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 
+namespace YarvGame::Json {
+class ConfigTable;
+}
+
 namespace YarvGame::Actor {
 
 // What the actor controller asks of its animation manager.
@@ -70,6 +74,7 @@ public:
 
 private:
     static void LoadDefaultStates();
+    static void ReadRows(Json::ConfigTable& table);
     static const int* DefaultValueOf(const std::string& stateName);
     static const std::string* DefaultStateOf(int value);
 

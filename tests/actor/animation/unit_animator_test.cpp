@@ -156,6 +156,13 @@ TEST_F(UnitAnimatorTest, ATableWithoutANecessaryStateOrNoTableAtAll) {
     using Entry = std::pair<std::string, int>;
     EXPECT_EQ(UnitAnimatorMgr::DefaultStateInfo(), (std::vector<Entry>{{"IDLE", -1}}));
 
+    // A row shorter than the titles ends the reading with the failure, keeping the rows before it.
+    Load(R"([["stateName","stateValue"],["IDLE",0],["DIE"],["STUN",3]])");
+    UnitAnimatorMgr broken(root);
+    EXPECT_EQ(UnitAnimatorMgr::DefaultStateInfo(), (std::vector<Entry>{{"IDLE", 0}}));
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "Load Config [BattleDefaultState] Failed!!!!"));
+
+    log->Clear();
     Load("");
     UnitAnimatorMgr first(root), second(root);
     EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "Load Config [BattleDefaultState] Failed!!!!"));
