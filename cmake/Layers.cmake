@@ -15,6 +15,7 @@ yarv_layer_rows(
   "video"
   "render"
   "platform"
+  "actors and battle presentation"
   "start-up"
   "start-up controller"
   "installers, tools and the client")
@@ -103,6 +104,9 @@ yarv_layer(yarv_platform_sdkdata "platform")
 yarv_layer(yarv_platform_display "platform")
 yarv_layer(yarv_platform_analytics "platform")
 yarv_layer(yarv_platform_sdk "platform")
+
+yarv_layer(yarv_actor_animation "actors and battle presentation")
+yarv_layer(yarv_actor_core "actors and battle presentation")
 
 yarv_layer(yarv_startup_framework "start-up")
 yarv_layer(yarv_startup_steps "start-up")

@@ -1,7 +1,11 @@
 #include "engine/anim/Animator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <string>
+#include <utility>
 
 #include "engine/core/SceneObject.h"
 #include "engine/log/Log.h"
@@ -48,7 +52,7 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
     info.name = s.name;
     info.shortNameHash = StringToHash(s.name);
     info.normalizedTime = l.normalizedTime;
-    info.length = s.length;
+    info.length = StateLength(s);
     info.loop = s.loop;
     return info;
 }
@@ -57,7 +61,8 @@ std::vector<AnimatorClipInfo> Animator::GetCurrentAnimatorClipInfo(int layer) co
     if (layer < 0 || layer >= layerCount() || layers_[layer].current < 0) return {};
     const State& s = layers_[layer].states[layers_[layer].current];
     if (s.clip.empty()) return {};
-    return {AnimatorClipInfo{s.clip, 1.0f}};
+    const AnimationClip* clip = ClipOf(s);
+    return {AnimatorClipInfo{clip ? clip->name() : s.clip, 1.0f}};
 }
 
 void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
@@ -76,23 +81,221 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     Log::WarningF("Animator.Play: state '{}' could not be found on layer {}", stateName, layer);
 }
 
+void Animator::PlayInFixedTime(std::string_view stateName, int layer, float fixedTime) {
+    const float seconds = std::isfinite(fixedTime) ? fixedTime : 0.0f;
+    for (int i = 0; i < layerCount(); ++i) {
+        if (layer >= 0 && i != layer) continue;
+        for (const State& s : layers_[i].states) {
+            if (s.name != stateName) continue;
+            Play(stateName, i, s.length > 0.0f ? seconds / s.length : 0.0f);
+            return;
+        }
+        if (layer >= 0) break;
+    }
+    Log::WarningF("Animator.PlayInFixedTime: state '{}' could not be found on layer {}", stateName, layer);
+}
+
 void Animator::CrossFade(std::string_view stateName, float normalizedTransitionDuration, int layer) {
     crossFades_.push_back({std::string(stateName), normalizedTransitionDuration, layer});
     Play(stateName, layer, 0.0f);
 }
 
+void Animator::CrossFadeInFixedTime(std::string_view stateName, float fixedTransitionDuration, int layer) {
+    crossFades_.push_back({std::string(stateName), fixedTransitionDuration, layer, true});
+    Play(stateName, layer, 0.0f);
+}
+
+void Animator::AddParameter(std::string name, AnimatorControllerParameterType type) {
+    for (Parameter& p : parameters_) {
+        if (p.name == name) {
+            p.type = type;
+            return;
+        }
+    }
+    parameters_.push_back({std::move(name), type, 0.0f});
+}
+
+bool Animator::HasParameter(std::string_view name) const {
+    for (const Parameter& p : parameters_)
+        if (p.name == name) return true;
+    return false;
+}
+
+const Animator::Parameter* Animator::FindParameter(std::string_view name, AnimatorControllerParameterType type,
+                                                   const char* what) const {
+    for (const Parameter& p : parameters_) {
+        if (p.name != name) continue;
+        if (p.type == type) return &p;
+        Log::WarningF("Animator.{}: parameter '{}' is of another type", what, name);
+        return nullptr;
+    }
+    Log::WarningF("Animator.{}: parameter '{}' does not exist", what, name);
+    return nullptr;
+}
+
+Animator::Parameter* Animator::FindParameter(std::string_view name, AnimatorControllerParameterType type,
+                                             const char* what) {
+    return const_cast<Parameter*>(std::as_const(*this).FindParameter(name, type, what));
+}
+
+void Animator::SetInteger(std::string_view name, int value) {
+    Parameter* p = FindParameter(name, AnimatorControllerParameterType::Int, "SetInteger");
+    if (!p || p->value == static_cast<float>(value)) return;
+    p->value = static_cast<float>(value);
+    changedInts_.push_back(p->name);
+}
+
+int Animator::GetInteger(std::string_view name) const {
+    const Parameter* p = FindParameter(name, AnimatorControllerParameterType::Int, "GetInteger");
+    return p ? static_cast<int>(p->value) : 0;
+}
+
+void Animator::SetFloat(std::string_view name, float value) {
+    if (Parameter* p = FindParameter(name, AnimatorControllerParameterType::Float, "SetFloat")) p->value = value;
+}
+
+float Animator::GetFloat(std::string_view name) const {
+    const Parameter* p = FindParameter(name, AnimatorControllerParameterType::Float, "GetFloat");
+    return p ? p->value : 0.0f;
+}
+
+void Animator::SetBool(std::string_view name, bool value) {
+    if (Parameter* p = FindParameter(name, AnimatorControllerParameterType::Bool, "SetBool"))
+        p->value = value ? 1.0f : 0.0f;
+}
+
+bool Animator::GetBool(std::string_view name) const {
+    const Parameter* p = FindParameter(name, AnimatorControllerParameterType::Bool, "GetBool");
+    return p && p->value != 0.0f;
+}
+
+void Animator::SetTrigger(std::string_view name) {
+    if (Parameter* p = FindParameter(name, AnimatorControllerParameterType::Trigger, "SetTrigger")) p->value = 1.0f;
+}
+
+void Animator::ResetTrigger(std::string_view name) {
+    if (Parameter* p = FindParameter(name, AnimatorControllerParameterType::Trigger, "ResetTrigger")) p->value = 0.0f;
+}
+
+void Animator::AddIntTransition(int layer, std::string parameter, int value, std::string state) {
+    intTransitions_.push_back({layer, std::move(parameter), value, std::move(state)});
+}
+
+const AnimationClip* Animator::ClipOf(const State& state) const {
+    if (state.clip.empty()) return nullptr;
+    const AnimatorController* controller = runtimeAnimatorController.Get();
+    if (!controller) return nullptr;
+    if (const auto* over = dynamic_cast<const AnimatorOverrideController*>(controller)) {
+        if (const AnimationClip* clip = over->OverrideOf(state.clip)) return clip;
+        controller = over->runtimeAnimatorController.Get();
+        if (!controller) return nullptr;
+    }
+    for (const auto& clip : controller->animationClips)
+        if (clip && clip->name() == state.clip) return clip.Get();
+    return nullptr;
+}
+
+float Animator::StateLength(const State& state) const {
+    const AnimationClip* clip = ClipOf(state);
+    return clip && clip->length > 0.0f ? clip->length : state.length;
+}
+
+void Animator::ApplyTransitions() {
+    if (changedInts_.empty()) return;
+    std::vector<std::string> changed;
+    changed.swap(changedInts_);
+    for (const IntTransition& t : intTransitions_) {
+        if (std::find(changed.begin(), changed.end(), t.parameter) == changed.end()) continue;
+        const Parameter* p = FindParameter(t.parameter, AnimatorControllerParameterType::Int, "transition");
+        if (p && static_cast<int>(p->value) == t.value) Play(t.state, t.layer, 0.0f);
+    }
+}
+
+void Animator::FireEvents(const State& state, float fromSeconds, float toSeconds) {
+    const AnimationClip* clip = ClipOf(state);
+    if (!clip || clip->events.empty() || toSeconds <= fromSeconds) return;
+    const float length = clip->length > 0.0f ? clip->length : state.length;
+    if (length <= 0.0f) return;
+    // Copied: a receiver may change the clip's events.
+    const std::vector<AnimationEvent> events = clip->events;
+    // A frame long enough to pass the clip many times fires each loop's events at most a few times over.
+    const int firstLoop = static_cast<int>(std::floor(fromSeconds / length));
+    const int lastLoop = std::min(static_cast<int>(std::floor(toSeconds / length)), firstLoop + 8);
+    for (int loop = firstLoop; loop <= lastLoop; ++loop) {
+        for (const AnimationEvent& e : events) {
+            const float at = static_cast<float>(loop) * length + e.time;
+            if (at > fromSeconds && at <= toSeconds) SendAnimationEvent(sceneObject(), e);
+        }
+    }
+}
+
 void Animator::Update() {
-    float dt = Time::deltaTime() * speed;
+    Step(updateMode == AnimatorUpdateMode::UnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+}
+
+void Animator::Step(float deltaTime) {
+    ApplyTransitions();
+    const float dt = deltaTime * speed;
     if (dt != 0.0f) {
-        for (Layer& l : layers_) {
+        for (int i = 0; i < layerCount(); ++i) {
+            Layer& l = layers_[static_cast<size_t>(i)];
             if (l.current < 0) continue;
-            const State& s = l.states[l.current];
-            if (s.length <= 0.0f) continue;
-            l.normalizedTime += dt / s.length;
-            if (!s.loop && l.normalizedTime > 1.0f) l.normalizedTime = 1.0f;
+            const State s = l.states[static_cast<size_t>(l.current)];
+            const float length = StateLength(s);
+            if (length <= 0.0f) continue;
+            const float before = l.normalizedTime;
+            float after = before + dt / length;
+            if (!s.loop && after > 1.0f) after = 1.0f;
+            l.normalizedTime = after;
+            FireEvents(s, before * length, after * length);
+            // A state that plays once hands back to the state its layer's int transitions name now.
+            if (!s.loop && after >= 1.0f && before < 1.0f) {
+                for (const IntTransition& t : intTransitions_) {
+                    if (t.layer != i || t.state == s.name || !HasParameter(t.parameter)) continue;
+                    if (GetInteger(t.parameter) == t.value) {
+                        Play(t.state, i, 0.0f);
+                        break;
+                    }
+                }
+            }
         }
     }
     Notify();
+}
+
+void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight) {
+    if (!inIkPass_) {
+        Log::Warning("Animator.SetLookAtWeight: look-at goals are set only in the inverse-kinematics pass");
+        return;
+    }
+    lookAtWeight_ = weight;
+}
+
+void Animator::SetLookAtPosition(const glm::vec3& position) {
+    if (!inIkPass_) {
+        Log::Warning("Animator.SetLookAtPosition: look-at goals are set only in the inverse-kinematics pass");
+        return;
+    }
+    lookAtPosition_ = position;
+}
+
+void SendAnimationEvent(SceneObject* object, const AnimationEvent& event) {
+    if (!object) return;
+    Handle<SceneObject> keep(object);
+    bool taken = false;
+    for (size_t i = 0; keep && i < object->componentCount(); ++i) {
+        Component* c = object->GetComponentAt(i);
+        auto* receiver = dynamic_cast<IAnimationEventReceiver*>(c);
+        if (!receiver || !c->isActiveAndEnabled()) continue;
+        try {
+            taken = receiver->ReceiveAnimationEvent(event) || taken;
+        } catch (const std::exception& e) {
+            Log::Exception(std::string(e.what()));
+        }
+    }
+    if (!taken)
+        Log::ErrorF("'{}' AnimationEvent has no function name specified or no receiver on {}", event.functionName,
+                    object->name());
 }
 
 void Animator::Notify() {
@@ -109,7 +312,11 @@ void Animator::Notify() {
     for (int layer = 0; layer < layerCount(); ++layer) {
         if (!layers_[static_cast<size_t>(layer)].ikPass) continue;
         for (const auto& r : receivers_)
-            if (auto* c = r.Get()) dynamic_cast<IAnimatorNotified*>(c)->OnAnimatorIK(layer);
+            if (auto* c = r.Get()) {
+                inIkPass_ = true;
+                dynamic_cast<IAnimatorNotified*>(c)->OnAnimatorIK(layer);
+                inIkPass_ = false;
+            }
     }
 }
 

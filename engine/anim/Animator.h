@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
+#include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 
 namespace engine {
@@ -24,6 +27,22 @@ struct AnimatorClipInfo {
     std::string clipName;
     float weight = 1.0f;
 };
+
+// Components on an animator's (or legacy animation's) object that take the events of the clips it plays.
+// True when the receiver has a function of the event's name (and ran it).
+class IAnimationEventReceiver {
+public:
+    virtual ~IAnimationEventReceiver() = default;
+    virtual bool ReceiveAnimationEvent(const AnimationEvent& event) = 0;
+};
+
+// Sends the event to the enabled receivers on `object`; an event nobody takes logs an error.
+class SceneObject;
+void SendAnimationEvent(SceneObject* object, const AnimationEvent& event);
+
+enum class AnimatorControllerParameterType : int32_t { Float = 1, Int = 3, Bool = 4, Trigger = 9 };
+enum class AnimatorCullingMode : int32_t { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 };
+enum class AnimatorUpdateMode : int32_t { Normal = 0, AnimatePhysics = 1, UnscaledTime = 2 };
 
 // Components on an animator's object that take its notices: every frame the animator runs, after its
 // states have moved, the root-motion notice (OnAnimatorMove), then the inverse-kinematics notice of each
@@ -61,19 +80,63 @@ public:
     // Plays the state from normalizedTime (non-finite: from 0). Layer -1 means the first layer that
     // has such a state. A state that cannot be found logs a warning and changes nothing.
     void Play(std::string_view stateName, int layer = -1, float normalizedTime = 0.0f);
+    // Plays the state from `fixedTime` seconds into its clip (non-finite: from 0), as Play does.
+    void PlayInFixedTime(std::string_view stateName, int layer = -1, float fixedTime = 0.0f);
 
     // A cross-fade into a state over a share of its length. Nothing is blended: it is recorded, and the
     // layer moves to the state at once (when it exists, as Play does; else a warning).
     struct CrossFadeRecord {
         std::string stateName;
-        float normalizedTransitionDuration = 0.0f;
+        float normalizedTransitionDuration = 0.0f;  // seconds when `fixedTime`
         int layer = -1;
+        bool fixedTime = false;
     };
     void CrossFade(std::string_view stateName, float normalizedTransitionDuration, int layer = -1);
+    // The same over a duration in seconds.
+    void CrossFadeInFixedTime(std::string_view stateName, float fixedTransitionDuration, int layer = -1);
+
+    // Parameters of the controller. Setting or reading one that was not added, or as another type, logs a
+    // warning and changes nothing (reads answer 0 / false). A trigger stays set until a transition uses it
+    // or it is reset.
+    void AddParameter(std::string name, AnimatorControllerParameterType type);
+    bool HasParameter(std::string_view name) const;
+    void SetInteger(std::string_view name, int value);
+    int GetInteger(std::string_view name) const;
+    void SetFloat(std::string_view name, float value);
+    float GetFloat(std::string_view name) const;
+    void SetBool(std::string_view name, bool value);
+    bool GetBool(std::string_view name) const;
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(std::string_view name);
+
+    // The controller's transitions on an int parameter: when `parameter` takes `value`, `layer` moves to
+    // `state` at the next update; a state that plays once returns, when it ends, to the state of the
+    // parameter's current value.
+    void AddIntTransition(int layer, std::string parameter, int value, std::string state);
+
+    // Moves every layer by `deltaTime` seconds (times speed), fires the clip events passed and raises the
+    // notices, as a frame does; for animators stepped by hand.
+    void Step(float deltaTime);
+
+    AnimatorCullingMode cullingMode = AnimatorCullingMode::AlwaysAnimate;
+    // UnscaledTime steps on the frame's real seconds rather than its scaled ones.
+    AnimatorUpdateMode updateMode = AnimatorUpdateMode::Normal;
+
+    // Look-at goals, only inside the inverse-kinematics notice (elsewhere a warning, nothing kept).
+    void SetLookAtWeight(float weight, float bodyWeight = 0.0f, float headWeight = 1.0f, float eyesWeight = 0.0f,
+                         float clampWeight = 0.5f);
+    void SetLookAtPosition(const glm::vec3& position);
+    float lookAtWeight() const { return lookAtWeight_; }
+    const glm::vec3& lookAtPosition() const { return lookAtPosition_; }
+
+    // The clip a state plays: the controller's clip of its clip name, or its override's.
+    const AnimationClip* ClipOf(const State& state) const;
     const std::vector<CrossFadeRecord>& crossFades() const { return crossFades_; }
     void ClearCrossFades() { crossFades_.clear(); }
 
     float speed = 1.0f;
+    // The controller whose clips the states play (an override controller too); none when unset.
+    Handle<AnimatorController> runtimeAnimatorController;
 
     void Update() override;
 
@@ -85,7 +148,29 @@ private:
         float normalizedTime = 0.0f;
         bool ikPass = false;
     };
+    struct Parameter {
+        std::string name;
+        AnimatorControllerParameterType type;
+        float value = 0.0f;  // ints and bools as their numbers
+    };
+    struct IntTransition {
+        int layer;
+        std::string parameter;
+        int value;
+        std::string state;
+    };
+    Parameter* FindParameter(std::string_view name, AnimatorControllerParameterType type, const char* what);
+    const Parameter* FindParameter(std::string_view name, AnimatorControllerParameterType type, const char* what) const;
+    float StateLength(const State& state) const;
+    void ApplyTransitions();
+    void FireEvents(const State& state, float fromSeconds, float toSeconds);
     void Notify();
+    std::vector<Parameter> parameters_;
+    std::vector<IntTransition> intTransitions_;
+    std::vector<std::string> changedInts_;
+    bool inIkPass_ = false;
+    float lookAtWeight_ = 0.0f;
+    glm::vec3 lookAtPosition_{0.0f};
     std::vector<Layer> layers_;
     std::vector<CrossFadeRecord> crossFades_;
     std::vector<Handle<Component>> receivers_;

@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "engine/common/Color.h"
 
 namespace engine {
@@ -44,7 +46,34 @@ struct Gradient {
         alphaKeys.assign({{1.0f, 0.0f}, {1.0f, 1.0f}});
     }
 
+    // The colour at `time` (clamped to 0..1): colour and alpha keys each blended linearly between the keys
+    // around it (held at the earlier key in Fixed mode) and held past the first and last keys.
+    Color Evaluate(float time) const {
+        const glm::vec3 rgb = Sample(colorKeys, time, [](const GradientColorKey& k) { return glm::vec3(k.color); });
+        const float a = Sample(alphaKeys, time, [](const GradientAlphaKey& k) { return k.alpha; });
+        return Color(rgb, a);
+    }
+
     bool operator==(const Gradient&) const = default;
+
+private:
+    template <typename Key, typename Value>
+    auto Sample(const std::vector<Key>& keys, float time, Value value) const -> decltype(value(keys.front())) {
+        using V = decltype(value(keys.front()));
+        if (keys.empty()) return V(1.0f);
+        const float t = time < 0.0f ? 0.0f : (time > 1.0f ? 1.0f : time);
+        if (t <= keys.front().time) return value(keys.front());
+        for (size_t i = 1; i < keys.size(); ++i) {
+            const Key& a = keys[i - 1];
+            const Key& b = keys[i];
+            if (t > b.time) continue;
+            if (mode == GradientMode::Fixed) return value(b);
+            const float span = b.time - a.time;
+            const float f = span > 0.0f ? (t - a.time) / span : 1.0f;
+            return value(a) + (value(b) - value(a)) * f;
+        }
+        return value(keys.back());
+    }
 };
 
 }  // namespace engine

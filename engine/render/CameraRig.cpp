@@ -49,6 +49,7 @@ void RegisterRenderComponents(ComponentRegistry& r) {
     light["innerSpotAngle"] = Float(&Light::innerSpotAngle);
     light["cullingMask"] = Int(&Light::cullingMask);
     Add<MeshRenderer>(r, "MeshRenderer").fields["propertyOverrides"] = Int(&MeshRenderer::propertyOverrides);
+    Add<SkinnedMeshRenderer>(r, "SkinnedMeshRenderer");
     Add<CameraBrain>(r, "CameraBrain");
     auto& vcam = Add<VirtualCamera>(r, "VirtualCamera").fields;
     vcam["priority"] = Int(&VirtualCamera::priority);

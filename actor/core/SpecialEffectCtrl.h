@@ -1,0 +1,121 @@
+#pragma once
+// Resident special effects of an actor: effect templates fixed to nodes of its model (auras, glows, trails
+// that belong to a character), created per slot type, shown or hidden, and removed at once or after their
+// material colour has faded out.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/assets/AssetTypes.h"
+#include "engine/core/Object.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+
+namespace YarvGame::Actor {
+
+enum class SpecialEffectType : int32_t {
+    Common = 0,
+    Special1,
+    Special2,
+    Special3,
+    Special4,
+    Special5,
+    Special6,
+    Special7,
+    Special8,
+    Special9,
+    Special10,
+    Special11,
+    Special12,
+    Special13,
+    Special14,
+    Special15,
+    Special16,
+};
+
+// One configured entry of the actor's list, with its run-time state.
+struct SpecialEffect {
+    engine::Handle<engine::Transform> node;
+    engine::Handle<engine::SceneObject> effect;
+    SpecialEffectType type = SpecialEffectType::Common;
+    float fadeTime = 0.7f;
+    engine::Handle<engine::SceneObject> instanceEffect;
+    glm::vec3 offsetPosition{0.0f};
+    glm::vec3 scale{1.0f};
+    glm::vec3 rotation{0.0f};  // Euler angles in degrees
+    float remainTime = 0.0f;
+    std::vector<engine::Handle<engine::Material>> materials;
+
+    void Init() { materials.clear(); }
+    // The instance's own materials of its active renderers, collected while the list is empty.
+    const std::vector<engine::Handle<engine::Material>>& GetAllMaterials();
+    void SetVisible(bool visible);
+    // Destroys the collected materials and the instance, and forgets both.
+    void Release();
+};
+
+class SpecialEffectCtrl {
+public:
+    SpecialEffectCtrl() = default;
+    SpecialEffectCtrl(const SpecialEffectCtrl&) = delete;
+    SpecialEffectCtrl& operator=(const SpecialEffectCtrl&) = delete;
+    ~SpecialEffectCtrl();
+
+    // Entries are shared with the actor's list: the same entry may stand in it more than once.
+    using EffectList = std::vector<std::shared_ptr<SpecialEffect>>;
+    void CreateSpecialEffect(const EffectList* list, SpecialEffectType type);
+    void DestorySpecialEffect(SpecialEffectType type, bool immediately);
+    void DestoryAllSpecialEffect(bool immediately);
+    void SetEffectVisible(SpecialEffectType type, bool visible);
+    void OnUpdate(float deltaTime);
+
+    const std::map<SpecialEffectType, EffectList>& specialEffectDict() const { return specialEffectDict_; }
+    size_t fadingCount() const { return destoryList_.size(); }
+
+private:
+    void Instantiate(SpecialEffect& entry);
+    // Hands the entry's instance to a fading record of its own, so that the entry may be created again
+    // while the old instance still fades.
+    void StartFade(SpecialEffect& entry);
+
+    std::map<SpecialEffectType, EffectList> specialEffectDict_;
+    std::vector<std::unique_ptr<SpecialEffect>> destoryList_;
+};
+
+enum class PropType : int32_t { FLOAT = 0, VECTOR = 1, TEXTURE = 2 };
+
+// One material property value of the actor's list; the actor writes it to its materials while Dirty.
+class EffectProperty {
+public:
+    using Value = std::variant<float, glm::vec4, engine::Texture*>;
+
+    EffectProperty() = default;
+    // The value is read as the type says (a value of another kind counts as that kind's zero); a type that is
+    // none of the three logs a warning and stores nothing.
+    EffectProperty(PropType type, std::string name, const Value& value);
+
+    PropType DataType = PropType::FLOAT;
+    std::string Name;
+    bool Dirty = false;
+
+    float FloatValue() const { return m_floatValue; }
+    void SetFloatValue(float value);
+    const glm::vec4& VectorValue() const { return m_vectorValue; }
+    void SetVectorValue(const glm::vec4& value);
+    engine::Texture* TextureValue() const { return m_textureValue.Get(); }
+    void SetTextureValue(engine::Texture* value);
+
+private:
+    float m_floatValue = 0.0f;
+    glm::vec4 m_vectorValue{0.0f};
+    engine::Handle<engine::Texture> m_textureValue;
+};
+
+}  // namespace YarvGame::Actor
