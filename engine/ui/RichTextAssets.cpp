@@ -17,6 +17,34 @@ int32_t RichTextFontAsset::materialHashCode() const {
     return m ? RichTextNameHash(m->name()) : 0;
 }
 
+void RichTextSpriteAsset::UpdateLookupTables() {
+    nameLookup_.clear();
+    unicodeLookup_.clear();
+    for (size_t i = 0; i < spriteCharacterTable.size(); ++i) {
+        const RichTextSpriteCharacter& c = spriteCharacterTable[i];
+        nameLookup_.try_emplace(RichTextNameHash(c.name), int32_t(i));
+        // Sprites added without a code of their own share 0xFFFE: the name finds them, the code does not.
+        if (c.unicode != 0xFFFE) unicodeLookup_.try_emplace(c.unicode, int32_t(i));
+    }
+    ++lookupRebuilds_;
+}
+
+int32_t RichTextSpriteAsset::GetSpriteIndexFromName(std::string_view name) const {
+    auto it = nameLookup_.find(RichTextNameHash(name));
+    return it == nameLookup_.end() ? -1 : it->second;
+}
+
+int32_t RichTextSpriteAsset::GetSpriteIndexFromUnicode(uint32_t unicode) const {
+    auto it = unicodeLookup_.find(unicode);
+    return it == unicodeLookup_.end() ? -1 : it->second;
+}
+
+int32_t RichTextSpriteAsset::FindSpriteInfo(std::string_view name) const {
+    for (size_t i = 0; i < spriteInfoList.size(); ++i)
+        if (spriteInfoList[i].name == name) return int32_t(i);
+    return -1;
+}
+
 namespace {
 
 // The engine's assets live on the main thread; so does the registry.

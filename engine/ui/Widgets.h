@@ -27,9 +27,31 @@ private:
 
 class Button : public Selectable, public IPointerClickHandler {
 public:
+    // How the button shows its states on its image.
+    enum class Transition { None = 0, ColorTint = 1, SpriteSwap = 2, Animation = 3 };
+    // The sprites of a sprite-swap transition.
+    struct SpriteState {
+        Handle<Sprite> highlightedSprite;
+        Handle<Sprite> pressedSprite;
+        Handle<Sprite> selectedSprite;
+        Handle<Sprite> disabledSprite;
+    };
+
     UiEvent<> onClick;
     // The sprite its image shows while the button takes no input.
     Handle<Sprite> disabledSprite;
+    Transition transition = Transition::ColorTint;
+    Handle<Sprite> highlightedSprite;
+    Handle<Sprite> pressedSprite;
+    Handle<Sprite> selectedSprite;
+
+    SpriteState spriteState() const { return {highlightedSprite, pressedSprite, selectedSprite, disabledSprite}; }
+    void SetSpriteState(const SpriteState& state) {
+        highlightedSprite = state.highlightedSprite;
+        pressedSprite = state.pressedSprite;
+        selectedSprite = state.selectedSprite;
+        disabledSprite = state.disabledSprite;
+    }
 
     // A press as the pointer makes it: the click event when the button takes input.
     void Press();
