@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/common/Utf16.h"
+#include "engine/script/LuaClass.h"
 
 namespace engine {
 
@@ -106,5 +107,17 @@ RichTextSpriteAsset* RichTextRegistry::FindSpriteAsset(int32_t hash) { return Fi
 RichTextColorGradient* RichTextRegistry::FindColorGradientPreset(int32_t key) { return FindIn(Reg().gradients, key); }
 
 void RichTextRegistry::Reset() { Reg() = Registry{}; }
+
+}  // namespace engine
+
+namespace engine {
+
+YARV_LUA_PUBLISH(RichTextColorGradient) {
+    LuaClass<RichTextColorGradient>("RichTextColorGradient")
+        .Field("topLeft", &RichTextColorGradient::topLeft)
+        .Field("topRight", &RichTextColorGradient::topRight)
+        .Field("bottomLeft", &RichTextColorGradient::bottomLeft)
+        .Field("bottomRight", &RichTextColorGradient::bottomRight);
+}
 
 }  // namespace engine
