@@ -14,6 +14,8 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/ui/RichTextAssets.h"
 
 namespace engine {
 
@@ -142,6 +144,16 @@ private:
     RichTextInfo info_;
     int32_t meshUpdates_ = 0;
     int32_t vertexPushes_ = 0;
+};
+
+// A sub-mesh of a rich-text label that draws its inline sprites: their asset, the main texture of its
+// shared material and the texture its canvas renderer draws.
+class RichTextSubMesh : public Component {
+public:
+    Handle<RichTextSpriteAsset> spriteAsset;
+    Handle<Material> sharedMaterial;
+    Handle<Texture> materialMainTexture;
+    Handle<Texture> canvasTexture;
 };
 
 // The text without the markup the label would take for tags (what it counts and shows).
