@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/support/BenchReport.h"
@@ -31,8 +32,10 @@ void BM_BuildOneSprite(benchmark::State& state) {
             sprites.clear();
             state.ResumeTiming();
         }
-        sprites.push_back(std::make_unique<engine::TextureSprite>("s" + std::to_string(n++), source,
-                                                                  glm::vec4(0, 0, 16, 16), glm::vec2(0.5f)));
+        std::string name = "s";
+        name += std::to_string(n++);
+        sprites.push_back(
+            std::make_unique<engine::TextureSprite>(std::move(name), source, glm::vec4(0, 0, 16, 16), glm::vec2(0.5f)));
         atlas->AddSprite(sprites.back().get());
         atlas->Build();
         benchmark::DoNotOptimize(atlas->MainTexture()->pixels().data());

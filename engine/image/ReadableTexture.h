@@ -1,7 +1,8 @@
 #pragma once
 // A texture whose pixels the CPU can read and write: what a render texture is read back into, and
-// what sprites made at run time point at. Pixels are RGBA, 4 bytes each, rows bottom to top (texture
-// coordinates, y up).
+// what sprites made at run time point at. Pixels are RGBA, 4 bytes each, stored rows top to bottom as
+// render targets hold them (so a read-back is one copy); coordinates of the accessors count y up from
+// the bottom row, as texture coordinates do.
 
 #include <cstdint>
 #include <string>

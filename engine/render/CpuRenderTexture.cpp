@@ -106,7 +106,7 @@ bool ReadTexel(const Texture* texture, int32_t x, int32_t y, uint8_t rgba[4]) {
     } else if (auto* image = dynamic_cast<const ImageTexture*>(texture)) {
         std::copy_n(&image->pixels()[fromTop * 4], 4, rgba);
     } else if (auto* readable = dynamic_cast<const ReadableTexture*>(texture)) {
-        std::copy_n(&readable->pixels()[fromBottom * 4], 4, rgba);
+        std::copy_n(&readable->pixels()[fromTop * 4], 4, rgba);
     } else if (auto* rgb = dynamic_cast<const PixelTexture*>(texture)) {
         std::copy_n(&rgb->rgb[fromBottom * 3], 3, rgba);
         rgba[3] = 255;

@@ -77,6 +77,7 @@ void Atlas::Build() {
     _packer.Pack(true);
     _FillImageByRT();
     _GenSprites();
+    _builtRects = _packer.RectCount();
 }
 
 engine::TextureSprite* Atlas::GetSprite(const std::string& name) const {
@@ -93,6 +94,7 @@ void Atlas::Clear(bool resetRT) {
     _rawSprites.clear();
     if (resetRT) _ClearRT();
     _packer.Reset(_packer.Width, _packer.Height, _packer.Padding);
+    _builtRects = 0;
 }
 
 void Atlas::Destroy() {
@@ -115,7 +117,8 @@ void Atlas::_FillImageByRT() {
     namespace G = engine::CpuGraphics;
     G::SetActiveTarget(_rt);
     G::PushPixelProjection(float(_packer.Width), float(_packer.Height), true);
-    for (int32_t i = 0; i < _packer.RectCount(); ++i) {
+    // Rectangles of earlier builds all carry a name that has its sprite: only the new ones can draw.
+    for (int32_t i = _builtRects; i < _packer.RectCount(); ++i) {
         const int32_t id = _packer.GetRectId(i);
         if (_sprites.count(_names[size_t(id)])) continue;
         const RectInt r = _packer.GetRect(i);
@@ -145,7 +148,7 @@ void Atlas::_FillImageByRT() {
 
 void Atlas::_GenSprites() {
     const int32_t texHeight = _mainTex->height();
-    for (int32_t i = 0; i < _packer.RectCount(); ++i) {
+    for (int32_t i = _builtRects; i < _packer.RectCount(); ++i) {
         const int32_t id = _packer.GetRectId(i);
         const std::string& name = _names[size_t(id)];
         if (_sprites.count(name)) continue;

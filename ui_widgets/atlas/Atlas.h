@@ -79,6 +79,7 @@ private:
     // Sprites forgotten by Clear live on for the images that still show them, until the atlas ends.
     std::vector<std::shared_ptr<engine::TextureSprite>> _forgotten;
     std::vector<std::pair<engine::Handle<engine::RichTextSpriteAsset>, std::string>> _registered;
+    int32_t _builtRects = 0;  // packed rectangles the builds so far have drawn
     bool destroyed_ = false;
 };
 
