@@ -3,6 +3,7 @@
 #include <ctime>
 #include <regex>
 
+#include "engine/assets/FieldSetters.h"
 #include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
@@ -227,6 +228,10 @@ engine::Routine TextImageDownloaderHelper::DoReplaceTexture(engine::Handle<engin
 
 void TextImageDownloaderHelper::ClearAtlas() {
     if (RuntimeAtlas::Atlas* atlas = HookedAtlas()) atlas->Clear(true);
+}
+
+void RegisterImageDownloadComponents(engine::ComponentRegistry& registry) {
+    engine::fields::Add<TextImageDownloaderHelper>(registry, "TextImageDownloaderHelper");
 }
 
 YARV_LUA_PUBLISH(TextImageDownloaderHelper) {

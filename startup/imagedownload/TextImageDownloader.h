@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/routine/Routine.h"
@@ -78,5 +79,8 @@ public:
 
     std::unique_ptr<DownloadFileHelper> m_FileDownloader;
 };
+
+// The scripts' downloader component by name, for templates.
+void RegisterImageDownloadComponents(engine::ComponentRegistry& registry = engine::ComponentRegistry::Default());
 
 }  // namespace YarvGame::Network

@@ -373,6 +373,25 @@ TEST_F(SpriteByNameTest, ANullTargetIsReportedWithTheScriptStack) {
     EXPECT_NE(lua->Lua()->GetPath("traced").AsString().find("stack traceback"), std::string::npos);
 }
 
+TEST_F(SpriteByNameTest, ScriptsReachTheMembersOnTheirUiToolsClass) {
+    engine::ScopedLogCapture log;
+    auto* image = engine::SceneObject::Create("Img")->AddComponent<engine::UiImage>();
+    lua->Lua()->SetGlobal("img", engine::LuaObject(image));
+    lua->Lua()->DoString(
+        "UITools.SetImageSprite(nil, 'spr_a')\n"
+        "UITools.SetImageSpriteWithCallback(img, 'spr_b', function() loaded = 'yes' end)\n"
+        "local atlas = RuntimeAtlas.Atlas.New(64, 64, 1, 4)\n"
+        "atlas:Build()\n"
+        "made = atlas.RT ~= nil and atlas:GetSprite('none') == nil\n"
+        "hooked = UITools.HookAtlas == nil\n");
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "ChangeImageSprite error: image is null"));
+    EXPECT_TRUE(lua->Lua()->GetPath("made").AsBool());
+    EXPECT_TRUE(lua->Lua()->GetPath("hooked").AsBool());
+    ASSERT_TRUE(PumpIdle());
+    EXPECT_EQ(lua->Lua()->GetPath("loaded").AsString(), "yes");
+    EXPECT_EQ(image->sprite.Get()->name(), "spr_b");
+}
+
 TEST_F(SpriteByNameTest, AButtonStateTakesTheLoadedSprite) {
     auto* go = engine::SceneObject::Create("Btn");
     auto* button = go->AddComponent<engine::Button>();

@@ -1,6 +1,7 @@
 #include "ui_widgets/install/InstallUiWidgets.h"
 
 #include "ui_widgets/atlas/AtlasComponents.h"
+#include "ui_widgets/text/TextComponents.h"
 #include "ui_widgets/widgets/WidgetComponents.h"
 
 namespace YarvGame::UI {
@@ -8,6 +9,7 @@ namespace YarvGame::UI {
 void InstallUiWidgets() {
     RegisterWidgetComponents();
     UIWidgets::RegisterAtlasComponents();
+    UIWidgets::RegisterTextComponents();
 }
 
 }  // namespace YarvGame::UI
