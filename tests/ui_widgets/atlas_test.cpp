@@ -21,6 +21,7 @@
 #include "host/lua/LuaLoader.h"
 #include "host/lua/LuaManager.h"
 #include "tests/assets/loader/LoaderTestEnv.h"
+#include "tests/support/ScriptSurface.h"
 #include "tests/support/TempDir.h"
 #include "ui_widgets/atlas/Atlas.h"
 #include "ui_widgets/atlas/ListQuickRemove.h"
@@ -37,6 +38,21 @@ using YarvGame::UIWidgets::UIRuntimeAtlas;
 using YarvGame::UIWidgets::UISpriteCollection;
 using YarvGame::UIWidgets::UIToolsSprites;
 namespace ab = YarvGame::AssetBundleModule;
+
+TEST(AtlasSurfaceTest, EveryScriptFacingMemberIsPublished) {
+    EXPECT_EQ(testsupport::CheckSurface(R"({
+        {"UITools", {"SetImageSprite", "SetImageSpriteGo", "SetImageSpriteWithCallback", "SetButtonSpriteState",
+                     "LoadSpriteByNameAsync", "PreloadSprite", "SetImageSpriteFromResources", "HookAtlas",
+                     "SetButtonGray"}},
+        {"RuntimeAtlas.Atlas", {"New", "Destroy", "Clear", "GetSprite", "AddSprite", "Build", "Capacity",
+                                "PixelsPerUnit", "Mat", "RT", "MainTexture"}},
+        {"UIRuntimeAtlas", {"Init", "SetSprite", "ReplaceAllImage", "Atlas", "Size", "Format", "InitOnAwake",
+                            "ReplacePrefabSprites", "IncludeInactive", "HookOnEnable", "DisplayAtlas", "ExceptNames",
+                            "Collections", "isCollectionWhenSetImageSprite", "useSpriteAsset", "spriteAssetName",
+                            "spriteAssetMat", "spriteAsset"}},
+    })"),
+              "");
+}
 
 TEST(RectPackerTest, SeventeenSquaresFillFourColumnsAndTheLastIsDropped) {
     RectPacker packer(256, 256, 1);

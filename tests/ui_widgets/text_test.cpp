@@ -13,6 +13,7 @@
 #include "engine/io/Application.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "tests/support/ScriptSurface.h"
 #include "tests/ui/UiFixture.h"
 #include "ui_widgets/text/EmojiConfigUtils.h"
 #include "ui_widgets/text/GeneralText.h"
@@ -27,6 +28,17 @@ using YarvGame::UIWidgets::GeneralText;
 using YarvGame::UIWidgets::HyperLinkHelper;
 using YarvGame::UIWidgets::HyperLinkType;
 using YarvGame::UIWidgets::TextAlphaAdapter;
+
+TEST(TextSurfaceTest, EveryScriptFacingMemberIsPublished) {
+    EXPECT_EQ(testsupport::CheckSurface(R"({
+        {"GeneralText", {"GetComponent", "text", "textType", "SetColor", "SetShadowColor"}},
+        {"HyperLinkHelper", {"m_LinkType", "m_hoverChangeColor", "clickedHandlerLua"}},
+        {"DramaWordPlay", {"PlayDrama", "ShowAllText", "ShowDramaAllText", "GetNoCmdText", "speed", "autoPlay",
+                           "keepEffect", "effectCount", "textEffectMaterial", "onPlayFinishedLua"}},
+        {"UICharLimit", {"SetCharLimit", "CharLimit"}},
+    })"),
+              "");
+}
 
 TEST(GeneralTextTest, WrapsTheRichLabelWhenBothExistAndSetsTheShadow) {
     engine::World::Reset();
