@@ -4,6 +4,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/image/Image.h"
+#include "engine/image/ReadableTexture.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine {
@@ -34,6 +35,10 @@ bool TextureSize(const Texture* texture, glm::ivec2& size) {
         size = {i->width(), i->height()};
         return true;
     }
+    if (auto* r = dynamic_cast<const ReadableTexture*>(texture)) {
+        size = {r->width(), r->height()};
+        return true;
+    }
     return false;
 }
 
@@ -43,6 +48,14 @@ std::unique_ptr<TextureSprite> TextureSprite::Whole(std::string name, std::share
     if (!texture || !TextureSize(texture.get(), size)) return nullptr;
     return std::make_unique<TextureSprite>(std::move(name), std::move(texture),
                                            glm::vec4(0.0f, 0.0f, float(size.x), float(size.y)), pivot);
+}
+
+bool TextureSprite::TextureUv(glm::vec4& uv) const {
+    glm::ivec2 size;
+    if (!texture || !TextureSize(texture.get(), size) || size.x <= 0 || size.y <= 0) return false;
+    uv = {rect.x / float(size.x), rect.y / float(size.y), (rect.x + rect.z) / float(size.x),
+          (rect.y + rect.w) / float(size.y)};
+    return true;
 }
 
 float UiImage::pixelsPerUnit() const {

@@ -41,6 +41,13 @@ public:
     std::shared_ptr<Texture2D> texture;
     glm::vec4 rect;  // x, y, width, height
     glm::vec2 pivot;
+    glm::vec4 border{0.0f};  // left, bottom, right, top, in pixels (nine-slice edges)
+
+    // The pivot in pixels of the rectangle.
+    glm::vec2 pivotPixels() const { return pivot * glm::vec2(rect.z, rect.w); }
+    // The rectangle's texture coordinates (0..1 of the texture, y up): u and v minimum, u and v maximum;
+    // false when the texture's size is not known.
+    bool TextureUv(glm::vec4& uv) const;
 };
 
 // A texture of a known size with its pixels (RGB, 3 bytes each, rows bottom to top).

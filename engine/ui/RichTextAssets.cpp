@@ -3,6 +3,7 @@
 #include <map>
 
 #include "engine/common/Utf16.h"
+#include "engine/script/LuaClass.h"
 
 namespace engine {
 
@@ -15,6 +16,34 @@ int32_t RichTextNameHash(std::string_view name) {
 int32_t RichTextFontAsset::materialHashCode() const {
     const Material* m = material.Get();
     return m ? RichTextNameHash(m->name()) : 0;
+}
+
+void RichTextSpriteAsset::UpdateLookupTables() {
+    nameLookup_.clear();
+    unicodeLookup_.clear();
+    for (size_t i = 0; i < spriteCharacterTable.size(); ++i) {
+        const RichTextSpriteCharacter& c = spriteCharacterTable[i];
+        nameLookup_.try_emplace(RichTextNameHash(c.name), int32_t(i));
+        // Sprites added without a code of their own share 0xFFFE: the name finds them, the code does not.
+        if (c.unicode != 0xFFFE) unicodeLookup_.try_emplace(c.unicode, int32_t(i));
+    }
+    ++lookupRebuilds_;
+}
+
+int32_t RichTextSpriteAsset::GetSpriteIndexFromName(std::string_view name) const {
+    auto it = nameLookup_.find(RichTextNameHash(name));
+    return it == nameLookup_.end() ? -1 : it->second;
+}
+
+int32_t RichTextSpriteAsset::GetSpriteIndexFromUnicode(uint32_t unicode) const {
+    auto it = unicodeLookup_.find(unicode);
+    return it == unicodeLookup_.end() ? -1 : it->second;
+}
+
+int32_t RichTextSpriteAsset::FindSpriteInfo(std::string_view name) const {
+    for (size_t i = 0; i < spriteInfoList.size(); ++i)
+        if (spriteInfoList[i].name == name) return int32_t(i);
+    return -1;
 }
 
 namespace {
@@ -78,5 +107,17 @@ RichTextSpriteAsset* RichTextRegistry::FindSpriteAsset(int32_t hash) { return Fi
 RichTextColorGradient* RichTextRegistry::FindColorGradientPreset(int32_t key) { return FindIn(Reg().gradients, key); }
 
 void RichTextRegistry::Reset() { Reg() = Registry{}; }
+
+}  // namespace engine
+
+namespace engine {
+
+YARV_LUA_PUBLISH(RichTextColorGradient) {
+    LuaClass<RichTextColorGradient>("RichTextColorGradient")
+        .Field("topLeft", &RichTextColorGradient::topLeft)
+        .Field("topRight", &RichTextColorGradient::topRight)
+        .Field("bottomLeft", &RichTextColorGradient::bottomLeft)
+        .Field("bottomRight", &RichTextColorGradient::bottomRight);
+}
 
 }  // namespace engine

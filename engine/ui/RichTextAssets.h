@@ -5,6 +5,7 @@
 // the names and the few values the game reads.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,37 @@ public:
     Handle<Material> material;
 };
 
+// One picture of a sprite set: where it sits in the set's texture and how it stands on the line.
+struct RichTextSpriteGlyph {
+    struct Metrics {
+        float width = 0, height = 0, horizontalBearingX = 0, horizontalBearingY = 0, horizontalAdvance = 0;
+    };
+    uint32_t index = 0;
+    Metrics metrics;
+    glm::vec4 glyphRect{0.0f};  // x, y, width, height in the texture's pixels
+    float scale = 1.0f;
+    Handle<Sprite> sprite;
+};
+
+// A character of the set: the code a text names it by, its glyph and its name.
+struct RichTextSpriteCharacter {
+    uint32_t unicode = 0;
+    uint32_t glyphIndex = 0;
+    std::string name;
+    float scale = 1.0f;
+};
+
+// The older per-sprite record tags are also resolved through.
+struct RichTextSpriteInfo {
+    int32_t id = 0;
+    std::string name;
+    int32_t hashCode = 0;
+    int32_t unicode = 0;
+    float x = 0, y = 0, width = 0, height = 0;
+    float xAdvance = 0, scale = 1.0f, xOffset = 0, yOffset = 0;
+    Handle<Sprite> sprite;
+};
+
 // A sprite set inline sprite tags name.
 class RichTextSpriteAsset : public Asset {
 public:
@@ -37,6 +69,26 @@ public:
         : Asset(std::move(name), {}), glyphs(std::move(glyphs)) {}
     int32_t hashCode() const { return RichTextNameHash(name()); }
     std::vector<std::string> glyphs;  // sprite names, by glyph index
+
+    Handle<Texture> spriteSheet;
+    Handle<Material> material;
+    std::vector<RichTextSpriteGlyph> spriteGlyphTable;
+    std::vector<RichTextSpriteCharacter> spriteCharacterTable;
+    std::vector<RichTextSpriteInfo> spriteInfoList;
+
+    // Rebuilds the name and code lookups from the tables (after they were changed).
+    void UpdateLookupTables();
+    // Index in spriteCharacterTable of the character of that name (by its hash) or code; -1 when none.
+    int32_t GetSpriteIndexFromName(std::string_view name) const;
+    int32_t GetSpriteIndexFromUnicode(uint32_t unicode) const;
+    // Index in spriteInfoList of the entry of that name; -1 when none.
+    int32_t FindSpriteInfo(std::string_view name) const;
+    int32_t lookupRebuilds() const { return lookupRebuilds_; }
+
+private:
+    std::map<int32_t, int32_t> nameLookup_;
+    std::map<uint32_t, int32_t> unicodeLookup_;
+    int32_t lookupRebuilds_ = 0;
 };
 
 // A four-corner colour gradient preset.

@@ -1,6 +1,13 @@
 #include "engine/ui/Widgets.h"
 
 #include <algorithm>
+#include <iterator>
+
+#include <utf8.h>
+
+#include "engine/input/KeyEvents.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -54,4 +61,106 @@ void RichInputField::SetText(std::string text) {
 
 void RichInputField::EndEdit() { onEndEdit.Invoke(text_); }
 
+void RichInputField::SetTextWithoutNotify(std::string text) { text_ = std::move(text); }
+
+std::u32string RichInputField::text32() const {
+    std::u32string out;
+    try {
+        utf8::utf8to32(text_.begin(), text_.end(), std::back_inserter(out));
+    } catch (const utf8::exception&) {
+        out.assign(text_.begin(), text_.end());
+    }
+    return out;
+}
+
+void RichInputField::SetText32WithoutNotify(const std::u32string& text) {
+    std::string out;
+    utf8::utf32to8(text.begin(), text.end(), std::back_inserter(out));
+    text_ = std::move(out);
+    const auto length = int32_t(text.size());
+    caretPosition = std::clamp(caretPosition, 0, length);
+    selectionEnd = std::clamp(selectionEnd, 0, length);
+}
+
+void RichInputField::DeactivateInputField() {
+    if (!focused_) return;
+    focused_ = false;
+    EndEdit();
+}
+
+void RichInputField::Insert(char32_t c) {
+    if (readOnly) return;
+    std::u32string t = text32();
+    const int32_t lo = std::min(caretPosition, selectionEnd);
+    const int32_t hi = std::max(caretPosition, selectionEnd);
+    if (characterLimit > 0 && int32_t(t.size()) - (hi - lo) >= characterLimit) return;
+    t.erase(size_t(lo), size_t(hi - lo));
+    t.insert(t.begin() + lo, c);
+    caretPosition = selectionEnd = lo + 1;
+    SetText32WithoutNotify(t);
+    onValueChanged.Invoke(text_);
+    UpdateLabel();
+}
+
+void RichInputField::Append(const std::string& text) {
+    std::u32string chars;
+    try {
+        utf8::utf8to32(text.begin(), text.end(), std::back_inserter(chars));
+    } catch (const utf8::exception&) {
+        return;
+    }
+    for (char32_t c : chars) Insert(c);
+}
+
+void RichInputField::UpdateLabel() {
+    ++labelUpdates_;
+    RichText* label = textComponent.Get();
+    if (!label) return;
+    label->SetText(inputType == InputType::Password ? std::string(text32().size(), '*') : text_);
+}
+
+void RichInputField::SelectAll() {
+    caretPosition = int32_t(text32().size());
+    selectionEnd = 0;
+}
+
+void RichInputField::MoveTextStart(bool shift) {
+    selectionEnd = 0;
+    if (!shift) caretPosition = 0;
+}
+
+void RichInputField::MoveTextEnd(bool shift) {
+    selectionEnd = int32_t(text32().size());
+    if (!shift) caretPosition = selectionEnd;
+}
+
+void RichInputField::OnUpdateSelected() {
+    KeyEvent e;
+    bool handled = false;
+    while (KeyEvents::PopEvent(e)) {
+        handled = true;
+        if (e.type != KeyEvent::Type::KeyDown) continue;
+        if (e.keyCode == KeyCode::Return || e.keyCode == KeyCode::KeypadEnter || e.keyCode == KeyCode::Escape) {
+            DeactivateInputField();
+            break;
+        }
+        if (e.keyCode == KeyCode::Backspace) {
+            std::u32string t = text32();
+            const int32_t lo = std::min(caretPosition, selectionEnd);
+            const int32_t hi = std::max(caretPosition, selectionEnd);
+            if (hi > lo) {
+                t.erase(size_t(lo), size_t(hi - lo));
+            } else if (lo > 0) {
+                t.erase(size_t(lo - 1), 1);
+                --caretPosition;
+            }
+            caretPosition = selectionEnd = std::min(caretPosition, lo);
+            SetText32WithoutNotify(t);
+            onValueChanged.Invoke(text_);
+            continue;
+        }
+        if (e.character >= 0x20 && e.character != 0x7F) Insert(e.character);
+    }
+    if (handled) UpdateLabel();
+}
 }  // namespace engine

@@ -9,6 +9,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/ui/Pointer.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UiEvent.h"
 
 namespace engine {
@@ -27,9 +28,31 @@ private:
 
 class Button : public Selectable, public IPointerClickHandler {
 public:
+    // How the button shows its states on its image.
+    enum class Transition { None = 0, ColorTint = 1, SpriteSwap = 2, Animation = 3 };
+    // The sprites of a sprite-swap transition.
+    struct SpriteState {
+        Handle<Sprite> highlightedSprite;
+        Handle<Sprite> pressedSprite;
+        Handle<Sprite> selectedSprite;
+        Handle<Sprite> disabledSprite;
+    };
+
     UiEvent<> onClick;
     // The sprite its image shows while the button takes no input.
     Handle<Sprite> disabledSprite;
+    Transition transition = Transition::ColorTint;
+    Handle<Sprite> highlightedSprite;
+    Handle<Sprite> pressedSprite;
+    Handle<Sprite> selectedSprite;
+
+    SpriteState spriteState() const { return {highlightedSprite, pressedSprite, selectedSprite, disabledSprite}; }
+    void SetSpriteState(const SpriteState& state) {
+        highlightedSprite = state.highlightedSprite;
+        pressedSprite = state.pressedSprite;
+        selectedSprite = state.selectedSprite;
+        disabledSprite = state.disabledSprite;
+    }
 
     // A press as the pointer makes it: the click event when the button takes input.
     void Press();
@@ -75,20 +98,66 @@ private:
     bool wholeNumbers_ = false;
 };
 
-// The text input field of the rich-text package.
+// The text input field of the rich-text package. Positions (caret, selection end) are character
+// indices into the text; there is a selection when they differ.
 class RichInputField : public Selectable {
 public:
+    enum class LineType { SingleLine = 0, MultiLineSubmit = 1, MultiLineNewline = 2 };
+    enum class InputType { Standard = 0, AutoCorrect = 1, Password = 2 };
+
     UiEvent<std::string> onEndEdit;
     UiEvent<std::string> onValueChanged;
 
     const std::string& text() const { return text_; }
     // Raises onValueChanged when the text changes.
     void SetText(std::string text);
+    void SetTextWithoutNotify(std::string text);
     // The user leaves the field: onEndEdit with the current text.
     void EndEdit();
 
+    // The label that shows the text.
+    Handle<RichText> textComponent;
+    LineType lineType = LineType::SingleLine;
+    InputType inputType = InputType::Standard;
+    // Characters the field takes at most; 0 for no limit.
+    int32_t characterLimit = 0;
+    bool readOnly = false;
+    bool multiLine() const { return lineType != LineType::SingleLine; }
+
+    int32_t caretPosition = 0;
+    int32_t selectionEnd = 0;
+    bool hasSelection() const { return caretPosition != selectionEnd; }
+    std::u32string text32() const;
+    void SetText32WithoutNotify(const std::u32string& text);
+
+    bool isFocused() const { return focused_; }
+    void ActivateInputField() { focused_ = true; }
+    // Ends editing: the field loses the focus and raises onEndEdit.
+    void DeactivateInputField();
+
+    // The toolkit's insertion of a typed character: replaces the selection, keeps the character limit,
+    // moves the caret on and reports the change.
+    void Insert(char32_t c);
+    // Each character of the text inserted in turn.
+    void Append(const std::string& text);
+    // The label shows the text again (stars in a password field).
+    void UpdateLabel();
+    int32_t labelUpdates() const { return labelUpdates_; }
+    void SelectAll();
+    void MoveTextStart(bool shift);
+    void MoveTextEnd(bool shift);
+
+    // The events pending while the field has the focus: typed characters go in, Backspace removes the
+    // character before the caret, Enter and Escape end editing.
+    virtual void OnUpdateSelected();
+    void Update() override {
+        if (focused_) OnUpdateSelected();
+    }
+
 private:
     std::string text_;
+    bool focused_ = false;
+    int32_t labelUpdates_ = 0;
 };
 
 }  // namespace engine

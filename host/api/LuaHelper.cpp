@@ -360,6 +360,12 @@ void LuaHelper::AdjustCameraFov(int32_t _iType, engine::SceneObject* cameraObj) 
 
 float LuaHelper::GetDeviceMemory() { return YarvGame::Device::MemoryHelper::GetDeviceMemory(); }
 std::string LuaHelper::GetSystemLanguageName() { return engine::Platform::Info()->systemLanguage; }
+std::shared_ptr<engine::RichTextColorGradient> LuaHelper::GetColorGradientByFourColor(glm::vec4 topLeft,
+                                                                                      glm::vec4 topRight,
+                                                                                      glm::vec4 bottomLeft,
+                                                                                      glm::vec4 bottomRight) {
+    return std::make_shared<engine::RichTextColorGradient>("", topLeft, topRight, bottomLeft, bottomRight);
+}
 
 // ---- bundles, downloads and update addresses ----
 
@@ -622,6 +628,7 @@ YARV_LUA_PUBLISH(LuaFramework_LuaHelper) {
         .Static("AdjustCameraFov", &LuaHelper::AdjustCameraFov)
         .Static("GetDeviceMemory", &LuaHelper::GetDeviceMemory)
         .Static("GetSystemLanguageName", &LuaHelper::GetSystemLanguageName)
+        .Static("GetColorGradientByFourColor", &LuaHelper::GetColorGradientByFourColor)
         .Static("IsLoadingAB", &LuaHelper::IsLoadingAB)
         .Static("IsDownloadingAB",
                 [](std::optional<bool> isSpecify) { return LuaHelper::IsDownloadingAB(isSpecify.value_or(false)); })

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/RichTextAssets.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/script/LuaState.h"
@@ -137,6 +138,11 @@ public:
     static void BindResolutionChangedListener(bool bind, const engine::LuaFunction& listener);
     static float GetDeviceMemory();
     static std::string GetSystemLanguageName();
+    // A four-corner vertex colour gradient of the rich-text package; the caller owns it.
+    static std::shared_ptr<engine::RichTextColorGradient> GetColorGradientByFourColor(glm::vec4 topLeft,
+                                                                                      glm::vec4 topRight,
+                                                                                      glm::vec4 bottomLeft,
+                                                                                      glm::vec4 bottomRight);
     // One field-of-view controller per camera kind for the process: the first camera object of a kind
     // gets it (added when missing); every call lets it adapt the given camera object.
     static void AdjustCameraFov(int32_t _iType, engine::SceneObject* cameraObj);

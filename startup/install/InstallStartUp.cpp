@@ -16,6 +16,7 @@
 #include "platform/analytics/ThinkingBridging.h"
 #include "startup/controller/StartUpController.h"
 #include "startup/framework/StartUpModule.h"
+#include "startup/imagedownload/TextImageDownloader.h"
 #include "startup/panels/PanelServices.h"
 #include "startup/panels/UI_MessageBox.h"
 #include "startup/steps/NoticeConfig.h"
@@ -28,6 +29,7 @@ namespace {
 
 void InstallPanels() {
     StartUpPanelTemplates::RegisterBuiltIn();
+    Network::RegisterImageDownloadComponents();
     // The back key goes to a box that is showing, and its own quit asks with one.
     EscapeModule::messageBoxIsShowing.Fill([] { return UI_MessageBox_Manager::IsShowing(); });
     EscapeModule::messageBoxEscape.Fill([] { UI_MessageBox_Manager::GetInst()->OnEscapeClick(); });

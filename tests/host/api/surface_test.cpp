@@ -22,7 +22,7 @@ TEST(HostApiSurface, EveryScriptFacingMemberIsPublished) {
             "RARUZ_SetReportCustomDat_String", "RARUZ_SetReportCustomData_Int", "OpenOppoCommunity",
             "SetAutoDefineEvent", "UploadStatistics", "UpdateIntResultData", "UpdateLoginResultData", "HasFilterWord",
             "FilterWord", "IsValidName", "Select3DPhySimulation", "Select2DPhySimulation",
-            "BindDimensionChangeListener", "BindResolutionChangedListener", "GetDeviceMemory",
+            "BindDimensionChangeListener", "BindResolutionChangedListener", "GetDeviceMemory", "GetColorGradientByFourColor",
             "GetSystemLanguageName", "IsLoadingAB", "IsDownloadingAB", "GetDownloadFilePath", "GetAssetBundleInfo",
             "CheckDownLoadPatch", "ClearDownload", "SetDownloadPathAndClientVersionPath", "SetDownloadPath",
             "SetClientVersionPath", "SetPoolModuleParams", "SetCanUnload", "CheckFileExist", "GetFilesByLua",
