@@ -3,7 +3,9 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldSetters.h"
 #include "engine/timeline/PlayableDirector.h"
+#include "engine/timeline/TimelineTypes.h"
 #include "host/teardown/GameManagerReset.h"
+#include "timeline/game/markers/ScriptMarker.h"
 #include "timeline/env/DefaultEnv.h"
 #include "timeline/player/TrackMask.h"
 #include "timeline/player/TrailPause.h"
@@ -19,6 +21,7 @@ void Install() {
     YarvTimeline::YarvTimelineCtrl::RegisterComponent(registry);
     YarvTimeline::TrackMask::RegisterComponent(registry);
     YarvTimeline::TrailPause::RegisterComponent(registry);
+    YarvTimeline::RegisterMarkerTypes(engine::TimelineTypeRegistry::Default(), registry);
     Add<YarvTimeline::TmlAssetHolder>(registry, "TmlAssetHolder");
     auto& actor = Add<YarvTimeline::DefaultActor>(registry, "DefaultActor");
     actor.fields["forceId"] =
