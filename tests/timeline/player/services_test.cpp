@@ -91,13 +91,7 @@ protected:
         env = std::make_shared<RecEnv>();
         YarvTimelineCtrl::SetEnv(env);
     }
-    YarvTimelineCtrl* MakeWith(const engine::TimelineBuilder& b) {
-        object = engine::SceneObject::Create("Skill");
-        director = object->AddComponent<engine::PlayableDirector>();
-        director->SetPlayableAsset(b.Build(ServiceTypes()));
-        ctrl = object->AddComponent<YarvTimelineCtrl>();
-        return ctrl;
-    }
+    YarvTimelineCtrl* MakeWith(const engine::TimelineBuilder& b) { return Make(b, ServiceTypes()); }
     static engine::SceneObject* ActorObject(const std::string& name) {
         engine::SceneObject* o = engine::SceneObject::Create(name);
         o->AddComponent<Actor>();

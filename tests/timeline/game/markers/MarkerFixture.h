@@ -12,7 +12,7 @@
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/timeline/TimelineFormat.h"
 #include "engine/timeline/TimelineTypes.h"
-#include "tests/support/ManualClock.h"
+#include "tests/timeline/player/PlayerFixture.h"
 #include "timeline/game/markers/ScriptMarker.h"
 #include "timeline/game/markers/SegmentTrack.h"
 #include "timeline/game/markers/TimelineSegmentCtrl.h"
@@ -43,22 +43,15 @@ inline engine::TimelineTypeRegistry& Types() {
     return registry;
 }
 
-class MarkerTest : public ::testing::Test {
+class MarkerTest : public playertest::PlayerTest {
 protected:
     void SetUp() override {
-        engine::World::Reset();
-        YarvTimeline::YarvTimelineCtrl::ResetStatics();
+        PlayerTest::SetUp();
         TimeMixer::times.clear();
     }
-    void TearDown() override {
-        engine::World::Reset();
-        YarvTimeline::YarvTimelineCtrl::ResetStatics();
-    }
+    // A player with a segment controller beside it.
     YarvTimeline::YarvTimelineCtrl* Make(const engine::TimelineBuilder& b) {
-        object = engine::SceneObject::Create("Skill");
-        director = object->AddComponent<engine::PlayableDirector>();
-        director->SetPlayableAsset(b.Build(Types()));
-        ctrl = object->AddComponent<YarvTimeline::YarvTimelineCtrl>();
+        PlayerTest::Make(b, Types());
         segments = object->AddComponent<YarvTimeline::TimelineSegmentCtrl>();
         return ctrl;
     }
@@ -68,10 +61,6 @@ protected:
         for (auto [start, end] : spans) track.Clip("YarvSegmentClip", start, end - start);
     }
 
-    testsupport::ScopedManualClock clock;
-    engine::SceneObject* object = nullptr;
-    engine::PlayableDirector* director = nullptr;
-    YarvTimeline::YarvTimelineCtrl* ctrl = nullptr;
     YarvTimeline::TimelineSegmentCtrl* segments = nullptr;
 };
 
