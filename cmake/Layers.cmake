@@ -15,6 +15,7 @@ yarv_layer_rows(
   "video"
   "render"
   "platform"
+  "actors and battle presentation"
   "start-up"
   "start-up controller"
   "installers, tools and the client")
@@ -103,6 +104,8 @@ yarv_layer(yarv_platform_display "platform")
 yarv_layer(yarv_platform_analytics "platform")
 yarv_layer(yarv_platform_sdk "platform")
 
+yarv_layer(yarv_actor_battle "actors and battle presentation")
+
 yarv_layer(yarv_startup_framework "start-up")
 yarv_layer(yarv_startup_steps "start-up")
 yarv_layer(yarv_startup_statistics "start-up")
@@ -125,5 +128,6 @@ yarv_layer(yarv_platform_install "installers, tools and the client")
 yarv_layer(yarv_render_install "installers, tools and the client")
 yarv_layer(yarv_startup_install "installers, tools and the client")
 yarv_layer(yarv_timeline_install "installers, tools and the client")
+yarv_layer(yarv_actor_install "installers, tools and the client")
 yarv_layer(FOLDER tools "installers, tools and the client")
 yarv_layer(FOLDER app "installers, tools and the client")
