@@ -18,7 +18,10 @@
 #include "engine/render/CameraRig.h"
 #include "engine/render/TrailRenderer.h"
 #include "tests/timeline/player/PlayerFixture.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/playables/ClipPlayables.h"
 #include "timeline/player/PlayEffectController.h"
+#include "timeline/player/PlayableUtilities.h"
 #include "timeline/player/TmlAniUtils.h"
 #include "timeline/player/TrailPause.h"
 #include "timeline/player/YarvTimelineUtils.h"
@@ -201,6 +204,58 @@ TEST(TimelineUtilsTest, ClipsOfAnAnimatorComeLastFirstAndOverridesByTheirBaseNam
     EXPECT_EQ(U::GetClipsOfAnimator(animator, true), (std::vector<std::string>{"Attack", "Idle"}));
     EXPECT_EQ(YarvTimeline::TmlAniUtils::FindAnimationClip(animator, "Attack"), heavy.get());
     EXPECT_EQ(YarvTimeline::TmlAniUtils::FindAnimationClip(animator, "Idle"), nullptr);
+    engine::World::Reset();
+}
+
+TEST(TimelineUtilsTest, ClipPlayablesComeFromTheAnimatorsClipsAndASoundPlaysIntoItsSource) {
+    engine::World::Reset();
+    engine::PlayableGraph graph;
+    auto attack = engine::AnimationClip::Create("Attack", 0.5f);
+    engine::AnimatorController controller("base", {});
+    controller.animationClips = {engine::Handle<engine::AnimationClip>(attack.get())};
+    auto* animator = engine::SceneObject::Create("Actor")->AddComponent<engine::Animator>();
+    animator->runtimeAnimatorController = engine::Handle<engine::AnimatorController>(&controller);
+    engine::Playable found = YarvTimeline::PlayableUtilities::CreateAniClip(graph, animator, "Attack");
+    EXPECT_EQ(found.GetBehaviourAs<engine::AnimationClipPlayable>()->clip.Get(), attack.get());
+    engine::Playable none = YarvTimeline::PlayableUtilities::CreateAniClip(graph, animator, "Nothing");
+    ASSERT_NE(none.GetBehaviourAs<engine::AnimationClipPlayable>(), nullptr) << "a clip playable without a clip";
+    EXPECT_EQ(none.GetBehaviourAs<engine::AnimationClipPlayable>()->clip.Get(), nullptr);
+
+    auto clip = engine::AudioClip::Create("voice", 2.0f);
+    auto* source = engine::SceneObject::Create("Source")->AddComponent<engine::AudioSource>();
+    YarvTimeline::FlexPlayableUtility flex =
+        YarvTimeline::PlayableUtilities::CreateAudio(graph, clip.get(), source, true);
+    ASSERT_NE(flex.Output, nullptr);
+    EXPECT_EQ(flex.Output->name(), "voice");
+    EXPECT_EQ(flex.Output->GetTarget(), source);
+    EXPECT_EQ(flex.Output->GetSourcePlayable(), flex.Playable);
+    EXPECT_TRUE(engine::AudioClipPlayable::Of(flex.Playable)->looped);
+    const int outputs = graph.GetOutputCount();
+    engine::Playable released = flex.Playable;
+    flex.Release();
+    EXPECT_TRUE(flex.Playable.IsNull());
+    EXPECT_EQ(flex.Output, nullptr);
+    EXPECT_TRUE(released.IsValid()) << "released items wait for DestroyPlayables";
+    flex.DestroyPlayables();
+    EXPECT_FALSE(released.IsValid());
+    EXPECT_EQ(graph.GetOutputCount(), outputs - 1);
+
+    YarvTimeline::EditorAudioPreview preview;
+    preview.Begin(&graph, clip.get());
+    engine::AudioSource* previewSource = preview.AudioSource();
+    EXPECT_EQ(previewSource->sceneObject()->name(), "EditorAudioSource");
+    EXPECT_EQ(previewSource->sceneObject()->hideFlags(), engine::HideFlags::HideAndDontSave);
+    EXPECT_FALSE(previewSource->playOnAwake);
+    preview.UpdateTime(1.5);
+    EXPECT_EQ(preview.flex()->Playable.GetTime(), 0.0) << "only while the preview follows the time";
+    U::playAduio = true;
+    preview.UpdateTime(1.5);
+    EXPECT_EQ(preview.flex()->Playable.GetTime(), 1.5);
+    U::playAduio = false;
+    engine::Handle<engine::SceneObject> sourceObject(previewSource->sceneObject());
+    preview.End();
+    EXPECT_FALSE(sourceObject) << "destroyed at once";
+    EXPECT_EQ(preview.flex(), nullptr);
     engine::World::Reset();
 }
 
