@@ -10,6 +10,7 @@
 #include "assets/pool/SceneObjectPool.h"
 #include "assets/resource/ResourceModule.h"
 #include "engine/common/Exceptions.h"
+#include "engine/common/ScopeGuard.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -163,6 +164,9 @@ Ctrl* BattleEngine::CreateTimeline(const std::string& name) {
 void BattleEngine::InitAndPlayYarvTimeline(Ctrl* timeline, bool playFromLoopStart, bool isSegmentPlay,
                                            const engine::LuaFunction& onCreate) {
     timeline->PlayFromLoopStart = playFromLoopStart;
+    // A start that fails leaves nothing registered: the player ends the play it began (a pooled instance
+    // goes back to its pool) before the error goes on.
+    engine::ScopeFail endPlay([timeline] { timeline->Stop(true); });
     timeline->Play([timeline, isSegmentPlay, &onCreate] {
         if (isSegmentPlay) {
             SceneObject* object = timeline->sceneObject();

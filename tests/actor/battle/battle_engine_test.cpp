@@ -240,6 +240,8 @@ TEST_F(BattleScriptTest, ScriptsPlayWithDataAndOnCreateErrorsAreCaughtOnlyByTheN
     EXPECT_EQ(Get("tracebacks").AsNumber(), 1) << "the caught form logs the scripts' traceback";
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "boom"));
     EXPECT_TRUE(Get("raised").AsBool()) << "the data form lets the error reach the script";
+    EXPECT_EQ(Pool("skill_a")->GetAvailableCount(), 1) << "the instances whose start failed went back";
+    EXPECT_TRUE(BattleEngine::OnStop.empty()) << "and left nothing registered";
 }
 
 TEST_F(BattleScriptTest, ScriptsAddAndRemovePauseHandlersButMayNotAssignThem) {
