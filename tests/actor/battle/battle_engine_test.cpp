@@ -18,7 +18,11 @@
 #include "host/lua/LuaLoader.h"
 #include "host/lua/LuaManager.h"
 #include "tests/actor/battle/BattleFixture.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Screen.h"
 #include "timeline/game/markers/TimelineSegmentCtrl.h"
+#include "tools/uicanvas/BuiltInCanvas.h"
+#include "ui/root/UIManager.h"
 
 namespace battletest {
 namespace {
@@ -186,6 +190,29 @@ TEST_F(BattleTest, RootsArePersistentAndOneInAnOrdinarySceneIsReportedOnEveryAcc
     BattleEngine::PublicPrefabRootName = "Elsewhere";
     EXPECT_EQ(BattleEngine::GetPublicPrefabRoot(), shared) << "the cached root stays";
     EXPECT_THROW(BattleEngine::GetUIRoot(), engine::InvalidOperationException) << "no UI canvas";
+}
+
+TEST_F(BattleTest, TheUIRootIsAStretchedChildOfTheCanvasMadeWhenMissing) {
+    engine::Screen::SetSize(2340, 1080);
+    YarvGame::UI::BuiltInCanvas::Register();
+    ASSERT_NE(YarvGame::UIManager::GetInst(), nullptr);
+    SceneObject* canvas = YarvGame::UIManager::UICanvasObj();
+    SceneObject* root = BattleEngine::GetUIRoot();
+    EXPECT_EQ(root->name(), "UIRoot");
+    EXPECT_EQ(root->transform()->parent(), canvas->transform());
+    auto* rect = engine::RectTransform::Of(root);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->anchorMin(), glm::vec2(0, 0));
+    EXPECT_EQ(rect->anchorMax(), glm::vec2(1, 1));
+    EXPECT_EQ(rect->offsetMin(), glm::vec2(0, 0));
+    EXPECT_EQ(root->transform()->localScale(), glm::vec3(1.0f));
+    EXPECT_EQ(BattleEngine::GetUIRoot(), root);
+    EXPECT_FALSE(root->keptAcrossLoads()) << "not made persistent";
+
+    BattleEngine::ResetStatics();
+    EXPECT_EQ(BattleEngine::GetUIRoot(), root) << "found again under the canvas";
+    YarvGame::UIManager::Reset();
+    engine::Screen::Reset();
 }
 
 // A script host whose scripts log tracebacks through the debug table.
