@@ -37,6 +37,19 @@ TEST_F(MarkerTest, APlayRunsTheSegmentsBackToBackAndStopsAfterTheLast) {
     EXPECT_TRUE(segments->isStop);
 }
 
+TEST_F(MarkerTest, ASegmentAtTheVeryEndReportsItsExitOnceWhenThePlayEnds) {
+    engine::TimelineBuilder b("t");
+    Segments(b, {{1, 2}});
+    Make(b);
+    std::vector<double> exits;
+    ctrl->OnSegmentExit.Add(engine::Event<double>::Handler::Of([&](double t) { exits.push_back(t); }));
+    ctrl->Play();
+    for (int frame = 0; frame < 40 && ctrl->IsPlaying(); ++frame) ctrl->_ManualUpdate(0.1f);
+    EXPECT_FALSE(ctrl->IsPlaying());
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_NEAR(exits[0], 2.0, 0.11);
+}
+
 TEST_F(MarkerTest, ALeaveMovesToTheNextSegmentNeverBackwards) {
     engine::TimelineBuilder b("t");
     Segments(b, {{4, 5}, {0, 1}, {2, 3}});
