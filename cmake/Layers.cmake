@@ -74,6 +74,7 @@ yarv_layer(yarv_scene_escape "services above net and assets")
 
 yarv_layer(yarv_timeline_env "timeline runtime")
 yarv_layer(yarv_timeline_player "timeline runtime")
+yarv_layer(yarv_timeline_game_markers "timeline runtime")
 
 yarv_layer(yarv_audio_config "audio")
 yarv_layer(yarv_audio_manager "audio")
@@ -109,6 +110,7 @@ yarv_layer(yarv_platform_sdk "platform")
 
 yarv_layer(yarv_actor_animation "actors and battle presentation")
 yarv_layer(yarv_actor_core "actors and battle presentation")
+yarv_layer(yarv_actor_battle "actors and battle presentation")
 
 yarv_layer(yarv_startup_framework "start-up")
 yarv_layer(yarv_startup_steps "start-up")
@@ -134,5 +136,6 @@ yarv_layer(yarv_platform_install "installers, tools and the client")
 yarv_layer(yarv_render_install "installers, tools and the client")
 yarv_layer(yarv_startup_install "installers, tools and the client")
 yarv_layer(yarv_timeline_install "installers, tools and the client")
+yarv_layer(yarv_actor_install "installers, tools and the client")
 yarv_layer(FOLDER tools "installers, tools and the client")
 yarv_layer(FOLDER app "installers, tools and the client")

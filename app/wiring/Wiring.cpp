@@ -1,5 +1,6 @@
 #include "app/wiring/Wiring.h"
 
+#include "actor/install/Install.h"
 #include "assets/install/Install.h"
 #include "audio/install/Install.h"
 #include "foundation/install/Install.h"
@@ -25,6 +26,7 @@ void InstallBuiltFolders() {
     platform::Install();
     render::Install();
     timeline::Install();
+    actor::Install();
     YarvGame::StartUp::InstallStartUp();
 }
 

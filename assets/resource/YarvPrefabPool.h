@@ -21,7 +21,7 @@ class YarvPrefabPool {
 public:
     // The parent used when a caller gives none (the battle presentation's public template root).
     static inline engine::Slot<engine::SceneObject*()> defaultParent{"YarvPrefabPool.defaultParent",
-                                                                     "yarv_battle_presentation"};
+                                                                     "yarv_actor_battle"};
     // Logs the script stack as an error, after a refused unspawn.
     static inline engine::Slot<void()> traceback{"YarvPrefabPool.traceback", "yarv_host_api"};
 

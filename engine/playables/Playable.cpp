@@ -147,6 +147,14 @@ PlayableOutput& PlayableGraph::CreateOutput(std::string name, Object* target) {
     return *outputs_.back();
 }
 
+void PlayableGraph::DestroyOutput(PlayableOutput& output) {
+    for (auto it = outputs_.begin(); it != outputs_.end(); ++it) {
+        if (it->get() != &output) continue;
+        outputs_.erase(it);
+        return;
+    }
+}
+
 int PlayableGraph::GetPlayableCount() const {
     int count = 0;
     for (const auto& n : nodes_) count += n.live ? 1 : 0;

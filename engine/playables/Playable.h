@@ -175,6 +175,8 @@ public:
     void Disconnect(Playable target, int port);
 
     PlayableOutput& CreateOutput(std::string name, Object* target = nullptr);
+    // Removes the output from the graph; references to it are then invalid.
+    void DestroyOutput(PlayableOutput& output);
     int GetOutputCount() const { return static_cast<int>(outputs_.size()); }
     PlayableOutput& GetOutput(int index) { return *outputs_[static_cast<size_t>(index)]; }
     const PlayableOutput& GetOutput(int index) const { return *outputs_[static_cast<size_t>(index)]; }

@@ -34,6 +34,18 @@ public:
         return view;
     }
 
+    // A view of a static event, which lives as long as the process.
+    template <class... A>
+    static LuaEvent OfStatic(Event<A...>* event, std::string name) {
+        LuaEvent view;
+        view.alive_ = [] { return true; };
+        view.name_ = std::move(name);
+        view.add_ = [event](const LuaFunction& f) { event->Add(Subscriber<A...>(f)); };
+        view.remove_ = [event](const LuaFunction& f) { event->Remove(Subscriber<A...>(f)); };
+        view.count_ = [event] { return event->count(); };
+        return view;
+    }
+
     void Add(const LuaFunction& f);
     void Remove(const LuaFunction& f);
     size_t Count() const;

@@ -1,10 +1,11 @@
 #pragma once
 // Timeline assets: tracks of clips and markers, made of registered types, read from JSON (TimelineFormat.h).
 //
-// A timeline is shared by every director that plays it and never changes once read. Its output tracks
-// are the tracks that are not groups, depth first in authored order; a track is muted when it or a group
-// above it is. Templates hold no object references: a director names its timeline, and its outputs their
-// bindings, by name or path (PlayableDirector.h).
+// A timeline is shared by every director that plays it and never changes once read, but for its tracks'
+// muted flags, which players switch before they play (every director of the timeline sees the change). Its output
+// tracks are the tracks that are not groups, depth first in authored order; a track is muted when it or a group above
+// it is. Templates hold no object references: a director names its timeline, and its outputs their bindings, by name or
+// path (PlayableDirector.h).
 //
 // Clip weights (ours): a clip is active for start <= t < end. Its weight rises linearly from 0 to 1 over
 // its ease-in from the start and falls linearly to 0 over its ease-out towards the end; elsewhere inside
@@ -70,7 +71,7 @@ public:
 
     std::string typeName;
     std::string name;
-    bool muted = false;
+    mutable bool muted = false;
     std::vector<std::unique_ptr<ClipAsset>> clips;
     std::vector<std::unique_ptr<Marker>> markers;
     std::vector<std::unique_ptr<TrackAsset>> children;

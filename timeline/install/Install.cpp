@@ -3,9 +3,14 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldSetters.h"
 #include "engine/timeline/PlayableDirector.h"
+#include "engine/timeline/TimelineTypes.h"
+#include "host/teardown/GameManagerReset.h"
+#include "timeline/game/markers/ScriptMarker.h"
 #include "timeline/env/DefaultEnv.h"
 #include "timeline/player/TrackMask.h"
+#include "timeline/player/TrailPause.h"
 #include "timeline/player/YarvTimelineCtrl.h"
+#include "timeline/player/YarvTmlPool.h"
 
 namespace timeline {
 
@@ -15,6 +20,8 @@ void Install() {
     engine::PlayableDirector::RegisterComponent(registry);
     YarvTimeline::YarvTimelineCtrl::RegisterComponent(registry);
     YarvTimeline::TrackMask::RegisterComponent(registry);
+    YarvTimeline::TrailPause::RegisterComponent(registry);
+    YarvTimeline::RegisterMarkerTypes(engine::TimelineTypeRegistry::Default(), registry);
     Add<YarvTimeline::TmlAssetHolder>(registry, "TmlAssetHolder");
     auto& actor = Add<YarvTimeline::DefaultActor>(registry, "DefaultActor");
     actor.fields["forceId"] =
@@ -22,6 +29,8 @@ void Install() {
     actor.fields["formationId"] =
         Set<YarvTimeline::DefaultActor, double>([](auto& a, const double& v) { a.SetFormationId(int32_t(v)); });
     actor.fields["unitActorType"] = Enum(&YarvTimeline::DefaultActor::unitActorType);
+
+    LuaFramework::GameManagerReset::timelinePoolClear.Fill([] { YarvTimeline::YarvTmlPool::Clear(); });
 }
 
 }  // namespace timeline

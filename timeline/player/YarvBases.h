@@ -20,7 +20,7 @@
 namespace YarvTimeline {
 
 class IResLoader;
-class TmlDynamicAsset;
+struct TmlDynamicAsset;
 class YarvTimelineCtrl;
 class YarvDataBase;
 
@@ -117,8 +117,7 @@ public:
     engine::Playable CreateTrackMixer(engine::PlayableGraph& graph, engine::SceneObject* owner,
                                       int inputCount) const override;
     // Appends what the track needs for the actors of the coming play.
-    virtual void CollectDynamicAssets(YarvTimelineCtrl* tmlCtrl,
-                                      std::vector<std::shared_ptr<TmlDynamicAsset>>& assetList) const {}
+    virtual void CollectDynamicAssets(YarvTimelineCtrl* tmlCtrl, std::vector<TmlDynamicAsset>& assetList) const {}
 
 protected:
     // A mixer of type M with one input per clip, after `setup` copied the track's settings into it.

@@ -129,11 +129,7 @@ glm::vec3 YarvTimelineCtrl::Offset() const { return transform()->position(); }
 
 void YarvTimelineCtrl::SetOffset(const glm::vec3& position) { transform()->SetPosition(position); }
 
-void YarvTimelineCtrl::Awake() {
-    awaked = true;
-    const engine::TimelineAsset* asset = Asset();
-    _mixers.reserve(asset ? static_cast<size_t>(asset->outputTrackCount()) : 0);
-}
+void YarvTimelineCtrl::Awake() { InternalAwake(); }
 
 void YarvTimelineCtrl::OnDestroy() {
     Stop(true);
@@ -386,6 +382,7 @@ void YarvTimelineCtrl::OnStopped(engine::PlayableDirector*) {
     m_Output2NotificationDic.clear();
     m_Markers.clear();
     TrackActionDict.clear();
+    actorCache.clear();
     if (!forceStopFlag_) RaiseGuarded(Completed);
     RaiseGuarded(Stopped);
     Stopped.Clear();
@@ -402,6 +399,24 @@ void YarvTimelineCtrl::RegisterComponent(engine::ComponentRegistry& registry) {
     type.fields["loopStart"] = OfComponent<YarvTimelineCtrl>(Value(&YarvTimelineCtrl::loopStart));
     type.fields["loopEnd"] = OfComponent<YarvTimelineCtrl>(Value(&YarvTimelineCtrl::loopEnd));
     type.fields["needLoadMutedTrack"] = Bool(&YarvTimelineCtrl::needLoadMutedTrack);
+}
+
+YARV_LUA_PUBLISH(TmlDynamicAsset) {
+    engine::LuaClass<TmlDynamicAsset>("TmlDynamicAsset")
+        .Constructor<>()
+        .Property(
+            "AssetType",
+            [](TmlDynamicAsset& a) { return std::string(a.AssetType == AssetTypes::AniClip ? "AnimationClip" : ""); })
+        .Field("Name", &TmlDynamicAsset::Name);
+}
+
+YARV_LUA_PUBLISH(TmlActorsMemo) {
+    engine::LuaClass<TmlActorsMemo>("TmlActorsMemo")
+        .Constructor<>()
+        .Field("Owner", &TmlActorsMemo::Owner)
+        .Field("Target", &TmlActorsMemo::Target)
+        .Field("Actors", &TmlActorsMemo::Actors)
+        .Method("Restore", &TmlActorsMemo::Restore);
 }
 
 YARV_LUA_PUBLISH(YarvTimelineCtrl) {
@@ -436,6 +451,24 @@ YARV_LUA_PUBLISH(YarvTimelineCtrl) {
         .Method("IsStopLoop", &C::IsStopLoop)
         .Method("IsPlaying", &C::IsPlaying)
         .Method("ForceUpdateTimelineTime", &C::ForceUpdateTimelineTime)
+        .Method("PreloadSync", &C::PreloadSync)
+        .Method("Setup",
+                [](C& c, engine::SceneObject* owner, engine::SceneObject* target,
+                   std::optional<C::SceneObjects> actors) { c.Setup(owner, target, actors ? &*actors : nullptr); })
+        .Method(
+            "CollectDynamicAssets",
+            [](C& c, engine::SceneObject* owner, engine::SceneObject* target, std::optional<C::SceneObjects> actors) {
+                return c.CollectDynamicAssets(owner, target, actors ? &*actors : nullptr);
+            })
+        .Method("SetBinding", &C::SetBinding)
+        .Method("GetRoot", &C::GetRoot)
+        .Method("MuteTrack", &C::MuteTrack)
+        .Method("SendTrackEvent", &C::SendTrackEvent)
+        .Method("RegisterTrackEvent",
+                [](C& c, const std::string& key, std::function<void(float)> action) {
+                    c.RegisterTrackEvent(key, FloatCallback::Of(std::move(action)));
+                })
+        .Method("StoreActors", &C::StoreActors)
         .Event("Stopped", &C::Stopped)
         .Event("Completed", &C::Completed)
         .Event("OnEnterLoop", &C::OnEnterLoop)
@@ -448,6 +481,8 @@ YARV_LUA_PUBLISH(YarvTimelineCtrl) {
         .Field("targetActor", &C::targetActor)
         .Field("actors", &C::actors)
         .Field("needLoadMutedTrack", &C::needLoadMutedTrack)
+        .Field("TrackData", &C::TrackData)
+        .Property("preloaded", &C::preloaded)
         .Field("PlayFromLoopStart", &C::PlayFromLoopStart)
         .Field("RangeLoop", &C::RangeLoop)
         .Field("IsCanPause", &C::IsCanPause)

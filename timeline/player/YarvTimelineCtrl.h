@@ -17,7 +17,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "engine/core/Component.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "timeline/env/Interfaces.h"
+#include "timeline/player/TmlDynamicAsset.h"
 
 namespace engine {
 class ComponentRegistry;
@@ -77,7 +81,9 @@ public:
     std::vector<engine::Handle<engine::SceneObject>> actors;
     std::map<int32_t, engine::Handle<engine::SceneObject>> DynamicActors;
     // The track event bus, cleared at every stop.
-    std::map<std::string, FloatCallback, std::less<>> TrackActionDict;
+    std::map<std::string, engine::Event<float>, std::less<>> TrackActionDict;
+    // Per-play values for the tracks, by the key their clips name.
+    std::map<int32_t, engine::LuaValue> TrackData;
 
     // ---- events ----
     engine::Event<> Stopped;
@@ -102,6 +108,56 @@ public:
     void SetOffset(const glm::vec3& position);
     bool ForceStopFlag() const { return forceStopFlag_; }
     void SetForceStopFlag(bool flag) { forceStopFlag_ = flag; }
+
+    // ---- preparation and services for the tracks ----
+    using SceneObjects = std::vector<engine::Handle<engine::SceneObject>>;
+    using Tracks = std::vector<const engine::TrackAsset*>;
+    using Markers = std::vector<const engine::Marker*>;
+
+    // Once per player: what the clips of the tracks it plays will spawn is preloaded.
+    void PreloadSync();
+    bool preloaded() const { return preloaded_; }
+    // Arguments that are null keep the field they would replace. Throws InvalidOperationException
+    // without a timeline.
+    std::vector<TmlDynamicAsset> CollectDynamicAssets(engine::SceneObject* owner, engine::SceneObject* target,
+                                                      const SceneObjects* actors);
+    // CollectDynamicAssets, then the declared animation states are prepared on their actors.
+    void Setup(engine::SceneObject* owner, engine::SceneObject* target, const SceneObjects* actors);
+    // Binds the first output whose track has that name; other names are ignored.
+    void SetBinding(const std::string& trackName, engine::Object* value);
+    // The environment's actor of an object, cached until the play stops; none is asked again.
+    IActor* GetActor(engine::SceneObject* go);
+    YarvTimelineCtrl* GetRoot();
+    // Sets or clears the muted flag of the first output track with that name. The flag is the timeline's,
+    // shared by every player of it until it is changed back. Throws without a timeline.
+    void MuteTrack(const std::string& trackName, bool isMute);
+    // Output tracks of exactly that type (by the type or by the name a track was read as), unless muted
+    // themselves when includeMute is clear; none without a director or timeline.
+    std::optional<Tracks> GetTracks(const std::type_info& type, bool includeMute = false);
+    std::optional<Tracks> GetTracks(std::string_view typeName, bool includeMute = false);
+    template <class T>
+    std::optional<std::vector<const T*>> GetTracks(bool includeMute = false) {
+        return Cast<T>(GetTracks(typeid(T), includeMute));
+    }
+    template <class T>
+    std::optional<std::vector<const T*>> MuteTracksOfType(bool includeMute = false) {
+        return SetMuted(GetTracks<T>(includeMute), true);
+    }
+    template <class T>
+    std::optional<std::vector<const T*>> UnMuteTracksOfType(bool includeMute = false) {
+        return SetMuted(GetTracks<T>(includeMute), false);
+    }
+    // The markers of exactly that type on the output tracks (muted ones as for GetTracks), in order.
+    std::optional<Markers> GetMarkers(const std::type_info& type, bool includeMute = false);
+    std::optional<Markers> GetMarkers(std::string_view typeName, bool includeMute = false);
+    template <class T>
+    std::optional<std::vector<const T*>> GetMarkers(bool includeMute = false) {
+        return Cast<T>(GetMarkers(typeid(T), includeMute));
+    }
+    void RegisterTrackEvent(const std::string& key, FloatCallback action);
+    void UnRegisterTrackEvent(const std::string& key, const FloatCallback& action);
+    void SendTrackEvent(const std::string& key, float value);
+    TmlActorsMemo StoreActors() const;
 
     // ---- playback ----
     void Play(const std::function<void()>& onPlay = {});
@@ -131,6 +187,29 @@ public:
     static void RegisterComponent(engine::ComponentRegistry& registry);
 
 private:
+    template <class T, class U>
+    static std::optional<std::vector<const T*>> Cast(const std::optional<std::vector<const U*>>& list) {
+        if (!list) return std::nullopt;
+        std::vector<const T*> out;
+        out.reserve(list->size());
+        for (const U* item : *list) out.push_back(static_cast<const T*>(item));
+        return out;
+    }
+    template <class T>
+    static std::optional<std::vector<const T*>> SetMuted(std::optional<std::vector<const T*>> tracks, bool muted) {
+        if (tracks)
+            for (const T* track : *tracks) track->muted = muted;
+        return tracks;
+    }
+    void InternalAwake();
+    void LoadTimelinePrefabList();
+    bool Skipped(const engine::TrackAsset* track) const;
+    const engine::TimelineAsset* RequireAsset(const char* operation);
+    template <class Match>
+    std::optional<Tracks> FindTracks(bool includeMute, Match&& match);
+    template <class Match>
+    std::optional<Markers> FindMarkers(bool includeMute, Match&& match);
+
     void Initialize();
     void ChildInitialize();
     void OnPlayed(engine::PlayableDirector* director);
@@ -150,7 +229,11 @@ private:
     bool loopActive = true;
     bool firstEnterLoop = true;
     bool awaked = false;
+    bool preloaded_ = false;
     bool initialized = false;
+    // Output track by the stream (track) name; the first of a name wins.
+    std::map<std::string, const engine::TrackAsset*, std::less<>> bindingDict;
+    std::unordered_map<int32_t, IActor*> actorCache;
     std::vector<const engine::Marker*> m_Markers;
     std::vector<std::pair<int, std::vector<engine::Playable>>> m_Output2NotificationDic;
     double forceChangeTime = 0;

@@ -5,7 +5,12 @@
 #include "engine/core/World.h"
 #include "timeline/env/DefaultEnv.h"
 #include "timeline/install/Install.h"
+#include "engine/timeline/TimelineTypes.h"
+#include "engine/wiring/Slot.h"
+#include "host/teardown/GameManagerReset.h"
+#include "timeline/player/TrailPause.h"
 #include "timeline/player/YarvTimelineCtrl.h"
+#include "timeline/player/YarvTmlPool.h"
 
 namespace {
 
@@ -28,6 +33,27 @@ TEST(TimelineInstallTest, SavedTreesMayCarryTheTimelineComponents) {
     EXPECT_EQ(actor->forceId(), 3);
     EXPECT_EQ(actor->GetUnitActorType(), YarvTimeline::UnitActorType::DontMove);
     EXPECT_NE(engine::ComponentRegistry::Default().Find("TmlAssetHolder"), nullptr);
+    engine::World::Reset();
+}
+
+TEST(TimelineInstallTest, TheMarkerTypesAndTrailPauseAreKnownByNameAndTheLogoutResetEmptiesThePool) {
+    engine::World::Reset();
+    timeline::Install();
+    auto restored = engine::RestoreTemplate(R"({"name": "Fx", "components": [{"type": "TrailPause"}]})");
+    ASSERT_NE(restored.root, nullptr) << restored.error;
+    EXPECT_NE(restored.root->GetComponent<YarvTimeline::TrailPause>(), nullptr);
+    for (const char* type : {"ScriptReceiver", "MatExcept", "TimelineSegmentCtrl"})
+        EXPECT_NE(engine::ComponentRegistry::Default().Find(type), nullptr) << type;
+    const auto& types = engine::TimelineTypeRegistry::Default();
+    EXPECT_NE(types.FindTrack("YarvSegmentTrack"), nullptr);
+    EXPECT_NE(types.FindMarker("ScriptMarker"), nullptr);
+    EXPECT_NE(types.FindMarker("HitTimeMarker"), nullptr);
+
+    YarvTimeline::YarvTmlPool::ShaderNames[1] = "shader";
+    ASSERT_TRUE(LuaFramework::GameManagerReset::timelinePoolClear);
+    LuaFramework::GameManagerReset::timelinePoolClear();
+    EXPECT_TRUE(YarvTimeline::YarvTmlPool::ShaderNames.empty());
+    engine::Slots::ResetAll();
     engine::World::Reset();
 }
 

@@ -95,10 +95,11 @@ protected:
         YarvTimeline::YarvTimelineCtrl::ResetStatics();
     }
     // A player on a new object whose director plays the built timeline.
-    YarvTimeline::YarvTimelineCtrl* Make(const engine::TimelineBuilder& b) {
+    YarvTimeline::YarvTimelineCtrl* Make(const engine::TimelineBuilder& b,
+                                         const engine::TimelineTypeRegistry& types = Types()) {
         object = engine::SceneObject::Create("Skill");
         director = object->AddComponent<engine::PlayableDirector>();
-        director->SetPlayableAsset(b.Build(Types()));
+        director->SetPlayableAsset(b.Build(types));
         ctrl = object->AddComponent<YarvTimeline::YarvTimelineCtrl>();
         return ctrl;
     }

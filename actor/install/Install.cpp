@@ -1,0 +1,12 @@
+#include "actor/install/Install.h"
+
+#include "actor/battle/BattleEngine.h"
+#include "assets/resource/YarvPrefabPool.h"
+
+namespace actor {
+
+void Install() {
+    YarvGame::YarvPrefabPool::defaultParent.Fill([] { return YarvGame::Battle::BattleEngine::GetPublicPrefabRoot(); });
+}
+
+}  // namespace actor
