@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/SceneObject.h"
+#include "engine/layers/SortingLayer.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -23,6 +24,19 @@ uint64_t Renderer::NextSerial() {
 }
 
 const std::vector<Renderer*>& Renderer::Live() { return LiveList(); }
+
+void Renderer::SetSortingLayerID(int32_t id) {
+    if (!SortingLayer::IsValid(id)) {
+        SortingLayer::IDToName(id);  // its warning, once per id
+        id = SortingLayer::kDefaultId;
+    }
+    sortingLayerID_ = id;
+    sortingLayerValue = SortingLayer::GetLayerValueFromID(id);
+}
+
+std::string Renderer::sortingLayerName() const { return SortingLayer::IDToName(sortingLayerID_); }
+
+void Renderer::SetSortingLayerName(std::string_view name) { SetSortingLayerID(SortingLayer::NameToID(name)); }
 
 void Renderer::OnEnable() {
     if (liveIndex_ >= 0) return;

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/assets/AssetTypes.h"
@@ -34,13 +36,20 @@ public:
           sharedMaterials(other.sharedMaterials),
           renderingLayerMask(other.renderingLayerMask),
           sortingLayerValue(other.sortingLayerValue),
-          sortingOrder(other.sortingOrder) {}
+          sortingOrder(other.sortingOrder),
+          sortingLayerID_(other.sortingLayerID_) {}
     ~Renderer() override;
 
     std::vector<Handle<Material>> sharedMaterials;
     uint32_t renderingLayerMask = 1;
     int32_t sortingLayerValue = 0;
     int32_t sortingOrder = 0;
+    // The sorting layer by registry id or name (engine/layers/SortingLayer.h); setting either sets the
+    // layer value the draws sort by. An unknown name or id means "Default".
+    int32_t sortingLayerID() const { return sortingLayerID_; }
+    void SetSortingLayerID(int32_t id);
+    std::string sortingLayerName() const;
+    void SetSortingLayerName(std::string_view name);
 
     bool isVisible() const { return !cameras_.empty(); }
     // Camera `cameraId` sees (or no longer sees) this renderer.
@@ -59,6 +68,7 @@ public:
 private:
     static uint64_t NextSerial();
 
+    int32_t sortingLayerID_ = 0;
     std::set<int> cameras_;
     uint64_t serial_ = NextSerial();
     int32_t liveIndex_ = -1;
