@@ -85,6 +85,7 @@ yarv_layer(yarv_ui_scrollers "interface")
 yarv_layer(yarv_ui_lists "interface")
 yarv_layer(yarv_ui_widgets_widgets "interface")
 yarv_layer(yarv_ui_widgets_richtext "interface")
+yarv_layer(yarv_ui_widgets_bubbles "interface")
 yarv_layer(yarv_scene_input_models "interface")
 
 yarv_layer(yarv_scene_camera_helpers "cameras on the interface")

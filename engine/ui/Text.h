@@ -3,7 +3,9 @@
 // shown text is modelled here; layout and rendering belong to the rest of the UI layer.
 #include <string>
 
+#include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
+#include "engine/core/Object.h"
 
 namespace engine {
 
@@ -12,6 +14,8 @@ class Text : public Component {
 public:
     const std::string& text() const { return text_; }
     void SetText(std::string value) { text_ = std::move(value); }
+    // None: the default material.
+    Handle<Material> material;
 
 private:
     std::string text_;
@@ -22,6 +26,8 @@ class RichText : public Component {
 public:
     const std::string& text() const { return text_; }
     void SetText(std::string value) { text_ = std::move(value); }
+    // Draws the label on top of the scene (the overlay pass) instead of in depth.
+    bool overlay = false;
 
 private:
     std::string text_;
