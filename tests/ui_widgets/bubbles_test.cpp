@@ -80,6 +80,43 @@ TEST_F(BubblesTest, SizeFollowsDepthAndTheBubbleFadesWhenTooClose) {
     EXPECT_NEAR(mirrored->fPointerDepth, 34.0f, 1e-3f);
 }
 
+TEST_F(BubblesTest, BubblesFollowTheirTargetAndTurnToTheCamera) {
+    const glm::quat view = glm::quat(glm::radians(glm::vec3(20, 40, 0)));
+    PlaceCamera({0, 5, -10}, view);
+    SceneObject* target = SceneObject::Create("Hero");
+    target->transform()->SetPosition({1, 0, 3});
+    SceneObject* go = SceneObject::Create("Bubble");
+    go->SetActive(false);
+    go->transform()->SetEulerAngles({0, 90, 10});
+    auto* follow = go->AddComponent<YarvGame::UI::BubbleFollowTarget>();
+    follow->Target = engine::Handle<engine::Transform>(target->transform());
+    follow->Offset = {0, 2, 0};
+    auto* rotate = go->AddComponent<YarvGame::UI::BubbleRotateToCamera>();
+    rotate->ConstraintY = true;
+    go->AddComponent<BubbleInfo>();
+    go->SetActive(true);
+    EXPECT_EQ(go->transform()->position(), glm::vec3(1, 2, 3)) << "placed when it wakes";
+    EXPECT_NEAR(go->transform()->eulerAngles().y, 90, 1e-3f) << "turned only from the first frame on";
+    Frame();
+    const glm::vec3 angles = go->transform()->eulerAngles();
+    EXPECT_NEAR(angles.x, 20, 1e-3f);
+    EXPECT_NEAR(angles.y, 90, 1e-3f) << "a constrained axis keeps its own angle";
+    EXPECT_NEAR(angles.z, 0, 1e-3f);
+
+    rotate->ConstraintY = false;
+    target->transform()->SetPosition({4, 0, 0});
+    Frame();
+    EXPECT_EQ(go->transform()->position(), glm::vec3(4, 2, 0));
+    EXPECT_NEAR(std::abs(glm::dot(go->transform()->rotation(), view)), 1.0f, 1e-5f);
+
+    SceneObject* facing = SceneObject::Create("Facing");
+    facing->transform()->SetPosition({0, 5, 10});
+    facing->AddComponent<YarvGame::UI::BubbleRotateToCameraV2>();
+    facing->AddComponent<BubbleInfo>();
+    const glm::vec3 forward = facing->transform()->forward();
+    EXPECT_NEAR(forward.z, -1.0f, 1e-5f) << "its forward axis points at the camera";
+}
+
 TEST_F(BubblesTest, AWrongDistanceConfigurationIsLoggedEveryFrameAndChangesNothing) {
     struct Case {
         float max, min;

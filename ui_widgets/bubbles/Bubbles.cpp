@@ -129,6 +129,12 @@ void BubbleRotateToCamera::Rotate() {
     m_camera = engine::Handle<engine::Camera>(MainSceneCamera());
     engine::Camera* camera = m_camera.Get();
     if (!camera) return;
+    if (!ConstraintX && !ConstraintY && !ConstraintZ) {
+        // All three angles are the camera's: its rotation as it is, without the round trip through angles
+        // (the per-frame cost of every bubble).
+        transform()->SetRotation(camera->transform()->rotation());
+        return;
+    }
     const glm::vec3 own = transform()->eulerAngles();
     const glm::vec3 eye = camera->transform()->eulerAngles();
     eulerAngles = glm::vec3(ConstraintX ? own.x : eye.x, ConstraintY ? own.y : eye.y, ConstraintZ ? own.z : eye.z);
