@@ -5,6 +5,7 @@
 #include "assets/resource/LocalResources.h"
 #include "engine/assets/AssetTypes.h"
 #include "engine/layers/LayerMask.h"
+#include "engine/layers/SortingLayer.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
 #include "ui_widgets/bubbles/BubbleOverlay.h"
@@ -14,6 +15,8 @@ namespace tools {
 
 engine::SceneObject* BuiltInBubbleRoot::Register() {
     if (engine::LayerMask::NameToLayer("3DUI") < 0) engine::LayerMask::SetLayerName(k3DUILayer, "3DUI");
+    // The sorting layer the interface code names besides "Default" (the fixed renderer sorting's default).
+    engine::SortingLayer::Add("TopLayer");
     const std::string path = YarvGame::UI::AddGUIOverlayShader::kMaterialPath;
     if (!YarvGame::LocalResources::Load<engine::Material>(path)) {
         // The material lives as long as the process, as a packed resource does.

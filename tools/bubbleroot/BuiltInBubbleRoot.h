@@ -1,6 +1,7 @@
 #pragma once
 // The built-in objects of the bubbles: the "GameBase/3DGUIRoot" template (a world-space canvas on the
-// "3DUI" layer, under which every bubble lives) and the shared overlay material "Material/MatOverlay".
+// "3DUI" layer, under which every bubble lives) and the shared overlay material "Material/MatOverlay";
+// also the layer names they rely on ("3DUI", and the sorting layer "TopLayer").
 
 #include "engine/core/SceneObject.h"
 
