@@ -11,8 +11,10 @@
 #include "engine/ui/Canvas.h"
 #include "ui/panel/PanelManager.h"
 
-using YarvGame::StartUp::UIResUpdateCtrl;
-using YarvGame::StartUp::UIResUpdateStateEnum;
+namespace YarvGame::AssetBundleModule {
+
+using StartUp::UIResUpdateCtrl;
+using StartUp::UIResUpdateStateEnum;
 namespace bundles = YarvGame::AssetBundleModule;
 
 void UIDownloadResManager::OpenResUpdateByLua(int32_t assetBundleLevel, bool frontDownload,
@@ -137,7 +139,10 @@ void UIDownloadResManager::Reset() {
     curDownloadLevel_ = 0;
 }
 
+}  // namespace YarvGame::AssetBundleModule
+
 YARV_LUA_PUBLISH(UIDownloadResManager) {
+    using YarvGame::AssetBundleModule::UIDownloadResManager;
     engine::LuaClass<UIDownloadResManager>("UIDownloadResManager")
         .Static("OpenResUpdateByLua",
                 [](int32_t level, bool front, const engine::LuaFunction& end) {

@@ -11,6 +11,9 @@
 #include "engine/script/LuaState.h"
 #include "startup/panels/UIResUpdateCtrl.h"
 
+// The scripts see it as the global "UIDownloadResManager".
+namespace YarvGame::AssetBundleModule {
+
 class UIDownloadResManager {
 public:
     static void OpenResUpdateByLua(int32_t assetBundleLevel, bool frontDownload,
@@ -41,3 +44,5 @@ private:
     static inline bool isStartDownload_ = false;
     static inline int32_t curDownloadLevel_ = 0;
 };
+
+}  // namespace YarvGame::AssetBundleModule

@@ -30,6 +30,7 @@ namespace {
 
 using engine::LogLevel;
 using YarvGame::AssetBundleModule::DownloadStepCacheManager;
+using YarvGame::AssetBundleModule::UIDownloadResManager;
 
 class LevelDownloadTest : public dltest::DownloadEnv {
 protected:
