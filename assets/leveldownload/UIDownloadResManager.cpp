@@ -15,7 +15,6 @@ namespace YarvGame::AssetBundleModule {
 
 using StartUp::UIResUpdateCtrl;
 using StartUp::UIResUpdateStateEnum;
-namespace bundles = YarvGame::AssetBundleModule;
 
 void UIDownloadResManager::OpenResUpdateByLua(int32_t assetBundleLevel, bool frontDownload,
                                               const engine::LuaFunction& endCallBack) {
@@ -80,15 +79,15 @@ void UIDownloadResManager::ChangeResUpdateUIState(UIResUpdateStateEnum state) {
 }
 
 namespace {
-bundles::AssetBundleDefine::AssetsUpdateEndCallBack EndCallBack() {
+AssetBundleDefine::AssetsUpdateEndCallBack EndCallBack() {
     return std::function<void(int32_t)>(&UIDownloadResManager::AssetsUpdateEndCallBack);
 }
-bundles::AssetBundleDefine::AssetsUpdateCallBack ProgressCallBack() {
+AssetBundleDefine::AssetsUpdateCallBack ProgressCallBack() {
     return std::function<void(int32_t, float, float, int64_t, int64_t)>(&UIDownloadResManager::AssetsUpdateCallBack);
 }
 
-bundles::AssetBundleUpdater* Updater() {
-    bundles::AssetBundleUpdater* updater = bundles::AssetBundleUpdater::Get();
+AssetBundleUpdater* Updater() {
+    AssetBundleUpdater* updater = AssetBundleUpdater::Get();
     if (!updater) engine::Log::Error("[资源更新模块]no bundle updater: nothing is downloaded");
     return updater;
 }
@@ -102,7 +101,7 @@ void UIDownloadResManager::StartDownloadRes(int32_t assetBundleLevel, bool front
 void UIDownloadResManager::StartDownloadResByLevel(int32_t startAssetBundleLevel, int32_t maxAssetBundleLevel,
                                                    bool frontDownload) {
     const std::vector<std::string> files =
-        bundles::AssetBundleManager::fileManager().GetDownloadFileList(startAssetBundleLevel, maxAssetBundleLevel);
+        AssetBundleManager::fileManager().GetDownloadFileList(startAssetBundleLevel, maxAssetBundleLevel);
     if (files.empty()) {
         // The panel stays open and no end function is called: the scripts close it themselves.
         engine::Log::Info(
@@ -127,9 +126,9 @@ void UIDownloadResManager::AssetsUpdateEndCallBack(int32_t downloadGroupID) {
     // Held until the panel is closed: the end function runs first and may reopen a download.
     const engine::LuaFunction end = downloadEndCallBack_;
     if (end.IsValid()) end.CallLogged({engine::LuaValue(downloadGroupID)});
-    bundles::DownloadStepCacheManager::SetDownloadFinish(curDownloadLevel_);
+    DownloadStepCacheManager::SetDownloadFinish(curDownloadLevel_);
     CloseResUpdateUI();
-    bundles::DownloadErrorEntityManager::Instance().Clear();
+    DownloadErrorEntityManager::Instance().Clear();
 }
 
 void UIDownloadResManager::Reset() {
