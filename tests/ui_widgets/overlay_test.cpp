@@ -10,6 +10,7 @@
 #include "host/frame/StartUpCommand.h"
 #include "tests/ui_widgets/BubbleFixture.h"
 #include "ui/root/UiServices.h"
+#include "ui_widgets/bubbles/WorldFollow.h"
 #include "ui_widgets/install/InstallUiWidgets.h"
 
 namespace {
@@ -200,6 +201,58 @@ TEST_F(OverlayTest, TheInstallerHandsTheOverlayMaterialToTheUiRootAndKeepsTheGes
     EXPECT_EQ(YarvGame::GuiRoots::ThreeDGuiRoot(), manager->root());
     LuaFramework::StartUpCommand::ClearProvidedManagers();
     LuaFramework::GameManager::ClearModuleProviders();
+}
+
+}  // namespace
+
+namespace {
+
+class ScriptSurfaceTest : public bubbletest::BubbleTest {};
+
+TEST_F(ScriptSurfaceTest, ScriptsReachTheOverlayAndTheWorldFollowingParts) {
+    StartLua();
+    engine::LuaState& state = *lua->Lua();
+    SceneObject* go = SceneObject::Create("Bubble");
+    go->AddComponent<engine::Canvas>();
+    auto* overlay = go->AddComponent<BubbleOverlay>();
+    auto* shader = go->AddComponent<AddGUIOverlayShader>();
+    auto* bar = go->AddComponent<YarvGame::UI::HpBarFollow3DSceneObject>();
+    auto* look = go->AddComponent<YarvGame::UI::LookAtCamera>();
+    auto* hp = go->AddComponent<YarvGame::UI::HPBarFollow>();
+    state.SetGlobal("overlay", engine::LuaObject(overlay));
+    state.SetGlobal("shader", engine::LuaObject(shader));
+    state.SetGlobal("bar", engine::LuaObject(bar));
+    state.SetGlobal("look", engine::LuaObject(look));
+    state.SetGlobal("hp", engine::LuaObject(hp));
+    state.SetGlobal("target", engine::LuaObject(go));
+    state.DoString(R"(
+        changes = 0
+        overlay.AddExtraOrder = 3
+        overlay.OnOrderChanged = function() changes = changes + 1 end
+        overlay.Order = 4
+        order = overlay.Order
+        layer = overlay.SortLayer
+        hasMaterial = AddGUIOverlayShader.MatOverlay ~= nil
+        shader.NoChangeGray = true
+        shader:SetOverlay()
+        bar.ExtraScale = 2
+        bar.Mirror = true
+        bar:SetTransformOffset(Vector3.New(1, 2, 3))
+        look.ConstrainX = true
+        hp.FollowSceneObject = target
+        hp:ForceUpdate()
+    )",
+                   "surface script");
+    EXPECT_EQ(state.GetPath("changes").AsNumber(), 1);
+    EXPECT_EQ(state.GetPath("order").AsNumber(), 7);
+    EXPECT_EQ(state.GetPath("layer").AsNumber(), 0);
+    EXPECT_TRUE(state.GetPath("hasMaterial").AsBool());
+    EXPECT_TRUE(shader->NoChangeGray);
+    EXPECT_EQ(bar->ExtraScale, 2.0f);
+    EXPECT_TRUE(bar->Mirror);
+    EXPECT_EQ(bar->offset, glm::vec3(1, 2, 3));
+    EXPECT_TRUE(look->ConstrainX);
+    EXPECT_EQ(hp->FollowSceneObject.Get(), go);
 }
 
 }  // namespace
