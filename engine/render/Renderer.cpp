@@ -7,6 +7,7 @@
 
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
+#include "engine/layers/SortingLayer.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -27,6 +28,19 @@ uint64_t Renderer::NextSerial() {
 }
 
 const std::vector<Renderer*>& Renderer::Live() { return LiveList(); }
+
+void Renderer::SetSortingLayerID(int32_t id) {
+    if (!SortingLayer::IsValid(id)) {
+        SortingLayer::IDToName(id);  // its warning, once per id
+        id = SortingLayer::kDefaultId;
+    }
+    sortingLayerID_ = id;
+    sortingLayerValue = SortingLayer::GetLayerValueFromID(id);
+}
+
+std::string Renderer::sortingLayerName() const { return SortingLayer::IDToName(sortingLayerID_); }
+
+void Renderer::SetSortingLayerName(std::string_view name) { SetSortingLayerID(SortingLayer::NameToID(name)); }
 
 void Renderer::OnEnable() {
     if (liveIndex_ >= 0) return;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -39,7 +41,8 @@ public:
           renderingLayerMask(other.renderingLayerMask),
           sortingLayerValue(other.sortingLayerValue),
           sortingOrder(other.sortingOrder),
-          localBounds(other.localBounds) {}
+          localBounds(other.localBounds),
+          sortingLayerID_(other.sortingLayerID_) {}
     ~Renderer() override;
 
     // Read and assigned as they are: no copies are made either way.
@@ -56,6 +59,13 @@ public:
     const std::vector<Handle<Material>>& materials();
     // The box around the local box placed in the world by the object's transform.
     Bounds bounds() const;
+
+    // The sorting layer by registry id or name (engine/layers/SortingLayer.h); setting either sets the
+    // layer value the draws sort by. An unknown name or id means "Default".
+    int32_t sortingLayerID() const { return sortingLayerID_; }
+    void SetSortingLayerID(int32_t id);
+    std::string sortingLayerName() const;
+    void SetSortingLayerName(std::string_view name);
 
     bool isVisible() const { return !cameras_.empty(); }
     // Camera `cameraId` sees (or no longer sees) this renderer.
@@ -76,6 +86,7 @@ private:
 
     void FreeOwnCopies();
 
+    int32_t sortingLayerID_ = 0;
     std::set<int> cameras_;
     std::vector<Handle<Material>> ownCopies_;
     uint64_t serial_ = NextSerial();

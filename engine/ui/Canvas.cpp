@@ -6,6 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
+#include "engine/layers/SortingLayer.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectUtility.h"
@@ -24,6 +25,10 @@ Canvas* Canvas::rootCanvas() const {
         if (auto* c = t->sceneObject()->GetComponent<Canvas>()) root = c;
     return root;
 }
+
+int Canvas::sortingLayerID() const { return SortingLayer::NameToID(sortingLayerName); }
+
+void Canvas::SetSortingLayerID(int id) { sortingLayerName = SortingLayer::IDToName(id); }
 
 int Canvas::renderOrder() const {
     if (overrideSorting) return sortingOrder;

@@ -26,6 +26,10 @@ public:
     bool overrideSorting = false;
     int sortingOrder = 0;
     std::string sortingLayerName = "Default";
+    // The sorting layer by its registry id (engine/layers/SortingLayer.h); an unknown name reads as
+    // "Default", and setting an id the registry lacks names "Default".
+    int sortingLayerID() const;
+    void SetSortingLayerID(int id);
     // Canvas units to screen pixels; set by the canvas scaler of a root canvas.
     float scaleFactor = 1.0f;
 

@@ -18,6 +18,11 @@ struct GuiState {
     std::map<int, std::string> typed;
     std::set<int> clicked;
     std::set<std::string> held;
+    std::set<std::string> clickedButtons;
+    std::map<int, std::pair<float, float>> drags;
+    // The window whose contents are being drawn, and whether they asked to be draggable.
+    int window = -1;
+    bool draggable = false;
     int textFields = 0;
     int toggles = 0;
 };
@@ -45,31 +50,67 @@ GuiStyle Gui::LabelStyle() { return Skin(0, true); }
 GuiStyle Gui::TextFieldStyle() { return Skin(0, false); }
 GuiStyle Gui::ButtonStyle() { return Skin(0, false); }
 GuiStyle Gui::ToggleStyle() { return Skin(0, false); }
+GuiStyle Gui::WindowStyle() { return Skin(0, false); }
+
+namespace {
+void Record(Gui::Kind kind, const Rect& rect, const std::string& text, const GuiStyle& style, bool value) {
+    S().drawing.push_back({kind, rect, text, style, value, S().window});
+}
+}  // namespace
 
 void Gui::Label(const Rect& rect, const std::string& text, const GuiStyle& style) {
-    S().drawing.push_back({Kind::Label, rect, text, style, false});
+    Record(Kind::Label, rect, text, style, false);
 }
 
 std::string Gui::TextField(const Rect& rect, const std::string& text, const GuiStyle& style) {
     auto& s = S();
     std::string out = text;
     if (auto it = s.typed.find(s.textFields++); it != s.typed.end()) out = it->second;
-    s.drawing.push_back({Kind::TextField, rect, out, style, false});
+    Record(Kind::TextField, rect, out, style, false);
     return out;
 }
 
 bool Gui::Toggle(const Rect& rect, bool value, const std::string& text, const GuiStyle& style) {
     auto& s = S();
     const bool out = s.clicked.count(s.toggles++) ? !value : value;
-    s.drawing.push_back({Kind::Toggle, rect, text, style, out});
+    Record(Kind::Toggle, rect, text, style, out);
     return out;
 }
 
 bool Gui::RepeatButton(const Rect& rect, const std::string& text, const GuiStyle& style) {
     const bool held = S().held.count(text) > 0;
-    S().drawing.push_back({Kind::RepeatButton, rect, text, style, held});
+    Record(Kind::RepeatButton, rect, text, style, held);
     return held;
 }
+
+bool Gui::Button(const Rect& rect, const std::string& text, const GuiStyle& style) {
+    const bool clicked = S().clickedButtons.count(text) > 0;
+    Record(Kind::Button, rect, text, style, clicked);
+    return clicked;
+}
+
+Rect Gui::Window(int id, const Rect& rect, const WindowFunction& draw, const std::string& title,
+                 const GuiStyle& style) {
+    auto& s = S();
+    Record(Kind::Window, rect, title, style, false);
+    const size_t at = s.drawing.size() - 1;
+    const int outer = s.window;
+    const bool outerDraggable = s.draggable;
+    s.window = id;
+    s.draggable = false;
+    if (draw) draw(id);
+    Rect out = rect;
+    if (auto it = s.drags.find(id); it != s.drags.end() && s.draggable) {
+        out.x += it->second.first;
+        out.y += it->second.second;
+        s.drawing[at].rect = out;
+    }
+    s.window = outer;
+    s.draggable = outerDraggable;
+    return out;
+}
+
+void Gui::DragWindow() { S().draggable = S().window >= 0; }
 
 void Gui::AddDrawer(IGuiDrawer* drawer) {
     auto& d = S().drawers;
@@ -94,6 +135,8 @@ void Gui::RunPass() {
     s.typed.clear();
     s.clicked.clear();
     s.held.clear();
+    s.clickedButtons.clear();
+    s.drags.clear();
 }
 
 const std::vector<Gui::Control>& Gui::Drawn() { return S().drawn; }
@@ -101,6 +144,8 @@ const std::vector<Gui::Control>& Gui::Drawn() { return S().drawn; }
 void Gui::Type(int index, std::string text) { S().typed[index] = std::move(text); }
 void Gui::ClickToggle(int index) { S().clicked.insert(index); }
 void Gui::Hold(std::string caption) { S().held.insert(std::move(caption)); }
+void Gui::Click(std::string caption) { S().clickedButtons.insert(std::move(caption)); }
+void Gui::Drag(int id, float dx, float dy) { S().drags[id] = {dx, dy}; }
 
 void Gui::Reset() { S() = GuiState{}; }
 

@@ -5,6 +5,7 @@
 // a text field, a toggle clicked, a repeat button held, each found by its place or its caption.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,20 +39,25 @@ public:
 
 class Gui {
 public:
-    enum class Kind : int32_t { Label, TextField, Toggle, RepeatButton };
+    enum class Kind : int32_t { Label, TextField, Toggle, RepeatButton, Button, Window };
     struct Control {
         Kind kind = Kind::Label;
+        // In screen pixels; inside a window, relative to the window.
         Rect rect;
         std::string text;
         GuiStyle style;
-        bool value = false;  // a toggle's state, whether a button reported held
+        bool value = false;   // a toggle's state, whether a button reported held or clicked
+        int32_t window = -1;  // the id of the window it was drawn in, -1 outside any
     };
+    // Draws a window's contents; called with the window's id.
+    using WindowFunction = std::function<void(int id)>;
 
     // The default skin's styles.
     static GuiStyle LabelStyle();
     static GuiStyle TextFieldStyle();
     static GuiStyle ButtonStyle();
     static GuiStyle ToggleStyle();
+    static GuiStyle WindowStyle();
 
     static void Label(const Rect& rect, const std::string& text, const GuiStyle& style);
     // The field's text after this pass's typing.
@@ -59,6 +65,14 @@ public:
     static bool Toggle(const Rect& rect, bool value, const std::string& text, const GuiStyle& style);
     // True while held.
     static bool RepeatButton(const Rect& rect, const std::string& text, const GuiStyle& style);
+    // True in the pass it was clicked in.
+    static bool Button(const Rect& rect, const std::string& text, const GuiStyle& style);
+    // A window: its contents are drawn by `draw` with rectangles relative to it. The result is its
+    // rectangle after this pass's dragging, which only moves a window whose contents called DragWindow.
+    static Rect Window(int id, const Rect& rect, const WindowFunction& draw, const std::string& title,
+                       const GuiStyle& style);
+    // Inside a window's contents: the window can be dragged.
+    static void DragWindow();
 
     static void AddDrawer(IGuiDrawer* drawer);
     static void RemoveDrawer(IGuiDrawer* drawer);
@@ -71,6 +85,9 @@ public:
     static void Type(int index, std::string text);
     static void ClickToggle(int index);
     static void Hold(std::string caption);
+    // For the next pass: the button captioned `caption` is clicked; the window `id` is dragged by (dx, dy).
+    static void Click(std::string caption);
+    static void Drag(int id, float dx, float dy);
 
     static void Reset();
 };

@@ -13,6 +13,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/ui/RichTextAssets.h"
@@ -35,6 +36,8 @@ public:
     int32_t RegisterDirtyVerticesCallback(std::function<void()> callback);
     void UnregisterDirtyVerticesCallback(int32_t id);
     void SetVerticesDirty();
+    // None: the default material.
+    Handle<Material> material;
 
 private:
     std::string text_;
@@ -133,6 +136,8 @@ public:
     // as missing.
     bool HasCharacter(char32_t c) const;
     std::u32string missingGlyphs;
+    // Draws the label on top of the scene (the overlay pass) instead of in depth.
+    bool overlay = false;
 
 private:
     void Layout();

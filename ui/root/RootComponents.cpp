@@ -2,6 +2,7 @@
 
 #include "ui/root/AdjustFullScreen.h"
 #include "ui/root/ScalerAdjust.h"
+#include "ui/root/SortingLayerController.h"
 #include "ui/root/UIAdapter.h"
 #include "ui/root/UIButtonHelper.h"
 
@@ -44,6 +45,7 @@ void RegisterRootComponents(engine::ComponentRegistry& r) {
     Add<AdjustVideo>(r, "AdjustVideo");
     Add<UIScreenAdapter>(r, "UIScreenAdapter");
     Add<UIButtonHelper>(r, "UIButtonHelper");
+    RegisterSortingLayerComponents(r);
 }
 
 }  // namespace YarvGame

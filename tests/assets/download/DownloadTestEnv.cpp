@@ -1,12 +1,15 @@
 #include "tests/assets/download/DownloadTestEnv.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "assets/download/AssetBundleDownload.h"
 #include "assets/patch/AssetBundleCheckPatchUpdate.h"
 #include "engine/core/World.h"
 #include "engine/io/Platform.h"
 #include "engine/io/PlayerPrefs.h"
+#include "engine/time/Time.h"
 #include "engine/wiring/Slot.h"
 
 namespace dltest {
@@ -99,6 +102,18 @@ void DownloadEnv::UseFakeTransfers() {
             t->registry = &fakes;
             return t;
         });
+}
+
+bool DownloadEnv::RunUpdaterUntil(testsupport::ScopedManualClock& clock, const std::function<bool()>& done,
+                                  int maxFrames) {
+    for (int i = 0; i < maxFrames; ++i) {
+        clock->Advance(0.02);
+        engine::Time::BeginFrame(0.02f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        updater().OnUpdate();
+        if (done()) return true;
+    }
+    return false;
 }
 
 std::string DownloadEnv::DownloadFolder() const { return AssetBundleFileManager::DPath_Url(); }

@@ -15,6 +15,7 @@
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/download/AssetBundleUpdater.h"
 #include "assets/download/BundleTransfer.h"
+#include "tests/support/ManualClock.h"
 #include "tests/support/TempDir.h"
 
 namespace dltest {
@@ -75,6 +76,9 @@ public:
     void UseFakeTransfers();
     FakeTransfer& LastFake(const std::string& name) { return *fakes[name].back(); }
     std::string DownloadFolder() const;
+    // Ticks the updater in frames of 20 ms of `clock` (with a short real pause for the transfer threads)
+    // until `done`; false when it is not done within `maxFrames`.
+    bool RunUpdaterUntil(testsupport::ScopedManualClock& clock, const std::function<bool()>& done, int maxFrames);
     void SetDownloadPath(std::vector<std::string> urls);
 
     testsupport::TempDir data_{"yarv-downloads"};

@@ -17,16 +17,7 @@ namespace {
 
 class RealDownloads : public dltest::DownloadEnv {
 protected:
-    bool RunUntil(const std::function<bool()>& done, int maxFrames) {
-        for (int i = 0; i < maxFrames; ++i) {
-            clock_->Advance(0.02);
-            engine::Time::BeginFrame(0.02f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            updater().OnUpdate();
-            if (done()) return true;
-        }
-        return false;
-    }
+    bool RunUntil(const std::function<bool()>& done, int maxFrames) { return RunUpdaterUntil(clock_, done, maxFrames); }
     testsupport::ScopedManualClock clock_;
     testsupport::NginxServer server_;
 };
