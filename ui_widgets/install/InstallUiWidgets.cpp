@@ -1,9 +1,13 @@
 #include "ui_widgets/install/InstallUiWidgets.h"
 
+#include "ui_widgets/graphics/GraphicsComponents.h"
 #include "ui_widgets/widgets/WidgetComponents.h"
 
 namespace YarvGame::UI {
 
-void InstallUiWidgets() { RegisterWidgetComponents(); }
+void InstallUiWidgets() {
+    RegisterWidgetComponents();
+    RegisterGraphicsComponents();
+}
 
 }  // namespace YarvGame::UI
