@@ -3,6 +3,7 @@
 #include "engine/assets/FieldSetters.h"
 #include "ui_widgets/widgets/Fitters.h"
 #include "ui_widgets/widgets/HollowOutMask.h"
+#include "ui_widgets/widgets/RollingDigits.h"
 
 namespace YarvGame::UI {
 
@@ -37,6 +38,10 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     mask["m_Source"] = engine::fields::Member(&HollowOutMask::m_SourcePath);
     mask["AnimTime"] = engine::fields::Member(&HollowOutMask::AnimTime);
     mask["raycastTarget"] = engine::fields::Member<engine::Graphic>(&engine::Graphic::raycastTarget);
+    Add<DigitSlotGroup>(r, "DigitSlotGroup");
+    Add<DigitSlot>(r, "DigitSlot");
+    Add<SingleDigit>(r, "SingleDigit").fields["ignoreTimeScale"] =
+        engine::fields::Member(&SingleDigit::ignoreTimeScale);
 }
 
 }  // namespace YarvGame::UI
