@@ -76,6 +76,20 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
     Log::WarningF("Animator.Play: state '{}' could not be found on layer {}", stateName, layer);
 }
 
+void Animator::PlayInFixedTime(std::string_view stateName, int layer, float fixedTime) {
+    const float seconds = std::isfinite(fixedTime) ? fixedTime : 0.0f;
+    for (int i = 0; i < layerCount(); ++i) {
+        if (layer >= 0 && i != layer) continue;
+        for (const State& s : layers_[i].states) {
+            if (s.name != stateName) continue;
+            Play(stateName, i, s.length > 0.0f ? seconds / s.length : 0.0f);
+            return;
+        }
+        if (layer >= 0) break;
+    }
+    Log::WarningF("Animator.PlayInFixedTime: state '{}' could not be found on layer {}", stateName, layer);
+}
+
 void Animator::CrossFade(std::string_view stateName, float normalizedTransitionDuration, int layer) {
     crossFades_.push_back({std::string(stateName), normalizedTransitionDuration, layer});
     Play(stateName, layer, 0.0f);

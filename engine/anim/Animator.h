@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 
 namespace engine {
@@ -61,6 +62,8 @@ public:
     // Plays the state from normalizedTime (non-finite: from 0). Layer -1 means the first layer that
     // has such a state. A state that cannot be found logs a warning and changes nothing.
     void Play(std::string_view stateName, int layer = -1, float normalizedTime = 0.0f);
+    // Plays the state from `fixedTime` seconds into its clip (non-finite: from 0), as Play does.
+    void PlayInFixedTime(std::string_view stateName, int layer = -1, float fixedTime = 0.0f);
 
     // A cross-fade into a state over a share of its length. Nothing is blended: it is recorded, and the
     // layer moves to the state at once (when it exists, as Play does; else a warning).
@@ -74,6 +77,8 @@ public:
     void ClearCrossFades() { crossFades_.clear(); }
 
     float speed = 1.0f;
+    // The controller whose clips the states play (an override controller too); none when unset.
+    Handle<AnimatorController> runtimeAnimatorController;
 
     void Update() override;
 

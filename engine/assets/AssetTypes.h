@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/ShaderIds.h"
@@ -168,9 +169,49 @@ YARV_ASSET_CLASS(Texture3D, Texture)
 YARV_ASSET_CLASS(Cubemap, Texture)
 YARV_ASSET_CLASS(WebCamTexture, Texture)
 YARV_ASSET_CLASS(SparseTexture, Texture)
-YARV_ASSET_CLASS(AnimationClip, Asset)
-YARV_ASSET_CLASS(AnimatorController, Asset)
-YARV_ASSET_CLASS(AnimatorOverrideController, AnimatorController)
+// An animation clip: how long it runs and at how many frames a second it was sampled. Nothing is animated.
+class AnimationClip : public Asset {
+public:
+    static constexpr AssetKind StaticKind = AssetKind::AnimationClip;
+    AnimationClip(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
+        : Asset(std::move(name), std::move(bytes), kind) {}
+    // A clip made in code (tests, generated motions).
+    static std::unique_ptr<AnimationClip> Create(std::string name, float length, float frameRate = 30.0f) {
+        auto clip = std::make_unique<AnimationClip>(std::move(name), std::vector<uint8_t>{});
+        clip->length = length;
+        clip->frameRate = frameRate;
+        return clip;
+    }
+    float length = 0.0f;
+    float frameRate = 30.0f;
+};
+
+// An animator controller: the clips its states play, in the order it lists them.
+class AnimatorController : public Asset {
+public:
+    static constexpr AssetKind StaticKind = AssetKind::AnimatorController;
+    AnimatorController(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
+        : Asset(std::move(name), std::move(bytes), kind) {}
+    std::vector<Handle<AnimationClip>> animationClips;
+};
+
+// A controller that plays another one's states with some of its clips swapped: pairs of (the base
+// controller's clip, the clip played in its place), in order; a pair whose override is empty keeps the base
+// clip.
+class AnimatorOverrideController : public AnimatorController {
+public:
+    static constexpr AssetKind StaticKind = AssetKind::AnimatorOverrideController;
+    AnimatorOverrideController(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
+        : AnimatorController(std::move(name), std::move(bytes), kind) {}
+    Handle<AnimatorController> runtimeAnimatorController;
+    std::vector<std::pair<Handle<AnimationClip>, Handle<AnimationClip>>> overrides;
+    // The override of the base clip named `name`; none when there is no such pair or it keeps the base clip.
+    AnimationClip* OverrideOf(std::string_view name) const {
+        for (const auto& [base, over] : overrides)
+            if (base && base->name() == name) return over.Get();
+        return nullptr;
+    }
+};
 YARV_ASSET_CLASS(Skybox, Asset)
 YARV_ASSET_CLASS(TextAsset, Asset)
 YARV_ASSET_CLASS(Font, Asset)

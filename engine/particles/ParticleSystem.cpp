@@ -60,16 +60,33 @@ void ParticleSystem::ForEach(bool withChildren, F&& f) {
 void ParticleSystem::Play(bool withChildren) {
     ForEach(withChildren, [](ParticleSystem& s) {
         s.playing_ = true;
+        s.emitting_ = true;
+        s.paused_ = false;
         ++s.playCount_;
     });
 }
 
-void ParticleSystem::Stop(bool withChildren) {
-    ForEach(withChildren, [](ParticleSystem& s) { s.playing_ = false; });
+void ParticleSystem::Stop(bool withChildren, ParticleSystemStopBehavior stopBehavior) {
+    ForEach(withChildren, [stopBehavior](ParticleSystem& s) {
+        s.playing_ = false;
+        s.emitting_ = false;
+        s.paused_ = false;
+        ++s.stopCount_;
+        s.lastStopBehavior_ = stopBehavior;
+    });
 }
 
 void ParticleSystem::Clear(bool withChildren) {
     ForEach(withChildren, [](ParticleSystem& s) { ++s.clearCount_; });
+}
+
+void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fixedTimeStep) {
+    ForEach(withChildren, [&](ParticleSystem& s) {
+        s.time_ = restart ? t : s.time_ + t;
+        s.paused_ = true;
+        s.playing_ = false;
+        s.simulateCalls_.push_back({t, withChildren, restart, fixedTimeStep});
+    });
 }
 
 std::unique_ptr<Component> ParticleSystem::Clone() const { return std::make_unique<ParticleSystem>(*this); }

@@ -511,12 +511,30 @@ public:
 
     // `withChildren`: the particle systems below this one's object too, inactive ones included.
     void Play(bool withChildren = true);
-    void Stop(bool withChildren = true);
+    // Stops emitting; with StopEmittingAndClear the live particles go too, with StopEmitting they finish
+    // their lives (recorded, as nothing lives here).
+    void Stop(bool withChildren = true,
+              ParticleSystemStopBehavior stopBehavior = ParticleSystemStopBehavior::StopEmittingAndClear);
     // Nothing is simulated, so there are no particles to remove; the call is counted.
     void Clear(bool withChildren = true);
+    // Moves the system's time on by `t` seconds (from 0 with `restart`), pausing it there; recorded.
+    void Simulate(float t, bool withChildren = true, bool restart = true, bool fixedTimeStep = true);
     bool isPlaying() const { return playing_; }
+    bool isEmitting() const { return emitting_; }
+    bool isPaused() const { return paused_; }
     int playCount() const { return playCount_; }
     int clearCount() const { return clearCount_; }
+    int stopCount() const { return stopCount_; }
+    ParticleSystemStopBehavior lastStopBehavior() const { return lastStopBehavior_; }
+    // The system's own time: what Simulate moved it to.
+    float time() const { return time_; }
+    struct SimulateCall {
+        float t = 0;
+        bool withChildren = true;
+        bool restart = true;
+        bool fixedTimeStep = true;
+    };
+    const std::vector<SimulateCall>& simulateCalls() const { return simulateCalls_; }
 
     std::unique_ptr<Component> Clone() const override;
 
@@ -525,8 +543,14 @@ private:
     void ForEach(bool withChildren, F&& f);
 
     bool playing_ = false;
+    bool emitting_ = false;
+    bool paused_ = false;
     int playCount_ = 0;
     int clearCount_ = 0;
+    int stopCount_ = 0;
+    ParticleSystemStopBehavior lastStopBehavior_ = ParticleSystemStopBehavior::StopEmittingAndClear;
+    float time_ = 0;
+    std::vector<SimulateCall> simulateCalls_;
 };
 
 // How a particle system's particles are drawn; its materials (the trail's apart) are the renderer's.

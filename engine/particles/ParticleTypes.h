@@ -17,6 +17,7 @@ enum class MinMaxGradientMode : int32_t { Color = 0, Gradient = 1, TwoColors = 2
 enum class SimulationSpace : int32_t { Local = 0, World = 1, Custom = 2 };
 enum class ScalingMode : int32_t { Hierarchy = 0, Local = 1, Shape = 2 };
 enum class EmitterVelocityMode : int32_t { Transform = 0, Rigidbody = 1, Custom = 2 };
+enum class ParticleSystemStopBehavior : int32_t { StopEmittingAndClear = 0, StopEmitting = 1 };
 enum class StopAction : int32_t { None = 0, Disable = 1, Destroy = 2, Callback = 3 };
 enum class ParticleCullingMode : int32_t { Automatic = 0, PauseAndCatchup = 1, Pause = 2, AlwaysSimulate = 3 };
 enum class RingBufferMode : int32_t { Disabled = 0, PauseUntilReplaced = 1, LoopUntilReplaced = 2 };

@@ -63,6 +63,18 @@ TEST_F(AnimatorTest, PlayPicksTheStateOnItsLayerFromTheGivenTime) {
     EXPECT_FALSE(animator->AddState(0, {"Idle", "other", 1, true}));
 }
 
+TEST_F(AnimatorTest, PlayInFixedTimeStartsSecondsIntoTheStatesClip) {
+    animator->PlayInFixedTime("Idle", -1, 0.5f);
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.25f) << "0.5 s of a 2 s clip";
+    animator->PlayInFixedTime("Wave", -1, 0.25f);
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(1).IsName("Wave")) << "found on any layer";
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(1).normalizedTime, 0.25f);
+    engine::ScopedLogCapture capture;
+    animator->PlayInFixedTime("Nowhere", 0, 1.0f);
+    EXPECT_TRUE(capture->Contains("Nowhere"));
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+}
+
 TEST_F(AnimatorTest, CrossFadeIsRecordedAndMovesToTheState) {
     animator->CrossFade("Run", 1.0f);
     EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Run"));

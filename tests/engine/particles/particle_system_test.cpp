@@ -54,6 +54,32 @@ TEST_F(ParticleSystemTest, PlayStopAndClearReachTheChildrenWhenAsked) {
     EXPECT_TRUE(loose.isPlaying());
 }
 
+TEST_F(ParticleSystemTest, SimulateMovesTheTimeAndPausesWhileStopEmittingKeepsHowItStopped) {
+    SceneObject* root = SceneObject::Create("Fx");
+    SceneObject* child = SceneObject::Create("Spark", root->transform());
+    auto* top = root->AddComponent<ParticleSystem>();
+    auto* spark = child->AddComponent<ParticleSystem>();
+
+    top->Simulate(0.5f);
+    top->Simulate(0.25f, true, false);
+    EXPECT_FLOAT_EQ(spark->time(), 0.75f) << "without a restart the time moves on";
+    EXPECT_TRUE(spark->isPaused());
+    top->Simulate(0.1f, false, true, false);
+    EXPECT_FLOAT_EQ(top->time(), 0.1f);
+    EXPECT_FLOAT_EQ(spark->time(), 0.75f);
+    ASSERT_EQ(top->simulateCalls().size(), 3u);
+    EXPECT_FALSE(top->simulateCalls()[2].fixedTimeStep);
+
+    top->Play();
+    EXPECT_TRUE(spark->isEmitting());
+    EXPECT_FALSE(spark->isPaused());
+    top->Stop(true, ParticleSystemStopBehavior::StopEmitting);
+    EXPECT_FALSE(spark->isEmitting());
+    EXPECT_EQ(spark->stopCount(), 1);
+    EXPECT_EQ(spark->lastStopBehavior(), ParticleSystemStopBehavior::StopEmitting);
+    EXPECT_EQ(spark->clearCount(), 0);
+}
+
 TEST_F(ParticleSystemTest, ListsAndIndexesRefuseWhatTheyCannotHold) {
     EmissionModule emission;
     emission.SetBurstCount(3);
