@@ -12,6 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
 #include "engine/assets/ShaderIds.h"
 #include "engine/core/Object.h"
 
@@ -231,14 +234,32 @@ inline constexpr int32_t Transparent = 3000;
 inline constexpr int32_t Overlay = 4000;
 }  // namespace RenderQueue
 
-// A shader as the pipeline sees it: its passes, each with its light-mode tag, and its render queue. A
-// pass without a light mode is drawn as "SRPDefaultUnlit". Nothing is compiled.
+// The kinds of value a shader declares for its materials.
+enum class ShaderPropertyType : int32_t { Float = 0, Int = 1, Color = 2, Vector = 3, Matrix = 4, Texture = 5 };
+
+// One value of a material (or a shader's default for it). Colours and vectors share their four floats.
+struct MaterialValue {
+    ShaderPropertyType type = ShaderPropertyType::Float;
+    float floatValue = 0.0f;
+    int32_t intValue = 0;
+    glm::vec4 vector{0.0f};
+    glm::mat4 matrix{1.0f};
+    Handle<Texture> texture;
+};
+
+// A shader as the pipeline sees it: its passes, each with its light-mode tag, its render queue and the
+// properties its materials carry. A pass without a light mode is drawn as "SRPDefaultUnlit". Nothing is
+// compiled.
 class Shader : public Asset {
 public:
     static constexpr AssetKind StaticKind = AssetKind::Shader;
     struct Pass {
         std::string name;
         ShaderTagId lightMode;
+    };
+    struct Property {
+        std::string name;
+        MaterialValue defaultValue;
     };
 
     Shader(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
@@ -253,11 +274,34 @@ public:
         return shader;
     }
 
+    // Declares a property (again: replaces its default). Returns the shader, so that declarations chain.
+    Shader& AddFloat(std::string name, float value = 0.0f);
+    Shader& AddInt(std::string name, int32_t value = 0);
+    Shader& AddColor(std::string name, const glm::vec4& value = glm::vec4(1.0f));
+    Shader& AddVector(std::string name, const glm::vec4& value = glm::vec4(0.0f));
+    Shader& AddMatrix(std::string name, const glm::mat4& value = glm::mat4(1.0f));
+    Shader& AddTexture(std::string name, Handle<Texture> value = {});
+    // The declared property of that name, or null.
+    const Property* FindProperty(std::string_view name) const;
+    const std::vector<Property>& properties() const { return properties_; }
+
     int32_t renderQueue = RenderQueue::Geometry;
     std::vector<Pass> passes;
+    // Its subshader's tags ("RenderType" ...), which a material's override tags replace.
+    std::vector<std::pair<std::string, std::string>> tags;
+
+private:
+    Shader& Declare(std::string name, MaterialValue value);
+    Shader& DeclareFour(std::string name, ShaderPropertyType type, const glm::vec4& value);
+    std::vector<Property> properties_;
 };
 
-// A material: its shader and, unless -1, its own render queue.
+// A material: its shader, unless -1 its own render queue, and a value for each property its shader declares
+// (the shader's default until set). Values of names the shader does not declare are not kept, as the pipeline
+// would never read them. Keywords, passes switched off by name and override tags travel with it.
+//
+// Copies (Instantiate) are run-time objects with their own ids; they live in the run-time asset store until
+// DestroyCopy, which frees them at once, or until the world is reset.
 class Material : public Asset {
 public:
     static constexpr AssetKind StaticKind = AssetKind::Material;
@@ -270,6 +314,13 @@ public:
         return material;
     }
 
+    // A copy of `source` (shader, queue, values, keywords, passes, tags) named "<name> (Instance)".
+    static Material* Instantiate(const Material& source);
+    // Frees a copy made by Instantiate at once; false (nothing happens) for any other material.
+    static bool DestroyCopy(Material* material);
+    // Copies alive in the store.
+    static size_t CopyCount();
+
     // The queue it draws in: its own, else its shader's, else the geometry queue.
     int32_t renderQueue() const {
         if (renderQueueOverride >= 0) return renderQueueOverride;
@@ -277,9 +328,57 @@ public:
         return s ? s->renderQueue : RenderQueue::Geometry;
     }
 
+    // Whether its shader declares the property.
+    bool HasProperty(std::string_view name) const;
+    // Setters of a property its shader does not declare do nothing; getters of one answer the zero value
+    // (colour (0, 0, 0, 0), the identity matrix, no texture).
+    void SetFloat(std::string_view name, float value);
+    void SetInt(std::string_view name, int32_t value);
+    void SetColor(std::string_view name, const glm::vec4& value);
+    void SetVector(std::string_view name, const glm::vec4& value);
+    void SetMatrix(std::string_view name, const glm::mat4& value);
+    void SetTexture(std::string_view name, Handle<Texture> value);
+    float GetFloat(std::string_view name) const;
+    int32_t GetInt(std::string_view name) const;
+    glm::vec4 GetColor(std::string_view name) const;
+    glm::vec4 GetVector(std::string_view name) const;
+    glm::mat4 GetMatrix(std::string_view name) const;
+    Texture* GetTexture(std::string_view name) const;
+
+    void EnableKeyword(std::string_view keyword);
+    void DisableKeyword(std::string_view keyword);
+    bool IsKeywordEnabled(std::string_view keyword) const;
+    const std::vector<std::string>& shaderKeywords() const { return keywords_; }
+
+    // Passes are on unless switched off, named by their light mode.
+    void SetShaderPassEnabled(std::string_view passName, bool enabled);
+    bool GetShaderPassEnabled(std::string_view passName) const;
+
+    // An override tag set on the material wins over the shader's; `defaultValue` when neither has one.
+    void SetOverrideTag(std::string_view tag, std::string_view value);
+    std::string GetTag(std::string_view tag, std::string_view defaultValue = {}) const;
+
     Handle<Shader> shader;
     int32_t renderQueueOverride = -1;
+
+private:
+    struct Entry {
+        std::string name;
+        MaterialValue value;
+    };
+    // The entry of a declared property, made from the shader's default on first write; null when undeclared.
+    MaterialValue* Write(std::string_view name);
+    // The value to read: the written one, else the shader's default, else null.
+    const MaterialValue* Read(std::string_view name) const;
+
+    std::vector<Entry> values_;
+    std::vector<std::string> keywords_;
+    std::vector<std::string> disabledPasses_;
+    std::vector<std::pair<std::string, std::string>> tags_;
 };
+
+// A 4 x 4 opaque white texture that lives for the process (what an unset texture property samples).
+Texture2D* WhiteTexture();
 
 // A sound clip. Its bytes are a JSON record {"length": seconds, "frequency": Hz, "channels": n}; nothing is
 // decoded, the clip only knows how long it is. Bytes that are no such record give an empty clip, with a

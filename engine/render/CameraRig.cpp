@@ -15,6 +15,7 @@ void RegisterRenderComponents(ComponentRegistry& r) {
     settings["volumeLayerMask"] = Int(&CameraRenderSettings::volumeLayerMask);
     Add<Light>(r, "Light").fields["intensity"] = Float(&Light::intensity);
     Add<MeshRenderer>(r, "MeshRenderer").fields["propertyOverrides"] = Int(&MeshRenderer::propertyOverrides);
+    Add<SkinnedMeshRenderer>(r, "SkinnedMeshRenderer");
     Add<CameraBrain>(r, "CameraBrain");
     auto& vcam = Add<VirtualCamera>(r, "VirtualCamera").fields;
     vcam["priority"] = Int(&VirtualCamera::priority);

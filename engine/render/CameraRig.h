@@ -54,6 +54,23 @@ public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<MeshRenderer>(*this); }
 };
 
+// A renderer that deforms its mesh by bones: the mesh, the bone transforms in the mesh's bone order and the
+// root the bounds follow.
+class SkinnedMeshRenderer : public Renderer {
+public:
+    Handle<Mesh> sharedMesh;
+    std::vector<Handle<Transform>> bones;
+    Handle<Transform> rootBone;
+    // Whether the bounds follow the animated pose each frame or keep the authored box.
+    bool updateWhenOffscreen = false;
+
+    void RemapReferences(const ObjectRemap& remap) override {
+        for (auto& bone : bones) bone = remap(bone);
+        rootBone = remap(rootBone);
+    }
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<SkinnedMeshRenderer>(*this); }
+};
+
 // Registers the types above for templates (once per registry; again replaces).
 void RegisterRenderComponents(ComponentRegistry& registry = ComponentRegistry::Default());
 

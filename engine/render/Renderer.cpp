@@ -1,8 +1,12 @@
 #include "engine/render/Renderer.h"
 
+#include <algorithm>
 #include <string>
 
+#include <glm/mat4x4.hpp>
+
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -31,7 +35,45 @@ void Renderer::OnEnable() {
     live.push_back(this);
 }
 
-Renderer::~Renderer() { Renderer::OnDisable(); }
+Renderer::~Renderer() {
+    Renderer::OnDisable();
+    FreeOwnCopies();
+}
+
+void Renderer::FreeOwnCopies() {
+    for (auto& copy : ownCopies_) Material::DestroyCopy(copy.Get());
+    ownCopies_.clear();
+}
+
+const std::vector<Handle<Material>>& Renderer::materials() {
+    auto isOwn = [this](const Handle<Material>& m) {
+        return std::find(ownCopies_.begin(), ownCopies_.end(), m) != ownCopies_.end();
+    };
+    for (size_t i = 0; i < sharedMaterials.size(); ++i) {
+        const Handle<Material> shared = sharedMaterials[i];
+        if (!shared || isOwn(shared)) continue;
+        Material* copy = Material::Instantiate(*shared);
+        ownCopies_.emplace_back(copy);
+        // Later slots with the same material share this copy.
+        for (size_t k = i; k < sharedMaterials.size(); ++k)
+            if (sharedMaterials[k] == shared) sharedMaterials[k] = Handle<Material>(copy);
+    }
+    return sharedMaterials;
+}
+
+Bounds Renderer::bounds() const {
+    const Transform* t = sceneObject() ? sceneObject()->transform() : nullptr;
+    if (!t) return localBounds;
+    const glm::mat4 m = t->localToWorldMatrix();
+    glm::vec3 lo(0.0f), hi(0.0f);
+    for (int corner = 0; corner < 8; ++corner) {
+        glm::vec3 sign((corner & 1) ? 1.0f : -1.0f, (corner & 2) ? 1.0f : -1.0f, (corner & 4) ? 1.0f : -1.0f);
+        glm::vec3 p = glm::vec3(m * glm::vec4(localBounds.center + sign * localBounds.extents, 1.0f));
+        lo = corner == 0 ? p : glm::min(lo, p);
+        hi = corner == 0 ? p : glm::max(hi, p);
+    }
+    return {(lo + hi) * 0.5f, (hi - lo) * 0.5f};
+}
 
 void Renderer::OnDisable() {
     if (liveIndex_ < 0) return;

@@ -9,8 +9,11 @@
 // that implement IVisibilityReceiver.
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
@@ -25,6 +28,15 @@ public:
     virtual void OnBecameInvisible() {}
 };
 
+// An axis-aligned box: its centre and half its size on each axis.
+struct Bounds {
+    glm::vec3 center{0.0f};
+    glm::vec3 extents{0.0f};
+    glm::vec3 size() const { return extents * 2.0f; }
+    glm::vec3 min() const { return center - extents; }
+    glm::vec3 max() const { return center + extents; }
+};
+
 class Renderer : public Component {
 public:
     Renderer() = default;
@@ -34,13 +46,24 @@ public:
           sharedMaterials(other.sharedMaterials),
           renderingLayerMask(other.renderingLayerMask),
           sortingLayerValue(other.sortingLayerValue),
-          sortingOrder(other.sortingOrder) {}
+          sortingOrder(other.sortingOrder),
+          localBounds(other.localBounds) {}
     ~Renderer() override;
 
+    // Read and assigned as they are: no copies are made either way.
     std::vector<Handle<Material>> sharedMaterials;
     uint32_t renderingLayerMask = 1;
     int32_t sortingLayerValue = 0;
     int32_t sortingOrder = 0;
+    // The drawn geometry's box in the object's own space (a unit cube unless its mesh says otherwise).
+    Bounds localBounds{glm::vec3(0.0f), glm::vec3(0.5f)};
+
+    // The renderer's own materials: on first use each shared material is replaced by a copy that belongs to
+    // this renderer (one copy per distinct material), and later reads copy only materials assigned since. The
+    // copies go with the renderer.
+    const std::vector<Handle<Material>>& materials();
+    // The box around the local box placed in the world by the object's transform.
+    Bounds bounds() const;
 
     bool isVisible() const { return !cameras_.empty(); }
     // Camera `cameraId` sees (or no longer sees) this renderer.
@@ -59,7 +82,10 @@ public:
 private:
     static uint64_t NextSerial();
 
+    void FreeOwnCopies();
+
     std::set<int> cameras_;
+    std::vector<Handle<Material>> ownCopies_;
     uint64_t serial_ = NextSerial();
     int32_t liveIndex_ = -1;
 };
