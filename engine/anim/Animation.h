@@ -29,10 +29,21 @@ public:
     const std::vector<AnimationState>& states() const { return states_; }
     int GetClipCount() const { return static_cast<int>(states_.size()); }
 
+    // Plays the first state (the default clip) from its current time; it stops by itself once its time
+    // passes the clip's length. Nothing without a state.
+    void Play();
+    void Stop() { playing_ = -1; }
+    // Every state's time back to 0.
+    void Rewind();
+    bool isPlaying() const { return playing_ >= 0; }
+    // Advances the playing state by the scaled frame time and its speed.
+    void Update() override;
+
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Animation>(*this); }
 
 private:
     std::vector<AnimationState> states_;
+    int playing_ = -1;
 };
 
 }  // namespace engine

@@ -18,6 +18,7 @@
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/ui/RectUtility.h"
 
 namespace engine {
 
@@ -28,14 +29,7 @@ public:
     virtual void OnBecameInvisible() {}
 };
 
-// An axis-aligned box: its centre and half its size on each axis.
-struct Bounds {
-    glm::vec3 center{0.0f};
-    glm::vec3 extents{0.0f};
-    glm::vec3 size() const { return extents * 2.0f; }
-    glm::vec3 min() const { return center - extents; }
-    glm::vec3 max() const { return center + extents; }
-};
+// Bounds (an axis-aligned box by centre and half extents) are the interface layer's.
 
 class Renderer : public Component {
 public:

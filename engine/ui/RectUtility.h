@@ -16,6 +16,9 @@ class Transform;
 struct Bounds {
     glm::vec3 center{0.0f};
     glm::vec3 extents{0.0f};
+    glm::vec3 size() const { return extents * 2.0f; }
+    glm::vec3 min() const { return center - extents; }
+    glm::vec3 max() const { return center + extents; }
 };
 
 class RectUtility {

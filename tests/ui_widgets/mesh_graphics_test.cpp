@@ -93,6 +93,7 @@ TEST_F(MeshGraphicsTest, LineBodiesAndRoundCaps) {
 
 TEST_F(MeshGraphicsTest, PolygonCornersRingsAndNoSides) {
     auto* polygon = Make<UIPolygon>();
+    EXPECT_EQ(polygon->mainTexture(), engine::WhiteTexture());
     polygon->DrawPolygon(4, {1, 1, 1, 1, 1}, 45.0f);
     polygon->Update();
     const auto& mesh = polygon->mesh();

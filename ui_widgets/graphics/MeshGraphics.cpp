@@ -150,6 +150,11 @@ void UILineRenderer::OnPopulateMesh(engine::VertexHelper& vh) {
 
 // ---- polygon ----
 
+engine::Texture* UIPolygon::mainTexture() const {
+    engine::Texture* own = m_Texture.Get();
+    return own ? own : engine::WhiteTexture();
+}
+
 void UIPolygon::SetTexture(engine::Texture* value) {
     if (m_Texture.Get() == value) return;
     m_Texture = engine::Handle<engine::Texture>(value);

@@ -95,8 +95,8 @@ public:
     std::vector<float> VerticesDistances = std::vector<float>(3, 0.0f);
     float size = 0.0f;
 
-    // None stands for the toolkit's plain white texture.
-    engine::Texture* mainTexture() const { return m_Texture.Get(); }
+    // The toolkit's plain white texture when none is set.
+    engine::Texture* mainTexture() const;
     engine::Texture* texture() const { return m_Texture.Get(); }
     void SetTexture(engine::Texture* value);
     int materialRebuilds() const { return materialRebuilds_; }

@@ -3,6 +3,7 @@
 #include "engine/assets/FieldSetters.h"
 #include "ui_widgets/widgets/Fitters.h"
 #include "ui_widgets/widgets/HollowOutMask.h"
+#include "ui_widgets/widgets/PresentationHelpers.h"
 #include "ui_widgets/widgets/RollingDigits.h"
 
 namespace YarvGame::UI {
@@ -38,6 +39,13 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     mask["m_Source"] = engine::fields::Member(&HollowOutMask::m_SourcePath);
     mask["AnimTime"] = engine::fields::Member(&HollowOutMask::AnimTime);
     mask["raycastTarget"] = engine::fields::Member<engine::Graphic>(&engine::Graphic::raycastTarget);
+    Add<UI_MessageInfo_Update>(r, "UI_MessageInfo_Update").fields["m_CompleteType"] =
+        engine::fields::Member(&UI_MessageInfo_Update::m_CompleteType);
+    Add<DelayTimeRemove>(r, "DelayTimeRemove");
+    Add<ParticleGroup>(r, "ParticleGroup").fields["alpha"] = engine::fields::Member(&ParticleGroup::alpha);
+    Add<AreaEffectConfigObj>(r, "AreaEffectConfigObj");
+    Add<UI_TestFull_Panel>(r, "UI_TestFull_Panel");
+    Add<BackPackItemSaleSelect>(r, "BackPackItemSaleSelect");
     Add<DigitSlotGroup>(r, "DigitSlotGroup");
     Add<DigitSlot>(r, "DigitSlot");
     Add<SingleDigit>(r, "SingleDigit").fields["ignoreTimeScale"] =
