@@ -3,6 +3,8 @@
 // shown text is modelled here; layout and rendering belong to the rest of the UI layer.
 #include <string>
 
+#include <glm/vec4.hpp>
+
 #include "engine/core/Component.h"
 
 namespace engine {
@@ -20,6 +22,7 @@ private:
 // The rich-text mesh text component (markup such as <color=red> is kept in the text as given).
 class RichText : public Component {
 public:
+    glm::vec4 color{1.0f};
     const std::string& text() const { return text_; }
     void SetText(std::string value) { text_ = std::move(value); }
 

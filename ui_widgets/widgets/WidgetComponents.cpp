@@ -5,6 +5,7 @@
 #include "ui_widgets/widgets/HollowOutMask.h"
 #include "ui_widgets/widgets/PresentationHelpers.h"
 #include "ui_widgets/widgets/RollingDigits.h"
+#include "ui_widgets/widgets/SmallWidgets.h"
 
 namespace YarvGame::UI {
 
@@ -46,6 +47,18 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     Add<AreaEffectConfigObj>(r, "AreaEffectConfigObj");
     Add<UI_TestFull_Panel>(r, "UI_TestFull_Panel");
     Add<BackPackItemSaleSelect>(r, "BackPackItemSaleSelect");
+    auto& irregular = Add<IrregularButton>(r, "IrregularButton").fields;
+    irregular["Shape"] = engine::fields::Member(&IrregularButton::Shape);
+    irregular["radius"] = engine::fields::Member(&IrregularButton::radius);
+    irregular["center"] = engine::fields::Member(&IrregularButton::center);
+    Add<ZQToggle>(r, "ZQToggle");
+    Add<UIEvent>(r, "UIEvent").fields["ListenType"] = engine::fields::Member(&UIEvent::ListenType);
+    Add<DropDownHelper>(r, "DropDownHelper");
+    Add<DropDownRichTextHelper>(r, "DropDownRichTextHelper");
+    Add<LanguageImage>(r, "LanguageImage").fields["m_spriteName"] =
+        engine::fields::Member(&LanguageImage::m_spriteName);
+    Add<SpriteRoll>(r, "SpriteRoll").fields["animSpeed"] = engine::fields::Member(&SpriteRoll::animSpeed);
+    Add<UIExport>(r, "UIExport").fields["exportPath"] = engine::fields::Member(&UIExport::exportPath);
     Add<DigitSlotGroup>(r, "DigitSlotGroup");
     Add<DigitSlot>(r, "DigitSlot");
     Add<SingleDigit>(r, "SingleDigit").fields["ignoreTimeScale"] =
