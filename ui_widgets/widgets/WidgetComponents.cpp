@@ -3,6 +3,7 @@
 #include "engine/assets/FieldSetters.h"
 #include "ui_widgets/widgets/Fitters.h"
 #include "ui_widgets/widgets/HollowOutMask.h"
+#include "ui_widgets/widgets/Joystick.h"
 #include "ui_widgets/widgets/PresentationHelpers.h"
 #include "ui_widgets/widgets/RollingDigits.h"
 #include "ui_widgets/widgets/SmallWidgets.h"
@@ -59,6 +60,10 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
         engine::fields::Member(&LanguageImage::m_spriteName);
     Add<SpriteRoll>(r, "SpriteRoll").fields["animSpeed"] = engine::fields::Member(&SpriteRoll::animSpeed);
     Add<UIExport>(r, "UIExport").fields["exportPath"] = engine::fields::Member(&UIExport::exportPath);
+    auto& joystick = Add<UI_Joystick_Ctrl>(r, "UI_Joystick_Ctrl").fields;
+    joystick["m_eMode"] = engine::fields::Member(&UI_Joystick_Ctrl::m_eMode);
+    joystick["m_HideTime"] = engine::fields::Member(&UI_Joystick_Ctrl::m_HideTime);
+    joystick["m_Radium"] = engine::fields::Member(&UI_Joystick_Ctrl::m_Radium);
     Add<DigitSlotGroup>(r, "DigitSlotGroup");
     Add<DigitSlot>(r, "DigitSlot");
     Add<SingleDigit>(r, "SingleDigit").fields["ignoreTimeScale"] =
