@@ -4,6 +4,7 @@
 
 #include "engine/assets/FieldSetters.h"
 #include "ui_widgets/graphics/MeshGraphics.h"
+#include "ui_widgets/graphics/ScreenSwitch.h"
 
 namespace YarvGame::UI {
 
@@ -58,6 +59,7 @@ void RegisterGraphicsComponents(engine::ComponentRegistry& r) {
     polygon["Verts"] = ValuesOf(&PolygonIME::Verts);
     polygon["UVs"] = ValuesOf(&PolygonIME::UVs);
     polygon["SaveRaw"] = Member(&PolygonIME::SaveRaw);
+    Add<ScreenSwitchModule>(r, "ScreenSwitchModule");
     Add<SpriteClippingIME>(r, "SpriteClippingIME").fields["UV"] = Member(&SpriteClippingIME::UV);
 }
 
