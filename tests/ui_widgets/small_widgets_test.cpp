@@ -181,6 +181,11 @@ TEST_F(SmallWidgetsTest, ScriptsSeeTheWidgets) {
         {"UI_MessageInfo_Update", {"SetMessageInfoText", "SetCompleteFunc", "FinishEvent", "Update", "m_CompleteType"}},
         {"DelayTimeRemove", {"SetDelayCallBack", "SetDelayCallBackById", "ClearDelayCallBack", "Func"}},
         {"CompleteEventTypeEnum", {}},
+        {"CityNoticeScreenCtrl", {"Prepare", "PlayVideo", "Stop", "Pause", "RegisterEvent", "SetTextShow", "ReleaseTextRT",
+            "Release", "imageScreen", "isForbidClickEvent", "GetVideoPlayer"}},
+        {"MeshNotice", {"ClearResources", "AddResource", "OnUpdateResourceFinish", "enableTextScreen", "duration",
+            "slideDuration", "indicators", "imageScreen", "textScreen", "textRTSize", "textScale", "richTextLabel",
+            "isForbidClickEvent", "OnTapCallback"}},
     })"),
               "");
 }

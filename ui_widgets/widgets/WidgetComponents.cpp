@@ -1,6 +1,7 @@
 #include "ui_widgets/widgets/WidgetComponents.h"
 
 #include "engine/assets/FieldSetters.h"
+#include "ui_widgets/widgets/CityNotice.h"
 #include "ui_widgets/widgets/Fitters.h"
 #include "ui_widgets/widgets/HollowOutMask.h"
 #include "ui_widgets/widgets/Joystick.h"
@@ -64,6 +65,15 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     joystick["m_eMode"] = engine::fields::Member(&UI_Joystick_Ctrl::m_eMode);
     joystick["m_HideTime"] = engine::fields::Member(&UI_Joystick_Ctrl::m_HideTime);
     joystick["m_Radium"] = engine::fields::Member(&UI_Joystick_Ctrl::m_Radium);
+    Add<CityNoticeScreenCtrl>(r, "CityNoticeScreenCtrl").fields["isForbidClickEvent"] =
+        engine::fields::Member(&CityNoticeScreenCtrl::isForbidClickEvent);
+    auto& notice = Add<MeshNotice>(r, "MeshNotice").fields;
+    notice["enableTextScreen"] = engine::fields::Member(&MeshNotice::enableTextScreen);
+    notice["duration"] = engine::fields::Member(&MeshNotice::duration);
+    notice["slideDuration"] = engine::fields::Member(&MeshNotice::slideDuration);
+    notice["textRTSize"] = engine::fields::Member(&MeshNotice::textRTSize);
+    notice["textScale"] = engine::fields::Member(&MeshNotice::textScale);
+    notice["isForbidClickEvent"] = engine::fields::Member(&MeshNotice::isForbidClickEvent);
     Add<DigitSlotGroup>(r, "DigitSlotGroup");
     Add<DigitSlot>(r, "DigitSlot");
     Add<SingleDigit>(r, "SingleDigit").fields["ignoreTimeScale"] =
