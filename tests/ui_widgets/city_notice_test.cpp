@@ -280,6 +280,14 @@ TEST_F(CityNoticeTest, VideoScreenRefusesUnsafeNamesAndReleasesOnDestroy) {
     player->errorReceived.Invoke(player, "broken");
     EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "YarvVideoCtrl Prepare error:broken"));
     EXPECT_EQ(finished, 1) << "a failed preparation still completes";
+    const int32_t plays = player->playCount();
+    ctrl->PlayVideo("b.mp4");
+    player->errorReceived.Invoke(player, "broken again");
+    EXPECT_GT(player->playCount(), plays) << "so a requested play still starts";
+    int ended = 0;
+    ctrl->onEndNative = [&ended] { ++ended; };
+    player->loopPointReached.Invoke(player);
+    EXPECT_EQ(ended, 1);
 
     Frames(1);
     auto& package = YarvGame::Input::GesturePackage::Instance();
