@@ -85,6 +85,12 @@ TEST_F(MeshGraphicsTest, LineBodiesAndRoundCaps) {
     EXPECT_GT(Max(mesh).x, 129.0f);
     EXPECT_EQ(mesh.vertices()[6].position, glm::vec3(0, 0, 0)) << "the fan's centre";
 
+    // A count that leaves no step: caps of their two ends only.
+    line->headPointCount = -1;
+    line->ReDraw();
+    EXPECT_EQ(line->mesh().currentVertCount(), 4 + 2 * 3);
+    line->headPointCount = 7;
+
     // Equal points: only degenerate caps at that point.
     line->pointer = {{5, 5}, {5, 5}};
     line->ReDraw();

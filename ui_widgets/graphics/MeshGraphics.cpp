@@ -26,13 +26,6 @@ glm::vec4 Color32(glm::vec4 c) {
     return out;
 }
 
-glm::vec2 Rotate(glm::vec2 v, float degrees) {
-    const float a = degrees * kDegToRad;
-    const float c = std::cos(a);
-    const float s = std::sin(a);
-    return {v.x * c - v.y * s, v.x * s + v.y * c};
-}
-
 engine::UIVertex Vertex(glm::vec2 position, glm::vec4 color, glm::vec2 uv = glm::vec2(0.0f)) {
     engine::UIVertex v;
     v.position = {position, 0.0f};
@@ -112,12 +105,11 @@ void UILineRenderer::AddPointer(glm::vec2 point) {
 }
 
 void UILineRenderer::AddCap(engine::VertexHelper& vh, glm::vec2 centre, glm::vec2 from, glm::vec2 to) {
-    const int step = 180 / (headPointCount + 1);
     capPoints_.clear();
     capPoints_.push_back(from);
-    if (step > 0)
-        for (int angle = -step; angle > -180; angle -= step)
-            capPoints_.push_back(centre + Rotate(from - centre, float(angle)));
+    const glm::vec2 arm = from - centre;
+    for (const glm::vec2& turn : capTurns_)
+        capPoints_.push_back(centre + glm::vec2(arm.x * turn.x - arm.y * turn.y, arm.x * turn.y + arm.y * turn.x));
     capPoints_.push_back(to);
     const glm::vec4 c = Color32(color);
     for (size_t i = 0; i + 1 < capPoints_.size(); ++i) {
@@ -131,6 +123,15 @@ void UILineRenderer::AddCap(engine::VertexHelper& vh, glm::vec2 centre, glm::vec
 
 void UILineRenderer::OnPopulateMesh(engine::VertexHelper& vh) {
     vh.Clear();
+    // The cap's turns in whole degrees, clockwise, while above -180 (none when the count leaves no step).
+    const int divisions = headPointCount + 1;
+    const int step = divisions > 0 ? 180 / divisions : 0;
+    capTurns_.clear();
+    if (step > 0)
+        for (int angle = -step; angle > -180; angle -= step) {
+            const float a = float(angle) * kDegToRad;
+            capTurns_.emplace_back(std::cos(a), std::sin(a));
+        }
     const glm::vec4 c = Color32(color);
     for (size_t i = 0; i + 1 < pointer.size(); ++i) {
         const glm::vec2 start = pointer[i];

@@ -80,8 +80,9 @@ protected:
     void OnPopulateMesh(engine::VertexHelper& vh) override;
 
 private:
-    // The cap being fanned, kept between rebuilds.
+    // The cap being fanned and its turns (cosine, sine), kept between rebuilds.
     std::vector<glm::vec2> capPoints_;
+    std::vector<glm::vec2> capTurns_;
     void AddCap(engine::VertexHelper& vh, glm::vec2 centre, glm::vec2 from, glm::vec2 to);
 };
 
