@@ -69,6 +69,18 @@ protected:
     static void Frames(int n, float dt = 0.05f) {
         for (int i = 0; i < n; ++i) engine::Player::Step(dt);
     }
+    // Page lights with their "On/On_Plane" and "Off/Off_Plane", given to the slide show in order.
+    static std::vector<SceneObject*> Lights(MeshNotice* notice, int count) {
+        std::vector<SceneObject*> lights;
+        for (int i = 0; i < count; ++i) {
+            SceneObject* light = SceneObject::Create("Light" + std::to_string(i));
+            SceneObject::Create("On_Plane", SceneObject::Create("On", light->transform())->transform());
+            SceneObject::Create("Off_Plane", SceneObject::Create("Off", light->transform())->transform());
+            notice->indicators.emplace_back(light);
+            lights.push_back(light);
+        }
+        return lights;
+    }
     // A press and release at one point, one frame each, then a frame without touches.
     static void Tap(glm::vec2 at) {
         engine::Touch t;
@@ -113,12 +125,7 @@ TEST_F(CityNoticeTest, SlideShowAdvancesSlidesAndLightsThePage) {
     SceneObject* caption = SceneObject::Create("Caption");
     notice->textScreen = caption;
     notice->richTextLabel = SceneObject::Create("Label")->AddComponent<engine::RichText3D>();
-    for (int i = 0; i < 4; ++i) {
-        SceneObject* light = SceneObject::Create("Light" + std::to_string(i));
-        SceneObject::Create("On_Plane", SceneObject::Create("On", light->transform())->transform());
-        SceneObject::Create("Off_Plane", SceneObject::Create("Off", light->transform())->transform());
-        notice->indicators.emplace_back(light);
-    }
+    Lights(notice, 4);
     o->SetActive(true);
     for (const char* s : {"p0", "p1", "p2"}) notice->AddResource(s, std::string("caption ") + s, 1);
     notice->OnUpdateResourceFinish();
@@ -161,6 +168,23 @@ TEST_F(CityNoticeTest, SlideShowAdvancesSlidesAndLightsThePage) {
     Frames(20);
     EXPECT_EQ(notice->current(), 0);
     EXPECT_EQ(notice->direction(), -1);
+}
+
+TEST_F(CityNoticeTest, LightsFollowThePageCount) {
+    SceneObject* o = SceneObject::Create("Notice");
+    o->SetActive(false);
+    auto* notice = o->AddComponent<MeshNotice>();
+    notice->enableTextScreen = false;
+    notice->imageScreen = Screen("Image", 0.0f);
+    const std::vector<SceneObject*> lights = Lights(notice, 4);
+    o->SetActive(true);
+    for (const char* s : {"p0", "p1"}) notice->AddResource(s, "", 100);
+    notice->OnUpdateResourceFinish();
+    Frames(1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(lights[size_t(i)]->activeSelf(), i < 2) << i;
+        EXPECT_EQ(lights[size_t(i)]->transform()->Find("On/On_Plane")->sceneObject()->activeSelf(), i == 0) << i;
+    }
 }
 
 TEST_F(CityNoticeTest, SwipesOnTheScreenTurnPagesAndTapsReportThem) {
