@@ -83,6 +83,14 @@ void Animation::Stop(std::string_view name) {
     }
 }
 
+void Animation::Play() {
+    if (!states_.empty()) StartState(states_.front(), PlayMode::StopSameLayer);
+}
+
+void Animation::Rewind() {
+    for (AnimationState& s : states_) s.time = 0.0f;
+}
+
 void Animation::Rewind(std::string_view name) {
     if (AnimationState* s = (*this)[name]) s->time = 0.0f;
 }

@@ -52,9 +52,13 @@ public:
     // Takes the state in once every other playing state has ended (or now, with PlayNow).
     void CrossFadeQueued(std::string_view name, float fadeLength = 0.3f, QueueMode queue = QueueMode::CompleteOthers,
                          PlayMode mode = PlayMode::StopSameLayer);
+    // Plays the first state (the default clip) from its current time; nothing without a state.
+    void Play();
     void Stop();
     void Stop(std::string_view name);
     void Rewind(std::string_view name);
+    // Every state's time back to 0.
+    void Rewind();
     bool IsPlaying(std::string_view name) const;
     bool isPlaying() const;
 

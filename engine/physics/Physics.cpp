@@ -214,3 +214,25 @@ YARV_LUA_PUBLISH(engine_Collision2D) {
         .Field("gameObject", &Collision2D::gameObject)
         .Field("relativeVelocity", &Collision2D::relativeVelocity);
 }
+
+namespace engine {
+
+bool PolygonCollider2D::OverlapPoint(glm::vec2 worldPoint) const {
+    if (points.size() < 3) return false;
+    const glm::vec3 local3 = transform()->InverseTransformPoint(glm::vec3(worldPoint, 0.0f));
+    const glm::vec2 p = glm::vec2(local3) - offset;
+    bool inside = false;
+    for (size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
+        const glm::vec2 a = points[i];
+        const glm::vec2 b = points[j];
+        // On an edge: inside.
+        const glm::vec2 ab = b - a;
+        const float cross = ab.x * (p.y - a.y) - ab.y * (p.x - a.x);
+        const float dot = (p.x - a.x) * ab.x + (p.y - a.y) * ab.y;
+        if (std::abs(cross) < 1e-5f && dot >= 0.0f && dot <= ab.x * ab.x + ab.y * ab.y) return true;
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+    }
+    return inside;
+}
+
+}  // namespace engine

@@ -71,6 +71,17 @@ struct RaycastHit {
 class Collider2D : public Component {
 public:
     bool isTrigger = false;
+    glm::vec2 offset{0.0f};
+    // Whether a world point lies inside the collider (the object's transform applied, z ignored).
+    virtual bool OverlapPoint(glm::vec2 worldPoint) const { return false; }
+};
+
+// A closed polygon in the object's local space; edges count as inside.
+class PolygonCollider2D : public Collider2D {
+public:
+    std::vector<glm::vec2> points;
+    bool OverlapPoint(glm::vec2 worldPoint) const override;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<PolygonCollider2D>(*this); }
 };
 
 // A 3D collision as its receiver sees it: the other collider and its object, and the contact's

@@ -31,6 +31,8 @@ public:
     virtual void OnBecameInvisible() {}
 };
 
+// Bounds (an axis-aligned box by centre and half extents) are the interface layer's.
+
 class Renderer : public Component {
 public:
     Renderer() = default;

@@ -108,6 +108,10 @@ Ray Camera::ScreenPointToRay(glm::vec2 screen) const {
     return ray;
 }
 
+glm::vec3 Camera::ViewportToWorldPoint(const glm::vec3& viewport) const {
+    return ScreenToWorldPoint({viewport.x * float(Screen::width()), viewport.y * float(Screen::height()), viewport.z});
+}
+
 glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& screen) const {
     const Transform* t = transform();
     const float w = float(Screen::width());

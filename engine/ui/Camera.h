@@ -53,6 +53,8 @@ public:
     Ray ScreenPointToRay(glm::vec2 screen) const;
     // The world point at screen pixels (x, y) that lies `screen.z` in front of the camera.
     glm::vec3 ScreenToWorldPoint(const glm::vec3& screen) const;
+    // The same from viewport fractions (0..1 across the screen, origin lower left).
+    glm::vec3 ViewportToWorldPoint(const glm::vec3& viewport) const;
 
     // The first enabled camera on an active object tagged "MainCamera"; nullptr when there is none.
     static Camera* main();

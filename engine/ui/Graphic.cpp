@@ -12,19 +12,36 @@ namespace engine {
 void Graphic::SetVerticesDirty() {
     mesh_.Clear();
     OnPopulateMesh(mesh_);
+    // Walked by index: a rebuild every frame must not allocate.
+    if (SceneObject* owner = sceneObject())
+        for (size_t i = 0; i < owner->componentCount(); ++i)
+            if (auto* modifier = dynamic_cast<IMeshModifier*>(owner->GetComponentAt(i))) modifier->ModifyMesh(mesh_);
     ++meshRebuilds_;
 }
 
-void Graphic::OnPopulateMesh(VertexHelper& vh) {
+void Graphic::AddQuad(VertexHelper& vh, glm::vec4 uv) const {
     RectTransform* rt = RectTransform::Of(sceneObject());
     const Rect r = rt ? rt->rect() : Rect{};
-    vh.AddVert({r.xMin(), r.yMin(), 0.0f}, color);
-    vh.AddVert({r.xMin(), r.yMax(), 0.0f}, color);
-    vh.AddVert({r.xMax(), r.yMax(), 0.0f}, color);
-    vh.AddVert({r.xMax(), r.yMin(), 0.0f}, color);
-    vh.AddTriangle(0, 1, 2);
-    vh.AddTriangle(2, 3, 0);
+    const int first = vh.currentVertCount();
+    vh.AddVert({r.xMin(), r.yMin(), 0.0f}, color, {uv.x, uv.y, 0.0f, 0.0f});
+    vh.AddVert({r.xMin(), r.yMax(), 0.0f}, color, {uv.x, uv.w, 0.0f, 0.0f});
+    vh.AddVert({r.xMax(), r.yMax(), 0.0f}, color, {uv.z, uv.w, 0.0f, 0.0f});
+    vh.AddVert({r.xMax(), r.yMin(), 0.0f}, color, {uv.z, uv.y, 0.0f, 0.0f});
+    vh.AddTriangle(first, first + 1, first + 2);
+    vh.AddTriangle(first + 2, first + 3, first);
 }
+
+void Graphic::OnPopulateMesh(VertexHelper& vh) { AddQuad(vh, {0.0f, 0.0f, 1.0f, 1.0f}); }
+
+glm::vec4 OuterUV(const Sprite* sprite) {
+    const auto* s = dynamic_cast<const TextureSprite*>(sprite);
+    glm::ivec2 size;
+    if (!s || !TextureSize(s->texture.get(), size) || size.x <= 0 || size.y <= 0) return {0.0f, 0.0f, 1.0f, 1.0f};
+    return {s->rect.x / float(size.x), s->rect.y / float(size.y), (s->rect.x + s->rect.z) / float(size.x),
+            (s->rect.y + s->rect.w) / float(size.y)};
+}
+
+void UiImage::OnPopulateMesh(VertexHelper& vh) { AddQuad(vh, OuterUV(sprite.Get())); }
 
 bool TextureSize(const Texture* texture, glm::ivec2& size) {
     if (auto* p = dynamic_cast<const PixelTexture*>(texture)) {

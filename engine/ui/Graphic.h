@@ -62,6 +62,9 @@ public:
 
 // The pixel size of a texture whose size is known (pixel or decoded image textures); false otherwise.
 bool TextureSize(const Texture* texture, glm::ivec2& size);
+// The sprite's rectangle as fractions of its texture (uMin, vMin, uMax, vMax); the whole texture when
+// there is no sprite or its texture's size is not known.
+glm::vec4 OuterUV(const Sprite* sprite);
 
 class Graphic : public Component {
 public:
@@ -77,8 +80,11 @@ public:
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Graphic>(*this); }
 
 protected:
-    // The default: one quad over the rectangle, in the graphic's colour.
+    // The default: one quad over the rectangle, in the graphic's colour, texture corners 0..1.
     virtual void OnPopulateMesh(VertexHelper& vh);
+    // The rectangle's quad: corners lower left, upper left, upper right, lower right, with the texture
+    // rectangle `uv` (uMin, vMin, uMax, vMax) on them.
+    void AddQuad(VertexHelper& vh, glm::vec4 uv) const;
 
 private:
     VertexHelper mesh_;
@@ -93,6 +99,10 @@ public:
     // The sprite's pixels per unit over its canvas's reference pixels per unit (100 each by default).
     float pixelsPerUnit() const;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<UiImage>(*this); }
+
+protected:
+    // Its own quad, showing the sprite's rectangle of its texture.
+    void OnPopulateMesh(VertexHelper& vh) override;
 };
 
 class RawImage : public Graphic {

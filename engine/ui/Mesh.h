@@ -16,6 +16,12 @@ class Camera;
 struct UIVertex {
     glm::vec3 position{0.0f};
     glm::vec4 color{1.0f};
+    glm::vec3 normal{0.0f, 0.0f, -1.0f};
+    glm::vec4 tangent{1.0f, 0.0f, 0.0f, -1.0f};
+    glm::vec4 uv0{0.0f};
+    glm::vec4 uv1{0.0f};
+    glm::vec4 uv2{0.0f};
+    glm::vec4 uv3{0.0f};
 };
 
 class VertexHelper {
@@ -27,6 +33,21 @@ public:
     int currentVertCount() const { return int(vertices_.size()); }
     int currentIndexCount() const { return int(indices_.size()); }
     void AddVert(glm::vec3 position, glm::vec4 color) { vertices_.push_back({position, color}); }
+    void AddVert(glm::vec3 position, glm::vec4 color, glm::vec4 uv0) {
+        UIVertex v;
+        v.position = position;
+        v.color = color;
+        v.uv0 = uv0;
+        vertices_.push_back(v);
+    }
+    void AddVert(const UIVertex& vertex) { vertices_.push_back(vertex); }
+    // Copies vertex `index` out and back in; an index outside the list reads a default vertex and writes nothing.
+    void PopulateUIVertex(UIVertex& vertex, int index) const {
+        vertex = index >= 0 && index < currentVertCount() ? vertices_[size_t(index)] : UIVertex{};
+    }
+    void SetUIVertex(const UIVertex& vertex, int index) {
+        if (index >= 0 && index < currentVertCount()) vertices_[size_t(index)] = vertex;
+    }
     void AddTriangle(int a, int b, int c) {
         indices_.push_back(a);
         indices_.push_back(b);
@@ -38,6 +59,14 @@ public:
 private:
     std::vector<UIVertex> vertices_;
     std::vector<int> indices_;
+};
+
+// A component beside a graphic that changes the graphic's mesh after the graphic filled it. Every one on
+// the graphic's object runs, in the order of the components; whether a disabled one acts is its own choice.
+class IMeshModifier {
+public:
+    virtual ~IMeshModifier() = default;
+    virtual void ModifyMesh(VertexHelper& vh) = 0;
 };
 
 class ICanvasRaycastFilter {

@@ -163,4 +163,32 @@ void RichInputField::OnUpdateSelected() {
     }
     if (handled) UpdateLabel();
 }
+
+void Dropdown::AddOptions(const std::vector<OptionData>& options) {
+    options_.insert(options_.end(), options.begin(), options.end());
+}
+
+void Dropdown::AddOptions(const std::vector<std::string>& texts) {
+    for (const std::string& text : texts) options_.push_back({text, {}});
+}
+
+void Dropdown::ClearOptions() {
+    options_.clear();
+    value_ = 0;
+}
+
+int Dropdown::Clamp(int value) const {
+    if (options_.empty() || value < 0) return 0;
+    return value >= int(options_.size()) ? int(options_.size()) - 1 : value;
+}
+
+void Dropdown::SetValue(int value) {
+    const int clamped = Clamp(value);
+    if (clamped == value_) return;
+    value_ = clamped;
+    onValueChanged.Invoke(value_);
+}
+
+std::string Dropdown::captionText() const { return options_.empty() ? std::string() : options_[size_t(value_)].text; }
+
 }  // namespace engine

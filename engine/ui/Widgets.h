@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/Pointer.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiEvent.h"
@@ -62,6 +64,8 @@ public:
 class Toggle : public Selectable, public IPointerClickHandler {
 public:
     UiEvent<bool> onValueChanged;
+    // The graphic that shows the toggle's state changes (its background); none when not set.
+    Handle<Graphic> targetGraphic;
 
     bool isOn() const { return isOn_; }
     // Raises onValueChanged when the value changes.
@@ -159,5 +163,34 @@ private:
     bool focused_ = false;
     int32_t labelUpdates_ = 0;
 };
+
+// A drop-down list of options with one selected; the rich-text kind shows its options in rich-text
+// labels and behaves the same.
+class Dropdown : public Selectable {
+public:
+    struct OptionData {
+        std::string text;
+        Handle<Sprite> image;
+    };
+    UiEvent<int> onValueChanged;
+
+    const std::vector<OptionData>& options() const { return options_; }
+    void AddOptions(const std::vector<OptionData>& options);
+    void AddOptions(const std::vector<std::string>& texts);
+    void ClearOptions();
+    int value() const { return value_; }
+    // Clamped to the options (0 without any); raises onValueChanged when it changes.
+    void SetValue(int value);
+    void SetValueWithoutNotify(int value) { value_ = Clamp(value); }
+    // The text of the selected option as its caption shows it; empty without options.
+    std::string captionText() const;
+
+private:
+    int Clamp(int value) const;
+    std::vector<OptionData> options_;
+    int value_ = 0;
+};
+
+class RichDropdown : public Dropdown {};
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "scene/input/Recognizers.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <glm/geometric.hpp>
 
@@ -53,6 +54,40 @@ void TapRecognizer::touchesEnded(const std::vector<Touch>& touches) {
     if (++taps_ >= numberOfTapsRequired) {
         taps_ = 0;
         SetState(State::Recognized);
+    }
+}
+
+// Swipe ----------------------------------------------------------------------------------------------
+
+bool SwipeRecognizer::touchesBegan(const std::vector<Touch>& touches) {
+    if (state() != State::Possible || GetTrackingTouchCount() > 0) return false;
+    for (const Touch& t : touches) {
+        if (t.phase != TouchPhase::Began) continue;
+        Track(t);
+        startPoint = t.position;
+        startTime_ = engine::Time::unscaledTime();
+        return true;
+    }
+    return false;
+}
+
+void SwipeRecognizer::touchesEnded(const std::vector<Touch>& touches) {
+    for (const Touch& t : touches) {
+        if (!IsTracking(t.fingerId) || (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled)) continue;
+        Untrack(t.fingerId);
+        endPoint = t.position;
+        const glm::vec2 stroke = endPoint - startPoint;
+        const double held = engine::Time::unscaledTime() - startTime_;
+        if (t.phase == TouchPhase::Canceled || held > timeToSwipe || glm::length(stroke) < CmToPx(minimumDistanceCm)) {
+            SetState(State::FailedOrEnded);
+            return;
+        }
+        if (std::abs(stroke.x) >= std::abs(stroke.y))
+            completedSwipeDirection = stroke.x > 0 ? SwipeDirection::Right : SwipeDirection::Left;
+        else
+            completedSwipeDirection = stroke.y > 0 ? SwipeDirection::Up : SwipeDirection::Down;
+        SetState(State::Recognized);
+        return;
     }
 }
 

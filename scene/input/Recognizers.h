@@ -92,6 +92,28 @@ private:
     bool waiting_ = false;
 };
 
+// A quick one-finger stroke: recognized when the finger lifts within `timeToSwipe` seconds at least
+// `minimumDistanceCm` from where it went down; the direction is the stroke's larger axis.
+class SwipeRecognizer : public AbstractGestureRecognizer {
+public:
+    enum class SwipeDirection : int32_t { None = 0, Left = 1, Right = 2, Up = 4, Down = 8 };
+    float timeToSwipe = 0.5f;
+    float minimumDistanceCm = 2.0f;
+    SwipeDirection completedSwipeDirection = SwipeDirection::None;
+    // Where the stroke began, in screen pixels.
+    glm::vec2 startPoint{0.0f};
+    glm::vec2 endPoint{0.0f};
+    GestureEvent<SwipeRecognizer> gestureRecognizedEvent;
+
+    bool touchesBegan(const std::vector<engine::Touch>& touches) override;
+    void touchesMoved(const std::vector<engine::Touch>& touches) override {}
+    void touchesEnded(const std::vector<engine::Touch>& touches) override;
+    void fireRecognizedEvent() override { gestureRecognizedEvent.Raise(*this); }
+
+private:
+    double startTime_ = 0.0;
+};
+
 // Enter and exit of touches over a screen frame.
 class AnyTouchRecognizer : public AbstractGestureRecognizer {
 public:

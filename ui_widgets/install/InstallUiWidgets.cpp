@@ -14,6 +14,7 @@
 #include "ui_widgets/bubbles/BubbleOverlay.h"
 #include "ui_widgets/bubbles/Bubbles.h"
 #include "ui_widgets/atlas/AtlasComponents.h"
+#include "ui_widgets/graphics/GraphicsComponents.h"
 #include "ui_widgets/text/TextComponents.h"
 #include "ui_widgets/widgets/WidgetComponents.h"
 
@@ -39,6 +40,7 @@ private:
 
 void InstallUiWidgets() {
     RegisterWidgetComponents();
+    RegisterGraphicsComponents();
     UIWidgets::RegisterAtlasComponents();
     UIWidgets::RegisterTextComponents();
     RegisterBubbleComponents();

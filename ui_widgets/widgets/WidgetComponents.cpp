@@ -1,8 +1,13 @@
 #include "ui_widgets/widgets/WidgetComponents.h"
 
 #include "engine/assets/FieldSetters.h"
+#include "ui_widgets/widgets/CityNotice.h"
 #include "ui_widgets/widgets/Fitters.h"
 #include "ui_widgets/widgets/HollowOutMask.h"
+#include "ui_widgets/widgets/Joystick.h"
+#include "ui_widgets/widgets/PresentationHelpers.h"
+#include "ui_widgets/widgets/RollingDigits.h"
+#include "ui_widgets/widgets/SmallWidgets.h"
 
 namespace YarvGame::UI {
 
@@ -37,6 +42,42 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     mask["m_Source"] = engine::fields::Member(&HollowOutMask::m_SourcePath);
     mask["AnimTime"] = engine::fields::Member(&HollowOutMask::AnimTime);
     mask["raycastTarget"] = engine::fields::Member<engine::Graphic>(&engine::Graphic::raycastTarget);
+    Add<UI_MessageInfo_Update>(r, "UI_MessageInfo_Update").fields["m_CompleteType"] =
+        engine::fields::Member(&UI_MessageInfo_Update::m_CompleteType);
+    Add<DelayTimeRemove>(r, "DelayTimeRemove");
+    Add<ParticleGroup>(r, "ParticleGroup").fields["alpha"] = engine::fields::Member(&ParticleGroup::alpha);
+    Add<AreaEffectConfigObj>(r, "AreaEffectConfigObj");
+    Add<UI_TestFull_Panel>(r, "UI_TestFull_Panel");
+    Add<BackPackItemSaleSelect>(r, "BackPackItemSaleSelect");
+    auto& irregular = Add<IrregularButton>(r, "IrregularButton").fields;
+    irregular["Shape"] = engine::fields::Member(&IrregularButton::Shape);
+    irregular["radius"] = engine::fields::Member(&IrregularButton::radius);
+    irregular["center"] = engine::fields::Member(&IrregularButton::center);
+    Add<ZQToggle>(r, "ZQToggle");
+    Add<UIEvent>(r, "UIEvent").fields["ListenType"] = engine::fields::Member(&UIEvent::ListenType);
+    Add<DropDownHelper>(r, "DropDownHelper");
+    Add<DropDownRichTextHelper>(r, "DropDownRichTextHelper");
+    Add<LanguageImage>(r, "LanguageImage").fields["m_spriteName"] =
+        engine::fields::Member(&LanguageImage::m_spriteName);
+    Add<SpriteRoll>(r, "SpriteRoll").fields["animSpeed"] = engine::fields::Member(&SpriteRoll::animSpeed);
+    Add<UIExport>(r, "UIExport").fields["exportPath"] = engine::fields::Member(&UIExport::exportPath);
+    auto& joystick = Add<UI_Joystick_Ctrl>(r, "UI_Joystick_Ctrl").fields;
+    joystick["m_eMode"] = engine::fields::Member(&UI_Joystick_Ctrl::m_eMode);
+    joystick["m_HideTime"] = engine::fields::Member(&UI_Joystick_Ctrl::m_HideTime);
+    joystick["m_Radium"] = engine::fields::Member(&UI_Joystick_Ctrl::m_Radium);
+    Add<CityNoticeScreenCtrl>(r, "CityNoticeScreenCtrl").fields["isForbidClickEvent"] =
+        engine::fields::Member(&CityNoticeScreenCtrl::isForbidClickEvent);
+    auto& notice = Add<MeshNotice>(r, "MeshNotice").fields;
+    notice["enableTextScreen"] = engine::fields::Member(&MeshNotice::enableTextScreen);
+    notice["duration"] = engine::fields::Member(&MeshNotice::duration);
+    notice["slideDuration"] = engine::fields::Member(&MeshNotice::slideDuration);
+    notice["textRTSize"] = engine::fields::Member(&MeshNotice::textRTSize);
+    notice["textScale"] = engine::fields::Member(&MeshNotice::textScale);
+    notice["isForbidClickEvent"] = engine::fields::Member(&MeshNotice::isForbidClickEvent);
+    Add<DigitSlotGroup>(r, "DigitSlotGroup");
+    Add<DigitSlot>(r, "DigitSlot");
+    Add<SingleDigit>(r, "SingleDigit").fields["ignoreTimeScale"] =
+        engine::fields::Member(&SingleDigit::ignoreTimeScale);
 }
 
 }  // namespace YarvGame::UI

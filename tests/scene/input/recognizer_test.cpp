@@ -6,6 +6,7 @@
 #include "engine/log/Log.h"
 #include "scene/input/GesturePackage.h"
 #include "scene/input/GestureRecognizer.h"
+#include "scene/input/Recognizers.h"
 #include "tests/scene/input/gesture_support.h"
 
 using namespace YarvGame::Input;
@@ -190,6 +191,39 @@ TEST_F(RecognizerTest, RemovingAnUnknownRecognizerLogsAnError) {
     auto errors = capture->Texts(engine::LogLevel::Error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "Trying to remove gesture recognizer that has not been added: " + p->ToString());
+}
+
+TEST_F(RecognizerTest, SwipesAreQuickLongStrokesAlongTheirLargerAxis) {
+    using Dir = SwipeRecognizer::SwipeDirection;
+    engine::Screen::SetDpi(254.0f);  // 100 pixels a centimetre: a swipe is 200 pixels or more
+    auto swipe = std::make_shared<SwipeRecognizer>();
+    GesturePackage::Instance().AddGestureRecognizer(swipe);
+    std::vector<Dir> seen;
+    swipe->gestureRecognizedEvent.Add(this, [&seen](SwipeRecognizer& s) { seen.push_back(s.completedSwipeDirection); });
+    struct Case {
+        glm::vec2 to;
+        int frames;  // of 0.1 s between press and release
+        Dir expected;
+    } cases[] = {{{750, 260}, 2, Dir::Right},
+                 {{250, 200}, 2, Dir::Left},
+                 {{510, 480}, 1, Dir::Up},
+                 {{650, 250}, 2, Dir::None},
+                 {{750, 250}, 7, Dir::None}};
+    for (const Case& c : cases) {
+        seen.clear();
+        const glm::vec2 from(500, 250);
+        Frame({T(1, from, TouchPhase::Began)}, 0.1f);
+        for (int i = 1; i < c.frames; ++i) Frame({T(1, from, TouchPhase::Stationary)}, 0.1f);
+        Frame({T(1, c.to, TouchPhase::Ended, from)}, 0.1f);
+        Frame({});
+        if (c.expected == Dir::None) {
+            EXPECT_TRUE(seen.empty()) << c.to.x << "," << c.frames;
+        } else {
+            ASSERT_EQ(seen.size(), 1u) << c.to.x;
+            EXPECT_EQ(seen[0], c.expected) << c.to.x;
+            EXPECT_EQ(swipe->startPoint, from);
+        }
+    }
 }
 
 TEST_F(RecognizerTest, CentimetresFollowTheDensity) {

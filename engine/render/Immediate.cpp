@@ -1,0 +1,83 @@
+#include "engine/render/Immediate.h"
+
+#include <utility>
+
+#include "engine/core/World.h"
+
+namespace engine {
+
+namespace {
+
+struct ImmediateState {
+    glm::mat4 modelview{1.0f};
+    glm::mat4 projection{1.0f};
+    std::vector<std::pair<glm::mat4, glm::mat4>> stack;
+    Handle<RenderTexture> target;
+    Handle<Material> passMaterial;
+    int pass = -1;
+    std::vector<ImmediateDraw> draws;
+    std::vector<ImmediateClear> clears;
+};
+
+ImmediateState& State() {
+    static ImmediateState state;
+    static const bool registered = [] {
+        World::RegisterReset("engine::Immediate", [] { Graphics::Reset(); });
+        return true;
+    }();
+    (void)registered;
+    return state;
+}
+
+}  // namespace
+
+void GL::PushMatrix() {
+    ImmediateState& s = State();
+    s.stack.emplace_back(s.modelview, s.projection);
+}
+
+void GL::PopMatrix() {
+    ImmediateState& s = State();
+    if (s.stack.empty()) return;
+    s.modelview = s.stack.back().first;
+    s.projection = s.stack.back().second;
+    s.stack.pop_back();
+}
+
+void GL::LoadIdentity() { State().modelview = glm::mat4(1.0f); }
+void GL::LoadProjectionMatrix(const glm::mat4& projection) { State().projection = projection; }
+const glm::mat4& GL::modelview() { return State().modelview; }
+const glm::mat4& GL::projection() { return State().projection; }
+size_t GL::stackDepth() { return State().stack.size(); }
+
+void GL::Clear(bool clearDepth, bool clearColor, const glm::vec4& color) {
+    ImmediateState& s = State();
+    s.clears.push_back({s.target, clearDepth, clearColor, color});
+}
+
+RenderTexture* RenderTarget::active() { return State().target.Get(); }
+void RenderTarget::SetActive(RenderTexture* texture) { State().target = texture; }
+
+bool Graphics::SetPass(const Material* material, int pass) {
+    ImmediateState& s = State();
+    if (!material || pass < 0) return false;
+    const Shader* shader = material->shader.Get();
+    const int passes = shader && !shader->passes.empty() ? int(shader->passes.size()) : 1;
+    if (pass >= passes) return false;
+    s.passMaterial = material;
+    s.pass = pass;
+    return true;
+}
+
+void Graphics::DrawMeshNow(const Mesh* mesh, const glm::mat4& model) {
+    ImmediateState& s = State();
+    if (!mesh) return;
+    s.draws.push_back({mesh, model, s.modelview, s.projection, s.passMaterial, s.pass, s.target});
+}
+
+const std::vector<ImmediateDraw>& Graphics::draws() { return State().draws; }
+const std::vector<ImmediateClear>& Graphics::clears() { return State().clears; }
+
+void Graphics::Reset() { State() = ImmediateState{}; }
+
+}  // namespace engine
