@@ -1,6 +1,5 @@
 #include "assets/install/Install.h"
 
-#include "assets/bundle/AssetBundleManager.h"
 #include "assets/leveldownload/ChangeDownloadModeGUI.h"
 #include "assets/module/BundleModuleAssembly.h"
 #include "assets/resource/AssetBundleExtManager.h"
@@ -15,11 +14,7 @@ void Install() {
     // The resource module and the delayed-removal watcher keep the bridge.
     YarvGame::LoaderBridge::Install();
     YarvGame::ResourceConfigSource::Install();
-    YarvGame::AssetBundleModule::AssetBundleManager::ShowDownloadModeChooser.Fill(
-        [](engine::SceneObject& host, std::function<void()> onOk, std::function<void()> onCancel, bool canCancel) {
-            auto* chooser = host.AddComponent<YarvGame::AssetBundleModule::ChangeDownloadModeGUI>();
-            if (chooser) chooser->SetAction(std::move(onOk), std::move(onCancel), canCancel);
-        });
+    YarvGame::AssetBundleModule::ChangeDownloadModeGUI::InstallChooser();
 }
 
 }  // namespace assets

@@ -1,9 +1,19 @@
 #include "assets/leveldownload/ChangeDownloadModeGUI.h"
 
+#include "assets/bundle/AssetBundleManager.h"
+
 #include "engine/core/World.h"
 #include "engine/ui/Screen.h"
 
 namespace YarvGame::AssetBundleModule {
+
+void ChangeDownloadModeGUI::InstallChooser() {
+    AssetBundleManager::ShowDownloadModeChooser.Fill(
+        [](engine::SceneObject& host, std::function<void()> onOk, std::function<void()> onCancel, bool canCancel) {
+            auto* chooser = host.AddComponent<ChangeDownloadModeGUI>();
+            if (chooser) chooser->SetAction(std::move(onOk), std::move(onCancel), canCancel);
+        });
+}
 
 ChangeDownloadModeGUI::ChangeDownloadModeGUI() {
     area = {float(engine::Screen::width() / 2 - 250), float(engine::Screen::height() / 2 - 100), 500, 200};

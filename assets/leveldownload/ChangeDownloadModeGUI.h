@@ -17,6 +17,9 @@ class ChangeDownloadModeGUI : public engine::Component, public engine::IGuiDrawe
 public:
     ChangeDownloadModeGUI();
 
+    // Makes this window the bundle module's download-mode chooser (its slot for a choice with the interface).
+    static void InstallChooser();
+
     std::optional<engine::GuiStyle> title_style, content_style, btn_style;
     engine::Rect area;
     engine::Rect lab_rect{50, 50, 400, 100};

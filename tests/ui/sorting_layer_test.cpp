@@ -3,6 +3,11 @@
 
 #include <memory>
 
+#include "engine/wiring/Slot.h"
+#include "scene/camera/CameraModule.h"
+#include "tools/camerarig/BuiltInCameraRig.h"
+#include "ui_widgets/bubbles/Bubbles.h"
+#include "ui_widgets/install/InstallUiWidgets.h"
 #include "engine/core/SceneObject.h"
 #include "engine/layers/LayerMask.h"
 #include "engine/layers/SortingLayer.h"
@@ -184,17 +189,20 @@ TEST_F(SortingLayerTest, OnlyObjectsUnderAnInterfaceRootApplyThemselves) {
     EXPECT_TRUE(controller->hasAutoSetting);
     EXPECT_EQ(item->GetComponent<Canvas>()->sortingOrder, 200);
 
-    // The 3D GUI root counts on the "3DUI" layer.
-    engine::LayerMask::SetLayerName(12, "3DUI");
-    SceneObject* bubbles = SceneObject::Create("3DGUIRoot");
-    bubbles->SetLayer(12);
-    bubbles->AddComponent<Canvas>()->sortingOrder = 9;
-    YarvGame::GuiRoots::ThreeDGuiRoot.Fill([t = bubbles->transform()] { return t; });
-    auto* bubble = SceneObject::Create("Bubble", bubbles->transform())->AddComponent<SortingLayerController>();
+    // The 3D GUI root counts on the "3DUI" layer: the bubble manager's root, as the installed widgets give it.
+    tools::BuiltInCameraRig::Register();
+    YarvGame::UI::InstallUiWidgets();
+    auto* manager = SceneObject::Create("BubbleManager")->AddComponent<YarvGame::UI::BubbleManager>();
+    ASSERT_NE(manager->root(), nullptr);
+    engine::Transform* bubbles = manager->root();
+    bubbles->sceneObject()->GetComponent<Canvas>()->sortingOrder = 9;
+    auto* bubble = SceneObject::Create("Bubble", bubbles)->AddComponent<SortingLayerController>();
     Frame();
     EXPECT_TRUE(bubble->hasAutoSetting);
     EXPECT_EQ(bubble->sceneObject()->GetComponent<Canvas>()->sortingOrder, 9);
     engine::LayerMask::Reset();
+    engine::Slots::ResetAll();
+    YarvGame::CameraModule::ResetInstance();
 }
 
 TEST_F(SortingLayerTest, CanvasRemovalAskedBeforeTheFirstApplicationIsCarriedOutRightAfterIt) {

@@ -4,6 +4,8 @@
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/bundle/Utility.h"
 #include "assets/exception/AssetBundleExceptionReceiver.h"
+#include "assets/leveldownload/ChangeDownloadModeGUI.h"
+#include "engine/ui/ImmediateGui.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -80,14 +82,7 @@ TEST_F(BundleRoot, TickRunsThePartsInOrderOnlyOnceInitialised) {
 
 TEST_F(BundleRoot, DownloadModeWithUiWaitsForTheChooser) {
     for (bool ok : {true, false}) {
-        std::function<void()> pressOk, pressCancel;
-        AssetBundleManager::ShowDownloadModeChooser.Fill(
-            [&](engine::SceneObject& host, std::function<void()> onOk, std::function<void()> onCancel, bool canCancel) {
-                EXPECT_EQ(host.name(), "ChangeDownloadModeGUI");
-                EXPECT_TRUE(canCancel);
-                pressOk = std::move(onOk);
-                pressCancel = std::move(onCancel);
-            });
+        ChangeDownloadModeGUI::InstallChooser();  // the chooser window, as the assets' installer gives it
         config_->selectDownloadMode = DownloadABMode::DownloadABWithUI;
         g_calls.clear();
         engine::ScopedLogCapture cap;
@@ -95,15 +90,22 @@ TEST_F(BundleRoot, DownloadModeWithUiWaitsForTheChooser) {
         AssetBundleManager::Tick();
         EXPECT_TRUE(g_calls.empty()) << "nothing initialised or ticked before the choice";
         EXPECT_FALSE(AssetBundleManager::isInitOkAssetBundleMoudle);
-        ASSERT_TRUE(pressOk && pressCancel);
-
-        (ok ? pressOk : pressCancel)();
+        engine::SceneObject* host = engine::SceneObject::Find("ChangeDownloadModeGUI");
+        ASSERT_NE(host, nullptr);
+        auto* chooser = host->GetComponent<ChangeDownloadModeGUI>();
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_TRUE(chooser->can_cancel);
+        engine::Gui::RunPass();
+        engine::Gui::Click(ok ? "确定" : "取消");
+        engine::Gui::RunPass();
         EXPECT_EQ(AssetBundleManager::IsNeedDownloadAssetBundle, ok);
         EXPECT_TRUE(AssetBundleManager::isInitOkAssetBundleMoudle);
         EXPECT_EQ(g_calls, (std::vector<std::string>{"loader.Initialize", "updater.Initialize"}));
         EXPECT_TRUE(cap->Contains(ok ? "[AssetBundleFileManager]选择更新下载模式"
                                      : "[AssetBundleFileManager]取消选择更新下载模式"));
+        engine::DestroyImmediate(host);
     }
+    engine::Slots::ResetAll();
 }
 
 TEST_F(BundleRoot, ModesSetTheDownloadFlag) {

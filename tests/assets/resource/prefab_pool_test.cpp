@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "actor/battle/BattleEngine.h"
+#include "actor/install/Install.h"
 #include "assets/pool/SceneObjectPool.h"
 #include "assets/resource/YarvPrefabPool.h"
 #include "engine/log/Log.h"
@@ -24,7 +26,7 @@ protected:
     void SetUp() override {
         ResourceTest::SetUp();
         loader->AddTemplate("bubble");
-        YarvPrefabPool::defaultParent.Fill([this] { return root; });
+        actor::Install();  // pools made without a parent lie under the battle facade's public root
     }
     void TearDown() override {
         YarvPrefabPool::Clear();
@@ -45,7 +47,7 @@ TEST_F(PrefabPoolTest, TwoCreatesBeforeTheLoadShareOnePool) {
     ASSERT_NE(got[0], nullptr);
     EXPECT_EQ(got[0], got[1]);
     EXPECT_EQ(got[0]->maxCapcity, 5);
-    EXPECT_EQ(got[0]->Parent(), root->transform());
+    EXPECT_EQ(got[0]->Parent(), YarvGame::Battle::BattleEngine::GetPublicPrefabRoot()->transform());
     // A third create finds the pool and answers at once, without a load.
     YarvPrefabPool::CreateAsync("bubble", 2, 5, keep, nullptr);
     EXPECT_EQ(got.size(), 3u);

@@ -20,6 +20,8 @@
 #include "host/lua/LuaManager.h"
 #include "host/teardown/GameManagerReset.h"
 #include "tests/assets/loader/LoaderTestEnv.h"
+#include "timeline/install/Install.h"
+#include "timeline/player/YarvTmlPool.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempDir.h"
 
@@ -55,13 +57,13 @@ protected:
         engine::SceneObject::Create("GameManager");
         gm = LuaFramework::AppFacade::Instance().AddManager<GameManager>("GameManager");
         YarvGame::SyncLoadMgr::Inst();
-        // The synchronous loader is dropped right after the timeline pools.
-        GameManagerReset::timelinePoolClear.Fill([this] {
-            order.push_back("timeline");
-            EXPECT_TRUE(YarvGame::SyncLoadMgr::HasInstance());
-        });
+        // The timeline pools' scratch lists are emptied by the reset, as the installed timeline player clears
+        // them; one entry shows it.
+        timeline::Install();
+        YarvTimeline::YarvTmlPool::Particles.push_back(nullptr);
     }
     void TearDown() override {
+        YarvTimeline::YarvTmlPool::Clear();
         YarvGame::AsyncHandler::Clear();
         LuaFramework::LuaLoader::SetBundleSource(nullptr);
         LuaFramework::AppFacade::ResetInstance();
@@ -75,6 +77,7 @@ protected:
     }
     engine::RoutineHandle Run() {
         return gm->StartRoutine(GameManagerReset::Reset(*gm, [this] {
+            if (YarvTimeline::YarvTmlPool::Particles.empty()) order.push_back("timeline");
             if (!YarvGame::SyncLoadMgr::HasInstance() && (order.empty() || order.back() == "timeline"))
                 order.push_back("sync");
             order.push_back(std::string("process:") + (GameManager::OnReseting() ? "refusing" : "open"));
