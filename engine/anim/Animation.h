@@ -11,10 +11,10 @@
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
+#include "engine/maths/Curve.h"
 
 namespace engine {
 
-enum class WrapMode : int32_t { Default = 0, Once = 1, Loop = 2, PingPong = 4, ClampForever = 8 };
 enum class PlayMode : int32_t { StopSameLayer = 0, StopAll = 4 };
 enum class QueueMode : int32_t { CompleteOthers = 0, PlayNow = 2 };
 

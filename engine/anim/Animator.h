@@ -138,10 +138,6 @@ public:
     // The controller whose clips the states play (an override controller too); none when unset.
     Handle<AnimatorController> runtimeAnimatorController;
 
-    // Bool parameters by name; one never set reads false.
-    void SetBool(std::string_view name, bool value);
-    bool GetBool(std::string_view name) const;
-
     void Update() override;
 
 private:
@@ -177,7 +173,6 @@ private:
     glm::vec3 lookAtPosition_{0.0f};
     std::vector<Layer> layers_;
     std::vector<CrossFadeRecord> crossFades_;
-    std::vector<std::pair<std::string, bool>> bools_;
     std::vector<Handle<Component>> receivers_;
 };
 

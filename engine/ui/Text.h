@@ -97,7 +97,6 @@ struct RichTextInfo {
 // The rich-text mesh text component (markup such as <color=red> is kept in the text as given).
 class RichText : public Component {
 public:
-    glm::vec4 color{1.0f};
     const std::string& text() const { return text_; }
     void SetText(std::string value) {
         text_ = std::move(value);

@@ -148,6 +148,8 @@ TEST_F(PresentationHelpersTest, AreaEffectStopSwitchReleasesAtRest) {
     animator->AddLayer("Base");
     animator->AddState(0, {"Default", "", 1.0f, true});
     animator->AddState(0, {"Loop", "", 1.0f, true});
+    animator->AddParameter("Start", engine::AnimatorControllerParameterType::Bool);
+    animator->AddParameter("Stop", engine::AnimatorControllerParameterType::Bool);
     auto* area = o->AddComponent<AreaEffectConfigObj>();
     area->m_Configs.resize(2);
     area->m_Configs[0].m_EffectAnimator = animator;

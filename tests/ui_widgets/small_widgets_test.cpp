@@ -64,15 +64,15 @@ TEST_F(SmallWidgetsTest, ToggleLookMarksTheLabel) {
     look->mRichTextLabel = label;
     engine::Player::Step(0.1f);
     EXPECT_TRUE(background->enabled());
-    EXPECT_EQ(label->color, look->mColorBlack);
+    EXPECT_EQ(label->color(), look->mColorBlack);
     toggle->SetIsOn(true);
     EXPECT_FALSE(background->enabled());
     EXPECT_EQ(label->text(), "<mark=#19ff9f40>Tab</mark>");
-    EXPECT_EQ(label->color, glm::vec4(0.09803922f, 1.0f, 0.62352943f, 1.0f));
+    EXPECT_EQ(label->color(), glm::vec4(0.09803922f, 1.0f, 0.62352943f, 1.0f));
     toggle->SetIsOn(false);
     EXPECT_TRUE(background->enabled());
     EXPECT_EQ(label->text(), "Tab");
-    EXPECT_EQ(label->color, glm::vec4(0.2f, 0.2f, 0.2f, 1.0f));
+    EXPECT_EQ(label->color(), glm::vec4(0.2f, 0.2f, 0.2f, 1.0f));
 }
 
 TEST_F(SmallWidgetsTest, EventForwardsOnlyItsKind) {

@@ -67,14 +67,14 @@ void ZQToggle::OnValueChanged(bool isOn) {
     engine::RichText* label = mRichTextLabel.Get();
     if (!label) return;
     if (isOn) {
-        label->color = mColorGreen;
+        label->SetColor(mColorGreen);
         builder_.clear();
         builder_ += "<mark=#19ff9f40>";
         builder_ += mString;
         builder_ += "</mark>";
         label->SetText(builder_);
     } else {
-        label->color = mColorBlack;
+        label->SetColor(mColorBlack);
         label->SetText(mString);
     }
 }
