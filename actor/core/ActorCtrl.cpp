@@ -1,0 +1,227 @@
+#include "actor/core/ActorCtrl.h"
+
+#include "engine/anim/Animator.h"
+#include "engine/common/Exceptions.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/layers/LayerMask.h"
+#include "engine/log/Log.h"
+#include "foundation/config/assets/ConfigFacade.h"
+#include "engine/script/LuaClass.h"
+#include "host/lua/Util.h"
+
+namespace YarvGame::Actor {
+
+void ActorCtrl::SetVisible(bool value) {
+    m_tmlHideActor = !value;
+    Show(value, false);
+}
+
+glm::vec3 ActorCtrl::TmlPos() const { return transform()->position(); }
+void ActorCtrl::SetTmlPos(const glm::vec3& position) { transform()->SetPosition(position); }
+glm::quat ActorCtrl::TmlRot() const { return transform()->rotation(); }
+void ActorCtrl::SetTmlRot(const glm::quat& rotation) { transform()->SetRotation(rotation); }
+
+engine::Animator* ActorCtrl::Animator() {
+    if (!_animator.Get()) {
+        if (auto* own = sceneObject()->GetComponent<engine::Animator>(); own && sceneObject()->activeInHierarchy())
+            _animator = engine::Handle<engine::Animator>(own);
+        else
+            _animator = engine::Handle<engine::Animator>(sceneObject()->GetComponentInChildren<engine::Animator>());
+    }
+    return _animator.Get();
+}
+
+ConfigurableEnum* ActorCtrl::NodeNames() {
+    if (!_nodeNames.Get()) _nodeNames = engine::Handle<ConfigurableEnum>(ConfigFacade::ModelNodeName());
+    return _nodeNames.Get();
+}
+
+engine::Transform* ActorCtrl::ModelNode() {
+    if (!m_kModelNode.Get()) m_kModelNode = engine::Handle<engine::Transform>(transform()->Find("Model"));
+    return m_kModelNode.Get();
+}
+
+engine::Transform* ActorCtrl::FindChildRoot(engine::Transform* parent, const std::string& name) const {
+    for (size_t i = 0; i < parent->childCount(); ++i) {
+        engine::Transform* child = parent->GetChild(i);
+        if (child->sceneObject()->name() == name) return child;
+        // A nested actor owns its nodes: its "Head" is not ours.
+        if (child->sceneObject()->GetComponent<ActorCtrl>()) continue;
+        if (engine::Transform* found = FindChildRoot(child, name)) return found;
+    }
+    return nullptr;
+}
+
+engine::Transform* ActorCtrl::FindNode(const std::string& name) const {
+    engine::Transform* found = nullptr;
+    const size_t close = name.find(')');
+    const size_t open = name.rfind('(');
+    if (close != std::string::npos && open != std::string::npos) {
+        found = FindChildRoot(transform(), name.substr(0, open));
+        if (!found) found = FindChildRoot(transform(), name.substr(open + 1, name.size() - open - 2));
+    } else {
+        found = FindChildRoot(transform(), name);
+    }
+    if (!found && name == "Body") found = FindChildRoot(transform(), "Body_01");
+    return found;
+}
+
+engine::SceneObject* ActorCtrl::GetRoot(int32_t nodeId) {
+    if (auto it = m_kRoots.find(nodeId); it != m_kRoots.end()) {
+        engine::Transform* cached = it->second.Get();
+        return cached ? cached->sceneObject() : nullptr;
+    }
+    ConfigurableEnum* table = NodeNames();
+    if (!table) throw engine::InvalidOperationException("ActorCtrl.GetRoot: no node-name table");
+    const std::string& name = (*table)[nodeId];
+    if (name.empty()) return nullptr;
+    engine::Transform* found = FindNode(name);
+    if (!found) {
+        engine::Log::Error("[GetNode]no this node On Actor:" + sceneObject()->name() + ",node:" + name);
+        return nullptr;
+    }
+    m_kRoots[nodeId] = engine::Handle<engine::Transform>(found);
+    return found->sceneObject();
+}
+
+glm::vec3 ActorCtrl::GetNodePosition(int32_t nodeId) {
+    engine::SceneObject* node = GetRoot(nodeId);
+    if (!node)
+        throw engine::InvalidOperationException("ActorCtrl.GetNodePosition: node " + std::to_string(nodeId) +
+                                                " missing on " + sceneObject()->name());
+    return node->transform()->position();
+}
+
+void ActorCtrl::CheckActorNodeConfig() {
+    ConfigurableEnum* table = NodeNames();
+    if (!table) return;
+    for (const EnumPair& pair : table->Pairs)
+        if (pair.Option == 1) GetRoot(pair.Id);
+}
+
+void ActorCtrl::Show(bool show, bool ignoreTimeline) {
+    if (show && m_tmlHideActor && !ignoreTimeline) return;
+    if (show != m_bIsShow) {
+        if (VisibleByRender) {
+            SetAllRenderVisible(show);
+        } else {
+            engine::Transform* model = ModelNode();
+            if (model)
+                for (size_t i = 0; i < model->childCount(); ++i) model->GetChild(i)->sceneObject()->SetActive(show);
+            engine::Transform* root = transform();
+            for (size_t i = 0; i < root->childCount(); ++i) {
+                engine::Transform* child = root->GetChild(i);
+                if (child != model) child->sceneObject()->SetActive(show);
+            }
+        }
+    }
+    m_bIsShow = show;
+}
+
+void ActorCtrl::SetAllRenderVisible(bool visible) {
+    if (!visible) {
+        hasHideList_ = true;
+        _cachedHideRenders.clear();
+        for (engine::Renderer* r : sceneObject()->GetComponentsInChildren<engine::Renderer>()) {
+            _cachedHideRenders.emplace_back(r);
+            r->SetEnabled(false);
+        }
+        return;
+    }
+    if (!hasHideList_) return;
+    for (auto& handle : _cachedHideRenders)
+        if (engine::Renderer* r = handle.Get()) r->SetEnabled(true);
+    _cachedHideRenders.clear();
+}
+
+bool ActorCtrl::IsDiplay() const { return sceneObject()->activeSelf() && m_bIsShow; }
+
+void ActorCtrl::RecordChildVisible(engine::SceneObject* child) {
+    if (!child) return;
+    if (child != sceneObject() && !child->transform()->IsChildOf(transform())) return;
+    m_changedChildrenCache.emplace(child, child->activeSelf());
+}
+
+void ActorCtrl::RemoveChildVisibleState(engine::SceneObject* child) { m_changedChildrenCache.erase(child); }
+
+void ActorCtrl::ResetChildrenCache() {
+    for (auto& [child, active] : m_changedChildrenCache) child->SetActive(active);
+    m_changedChildrenCache.clear();
+}
+
+void ActorCtrl::SetActorLayer(const std::string& layerName) {
+    const int layer = engine::LayerMask::NameToLayer(layerName);
+    if (layer == -1) {
+        engine::Log::Error(sceneObject()->name() + "设置层级不正确，层级名称:" + layerName + "不存在");
+        return;
+    }
+    LuaFramework::Util::SetLayer(sceneObject(), layer);
+}
+
+void ActorCtrl::PauseAnime(bool pause) {
+    m_bIsPauseAnima = pause;
+    if (m_kAnimMgr) m_kAnimMgr->SetPause(pause);
+}
+
+void ActorCtrl::Pause(bool pause) {
+    m_bIsPause = pause;
+    if (!m_bIsPauseAnima && m_kAnimMgr) m_kAnimMgr->SetPause(pause);
+}
+
+IUnitAnimMgr& ActorCtrl::AnimMgr(const char* caller) {
+    if (!m_kAnimMgr)
+        throw engine::InvalidOperationException(std::string("ActorCtrl.") + caller + ": m_kAnimMgr is null on " +
+                                                sceneObject()->name());
+    return *m_kAnimMgr;
+}
+
+void ActorCtrl::PlayAnim(const std::string& state) { AnimMgr("PlayAnim").CallAnim(state); }
+void ActorCtrl::StopAnim() { AnimMgr("StopAnim").Stop(); }
+void ActorCtrl::StopAnim(const std::string& state) { AnimMgr("StopAnim").Stop(state); }
+void ActorCtrl::SetCullingMode(int32_t mode) {
+    AnimMgr("SetCullingMode").SetCullingMode(static_cast<engine::AnimatorCullingMode>(mode));
+}
+void ActorCtrl::Sample(const std::string& state, float time) {
+    if (!m_kAnimMgr) m_kAnimMgr = std::make_unique<UnitAnimatorMgr>(sceneObject());
+    m_kAnimMgr->Sample(sceneObject(), state, time);
+}
+bool ActorCtrl::IsPlayingAnim(const std::string& state) { return AnimMgr("IsPlayingAnim").IsPlayingAnim(state); }
+bool ActorCtrl::IsPlayingAnyAnim() { return AnimMgr("IsPlayingAnyAnim").IsPlaying(); }
+
+YARV_LUA_PUBLISH(ActorCtrl) {
+    using A = ActorCtrl;
+    engine::LuaClass<A>("ActorCtrl")
+        .Base<PoolCtrl>()
+        .Property("forceId", &A::forceId, [](A& a, int32_t v) { a.forceId_ = v; })
+        .Property("formationId", &A::formationId, [](A& a, int32_t v) { a.formationId_ = v; })
+        .Property("sceneObject", [](A& a) { return engine::Handle<engine::SceneObject>(a.sceneObject()); })
+        .Property("visible", &A::visible, &A::SetVisible)
+        .Property("TmlPos", &A::TmlPos, &A::SetTmlPos)
+        .Property("TmlRot", &A::TmlRot, &A::SetTmlRot)
+        .Property("Animator", [](A& a) { return engine::Handle<engine::Animator>(a.Animator()); })
+        .Property("NodeNames", [](A& a) { return engine::Handle<ConfigurableEnum>(a.NodeNames()); })
+        .Field("unitActorType", &A::unitActorType)
+        .Field("VisibleByRender", &A::VisibleByRender)
+        .Method("GetRoot", [](A& a, int32_t id) { return engine::Handle<engine::SceneObject>(a.GetRoot(id)); })
+        .Method("GetNodePosition", &A::GetNodePosition)
+        .Method("GetUnitActorType", &A::GetUnitActorType)
+        .Method("Show", &A::Show)
+        .Method("IsDiplay", &A::IsDiplay)
+        .Method("RecordChildVisible", &A::RecordChildVisible)
+        .Method("RemoveChildVisibleState", &A::RemoveChildVisibleState)
+        .Method("ResetChildrenCache", &A::ResetChildrenCache)
+        .Method("SetActorLayer", &A::SetActorLayer)
+        .Method("SetActorType", &A::SetActorType)
+        .Method("PlayAnim", &A::PlayAnim)
+        .Method("StopAnim", [](A& a) { a.StopAnim(); })
+        .Method("StopAnim", [](A& a, const std::string& state) { a.StopAnim(state); })
+        .Method("PauseAnime", &A::PauseAnime)
+        .Method("Pause", &A::Pause)
+        .Method("SetCullingMode", &A::SetCullingMode)
+        .Method("Sample", &A::Sample)
+        .Method("IsPlayingAnim", &A::IsPlayingAnim)
+        .Method("IsPlayingAnyAnim", &A::IsPlayingAnyAnim);
+}
+
+}  // namespace YarvGame::Actor

@@ -1,0 +1,105 @@
+#pragma once
+// The component on the root of every actor model: the one place through which scripts, timelines and
+// the rest of the game reach an actor's nodes, visibility, layer and pauses.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actor/animation/UnitAnimatorMgr.h"
+#include "assets/pool/PoolCtrl.h"
+#include "engine/common/Callback.h"
+#include "engine/core/Object.h"
+#include "engine/render/Renderer.h"
+#include "foundation/config/ConfigurableEnum.h"
+#include "timeline/env/Interfaces.h"
+
+namespace YarvGame::Actor {
+
+class ActorCtrl : public YarvGame::PoolCtrl, public YarvTimeline::IActor {
+public:
+    using UnitActorType = YarvTimeline::UnitActorType;
+
+    UnitActorType unitActorType{};
+    int32_t forceId_ = 1;
+    int32_t formationId_ = 0;
+    bool VisibleByRender = false;
+    std::unique_ptr<IUnitAnimMgr> m_kAnimMgr;
+
+    // IActor
+    int32_t forceId() const override { return forceId_; }
+    int32_t formationId() const override { return formationId_; }
+    engine::SceneObject* sceneObject() const override { return engine::Component::sceneObject(); }
+    bool visible() const override { return m_bIsShow; }
+    void SetVisible(bool value) override;
+    glm::vec3 TmlPos() const override;
+    void SetTmlPos(const glm::vec3& position) override;
+    glm::quat TmlRot() const override;
+    void SetTmlRot(const glm::quat& rotation) override;
+    engine::Animator* Animator() override;
+    engine::SceneObject* GetRoot(int32_t nodeId) override;
+    engine::Event<int32_t>& AnimatorIKEvent() override { return animatorIKEvent_; }
+    engine::Event<>& AnimatorMoveEvent() override { return animatorMoveEvent_; }
+    UnitActorType GetUnitActorType() const override { return unitActorType; }
+
+    // The node-name table; the global one is taken on first use when none was given.
+    ConfigurableEnum* NodeNames();
+    void SetNodeNames(ConfigurableEnum* table) { _nodeNames = engine::Handle<ConfigurableEnum>(table); }
+
+    // Throws when the node is missing: a position of nothing would put effects at the origin unnoticed.
+    glm::vec3 GetNodePosition(int32_t nodeId);
+    void CheckActorNodeConfig();
+
+    // A timeline's hide wins over a script's show unless the caller says to ignore it.
+    void Show(bool show, bool ignoreTimeline);
+    bool IsDiplay() const;
+    void RecordChildVisible(engine::SceneObject* child);
+    void RemoveChildVisibleState(engine::SceneObject* child);
+    void ResetChildrenCache();
+
+    void SetActorLayer(const std::string& layerName);
+    void SetActorType(UnitActorType type) { unitActorType = type; }
+
+    // The animation-only pause wins over the whole-actor pause for the animation.
+    void PauseAnime(bool pause);
+    void Pause(bool pause);
+    bool IsPaused() const { return m_bIsPause; }
+    bool IsAnimePaused() const { return m_bIsPauseAnima; }
+
+    // Before the first Initialize there is no animation manager: these raise an error to the caller
+    // (Sample makes the manager instead).
+    void PlayAnim(const std::string& state);
+    void StopAnim();
+    void StopAnim(const std::string& state);
+    void SetCullingMode(int32_t mode);
+    void Sample(const std::string& state, float time);
+    bool IsPlayingAnim(const std::string& state);
+    bool IsPlayingAnyAnim();
+
+    engine::Transform* ModelNode();
+    size_t CachedHideRenderCount() const { return _cachedHideRenders.size(); }
+
+private:
+    IUnitAnimMgr& AnimMgr(const char* caller);
+    engine::Transform* FindChildRoot(engine::Transform* parent, const std::string& name) const;
+    engine::Transform* FindNode(const std::string& name) const;
+    void SetAllRenderVisible(bool visible);
+
+    engine::Event<int32_t> animatorIKEvent_;
+    engine::Event<> animatorMoveEvent_;
+    engine::Handle<ConfigurableEnum> _nodeNames;
+    engine::Handle<engine::Animator> _animator;
+    std::map<int32_t, engine::Handle<engine::Transform>> m_kRoots;
+    engine::Handle<engine::Transform> m_kModelNode;
+    bool m_tmlHideActor = false;
+    bool m_bIsShow = true;
+    bool m_bIsPause = false;
+    bool m_bIsPauseAnima = false;
+    std::vector<engine::Handle<engine::Renderer>> _cachedHideRenders;
+    bool hasHideList_ = false;
+    std::map<engine::SceneObject*, bool> m_changedChildrenCache;
+};
+
+}  // namespace YarvGame::Actor
