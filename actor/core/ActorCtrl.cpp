@@ -1,6 +1,9 @@
 #include "actor/core/ActorCtrl.h"
 
+#include "actor/core/ActorServices.h"
+#include "effects/level/EffectLevelCtrl.h"
 #include "engine/anim/Animator.h"
+#include "engine/render/CameraRig.h"
 #include "engine/common/Exceptions.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -169,6 +172,72 @@ void ActorCtrl::Pause(bool pause) {
     if (!m_bIsPauseAnima && m_kAnimMgr) m_kAnimMgr->SetPause(pause);
 }
 
+engine::Renderer* ActorCtrl::CircleShadow() {
+    if (!_circleShadow.Get())
+        if (engine::Transform* shadow = transform()->Find("Shadow"))
+            _circleShadow =
+                engine::Handle<engine::Renderer>(shadow->sceneObject()->GetComponent<engine::MeshRenderer>());
+    return _circleShadow.Get();
+}
+
+AnimationEventCtrl* ActorCtrl::GetAnimEvent() {
+    if (!animEvent.Get()) {
+        engine::Transform* model = ModelNode();
+        engine::SceneObject* owner = model ? model->sceneObject() : sceneObject();
+        AnimationEventCtrl* found = owner->GetComponent<AnimationEventCtrl>();
+        if (!found) {
+            found = owner->AddComponent<AnimationEventCtrl>();
+            found->InitDefaultEvent();
+        }
+        animEvent = engine::Handle<AnimationEventCtrl>(found);
+    }
+    return animEvent.Get();
+}
+
+void ActorCtrl::Initialize(int32_t formationId, int32_t forceId) {
+    PoolCtrl::Initialize(false);
+    forceId_ = forceId;
+    formationId_ = formationId;
+    if (engine::Renderer* shadow = CircleShadow()) {
+        const bool show = !ActorServices::UseCharacterShadowToScene();
+        shadow->sceneObject()->SetActive(show);
+        shadow->SetEnabled(show);
+    }
+    if (!m_kAnimMgr) m_kAnimMgr = std::make_unique<UnitAnimatorMgr>(sceneObject());
+    if (!m_kBody.Get()) {
+        ConfigurableEnum* table = NodeNames();
+        if (!table) throw engine::InvalidOperationException("ActorCtrl.Initialize: no node-name table");
+        m_kBody = engine::Handle<engine::SceneObject>(GetRoot((*table)["Body"]));
+    }
+    if (!EffectLevelCtrl::isLowEffectLevel()) {
+        CreateSpecialEffect(SpecialEffectType::Common);
+        CreateSpecialEffect(SpecialEffectType::Special1);
+    }
+    ResetChildrenCache();
+}
+
+void ActorCtrl::Release() {
+    PoolCtrl::Release();
+    if (AnimationEventCtrl* events = animEvent.Get()) events->ClearAnimData();
+    animEvent = {};
+    forceId_ = 1;
+    formationId_ = 0;
+    m_tmlHideActor = false;
+    Show(true, false);
+    VisibleByRender = false;
+    _cachedHideRenders.clear();
+    animatorIKEvent_.Clear();
+    animatorMoveEvent_.Clear();
+    OnActorRelease.Raise();
+    if (!EffectLevelCtrl::isLowEffectLevel()) DestoryAllSpecialEffect(true);
+}
+
+bool ActorCtrl::OnUpdate(float deltaTime) {
+    if (m_bIsPause) return true;
+    m_specialEffectMgr.OnUpdate(deltaTime);
+    return true;
+}
+
 IUnitAnimMgr& ActorCtrl::AnimMgr(const char* caller) {
     if (!m_kAnimMgr)
         throw engine::InvalidOperationException(std::string("ActorCtrl.") + caller + ": m_kAnimMgr is null on " +
@@ -221,7 +290,15 @@ YARV_LUA_PUBLISH(ActorCtrl) {
         .Method("SetCullingMode", &A::SetCullingMode)
         .Method("Sample", &A::Sample)
         .Method("IsPlayingAnim", &A::IsPlayingAnim)
-        .Method("IsPlayingAnyAnim", &A::IsPlayingAnyAnim);
+        .Method("IsPlayingAnyAnim", &A::IsPlayingAnyAnim)
+        .Method("Initialize", [](A& a, int32_t formationId, int32_t forceId) { a.Initialize(formationId, forceId); })
+        .Method("Release", [](A& a) { a.Release(); })
+        .Method("CreateSpecialEffect", &A::CreateSpecialEffect)
+        .Method("DestorySpecialEffect", &A::DestorySpecialEffect)
+        .Method("DestoryAllSpecialEffect", &A::DestoryAllSpecialEffect)
+        .Method("SetSpecialEffectVisible", &A::SetSpecialEffectVisible)
+        .Property("GetAnimEvent", [](A& a) { return engine::Handle<AnimationEventCtrl>(a.GetAnimEvent()); })
+        .Field("OnActorRelease", &A::OnActorRelease);
 }
 
 }  // namespace YarvGame::Actor

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "actor/animation/AnimationEventCtrl.h"
 #include "actor/animation/UnitAnimatorMgr.h"
+#include "actor/core/SpecialEffectCtrl.h"
 #include "assets/pool/PoolCtrl.h"
 #include "engine/common/Callback.h"
 #include "engine/core/Object.h"
@@ -27,6 +29,30 @@ public:
     int32_t formationId_ = 0;
     bool VisibleByRender = false;
     std::unique_ptr<IUnitAnimMgr> m_kAnimMgr;
+    SpecialEffectCtrl m_specialEffectMgr;
+    SpecialEffectCtrl::EffectList residentSpecialEffectList;
+    // Called by every Release; subscribers stay for the next spawn.
+    engine::Event<> OnActorRelease;
+
+    // Pooled spawn set-up, after the spawner placed the instance and installed the pool's return.
+    void Initialize(int32_t formationId, int32_t forceId);
+    using PoolCtrl::Initialize;
+    // Back to the pool, undoing what a spawn and its life may have changed.
+    void Release() override;
+    using PoolCtrl::Release;
+    // Replaces the pooled base's step: actors have no delayed release.
+    bool OnUpdate(float deltaTime) override;
+
+    void CreateSpecialEffect(SpecialEffectType type) {
+        m_specialEffectMgr.CreateSpecialEffect(&residentSpecialEffectList, type);
+    }
+    void DestorySpecialEffect(SpecialEffectType type, bool immediately) {
+        m_specialEffectMgr.DestorySpecialEffect(type, immediately);
+    }
+    void DestoryAllSpecialEffect(bool immediately) { m_specialEffectMgr.DestoryAllSpecialEffect(immediately); }
+    void SetSpecialEffectVisible(SpecialEffectType type, bool visible) {
+        m_specialEffectMgr.SetEffectVisible(type, visible);
+    }
 
     // IActor
     int32_t forceId() const override { return forceId_; }
@@ -79,6 +105,9 @@ public:
     bool IsPlayingAnyAnim();
 
     engine::Transform* ModelNode();
+    engine::Renderer* CircleShadow();
+    // The model node's animation-event component; one is added with its default events when missing.
+    AnimationEventCtrl* GetAnimEvent();
     size_t CachedHideRenderCount() const { return _cachedHideRenders.size(); }
 
 private:
@@ -93,6 +122,9 @@ private:
     engine::Handle<engine::Animator> _animator;
     std::map<int32_t, engine::Handle<engine::Transform>> m_kRoots;
     engine::Handle<engine::Transform> m_kModelNode;
+    engine::Handle<engine::Renderer> _circleShadow;
+    engine::Handle<engine::SceneObject> m_kBody;
+    engine::Handle<AnimationEventCtrl> animEvent;
     bool m_tmlHideActor = false;
     bool m_bIsShow = true;
     bool m_bIsPause = false;

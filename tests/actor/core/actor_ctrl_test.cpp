@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "actor/core/ActorCtrl.h"
+#include "actor/core/ActorServices.h"
+#include "effects/level/EffectLevelCtrl.h"
 #include "engine/anim/Animator.h"
 #include "engine/script/LuaClass.h"
 #include "engine/script/LuaState.h"
@@ -190,6 +192,102 @@ TEST_F(ActorCtrlTest, ScriptsReachNodesAndVisibility) {
     EXPECT_FALSE(lua.GetPath("shown").AsBool());
     EXPECT_TRUE(actor->visible());
     EXPECT_EQ(lua.GetPath("forceId").AsNumber(), 1);
+}
+
+class SpawnTest : public ActorCtrlTest {
+protected:
+    void SetUp() override {
+        ActorCtrlTest::SetUp();
+        body = Child("Body", model);
+        circle = shadow->AddComponent<engine::MeshRenderer>();
+        fx = SceneObject::CreateTemplate("Aura");
+        for (auto type : {YarvGame::Actor::SpecialEffectType::Common, YarvGame::Actor::SpecialEffectType::Special1,
+                          YarvGame::Actor::SpecialEffectType::Special2}) {
+            auto entry = std::make_shared<YarvGame::Actor::SpecialEffect>();
+            entry->node = engine::Handle<engine::Transform>(body->transform());
+            entry->effect = engine::Handle<SceneObject>(fx);
+            entry->type = type;
+            actor->residentSpecialEffectList.push_back(entry);
+        }
+        actor->SetReleaseFunc([this](SceneObject*) { return ++returned > 0; });
+    }
+    void TearDown() override {
+        YarvGame::EffectLevelCtrl::curEffectLevel = 1;
+        YarvGame::Actor::ActorServices::ResetNotes();
+        ActorCtrlTest::TearDown();
+    }
+    size_t Resident() const { return actor->m_specialEffectMgr.specialEffectDict().size(); }
+
+    SceneObject* body = nullptr;
+    SceneObject* fx = nullptr;
+    engine::MeshRenderer* circle = nullptr;
+    int returned = 0;
+};
+
+TEST_F(SpawnTest, InitializeMakesResidentEffectsUnlessLowAndShowsTheCircleShadow) {
+    engine::ScopedLogCapture log;
+    actor->Initialize(3, 2);
+    EXPECT_EQ(actor->formationId(), 3);
+    EXPECT_EQ(actor->forceId(), 2);
+    EXPECT_TRUE(actor->IsInitialized());
+    EXPECT_EQ(Resident(), 0u);  // the level starts low
+    // The shadow feature is not there: its switch reads off, so the circle shadow shows.
+    EXPECT_TRUE(circle->enabled());
+    EXPECT_TRUE(shadow->activeSelf());
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "CustomShadowUtils.useCharacterShadowToScene"));
+    actor->Release();
+
+    YarvGame::EffectLevelCtrl::curEffectLevel = 2;
+    actor->Initialize(0, 1);
+    EXPECT_EQ(Resident(), 2u);
+    EXPECT_EQ(actor->m_specialEffectMgr.specialEffectDict().count(YarvGame::Actor::SpecialEffectType::Special2), 0u);
+    EXPECT_NO_THROW(actor->PlayAnim("Idle"));  // the first Initialize made the animation manager
+}
+
+TEST_F(SpawnTest, ReleaseResetsTheSpawnAndInitializeRestoresRecordedChildren) {
+    YarvGame::EffectLevelCtrl::curEffectLevel = 3;
+    int released = 0;
+    actor->OnActorRelease.Add(engine::Callback<void()>::Of([&released] { ++released; }));
+    actor->Initialize(4, 2);
+    ASSERT_EQ(Resident(), 2u);
+    SceneObject* part = Child("Part", model);
+    actor->RecordChildVisible(part);
+    part->SetActive(false);
+    actor->VisibleByRender = true;
+    actor->SetVisible(false);
+    actor->AnimatorMoveEvent().Add(engine::Callback<void()>::Of([] {}));
+
+    actor->Release();
+    EXPECT_EQ(returned, 1);
+    EXPECT_EQ(released, 1);
+    EXPECT_EQ(actor->forceId(), 1);
+    EXPECT_EQ(actor->formationId(), 0);
+    EXPECT_TRUE(actor->visible());
+    EXPECT_FALSE(actor->VisibleByRender);
+    EXPECT_EQ(actor->CachedHideRenderCount(), 0u);
+    EXPECT_TRUE(actor->AnimatorMoveEvent().empty());
+    EXPECT_EQ(Resident(), 0u);  // destroyed at once, no fade
+    EXPECT_EQ(actor->m_specialEffectMgr.fadingCount(), 0u);
+
+    actor->Initialize(7, 3);
+    EXPECT_TRUE(part->activeSelf());
+    EXPECT_EQ(actor->forceId(), 3);
+    EXPECT_EQ(actor->formationId(), 7);
+    actor->Release();
+    EXPECT_EQ(released, 2);  // still subscribed
+}
+
+TEST_F(SpawnTest, PausedActorSkipsItsFrameWork) {
+    YarvGame::EffectLevelCtrl::curEffectLevel = 3;
+    actor->Initialize(0, 1);
+    actor->DestorySpecialEffect(YarvGame::Actor::SpecialEffectType::Common, false);
+    ASSERT_EQ(actor->m_specialEffectMgr.fadingCount(), 1u);
+    actor->Pause(true);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(actor->OnUpdate(1.0f));
+    EXPECT_EQ(actor->m_specialEffectMgr.fadingCount(), 1u);
+    actor->Pause(false);
+    for (int i = 0; i < 5; ++i) actor->OnUpdate(1.0f);
+    EXPECT_EQ(actor->m_specialEffectMgr.fadingCount(), 0u);
 }
 
 }  // namespace
