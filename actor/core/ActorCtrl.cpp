@@ -3,6 +3,9 @@
 #include "actor/core/ActorServices.h"
 #include "effects/level/EffectLevelCtrl.h"
 #include "engine/anim/Animator.h"
+#include "render/utils/YarvRenderingUtils.h"
+#include <algorithm>
+#include <cmath>
 #include "engine/render/CameraRig.h"
 #include "engine/common/Exceptions.h"
 #include "engine/core/SceneObject.h"
@@ -234,8 +237,192 @@ void ActorCtrl::Release() {
 
 bool ActorCtrl::OnUpdate(float deltaTime) {
     if (m_bIsPause) return true;
+    UpdateMaterialsPropertyList();
     m_specialEffectMgr.OnUpdate(deltaTime);
     return true;
+}
+
+namespace {
+// Small drifts of a fade that holds steady are not worth a material write.
+bool NoticeableChange(float stored, float next) {
+    return std::abs(static_cast<double>(next) - static_cast<double>(stored)) > 0.0001 * static_cast<double>(stored);
+}
+}  // namespace
+
+void ActorCtrl::OnCreate() {
+    DefaultSpecialEffectType = m_specialEffect;
+    InitRenders();
+    RefreshMaterialParams();
+}
+
+void ActorCtrl::InitRenders() {
+    if (!allRenderers.empty()) return;
+    engine::Transform* model = ModelNode();
+    engine::SceneObject* under = model ? model->sceneObject() : sceneObject();
+    allRenderers = under->GetComponentsInChildren<engine::Renderer>(true);
+    _collector = std::make_unique<MaterialCollector>(allRenderers);
+}
+
+void ActorCtrl::RefreshMaterialParams() {
+    if (!_collector) return;
+    _collector->SharedMode = true;
+    ApplySpecialEffectToAll();
+    RequeueEffectProps(true);
+    UpdateMaterialsPropertyList();
+    _collector->SharedMode = false;
+}
+
+void ActorCtrl::RequeueEffectProps(bool forced) {
+    for (EffectProperty& prop : EffectPropList) {
+        if (!forced && !prop.Dirty) continue;
+        prop.Dirty = false;
+        switch (prop.DataType) {
+            case PropType::TEXTURE: {
+                engine::Texture* texture = prop.TextureValue();
+                UpdateMaterialsProperty(prop.Name, texture ? texture : engine::WhiteTexture());
+                break;
+            }
+            case PropType::VECTOR: UpdateMaterialsProperty(prop.Name, prop.VectorValue()); break;
+            case PropType::FLOAT: UpdateMaterialsProperty(prop.Name, prop.FloatValue()); break;
+            default: engine::Log::Warning("不存在该类型的属性值。"); break;
+        }
+    }
+}
+
+void ActorCtrl::UpdateMaterialsProperty(const std::string& name, const PendingValue& value) {
+    if (auto* texture = std::get_if<engine::Texture*>(&value); texture && !*texture) return;
+    m_updateList.insert_or_assign(name, value);
+}
+
+void ActorCtrl::UpdateMaterialsPropertyList() {
+    if (m_updateList.empty() || !_collector) return;
+    for (engine::Renderer* renderer : allRenderers) {
+        const MaterialArray* mats = _collector->GetMats(renderer);
+        if (!mats) continue;
+        for (const auto& [name, value] : m_updateList)
+            for (const auto& handle : *mats) {
+                engine::Material* m = handle.Get();
+                if (!m || !m->HasProperty(name)) continue;
+                std::visit(
+                    [&](const auto& v) {
+                        using V = std::decay_t<decltype(v)>;
+                        if constexpr (std::is_same_v<V, float>)
+                            m->SetFloat(name, v);
+                        else if constexpr (std::is_same_v<V, glm::vec4>)
+                            m->SetVector(name, v);
+                        else if constexpr (std::is_same_v<V, glm::mat4>)
+                            m->SetMatrix(name, v);
+                        else
+                            m->SetTexture(name, engine::Handle<engine::Texture>(v));
+                    },
+                    value);
+            }
+    }
+    m_updateList.clear();
+}
+
+void ActorCtrl::SetRimWidth(float v) { UpdateMaterialsProperty("_ActorRimWidth", m_rimWidth = v); }
+void ActorCtrl::SetRimSmoothness(float v) { UpdateMaterialsProperty("_ActorRimSmoothness", m_rimSmoothness = v); }
+void ActorCtrl::SetRimColor(const glm::vec4& v) { UpdateMaterialsProperty("_ActorRimColor", m_rimColor = v); }
+void ActorCtrl::SetRimIntensity(float v) { UpdateMaterialsProperty("_ActorRimIntensity", m_rimIntensity = v); }
+void ActorCtrl::SetRimBlend(float v) { UpdateMaterialsProperty("_ActorRimBlend", m_rimBlend = v); }
+
+void ActorCtrl::SetSpecialEffectPercent(float v) {
+    if (!NoticeableChange(m_specialEffectPercent, v)) return;
+    m_specialEffectPercent = v;
+    UpdateMaterialsProperty("_DissolvePercent", v);
+}
+
+void ActorCtrl::SetDitherOpacity(float v) {
+    if (!NoticeableChange(m_ditherOpacity, v)) return;
+    m_ditherOpacity = v;
+    if (_collector)
+        for (engine::Renderer* renderer : allRenderers)
+            if (const MaterialArray* mats = _collector->GetMats(renderer))
+                for (const auto& handle : *mats) {
+                    engine::Material* m = handle.Get();
+                    if (!m || !m->HasProperty("_DitherOpacity")) continue;
+                    if (v < 1.0f)
+                        m->EnableKeyword("_DITHER_FADEOUT");
+                    else
+                        m->DisableKeyword("_DITHER_FADEOUT");
+                }
+    UpdateMaterialsProperty("_DitherOpacity", v);
+}
+
+void ActorCtrl::SetSpecialEffect(CharacterSpecialEffectType type) {
+    if (type != m_specialEffect) SetSpecialEffectPercent(1.0f);
+    m_specialEffect = type;
+    ApplySpecialEffectToAll();
+}
+
+void ActorCtrl::ApplySpecialEffectToAll() {
+    if (!_collector) return;
+    for (engine::Renderer* renderer : allRenderers)
+        if (const MaterialArray* mats = _collector->GetMats(renderer))
+            for (const auto& handle : *mats) {
+                ApplySpecialEffect(handle.Get(), m_specialEffect);
+                if (!allowSkipTAA) Runtime::Rendering::YarvRenderingUtils::EnableSkipTAA(handle.Get(), false);
+            }
+}
+
+void ActorCtrl::SetSpecialEffectTrans(engine::Transform* node, CharacterSpecialEffectType type) {
+    if (!node || !_collector) return;
+    if (auto* renderer = node->sceneObject()->GetComponent<engine::Renderer>())
+        if (const MaterialArray* mats = _collector->GetMats(renderer))
+            for (const auto& handle : *mats) ApplySpecialEffect(handle.Get(), type);
+}
+
+void ActorCtrl::ApplySpecialEffect(engine::Material* m, CharacterSpecialEffectType type) {
+    if (!m) return;
+    if (m->HasProperty("_SpecialEffect")) m->SetFloat("_SpecialEffect", static_cast<float>(type));
+    m->DisableKeyword("_DISSOLVE_ON");
+    m->DisableKeyword("_EVOLVE2_ON");
+    m->DisableKeyword("_HOLOGRAM2_ON");
+    if (const engine::Shader* shader = m->shader.Get())
+        for (const auto& pass : shader->passes)
+            if (pass.name == "Invisibility") m->SetShaderPassEnabled("Invisibility", false);
+    if (m->HasProperty("_Mode")) {
+        const float mode = m->GetFloat("_Mode");
+        if (!std::isinf(mode) && static_cast<int64_t>(mode) == 0 && !std::isnan(mode)) {
+            m->SetOverrideTag("RenderType", "");
+            m->SetInt("_SrcBlend", 1);
+            m->SetInt("_DstBlend", 0);
+            m->SetInt("_ZWrite", 1);
+            if (m->HasProperty("_AlphaClip_On")) m->SetInt("_AlphaClip_On", 0);
+            m->DisableKeyword("_ALPHATEST_ON");
+            m->DisableKeyword("_ALPHABLEND_ON");
+            m->DisableKeyword("_ALPHAPREMULTIPLY_ON");
+            m->renderQueueOverride = -1;
+        }
+    }
+    switch (type) {
+        case CharacterSpecialEffectType::Dissolve: m->EnableKeyword("_DISSOLVE_ON"); break;
+        case CharacterSpecialEffectType::Evolve2: m->EnableKeyword("_EVOLVE2_ON"); break;
+        case CharacterSpecialEffectType::Hologram2: m->EnableKeyword("_HOLOGRAM2_ON"); break;
+        default: break;
+    }
+}
+
+std::optional<std::variant<float, glm::vec4, engine::Texture*>> ActorCtrl::GetMaterialValue(const std::string& name,
+                                                                                            PropType kind) {
+    for (engine::Renderer* renderer : allRenderers)
+        for (const auto& handle : renderer->sharedMaterials) {
+            engine::Material* m = handle.Get();
+            if (!m || !m->HasProperty(name)) continue;
+            switch (kind) {
+                case PropType::TEXTURE:
+                    if (engine::Texture* t = m->GetTexture(name)) return t;
+                    break;
+                case PropType::VECTOR: return m->GetVector(name);
+                case PropType::FLOAT: return m->GetFloat(name);
+            }
+        }
+    return std::nullopt;
+}
+
+float ActorCtrl::GetCharacterBoundRadius() const {
+    return std::max(0.01f, characterBoundRadius * transform()->localScale().x);
 }
 
 IUnitAnimMgr& ActorCtrl::AnimMgr(const char* caller) {
@@ -298,7 +485,22 @@ YARV_LUA_PUBLISH(ActorCtrl) {
         .Method("DestoryAllSpecialEffect", &A::DestoryAllSpecialEffect)
         .Method("SetSpecialEffectVisible", &A::SetSpecialEffectVisible)
         .Property("GetAnimEvent", [](A& a) { return engine::Handle<AnimationEventCtrl>(a.GetAnimEvent()); })
-        .Field("OnActorRelease", &A::OnActorRelease);
+        .Field("OnActorRelease", &A::OnActorRelease)
+        .Property("RimWidth", &A::RimWidth, &A::SetRimWidth)
+        .Property("RimSmoothness", &A::RimSmoothness, &A::SetRimSmoothness)
+        .Property("RimColor", &A::RimColor, &A::SetRimColor)
+        .Property("RimIntensity", &A::RimIntensity, &A::SetRimIntensity)
+        .Property("RimBlend", &A::RimBlend, &A::SetRimBlend)
+        .Property("DitherOpacity", &A::DitherOpacity, &A::SetDitherOpacity)
+        .Property("SpecialEffectPercent", &A::SpecialEffectPercent, &A::SetSpecialEffectPercent)
+        .Property("SpecialEffect", &A::SpecialEffect, &A::SetSpecialEffect)
+        .Property("DefaultSpecialEffectType", [](A& a) { return a.DefaultSpecialEffectType; })
+        .Field("allowSkipTAA", &A::allowSkipTAA)
+        .Field("characterBoundRadius", &A::characterBoundRadius)
+        .Field("showBoundingSphereGizmo", &A::showBoundingSphereGizmo)
+        .Method("SetSpecialEffectTrans", &A::SetSpecialEffectTrans)
+        .Method("GetCharacterBoundRadius", &A::GetCharacterBoundRadius)
+        .Method("IsShowBoundsSphere", &A::IsShowBoundsSphere);
 }
 
 }  // namespace YarvGame::Actor

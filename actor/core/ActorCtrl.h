@@ -4,12 +4,18 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
 
 #include "actor/animation/AnimationEventCtrl.h"
 #include "actor/animation/UnitAnimatorMgr.h"
+#include "actor/core/MaterialCollector.h"
 #include "actor/core/SpecialEffectCtrl.h"
 #include "assets/pool/PoolCtrl.h"
 #include "engine/common/Callback.h"
@@ -19,6 +25,9 @@
 #include "timeline/env/Interfaces.h"
 
 namespace YarvGame::Actor {
+
+// The character shader effect selected on all of an actor's materials ("_SpecialEffect" and one keyword).
+enum class CharacterSpecialEffectType : int32_t { None = 0, Dissolve = 4, Evolve2 = 7, Hologram2 = 8 };
 
 class ActorCtrl : public YarvGame::PoolCtrl, public YarvTimeline::IActor {
 public:
@@ -33,6 +42,52 @@ public:
     SpecialEffectCtrl::EffectList residentSpecialEffectList;
     // Called by every Release; subscribers stay for the next spawn.
     engine::Event<> OnActorRelease;
+
+    // Editor-set material parameters; the defaults apply where a template sets nothing.
+    CharacterSpecialEffectType m_specialEffect = CharacterSpecialEffectType::None;
+    CharacterSpecialEffectType DefaultSpecialEffectType = CharacterSpecialEffectType::None;
+    bool allowSkipTAA = false;
+    std::vector<EffectProperty> EffectPropList;
+    float characterBoundRadius = 2.0f;
+    bool showBoundingSphereGizmo = false;
+
+    using PendingValue = std::variant<float, glm::vec4, glm::mat4, engine::Texture*>;
+
+    void OnCreate() override;
+    void InitRenders();
+    void RefreshMaterialParams();
+    const std::vector<engine::Renderer*>& Renderers() const { return allRenderers; }
+    MaterialCollector* Collector() const { return _collector.get(); }
+
+    float RimWidth() const { return m_rimWidth; }
+    void SetRimWidth(float v);
+    float RimSmoothness() const { return m_rimSmoothness; }
+    void SetRimSmoothness(float v);
+    glm::vec4 RimColor() const { return m_rimColor; }
+    void SetRimColor(const glm::vec4& v);
+    float RimIntensity() const { return m_rimIntensity; }
+    void SetRimIntensity(float v);
+    float RimBlend() const { return m_rimBlend; }
+    void SetRimBlend(float v);
+    float DitherOpacity() const { return m_ditherOpacity; }
+    void SetDitherOpacity(float v);
+    float SpecialEffectPercent() const { return m_specialEffectPercent; }
+    void SetSpecialEffectPercent(float v);
+    CharacterSpecialEffectType SpecialEffect() const { return m_specialEffect; }
+    void SetSpecialEffect(CharacterSpecialEffectType type);
+    void SetSpecialEffectTrans(engine::Transform* node, CharacterSpecialEffectType type);
+    // The first value a material of the actor yields, renderers and slots in order.
+    std::optional<std::variant<float, glm::vec4, engine::Texture*>> GetMaterialValue(const std::string& name,
+                                                                                     PropType kind);
+    float GetCharacterBoundRadius() const;
+    bool IsShowBoundsSphere() const { return showBoundingSphereGizmo; }
+
+    // Queued writes reach the materials once per frame, one write per property and material.
+    void UpdateMaterialsProperty(const std::string& name, const PendingValue& value);
+    void UpdateMaterialsPropertyList();
+    size_t PendingWrites() const { return m_updateList.size(); }
+
+    static void ApplySpecialEffect(engine::Material* material, CharacterSpecialEffectType type);
 
     // Pooled spawn set-up, after the spawner placed the instance and installed the pool's return.
     void Initialize(int32_t formationId, int32_t forceId);
@@ -115,6 +170,19 @@ private:
     engine::Transform* FindChildRoot(engine::Transform* parent, const std::string& name) const;
     engine::Transform* FindNode(const std::string& name) const;
     void SetAllRenderVisible(bool visible);
+    void ApplySpecialEffectToAll();
+    void RequeueEffectProps(bool forced);
+
+    std::vector<engine::Renderer*> allRenderers;
+    std::unique_ptr<MaterialCollector> _collector;
+    std::map<std::string, PendingValue, std::less<>> m_updateList;
+    float m_specialEffectPercent = 1.0f;
+    float m_ditherOpacity = 1.0f;
+    float m_rimWidth = 0.0f;
+    float m_rimSmoothness = 1.0f;
+    glm::vec4 m_rimColor{1.0f};
+    float m_rimIntensity = 1.0f;
+    float m_rimBlend = 0.0f;
 
     engine::Event<int32_t> animatorIKEvent_;
     engine::Event<> animatorMoveEvent_;
