@@ -6,6 +6,8 @@
 #include "render/utils/YarvRenderingUtils.h"
 #include <algorithm>
 #include <cmath>
+
+#include <glm/common.hpp>
 #include "engine/render/CameraRig.h"
 #include "engine/common/Exceptions.h"
 #include "engine/core/SceneObject.h"
@@ -421,6 +423,20 @@ std::optional<std::variant<float, glm::vec4, engine::Texture*>> ActorCtrl::GetMa
     return std::nullopt;
 }
 
+glm::vec3 ActorCtrl::GetCharacterBoundCenter() const {
+    if (useCustomShadowBoundCenter)
+        if (engine::Transform* center = customCharacterBoundCenter.Get()) return center->position();
+    if (allRenderers.empty()) return glm::vec3(0.0f);
+    const engine::Bounds b0 = allRenderers.front()->bounds();
+    glm::vec3 lo = b0.min(), hi = b0.max();
+    for (size_t i = 1; i < allRenderers.size(); ++i) {
+        const engine::Bounds b = allRenderers[i]->bounds();
+        lo = glm::min(lo, b.min());
+        hi = glm::max(hi, b.max());
+    }
+    return (lo + hi) * 0.5f;
+}
+
 float ActorCtrl::GetCharacterBoundRadius() const {
     return std::max(0.01f, characterBoundRadius * transform()->localScale().x);
 }
@@ -500,6 +516,9 @@ YARV_LUA_PUBLISH(ActorCtrl) {
         .Field("showBoundingSphereGizmo", &A::showBoundingSphereGizmo)
         .Method("SetSpecialEffectTrans", &A::SetSpecialEffectTrans)
         .Method("GetCharacterBoundRadius", &A::GetCharacterBoundRadius)
+        .Method("GetCharacterBoundCenter", &A::GetCharacterBoundCenter)
+        .Field("useCustomShadowBoundCenter", &A::useCustomShadowBoundCenter)
+        .Field("customCharacterBoundCenter", &A::customCharacterBoundCenter)
         .Method("IsShowBoundsSphere", &A::IsShowBoundsSphere);
 }
 

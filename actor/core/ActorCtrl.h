@@ -49,6 +49,8 @@ public:
     bool allowSkipTAA = false;
     std::vector<EffectProperty> EffectPropList;
     float characterBoundRadius = 2.0f;
+    bool useCustomShadowBoundCenter = false;
+    engine::Handle<engine::Transform> customCharacterBoundCenter;
     bool showBoundingSphereGizmo = false;
 
     using PendingValue = std::variant<float, glm::vec4, glm::mat4, engine::Texture*>;
@@ -80,6 +82,7 @@ public:
     std::optional<std::variant<float, glm::vec4, engine::Texture*>> GetMaterialValue(const std::string& name,
                                                                                      PropType kind);
     float GetCharacterBoundRadius() const;
+    glm::vec3 GetCharacterBoundCenter() const;
     bool IsShowBoundsSphere() const { return showBoundingSphereGizmo; }
 
     // Queued writes reach the materials once per frame, one write per property and material.

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "actor/core/ActorCtrl.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -154,6 +156,50 @@ TEST_F(ActorParamsTest, MaterialValuesEffectPropsAndBounds) {
     EXPECT_FLOAT_EQ(actor->GetCharacterBoundRadius(), 2.0f);
     root->transform()->SetLocalScale(glm::vec3(0.001f));
     EXPECT_FLOAT_EQ(actor->GetCharacterBoundRadius(), 0.01f);
+}
+
+TEST_F(ActorParamsTest, BoundCentreIsTheUnionOfRendererBoundsOrTheCustomNode) {
+    r1->transform()->SetPosition({-2, 0, 0});
+    r2->transform()->SetPosition({4, 2, 0});
+    EXPECT_EQ(actor->GetCharacterBoundCenter(), glm::vec3(1, 1, 0));
+    SceneObject* centre = SceneObject::Create("Centre", root->transform());
+    centre->transform()->SetPosition({0, 5, 0});
+    actor->customCharacterBoundCenter = engine::Handle<engine::Transform>(centre->transform());
+    EXPECT_EQ(actor->GetCharacterBoundCenter(), glm::vec3(1, 1, 0));  // only when asked for
+    actor->useCustomShadowBoundCenter = true;
+    EXPECT_EQ(actor->GetCharacterBoundCenter(), glm::vec3(0, 5, 0));
+}
+
+TEST_F(ActorParamsTest, DestroyingTheActorDestroysItsCopiesOnly) {
+    actor->SetRimWidth(0.5f);
+    actor->OnUpdate(0.016f);
+    ASSERT_GT(Material::CopyCount(), 0u);
+    engine::DestroyImmediate(root);
+    EXPECT_EQ(Material::CopyCount(), 0u);
+    EXPECT_EQ(first->name(), "First");
+    EXPECT_FALSE(first->IsDestroyed());
+}
+
+TEST_F(ActorParamsTest, ScriptsSetParametersAndReachNodesAndEffects) {
+    YarvGame::ConfigurableEnum names;
+    names.Pairs = {{"Body", 0, 1}};
+    actor->SetNodeNames(&names);
+    engine::LuaState lua;
+    lua.PublishClasses();
+    engine::LuaPush(lua.L(), actor);
+    lua_setglobal(lua.L(), "actor");
+    lua.DoString(R"lua(
+        actor.DitherOpacity = 0.5
+        actor.RimColor = Vector4.New(1, 0, 0, 1)
+        root = actor:GetRoot(0).name
+        actor:CreateSpecialEffect(SpecialEffectType.Special1)
+        dither = actor.DitherOpacity
+    )lua",
+                 "fixture");
+    EXPECT_FLOAT_EQ(static_cast<float>(lua.GetPath("dither").AsNumber()), 0.5f);
+    EXPECT_EQ(actor->RimColor(), glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(actor->PendingWrites(), 2u);
+    EXPECT_EQ(lua.GetPath("root").AsString(), "Body");
 }
 
 }  // namespace
