@@ -16,6 +16,7 @@
 #include "engine/log/Log.h"
 #include "foundation/config/assets/ConfigFacade.h"
 #include "engine/script/LuaClass.h"
+#include "host/components/AssetHolder.h"
 #include "host/lua/Util.h"
 
 namespace YarvGame::Actor {
@@ -458,6 +459,39 @@ void ActorCtrl::Sample(const std::string& state, float time) {
     if (!m_kAnimMgr) m_kAnimMgr = std::make_unique<UnitAnimatorMgr>(sceneObject());
     m_kAnimMgr->Sample(sceneObject(), state, time);
 }
+StrMapping* ActorCtrl::AniStateMapping() const {
+    auto* holder = sceneObject()->GetComponent<Components::AssetHolder>();
+    if (!holder || holder->Asset.empty()) return nullptr;
+    return dynamic_cast<StrMapping*>(holder->Asset.front().Get());
+}
+
+std::optional<std::string> ActorCtrl::GetAniClipName(const std::string& state) {
+    if (!m_State2ClipName) {
+        if (StrMapping* mapping = AniStateMapping()) {
+            m_State2ClipName = mapping->Dict;
+        } else {
+            m_State2ClipName.emplace(4);
+            return std::nullopt;
+        }
+    }
+    std::string clip;
+    if (!m_State2ClipName->TryGetValue(state, clip)) return std::nullopt;
+    // Clip names are ASCII asset names: the invariant lower-casing is the plain one.
+    for (char& c : clip)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return clip;
+}
+
+void ActorCtrl::InjectAnimationEvent(int32_t battleId, engine::LuaFunction callBack) {
+    if (!m_kAnimMgr) {
+        engine::Log::Error("m_kAnimMgr is null");
+        return;
+    }
+    auto* animator = dynamic_cast<engine::Animator*>(m_kAnimMgr->component());
+    if (AnimationEventCtrl* events = GetAnimEvent())
+        events->InjectAnimationEvent(animator, battleId, std::move(callBack));
+}
+
 bool ActorCtrl::IsPlayingAnim(const std::string& state) { return AnimMgr("IsPlayingAnim").IsPlayingAnim(state); }
 bool ActorCtrl::IsPlayingAnyAnim() { return AnimMgr("IsPlayingAnyAnim").IsPlaying(); }
 
@@ -519,7 +553,9 @@ YARV_LUA_PUBLISH(ActorCtrl) {
         .Method("GetCharacterBoundCenter", &A::GetCharacterBoundCenter)
         .Field("useCustomShadowBoundCenter", &A::useCustomShadowBoundCenter)
         .Field("customCharacterBoundCenter", &A::customCharacterBoundCenter)
-        .Method("IsShowBoundsSphere", &A::IsShowBoundsSphere);
+        .Method("IsShowBoundsSphere", &A::IsShowBoundsSphere)
+        .Method("GetAniClipName", &A::GetAniClipName)
+        .Method("InjectAnimationEvent", &A::InjectAnimationEvent);
 }
 
 }  // namespace YarvGame::Actor

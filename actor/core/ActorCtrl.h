@@ -21,10 +21,20 @@
 #include "engine/common/Callback.h"
 #include "engine/core/Object.h"
 #include "engine/render/Renderer.h"
+#include "engine/script/LuaState.h"
 #include "foundation/config/ConfigurableEnum.h"
+#include "foundation/pools/SerializableDict.h"
 #include "timeline/env/Interfaces.h"
 
 namespace YarvGame::Actor {
+
+// Animation state names to clip names, carried by the actor template's asset holder.
+class StrMapping : public engine::Object {
+public:
+    StrMapping() { engine::Object::Register(*this, engine::ObjectOrigin::Asset); }
+    ~StrMapping() override { engine::Object::Unregister(*this); }
+    SerializableDict<std::string, std::string> Dict{4};
+};
 
 // The character shader effect selected on all of an actor's materials ("_SpecialEffect" and one keyword).
 enum class CharacterSpecialEffectType : int32_t { None = 0, Dissolve = 4, Evolve2 = 7, Hologram2 = 8 };
@@ -158,6 +168,10 @@ public:
     void StopAnim();
     void StopAnim(const std::string& state);
     void SetCullingMode(int32_t mode);
+    StrMapping* AniStateMapping() const;
+    // The mapped clip name in lower case; none for an unmapped state or an actor without a mapping.
+    std::optional<std::string> GetAniClipName(const std::string& state);
+    void InjectAnimationEvent(int32_t battleId, engine::LuaFunction callBack);
     void Sample(const std::string& state, float time);
     bool IsPlayingAnim(const std::string& state);
     bool IsPlayingAnyAnim();
@@ -177,6 +191,7 @@ private:
     void RequeueEffectProps(bool forced);
 
     std::vector<engine::Renderer*> allRenderers;
+    std::optional<SerializableDict<std::string, std::string>> m_State2ClipName;
     std::unique_ptr<MaterialCollector> _collector;
     std::map<std::string, PendingValue, std::less<>> m_updateList;
     float m_specialEffectPercent = 1.0f;

@@ -4,6 +4,7 @@
 
 #include "actor/core/ActorCtrl.h"
 #include "actor/core/ActorServices.h"
+#include "host/components/AssetHolder.h"
 #include "effects/level/EffectLevelCtrl.h"
 #include "engine/anim/Animator.h"
 #include "engine/script/LuaClass.h"
@@ -192,6 +193,26 @@ TEST_F(ActorCtrlTest, ScriptsReachNodesAndVisibility) {
     EXPECT_FALSE(lua.GetPath("shown").AsBool());
     EXPECT_TRUE(actor->visible());
     EXPECT_EQ(lua.GetPath("forceId").AsNumber(), 1);
+}
+
+TEST_F(ActorCtrlTest, ClipNamesComeLowerCasedFromTheStateMapping) {
+    EXPECT_EQ(actor->GetAniClipName("Idle"), std::nullopt);
+    SceneObject* other = SceneObject::Create("b");
+    auto mapping = std::make_unique<YarvGame::Actor::StrMapping>();
+    mapping->Dict.Set("Idle", "Hero_IDLE_01");
+    other->AddComponent<YarvGame::Components::AssetHolder>()->Asset.emplace_back(mapping.get());
+    auto* mapped = other->AddComponent<ActorCtrl>();
+    EXPECT_EQ(mapped->AniStateMapping(), mapping.get());
+    EXPECT_EQ(mapped->GetAniClipName("Idle"), "hero_idle_01");
+    EXPECT_EQ(mapped->GetAniClipName("Run"), std::nullopt);
+
+    // Cached on the first call: a mapping given later is not seen.
+    root->AddComponent<YarvGame::Components::AssetHolder>()->Asset.emplace_back(mapping.get());
+    EXPECT_EQ(actor->GetAniClipName("Idle"), std::nullopt);
+
+    engine::ScopedLogCapture log;
+    actor->InjectAnimationEvent(7, {});
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "m_kAnimMgr is null"));
 }
 
 class SpawnTest : public ActorCtrlTest {
