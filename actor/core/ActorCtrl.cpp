@@ -442,6 +442,29 @@ float ActorCtrl::GetCharacterBoundRadius() const {
     return std::max(0.01f, characterBoundRadius * transform()->localScale().x);
 }
 
+void ActorCtrl::LateUpdate() {
+    auto& shadow = ActorServices::customShadowInstance;
+    if (!shadow) {
+        ActorServices::NoteEmpty(shadow);
+        return;
+    }
+    if (!shadow()) {
+        engine::Log::Error("You need to add CustomShadowRenderFeature to your Scene_Render.asset!");
+        return;
+    }
+    auto& change = useCustomShadow ? ActorServices::addCharIfNotExist : ActorServices::removeChar;
+    if (!change) {
+        ActorServices::NoteEmpty(change);
+        return;
+    }
+    change(this);
+}
+
+void ActorCtrl::OnDisable() {
+    if (ActorServices::customShadowInstance && ActorServices::customShadowInstance() && ActorServices::removeChar)
+        ActorServices::removeChar(this);
+}
+
 IUnitAnimMgr& ActorCtrl::AnimMgr(const char* caller) {
     if (!m_kAnimMgr)
         throw engine::InvalidOperationException(std::string("ActorCtrl.") + caller + ": m_kAnimMgr is null on " +
@@ -548,6 +571,7 @@ YARV_LUA_PUBLISH(ActorCtrl) {
         .Field("allowSkipTAA", &A::allowSkipTAA)
         .Field("characterBoundRadius", &A::characterBoundRadius)
         .Field("showBoundingSphereGizmo", &A::showBoundingSphereGizmo)
+        .Field("useCustomShadow", &A::useCustomShadow)
         .Method("SetSpecialEffectTrans", &A::SetSpecialEffectTrans)
         .Method("GetCharacterBoundRadius", &A::GetCharacterBoundRadius)
         .Method("GetCharacterBoundCenter", &A::GetCharacterBoundCenter)

@@ -62,6 +62,11 @@ public:
     bool useCustomShadowBoundCenter = false;
     engine::Handle<engine::Transform> customCharacterBoundCenter;
     bool showBoundingSphereGizmo = false;
+    bool useCustomShadow = true;
+
+    // Keeps the actor's place in the character shadow feature in line with useCustomShadow.
+    void LateUpdate() override;
+    void OnDisable() override;
 
     using PendingValue = std::variant<float, glm::vec4, glm::mat4, engine::Texture*>;
 
