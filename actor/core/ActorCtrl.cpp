@@ -9,6 +9,7 @@
 
 #include <glm/common.hpp>
 #include "engine/render/CameraRig.h"
+#include "engine/render/MeshSurfaceEffect.h"
 #include "engine/common/Exceptions.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -166,6 +167,11 @@ void ActorCtrl::SetActorLayer(const std::string& layerName) {
         return;
     }
     LuaFramework::Util::SetLayer(sceneObject(), layer);
+}
+
+void ActorCtrl::ShowErodeEffect(bool show) {
+    for (engine::MeshSurfaceEffect* effect : sceneObject()->GetComponentsInChildren<engine::MeshSurfaceEffect>())
+        effect->sceneObject()->SetActive(show);
 }
 
 void ActorCtrl::PauseAnime(bool pause) {
@@ -542,6 +548,7 @@ YARV_LUA_PUBLISH(ActorCtrl) {
         .Method("ResetChildrenCache", &A::ResetChildrenCache)
         .Method("SetActorLayer", &A::SetActorLayer)
         .Method("SetActorType", &A::SetActorType)
+        .Method("ShowErodeEffect", &A::ShowErodeEffect)
         .Method("PlayAnim", &A::PlayAnim)
         .Method("StopAnim", [](A& a) { a.StopAnim(); })
         .Method("StopAnim", [](A& a, const std::string& state) { a.StopAnim(state); })

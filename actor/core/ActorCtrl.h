@@ -159,6 +159,8 @@ public:
     void ResetChildrenCache();
 
     void SetActorLayer(const std::string& layerName);
+    // Only active objects are searched: what an earlier hide switched off stays off.
+    void ShowErodeEffect(bool show);
     void SetActorType(UnitActorType type) { unitActorType = type; }
 
     // The animation-only pause wins over the whole-actor pause for the animation.

@@ -16,6 +16,7 @@
 #include "engine/layers/LayerMask.h"
 #include "engine/log/Log.h"
 #include "engine/render/CameraRig.h"
+#include "engine/render/MeshSurfaceEffect.h"
 #include "engine/render/Renderer.h"
 
 using engine::SceneObject;
@@ -193,6 +194,17 @@ TEST_F(ActorCtrlTest, ScriptsReachNodesAndVisibility) {
     EXPECT_FALSE(lua.GetPath("shown").AsBool());
     EXPECT_TRUE(actor->visible());
     EXPECT_EQ(lua.GetPath("forceId").AsNumber(), 1);
+}
+
+TEST_F(ActorCtrlTest, ErodeEffectShowReachesOnlyActiveObjects) {
+    SceneObject* erode = Child("Erode", model);
+    erode->AddComponent<engine::MeshSurfaceEffect>();
+    SceneObject* plain = Child("Plain", model);
+    actor->ShowErodeEffect(false);
+    EXPECT_FALSE(erode->activeSelf());
+    EXPECT_TRUE(plain->activeSelf());
+    actor->ShowErodeEffect(true);
+    EXPECT_FALSE(erode->activeSelf());
 }
 
 TEST_F(ActorCtrlTest, ClipNamesComeLowerCasedFromTheStateMapping) {
