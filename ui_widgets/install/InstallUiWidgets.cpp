@@ -16,6 +16,7 @@
 #include "ui_widgets/atlas/AtlasComponents.h"
 #include "ui_widgets/graphics/GraphicsComponents.h"
 #include "ui_widgets/guides/GuideComponents.h"
+#include "ui_widgets/masks/AlphaMask.h"
 #include "ui_widgets/text/TextComponents.h"
 #include "ui_widgets/widgets/WidgetComponents.h"
 
@@ -47,6 +48,7 @@ void InstallUiWidgets() {
     RegisterBubbleComponents();
     RegisterGuideComponents();
     InstallEventPassSlots();
+    RegisterMaskComponents();
     tools::BuiltInBubbleRoot::Register();
     GuiRoots::ThreeDGuiRoot.Fill([]() -> engine::Transform* {
         BubbleManager* manager = BubbleManager::Instance();
