@@ -19,6 +19,7 @@
 namespace {
 
 using engine::SceneObject;
+using YarvGame::UI::ParticleSystemMask;
 using YarvGame::UI::UIAlphaMask;
 using YarvGame::UI::UIAlphaMaskItem;
 
@@ -163,6 +164,23 @@ TEST_F(AlphaMaskTest, AnItemRegistersItsContentAfterADelayAndUnregistersWhenDisa
     item->DelayEnableRefresh = false;
     itemGo->SetActive(true);
     EXPECT_NE(img->material.Get(), material.get()) << "at once without the delay";
+}
+
+TEST_F(AlphaMaskTest, AParticleMaskWorksOutItsClippedRangeAndChangesNoMaterial) {
+    auto* outer = Rect("Outer", {100, 100});
+    outer->AddComponent<ParticleSystemMask>();
+    auto* innerGo = Rect("Inner", {100, 100}, {50, 0}, outer);
+    auto* inner = innerGo->AddComponent<ParticleSystemMask>();
+    auto* fx = SceneObject::Create("Fx", innerGo->transform());
+    auto* renderer = fx->AddComponent<engine::ParticleSystemRenderer>();
+    renderer->sharedMaterials = {engine::Handle<engine::Material>(material.get())};
+    engine::Player::Step(0.02f);
+    EXPECT_EQ(inner->maskRange(), glm::vec4(0, -50, 50, 100));
+    inner->RefreshMask();
+    inner->SetEnabled(false);
+    inner->SetEnabled(true);
+    EXPECT_EQ(renderer->sharedMaterials[0].Get(), material.get());
+    EXPECT_TRUE(material->shaderKeywords().empty());
 }
 
 }  // namespace

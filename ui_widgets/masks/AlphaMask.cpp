@@ -1,5 +1,7 @@
 #include "ui_widgets/masks/AlphaMask.h"
 
+#include "ui_widgets/masks/MaskRange.h"
+
 #include <algorithm>
 #include <string>
 
@@ -37,44 +39,11 @@ void UIAlphaMask::_CalcMaskRange(bool force) {
     if (!force && std::equal(corners, corners + 4, lastCorners_)) return;
     std::copy(corners, corners + 4, lastCorners_);
 
-    glm::vec4 range(corners[0].x, corners[0].y, corners[2].x - corners[0].x, corners[2].y - corners[0].y);
-    if (range.z <= std::numeric_limits<float>::min() || range.w <= std::numeric_limits<float>::min())
-        engine::Log::Warning(fmt::format("【UIAlphaMask】Mask自身范围不可见：({:.2f}, {:.2f}, {:.2f}, {:.2f})", range.x,
-                                         range.y, range.z, range.w));
-
-    // The outermost enabled mask among this object and its active ancestors clips this one.
-    UIAlphaMask* outer = nullptr;
-    int found = 0;
-    for (engine::Transform* t = transform(); t; t = t->parent()) {
-        engine::SceneObject* o = t->sceneObject();
-        if (o != sceneObject() && !o->activeInHierarchy()) continue;
-        for (size_t i = 0; i < o->componentCount(); ++i) {
-            auto* m = dynamic_cast<UIAlphaMask*>(o->GetComponentAt(i));
-            if (!m) continue;
-            ++found;
-            if (m->enabled()) outer = m;
-        }
-    }
-    if (found >= 2 && outer && outer != this) {
-        glm::vec3 oc[4];
-        engine::RectTransform* outerRect = engine::RectTransform::Of(outer->transform());
-        if (outerRect) {
-            outerRect->GetWorldCorners(oc);
-            glm::vec4 o(oc[0].x, oc[0].y, oc[2].x - oc[0].x, oc[2].y - oc[0].y);
-            float xMin = std::max(range.x, o.x), xMax = std::min(range.x + range.z, o.x + o.z);
-            float yMin = std::max(range.y, o.y), yMax = std::min(range.y + range.w, o.y + o.w);
-            range =
-                (xMax > xMin && yMax > yMin) ? glm::vec4(xMin, yMin, xMax - xMin, yMax - yMin) : NoIntersectionRange;
-        }
-    }
-    _maskRange = range;
-
-    glm::ivec2 texSize;
-    engine::Rect local = _rectTrans->rect();
-    if (engine::TextureSize(MaskTex.Get(), texSize) && texSize.x > 0 && texSize.y > 0) {
-        _maskTexScaleX = std::max(local.width / float(texSize.x), 1.0f);
-        _maskTexScaleY = std::max(local.height / float(texSize.y), 1.0f);
-    }
+    MaskArea area{_maskRange, _maskTexScaleX, _maskTexScaleY};
+    ComputeMaskArea(*this, *_rectTrans, MaskTex.Get(), "UIAlphaMask", area);
+    _maskRange = area.range;
+    _maskTexScaleX = area.scaleX;
+    _maskTexScaleY = area.scaleY;
 
     for (auto& [source, copy] : _materials) _SetMaterialParam(copy);
     for (auto& r : _childrenRenders)
@@ -171,6 +140,19 @@ void UIAlphaMask::OnDestroy() {
     _materials.clear();
 }
 
+void ParticleSystemMask::Start() {
+    _rectTrans = engine::RectTransform::Of(transform());
+    if (!_rectTrans) {
+        engine::Log::Error(sceneObject()->name() + " particle mask rect null");
+        return;
+    }
+    MaskArea area{_maskRange, _maskTexScaleX, _maskTexScaleY};
+    ComputeMaskArea(*this, *_rectTrans, MaskTex.Get(), "ParticleSystemMask", area);
+    _maskRange = area.range;
+    _maskTexScaleX = area.scaleX;
+    _maskTexScaleY = area.scaleY;
+}
+
 void UIAlphaMaskItem::OnEnable() {
     StopRoutine(pending_);
     if (DelayEnableRefresh)
@@ -225,6 +207,8 @@ void RegisterMaskComponents() {
     using engine::fields::Add;
     using engine::fields::Member;
     auto& r = engine::ComponentRegistry::Default();
+    auto& particles = Add<ParticleSystemMask>(r, "ParticleSystemMask").fields;
+    particles["MaskUVBorderLimit"] = Member(&ParticleSystemMask::MaskUVBorderLimit);
     auto& mask = Add<UIAlphaMask>(r, "UIAlphaMask").fields;
     mask["MaskUVBorderLimit"] = Member(&UIAlphaMask::MaskUVBorderLimit);
     mask["DelayEnableRefresh"] = Member(&UIAlphaMask::DelayEnableRefresh);
@@ -248,6 +232,16 @@ YARV_LUA_PUBLISH(YarvGame_UI_UIAlphaMask) {
         .Method("RefreshMask", &UIAlphaMask::RefreshMask)
         .Method("ResetGraphMat", &UIAlphaMask::ResetGraphMat)
         .StaticProperty("NoIntersectionRange", [] { return UIAlphaMask::NoIntersectionRange; });
+}
+
+YARV_LUA_PUBLISH(YarvGame_UI_ParticleSystemMask) {
+    using YarvGame::UI::ParticleSystemMask;
+    engine::LuaClass<ParticleSystemMask>("ParticleSystemMask")
+        .Base<engine::Component>()
+        .Field("MaskTex", &ParticleSystemMask::MaskTex)
+        .Field("MaskUVBorderLimit", &ParticleSystemMask::MaskUVBorderLimit)
+        .Method("RefreshMask", &ParticleSystemMask::RefreshMask)
+        .StaticProperty("NoIntersectionRange", [] { return ParticleSystemMask::NoIntersectionRange; });
 }
 
 YARV_LUA_PUBLISH(YarvGame_UI_UIAlphaMaskItem) {

@@ -16,6 +16,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "ui/root/UiServices.h"
+#include "ui_widgets/masks/MaskRange.h"
 
 namespace engine {
 class ParticleSystem;
@@ -31,8 +32,7 @@ public:
     static constexpr const char* UVLimitProperty = "_UIMaskUVLimit";
     static constexpr const char* ScaleXProperty = "_UIMaskTexScaleX";
     static constexpr const char* ScaleYProperty = "_UIMaskTexScaleY";
-    static inline const glm::vec4 NoIntersectionRange{0.0f, 0.0f, std::numeric_limits<float>::max(),
-                                                      std::numeric_limits<float>::max()};
+    static inline const glm::vec4 NoIntersectionRange = kNoIntersectionRange;
 
     engine::Handle<engine::Texture> MaskTex;
     glm::vec4 MaskUVBorderLimit{0.0f, 1.0f, 0.0f, 1.0f};
@@ -82,6 +82,27 @@ private:
     float _maskTexScaleY = 1.0f;
     // The world corners the range was last computed from: a change stands for the transform having moved.
     glm::vec3 lastCorners_[4]{};
+};
+
+// The particle-side sibling of the soft mask: it works out the same range when it starts and changes no
+// particle material.
+class ParticleSystemMask : public engine::Component {
+public:
+    static inline const glm::vec4 NoIntersectionRange = kNoIntersectionRange;
+    engine::Handle<engine::Texture> MaskTex;
+    glm::vec4 MaskUVBorderLimit{0.0f, 1.0f, 0.0f, 1.0f};
+
+    void RefreshMask() {}
+    const glm::vec4& maskRange() const { return _maskRange; }
+
+    void Start() override;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<ParticleSystemMask>(*this); }
+
+private:
+    engine::RectTransform* _rectTrans = nullptr;
+    glm::vec4 _maskRange{0.0f};
+    float _maskTexScaleX = 1.0f;
+    float _maskTexScaleY = 1.0f;
 };
 
 // On content under a mask (a list item made and recycled at run time): registers that content with the
