@@ -91,6 +91,8 @@ yarv_layer(yarv_ui_widgets_richtext "interface")
 yarv_layer(yarv_ui_widgets_atlas "interface")
 yarv_layer(yarv_ui_widgets_text "interface")
 yarv_layer(yarv_ui_widgets_bubbles "interface")
+yarv_layer(yarv_ui_widgets_guides "interface")
+yarv_layer(yarv_ui_widgets_masks "interface")
 yarv_layer(yarv_scene_input_models "interface")
 
 yarv_layer(yarv_scene_camera_helpers "cameras on the interface")

@@ -9,6 +9,17 @@
 
 namespace engine {
 
+Material* Graphic::defaultGraphicMaterial() {
+    // Never freed: graphics of objects that outlive every reset may draw with it.
+    static Material* fallback = new Material("Default UI Material", {});
+    return fallback;
+}
+
+Material* Graphic::materialForRendering() const {
+    Material* own = material.Get();
+    return own ? own : defaultGraphicMaterial();
+}
+
 void Graphic::SetVerticesDirty() {
     mesh_.Clear();
     OnPopulateMesh(mesh_);

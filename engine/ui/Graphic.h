@@ -73,6 +73,11 @@ public:
     Handle<Material> material;
     bool raycastTarget = true;
 
+    // What interface graphics draw with when they name no material; it lives for the process.
+    static Material* defaultGraphicMaterial();
+    // The material it draws with: its own, else the default.
+    Material* materialForRendering() const;
+
     // Rebuilds the mesh now (nothing is drawn; the mesh is what a renderer would get).
     void SetVerticesDirty();
     const VertexHelper& mesh() const { return mesh_; }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 #include "engine/script/LuaClass.h"
 
 namespace engine {
@@ -61,6 +62,34 @@ void Pointer::Tap(SceneObject* target, const PointerEventData& data) {
     Down(keep.Get(), data);
     Up(keep.Get(), data);
     Click(keep.Get(), data);
+}
+
+namespace {
+int SendKind(Pointer::Kind kind, SceneObject* target, const PointerEventData& data) {
+    switch (kind) {
+        case Pointer::Kind::Down: return Pointer::Down(target, data);
+        case Pointer::Kind::Up: return Pointer::Up(target, data);
+        case Pointer::Kind::Enter: return Pointer::Enter(target, data);
+        case Pointer::Kind::Exit: return Pointer::Exit(target, data);
+        case Pointer::Kind::Click: return Pointer::Click(target, data);
+        case Pointer::Kind::BeginDrag: return Pointer::BeginDrag(target, data);
+        case Pointer::Kind::Drag: return Pointer::Drag(target, data);
+        case Pointer::Kind::EndDrag: return Pointer::EndDrag(target, data);
+    }
+    return 0;
+}
+}  // namespace
+
+SceneObject* Pointer::ExecuteHierarchy(Kind kind, SceneObject* target, const PointerEventData& data) {
+    for (SceneObject* o = target; o;) {
+        Handle<SceneObject> keep(o);
+        if (SendKind(kind, o, data) > 0) return keep.Get();
+        o = keep.Get();
+        if (!o) return nullptr;
+        Transform* parent = o->transform()->parent();
+        o = parent ? parent->sceneObject() : nullptr;
+    }
+    return nullptr;
 }
 
 }  // namespace engine

@@ -75,6 +75,11 @@ public:
     static int EndDrag(SceneObject* target, const PointerEventData& data = {});
     // A whole tap: down, up, then click.
     static void Tap(SceneObject* target, const PointerEventData& data = {});
+
+    enum class Kind { Down, Up, Enter, Exit, Click, BeginDrag, Drag, EndDrag };
+    // One kind of event sent to the target or, when it has no handler of that kind, up its parent chain
+    // to the first object that has one. That object, or nullptr when no handler took the event.
+    static SceneObject* ExecuteHierarchy(Kind kind, SceneObject* target, const PointerEventData& data = {});
 };
 
 }  // namespace engine

@@ -27,9 +27,9 @@ public:
     // The pass-through component of an interface element: its click forwarding, read and set; the
     // getter answers false for an object without one.
     static inline engine::Slot<bool(engine::SceneObject* object, bool* enablePointerClick)> getEventPass{
-        "EventPass.get", "yarv_ui_widgets_eventpass"};
+        "EventPass.get", "yarv_ui_widgets_guides"};
     static inline engine::Slot<void(engine::SceneObject* object, bool enablePointerClick)> setEventPass{
-        "EventPass.set", "yarv_ui_widgets_eventpass"};
+        "EventPass.set", "yarv_ui_widgets_guides"};
 
     // The first call for an empty slot names it once as a warning.
     static void NoteEmpty(const engine::SlotBase& slot) {

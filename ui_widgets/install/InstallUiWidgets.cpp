@@ -15,6 +15,8 @@
 #include "ui_widgets/bubbles/Bubbles.h"
 #include "ui_widgets/atlas/AtlasComponents.h"
 #include "ui_widgets/graphics/GraphicsComponents.h"
+#include "ui_widgets/guides/GuideComponents.h"
+#include "ui_widgets/masks/AlphaMask.h"
 #include "ui_widgets/text/TextComponents.h"
 #include "ui_widgets/widgets/WidgetComponents.h"
 
@@ -44,6 +46,9 @@ void InstallUiWidgets() {
     UIWidgets::RegisterAtlasComponents();
     UIWidgets::RegisterTextComponents();
     RegisterBubbleComponents();
+    RegisterGuideComponents();
+    InstallEventPassSlots();
+    RegisterMaskComponents();
     tools::BuiltInBubbleRoot::Register();
     GuiRoots::ThreeDGuiRoot.Fill([]() -> engine::Transform* {
         BubbleManager* manager = BubbleManager::Instance();

@@ -1,0 +1,28 @@
+#include "ui_widgets/guides/GuideComponents.h"
+
+#include <string>
+
+#include "engine/assets/FieldSetters.h"
+#include "ui_widgets/guides/RedMarker.h"
+
+namespace YarvGame::UI {
+
+void RegisterGuideComponents(engine::ComponentRegistry& r) {
+    using engine::fields::Add;
+    using engine::fields::Member;
+    auto& pass = Add<EventPass>(r, "EventPass").fields;
+    pass["enableBeginDrag"] = Member(&EventPass::enableBeginDrag);
+    pass["enableDrag"] = Member(&EventPass::enableDrag);
+    pass["enableEndDrag"] = Member(&EventPass::enableEndDrag);
+    pass["enablePointerClick"] = Member(&EventPass::enablePointerClick);
+    auto& marker = Add<RedMarker>(r, "RedMarker").fields;
+    marker["markType"] = Member(&RedMarker::markType);
+    marker["markID"] = Member(&RedMarker::markID);
+    marker["dynamicMarkID"] = Member(&RedMarker::dynamicMarkID);
+    marker["withExtID"] = Member(&RedMarker::withExtID);
+    // An authored text, even an empty one, is an extension id; a template without the field leaves none.
+    marker["extID"] =
+        engine::fields::Set<RedMarker, std::string>([](RedMarker& m, const std::string& v) { m.extID = v; });
+}
+
+}  // namespace YarvGame::UI
