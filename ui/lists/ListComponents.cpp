@@ -2,6 +2,7 @@
 
 #include "engine/assets/FieldSetters.h"
 #include "ui/lists/DiffSizeContentItem.h"
+#include "ui/lists/PrefabHelper.h"
 #include "ui/lists/UIDiffSizeWarpContent.h"
 #include "ui/lists/UIWarpContent.h"
 
@@ -41,6 +42,27 @@ void RegisterListComponents(engine::ComponentRegistry& r) {
 
     engine::fields::Add<DiffSizeContentItem>(r, "DiffSizeContentItem").fields["text"] =
         engine::fields::Member(&DiffSizeContentItem::textPath);
+
+    auto& helper = engine::fields::Add<PrefabHelper>(r, "PrefabHelper").fields;
+    helper["prefabObj"] = engine::fields::Member(&PrefabHelper::prefabObjPath);
+    helper["hasGrid"] = engine::fields::Member(&PrefabHelper::hasGrid);
+
+    auto& filler = engine::fields::Add<UIPrefabHelper>(r, "UIPrefabHelper").fields;
+    filler["m_content"] = engine::fields::Member(&UIPrefabHelper::m_contentPath);
+    filler["m_autoSetLayer"] = engine::fields::Member(&UIPrefabHelper::m_autoSetLayer);
+    // The templates as paths below the helper's object.
+    filler["m_itemPrefabs"] = [](engine::Component& c, const engine::FieldValue& value) {
+        auto* list = std::get_if<engine::FieldList>(&value);
+        if (!list) return false;
+        std::vector<std::string> paths;
+        for (const auto& item : list->items) {
+            auto* path = std::get_if<std::string>(&item);
+            if (!path) return false;
+            paths.push_back(*path);
+        }
+        static_cast<UIPrefabHelper&>(c).m_itemPrefabPaths = std::move(paths);
+        return true;
+    };
 }
 
 }  // namespace YarvGame::UI

@@ -503,19 +503,8 @@ void UIWarpContent::LateUpdate() {
     currentVelocity = currentPosition - lastPosition;
     setUpdateContentSize();
     if (!isDragging && isLerping) {
-        engine::Transform* t = c->transform();
-        currentLerpIndex = -1;
         glm::vec3 offset(0.0f);
-        float best = 0.0f;
-        for (size_t i = 0; i < t->childCount(); ++i) {
-            const glm::vec3 p = t->GetChild(i)->position();
-            const float d = glm::distance(anchor, p);
-            if (currentLerpIndex < 0 || d < best) {
-                best = d;
-                currentLerpIndex = int32_t(i);
-                offset = anchor - p;
-            }
-        }
+        currentLerpIndex = NearestChild(c->transform(), anchor, offset);
         const float moved = glm::length(currentVelocity);
         if (moved == 0.0f && isMoving && !isDragging) {
             if (onStop) onStop();
@@ -527,8 +516,25 @@ void UIWarpContent::LateUpdate() {
     lastPosition = currentPosition;
 }
 
-void UIWarpContent::doLerp(glm::vec3 offset) {
-    engine::RectTransform* c = content.Get();
+void UIWarpContent::doLerp(glm::vec3 offset) { SnapStep(content.Get(), offset, lerpType, scrollRect.Get()); }
+
+int32_t UIWarpContent::NearestChild(engine::Transform* t, glm::vec3 anchor, glm::vec3& offset) {
+    int32_t nearest = -1;
+    float best = 0.0f;
+    for (size_t i = 0; i < t->childCount(); ++i) {
+        const glm::vec3 p = t->GetChild(i)->position();
+        const float d = glm::distance(anchor, p);
+        if (nearest < 0 || d < best) {
+            best = d;
+            nearest = int32_t(i);
+            offset = anchor - p;
+        }
+    }
+    return nearest;
+}
+
+void UIWarpContent::SnapStep(engine::RectTransform* c, glm::vec3 offset, LerpType lerpType,
+                             engine::ScrollRect* scroll) {
     const float dt = engine::Time::deltaTime();
     // A frame without time moves nothing (and the smoothing time would be 0).
     if (!c || dt <= 0.0f) return;
@@ -539,7 +545,7 @@ void UIWarpContent::doLerp(glm::vec3 offset) {
     const glm::vec3 to = engine::Motion::SmoothDamp(from, from + offset, velocity, dt, engine::Motion::kInfinity, dt);
     engine::Transform* parent = c->transform()->parent();
     SetItemLocalPosition(c->sceneObject(), parent ? parent->InverseTransformPoint(to) : to);
-    if (scrollRect.Get()) scrollRect->inertia = glm::length(velocity) < 0.01f;
+    if (scroll) scroll->inertia = glm::length(velocity) < 0.01f;
 }
 
 void UIWarpContent::OnDisable() {

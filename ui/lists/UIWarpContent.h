@@ -105,6 +105,12 @@ public:
     SceneObjectPool* Pool() const { return m_kItemPool.Get(); }
     glm::vec3 Anchor() const { return anchor; }
 
+    // Shared with the grouped list: the content's child nearest the rest anchor (its position, -1 when the
+    // content is empty) with the offset that would bring it there, and one smooth-damp step of the snap.
+    static int32_t NearestChild(engine::Transform* content, glm::vec3 anchor, glm::vec3& offset);
+    static void SnapStep(engine::RectTransform* content, glm::vec3 offset, LerpType lerpType,
+                         engine::ScrollRect* scroll);
+
     void Awake() override;
     void Start() override;
     void Update() override;
