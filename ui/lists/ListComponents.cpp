@@ -3,6 +3,7 @@
 #include "engine/assets/FieldSetters.h"
 #include "ui/lists/DiffSizeContentItem.h"
 #include "ui/lists/PrefabHelper.h"
+#include "ui/lists/UIGroupWarpContent.h"
 #include "ui/lists/UIDiffSizeWarpContent.h"
 #include "ui/lists/UIWarpContent.h"
 
@@ -42,6 +43,20 @@ void RegisterListComponents(engine::ComponentRegistry& r) {
 
     engine::fields::Add<DiffSizeContentItem>(r, "DiffSizeContentItem").fields["text"] =
         engine::fields::Member(&DiffSizeContentItem::textPath);
+
+    using G = UIGroupWarpContent;
+    auto& grouped = engine::fields::Add<G>(r, "UIGroupWarpContent").fields;
+    grouped["CanLerp"] = engine::fields::Member(&G::CanLerp);
+    grouped["topHover"] = engine::fields::Member(&G::topHover);
+    grouped["lerpType"] = engine::fields::Member(&G::lerpType);
+    grouped["cellHeight"] = engine::fields::Member(&G::cellHeight);
+    grouped["headerHeight"] = engine::fields::Member(&G::headerHeight);
+    grouped["heightSpace"] = engine::fields::Member(&G::heightSpace);
+    grouped["viewPixel"] = engine::fields::Member(&G::viewPixel);
+    grouped["scrollRect"] = engine::fields::Member(&G::scrollRectPath);
+    grouped["content"] = engine::fields::Member(&G::contentPath);
+    grouped["goItemPrefab"] = engine::fields::Member(&G::goItemPrefabPath);
+    grouped["goHeaderPrefab"] = engine::fields::Member(&G::goHeaderPrefabPath);
 
     auto& helper = engine::fields::Add<PrefabHelper>(r, "PrefabHelper").fields;
     helper["prefabObj"] = engine::fields::Member(&PrefabHelper::prefabObjPath);
