@@ -311,48 +311,19 @@ void UIGroupWarpContent::ResetPos() {
     if (engine::RectTransform* c = content.Get()) c->SetAnchoredPosition({c->anchoredPosition().x, 0.0f});
 }
 
-void UIGroupWarpContent::Start() {
-    engine::CanvasUpdate::ForceUpdateCanvases();
-    if (engine::RectTransform* c = content.Get()) {
-        const glm::vec3 p = c->transform()->position();
-        anchor = {p.x, p.y, 0.0f};
-        currentPosition = lastPosition = p;
-    }
-}
+void UIGroupWarpContent::Start() { press_.Start(content.Get()); }
 
 void UIGroupWarpContent::Update() {
-    const bool pressed = engine::Input::GetMouseButton(0) || engine::Input::touchCount() == 1;
-    if (pressed) {
-        isMoving = true;
-        if (!isDragging) {
-            if (onBeginDrag) onBeginDrag();
-            if (onBeginDragLua) onBeginDragLua.CallLogged({});
-        }
-        isDragging = true;
-        isLerping = false;
-    } else {
-        isDragging = false;
-        isLerping = true;
-    }
+    if (!press_.Update()) return;
+    if (onBeginDrag) onBeginDrag();
+    if (onBeginDragLua) onBeginDragLua.CallLogged({});
 }
 
 void UIGroupWarpContent::LateUpdate() {
     engine::RectTransform* c = content.Get();
-    if (!c) return;
-    currentPosition = c->transform()->position();
-    currentVelocity = currentPosition - lastPosition;
-    if (!isDragging && isLerping) {
-        glm::vec3 offset(0.0f);
-        currentLerpIndex = UIWarpContent::NearestChild(c->transform(), anchor, offset);
-        const float moved = glm::length(currentVelocity);
-        if (moved == 0.0f && isMoving) {
-            if (onStop) onStop();
-            if (onStopLua) onStopLua.CallLogged({});
-            isMoving = false;
-        }
-        if (moved < 0.5f && CanLerp) UIWarpContent::SnapStep(c, offset, lerpType, scrollRect.Get());
-    }
-    lastPosition = currentPosition;
+    if (!c || !press_.LateUpdate(c, CanLerp, lerpType, scrollRect.Get())) return;
+    if (onStop) onStop();
+    if (onStopLua) onStopLua.CallLogged({});
 }
 
 void UIGroupWarpContent::OnDestroy() {

@@ -123,14 +123,7 @@ private:
     bool ready_ = false;
     bool isAwake = false;
     bool isInit = false;
-    bool isDragging = false;
-    bool isLerping = false;
-    bool isMoving = false;
-    int32_t currentLerpIndex = -1;
-    glm::vec3 anchor{0.0f};
-    glm::vec3 currentPosition{0.0f};
-    glm::vec3 lastPosition{0.0f};
-    glm::vec3 currentVelocity{0.0f};
+    ListPressTracker press_;
 };
 
 }  // namespace YarvGame::UI
