@@ -4,6 +4,7 @@
 #include "ui/lists/DiffSizeContentItem.h"
 #include "ui/lists/PrefabHelper.h"
 #include "ui/lists/UIGroupWarpContent.h"
+#include "ui/lists/UIRingWrapContent.h"
 #include "ui/lists/UIDiffSizeWarpContent.h"
 #include "ui/lists/UIWarpContent.h"
 
@@ -57,6 +58,23 @@ void RegisterListComponents(engine::ComponentRegistry& r) {
     grouped["content"] = engine::fields::Member(&G::contentPath);
     grouped["goItemPrefab"] = engine::fields::Member(&G::goItemPrefabPath);
     grouped["goHeaderPrefab"] = engine::fields::Member(&G::goHeaderPrefabPath);
+
+    using R = UIRingWrapContent;
+    auto& ring = engine::fields::Add<R>(r, "UIRingWrapContent").fields;
+    ring["m_Content"] = engine::fields::Member(&R::m_ContentPath);
+    ring["m_ItemPrefab"] = engine::fields::Member(&R::m_ItemPrefabPath);
+    ring["m_Radius"] = engine::fields::Member(&R::m_Radius);
+    ring["m_ItemRadius"] = engine::fields::Member(&R::m_ItemRadius);
+    ring["m_StartAngle"] = engine::fields::Member(&R::m_StartAngle);
+    ring["m_StartOffsetAngle"] = engine::fields::Member(&R::m_StartOffsetAngle);
+    ring["m_EndOffsetAngle"] = engine::fields::Member(&R::m_EndOffsetAngle);
+    ring["m_OneItemAngle"] = engine::fields::Member(&R::m_OneItemAngle);
+    ring["m_ItemOffsetAngle"] = engine::fields::Member(&R::m_ItemOffsetAngle);
+    ring["m_ViewItemNum"] = engine::fields::Member(&R::m_ViewItemNum);
+    ring["m_Elasticity"] = engine::fields::Member(&R::m_Elasticity);
+    ring["m_Inertia"] = engine::fields::Member(&R::m_Inertia);
+    ring["m_Direction"] = engine::fields::Member(&R::m_Direction);
+    ring["m_ShowType"] = engine::fields::Member(&R::m_ShowType);
 
     auto& helper = engine::fields::Add<PrefabHelper>(r, "PrefabHelper").fields;
     helper["prefabObj"] = engine::fields::Member(&PrefabHelper::prefabObjPath);
