@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "engine/ui/Pointer.h"
+
 #include "tests/ui/ListFixture.h"
 #include "ui/lists/UIRingWrapContent.h"
 
@@ -101,6 +103,27 @@ TEST_F(RingWrapTest, BadIndicesChangeNothingAndLaterItemsInitAfresh) {
     ring->m_OneItemAngle = 0;
     ring->SetCurrentAngle(-50);
     EXPECT_EQ(ring->CurrentIndex(), 0);
+}
+
+TEST_F(RingWrapTest, ADragAroundTheOriginTurnsTheTarget) {
+    ring->InitItem(10);
+    ring->SetShowType(1);
+    // The list's rectangle is centred on the screen origin: screen points are local points.
+    const glm::vec2 centre = engine::RectTransform::Of(view)->transform()->position();
+    engine::PointerEventData d;
+    d.position = centre + glm::vec2(0, 100);
+    engine::Pointer::BeginDrag(view, d);
+    d.position = centre + glm::vec2(100, 0);
+    d.delta = {100, -100};
+    engine::Pointer::Drag(view, d);
+    EXPECT_NEAR(ring->TargetAngle(), 90.0f, 1e-3);
+    // A point on the origin has no direction: ignored.
+    d.position = centre;
+    engine::Pointer::Drag(view, d);
+    EXPECT_NEAR(ring->TargetAngle(), 90.0f, 1e-3);
+    engine::Pointer::EndDrag(view, d);
+    for (int i = 0; i < 120; ++i) Frame();
+    EXPECT_NEAR(ring->CurrentAngle(), 90.0f, 0.2f);
 }
 
 TEST(AngleBoundsTest, KeepsItsExtentsWhenMoved) {

@@ -1,6 +1,8 @@
 #include "ui/lists/UIRingWrapContent.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
@@ -10,6 +12,7 @@
 #include "engine/maths/Motion.h"
 #include "engine/script/LuaClass.h"
 #include "engine/time/Time.h"
+#include "engine/ui/RectUtility.h"
 
 namespace YarvGame::UI {
 
@@ -31,6 +34,7 @@ std::unique_ptr<engine::Component> UIRingWrapContent::Clone() const {
 void UIRingWrapContent::RemapReferences(const engine::ObjectRemap& remap) {
     m_Content = remap(m_Content);
     m_ItemPrefab = remap(m_ItemPrefab);
+    m_Viewport = remap(m_Viewport);
 }
 
 void UIRingWrapContent::Awake() {
@@ -162,6 +166,48 @@ void UIRingWrapContent::LateUpdate() {
         m_fCurContentAngle = engine::Motion::SmoothDamp(m_fCurContentAngle, m_fCurContentAngle + d, m_fVelocity,
                                                         m_Elasticity, engine::Motion::kInfinity, dt);
     UpdateItemPostion();
+}
+
+namespace {
+
+// The unsigned angle between v and straight up, in radians; none for a point on the origin.
+std::optional<float> FromUp(glm::vec2 v) {
+    const float length = std::sqrt(v.x * v.x + v.y * v.y);
+    if (!(length > 0.0f)) return std::nullopt;
+    return std::acos(std::clamp(v.y / length, -1.0f, 1.0f));
+}
+
+bool LocalPoint(const engine::RectTransform* area, const engine::PointerEventData& data, glm::vec2 screen,
+                glm::vec2& local) {
+    return area && engine::RectUtility::ScreenPointToLocalPointInRectangle(*area, screen, data.pressEventCamera, local);
+}
+
+}  // namespace
+
+void UIRingWrapContent::OnBeginDrag(const engine::PointerEventData& data) {
+    if (data.button != engine::PointerEventData::Button::Left || !m_Content.Get()) return;
+    const engine::RectTransform* area = m_Viewport.Get() ? m_Viewport.Get() : engine::RectTransform::Of(sceneObject());
+    if (!LocalPoint(area, data, data.position, m_PointerStartLocalCursor)) m_PointerStartLocalCursor = glm::vec2(0.0f);
+    m_Dragging = true;
+    m_BeginAngle = m_fCurContentAngle;
+}
+
+void UIRingWrapContent::OnDrag(const engine::PointerEventData& data) {
+    if (data.button != engine::PointerEventData::Button::Left || !m_Content.Get()) return;
+    const engine::RectTransform* area = m_Viewport.Get() ? m_Viewport.Get() : engine::RectTransform::Of(sceneObject());
+    glm::vec2 p;
+    if (!LocalPoint(area, data, data.position, p)) return;
+    const auto now = FromUp(p);
+    const auto start = FromUp(m_PointerStartLocalCursor);
+    // A point on the content's origin has no direction.
+    if (!now || !start) return;
+    m_fTarContentAngle = m_BeginAngle + (*now - *start) * 57.29578f;
+    if (const auto before = FromUp(p - data.delta)) m_fVelocity = (*before - *now) * 57.29578f;
+    UpdateItemPostion();
+}
+
+void UIRingWrapContent::OnEndDrag(const engine::PointerEventData& data) {
+    if (data.button == engine::PointerEventData::Button::Left) m_Dragging = false;
 }
 
 void UIRingWrapContent::ReCreateAll() {

@@ -15,6 +15,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/script/LuaState.h"
+#include "engine/ui/Pointer.h"
 #include "engine/ui/RectTransform.h"
 
 namespace YarvGame::UI {
@@ -49,7 +50,10 @@ public:
     std::string ToString() const;
 };
 
-class UIRingWrapContent : public engine::Component {
+class UIRingWrapContent : public engine::Component,
+                          public engine::IBeginDragHandler,
+                          public engine::IDragHandler,
+                          public engine::IEndDragHandler {
 public:
     enum class Direction : int32_t { clockwise = 0, contraclockwise = 1 };
     enum class ShowType : int32_t { Normal = 0, Loop = 1 };
@@ -64,6 +68,8 @@ public:
 
     engine::Handle<engine::RectTransform> m_Content;
     engine::Handle<engine::SceneObject> m_ItemPrefab;
+    // The drag area; none: the list's own rectangle.
+    engine::Handle<engine::RectTransform> m_Viewport;
     float m_Radius = 10.0f;
     float m_ItemRadius = 10.0f;
     float m_StartAngle = 0.0f;
@@ -111,6 +117,9 @@ public:
     const AngleBounds& ContentBound() const { return m_ContentBound; }
     const AngleBounds& ViewBound() const { return m_ViewBound; }
 
+    void OnBeginDrag(const engine::PointerEventData& data) override;
+    void OnDrag(const engine::PointerEventData& data) override;
+    void OnEndDrag(const engine::PointerEventData& data) override;
     void Awake() override;
     void LateUpdate() override;
     void OnDestroy() override { ClearItems(); }
@@ -132,6 +141,8 @@ private:
     float m_fTarContentAngle = 0.0f;
     float m_fVelocity = 0.0f;
     bool m_Dragging = false;
+    float m_BeginAngle = 0.0f;
+    glm::vec2 m_PointerStartLocalCursor{0.0f};
     AngleBounds m_ViewBound;
     AngleBounds m_ContentBound;
     bool boundsMade_ = false;
