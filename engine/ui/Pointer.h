@@ -6,6 +6,7 @@
 
 namespace engine {
 
+class Camera;
 class SceneObject;
 
 struct PointerEventData {
@@ -16,6 +17,10 @@ struct PointerEventData {
     bool dragging = false;
     // Presses in quick succession (2 for a double click).
     int clickCount = 1;
+    // The screen movement since the last event of this press.
+    glm::vec2 delta{0.0f};
+    // The camera that saw the press (none: a screen-space overlay).
+    const Camera* pressEventCamera = nullptr;
 };
 
 class IPointerDownHandler {

@@ -2,6 +2,9 @@
 
 #include "engine/assets/FieldSetters.h"
 #include "ui/lists/DiffSizeContentItem.h"
+#include "ui/lists/PrefabHelper.h"
+#include "ui/lists/UIGroupWarpContent.h"
+#include "ui/lists/UIRingWrapContent.h"
 #include "ui/lists/UIDiffSizeWarpContent.h"
 #include "ui/lists/UIWarpContent.h"
 
@@ -41,6 +44,58 @@ void RegisterListComponents(engine::ComponentRegistry& r) {
 
     engine::fields::Add<DiffSizeContentItem>(r, "DiffSizeContentItem").fields["text"] =
         engine::fields::Member(&DiffSizeContentItem::textPath);
+
+    using G = UIGroupWarpContent;
+    auto& grouped = engine::fields::Add<G>(r, "UIGroupWarpContent").fields;
+    grouped["CanLerp"] = engine::fields::Member(&G::CanLerp);
+    grouped["topHover"] = engine::fields::Member(&G::topHover);
+    grouped["lerpType"] = engine::fields::Member(&G::lerpType);
+    grouped["cellHeight"] = engine::fields::Member(&G::cellHeight);
+    grouped["headerHeight"] = engine::fields::Member(&G::headerHeight);
+    grouped["heightSpace"] = engine::fields::Member(&G::heightSpace);
+    grouped["viewPixel"] = engine::fields::Member(&G::viewPixel);
+    grouped["scrollRect"] = engine::fields::Member(&G::scrollRectPath);
+    grouped["content"] = engine::fields::Member(&G::contentPath);
+    grouped["goItemPrefab"] = engine::fields::Member(&G::goItemPrefabPath);
+    grouped["goHeaderPrefab"] = engine::fields::Member(&G::goHeaderPrefabPath);
+
+    using R = UIRingWrapContent;
+    auto& ring = engine::fields::Add<R>(r, "UIRingWrapContent").fields;
+    ring["m_Content"] = engine::fields::Member(&R::m_ContentPath);
+    ring["m_ItemPrefab"] = engine::fields::Member(&R::m_ItemPrefabPath);
+    ring["m_Radius"] = engine::fields::Member(&R::m_Radius);
+    ring["m_ItemRadius"] = engine::fields::Member(&R::m_ItemRadius);
+    ring["m_StartAngle"] = engine::fields::Member(&R::m_StartAngle);
+    ring["m_StartOffsetAngle"] = engine::fields::Member(&R::m_StartOffsetAngle);
+    ring["m_EndOffsetAngle"] = engine::fields::Member(&R::m_EndOffsetAngle);
+    ring["m_OneItemAngle"] = engine::fields::Member(&R::m_OneItemAngle);
+    ring["m_ItemOffsetAngle"] = engine::fields::Member(&R::m_ItemOffsetAngle);
+    ring["m_ViewItemNum"] = engine::fields::Member(&R::m_ViewItemNum);
+    ring["m_Elasticity"] = engine::fields::Member(&R::m_Elasticity);
+    ring["m_Inertia"] = engine::fields::Member(&R::m_Inertia);
+    ring["m_Direction"] = engine::fields::Member(&R::m_Direction);
+    ring["m_ShowType"] = engine::fields::Member(&R::m_ShowType);
+
+    auto& helper = engine::fields::Add<PrefabHelper>(r, "PrefabHelper").fields;
+    helper["prefabObj"] = engine::fields::Member(&PrefabHelper::prefabObjPath);
+    helper["hasGrid"] = engine::fields::Member(&PrefabHelper::hasGrid);
+
+    auto& filler = engine::fields::Add<UIPrefabHelper>(r, "UIPrefabHelper").fields;
+    filler["m_content"] = engine::fields::Member(&UIPrefabHelper::m_contentPath);
+    filler["m_autoSetLayer"] = engine::fields::Member(&UIPrefabHelper::m_autoSetLayer);
+    // The templates as paths below the helper's object.
+    filler["m_itemPrefabs"] = [](engine::Component& c, const engine::FieldValue& value) {
+        auto* list = std::get_if<engine::FieldList>(&value);
+        if (!list) return false;
+        std::vector<std::string> paths;
+        for (const auto& item : list->items) {
+            auto* path = std::get_if<std::string>(&item);
+            if (!path) return false;
+            paths.push_back(*path);
+        }
+        static_cast<UIPrefabHelper&>(c).m_itemPrefabPaths = std::move(paths);
+        return true;
+    };
 }
 
 }  // namespace YarvGame::UI

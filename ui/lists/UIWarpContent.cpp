@@ -458,31 +458,76 @@ bool UIWarpContent::IsItemInView(int32_t index) const {
 
 int32_t UIWarpContent::GetEndIndex() const { return std::min(curScrollPerLineIndex + visibleCount, m_iDataCount - 1); }
 
-void UIWarpContent::Start() {
+void ListPressTracker::Start(engine::RectTransform* c) {
     engine::CanvasUpdate::ForceUpdateCanvases();
-    if (engine::RectTransform* c = content.Get()) {
-        const glm::vec3 p = c->transform()->position();
-        anchor = {p.x, p.y, 0.0f};
-        currentPosition = lastPosition = p;
+    if (!c) return;
+    const glm::vec3 p = c->transform()->position();
+    anchor = {p.x, p.y, 0.0f};
+    currentPosition = lastPosition = p;
+}
+
+bool ListPressTracker::Update() {
+    const bool pressed = engine::Input::GetMouseButton(0) || engine::Input::touchCount() == 1;
+    const bool first = pressed && !isDragging;
+    if (pressed) isMoving = true;
+    isDragging = pressed;
+    isLerping = !pressed;
+    return first;
+}
+
+bool ListPressTracker::LateUpdate(engine::RectTransform* c, bool canLerp, ListLerpType lerpType,
+                                  engine::ScrollRect* scroll) {
+    currentPosition = c->transform()->position();
+    currentVelocity = currentPosition - lastPosition;
+    bool stopped = false;
+    if (!isDragging && isLerping) {
+        engine::Transform* t = c->transform();
+        currentLerpIndex = -1;
+        glm::vec3 offset(0.0f);
+        float best = 0.0f;
+        for (size_t i = 0; i < t->childCount(); ++i) {
+            const glm::vec3 p = t->GetChild(i)->position();
+            const float d = glm::distance(anchor, p);
+            if (currentLerpIndex < 0 || d < best) {
+                best = d;
+                currentLerpIndex = int32_t(i);
+                offset = anchor - p;
+            }
+        }
+        const float moved = glm::length(currentVelocity);
+        if (moved == 0.0f && isMoving) {
+            stopped = true;
+            isMoving = false;
+        }
+        const float dt = engine::Time::deltaTime();
+        // A frame without time moves nothing (and the smoothing time would be 0).
+        if (moved < 0.5f && canLerp && dt > 0.0f) {
+            if (lerpType == ListLerpType::Vertical) offset.x = 0.0f;
+            if (lerpType == ListLerpType::Horizontal) offset.y = 0.0f;
+            const glm::vec3 from = c->transform()->position();
+            glm::vec3 velocity(0.0f);
+            const glm::vec3 to =
+                engine::Motion::SmoothDamp(from, from + offset, velocity, dt, engine::Motion::kInfinity, dt);
+            engine::Transform* parent = c->transform()->parent();
+            SetItemLocalPosition(c->sceneObject(), parent ? parent->InverseTransformPoint(to) : to);
+            if (scroll) scroll->inertia = glm::length(velocity) < 0.01f;
+        }
     }
+    lastPosition = currentPosition;
+    return stopped;
+}
+
+void UIWarpContent::Start() {
+    press_.Start(content.Get());
     if (autoCaculateViewCount) viewCount = GetMaxGridViewCount();
 }
 
 void UIWarpContent::Update() {
-    const bool pressed = engine::Input::GetMouseButton(0) || engine::Input::touchCount() == 1;
-    if (pressed) {
-        isMoving = true;
-        if (!isDragging) {
-            if (onBeginDrag) onBeginDrag();
-            if (onBeginDragLua) CallLua(onBeginDragLua, {});
-        }
-        isDragging = true;
-        isLerping = false;
-        if (onDragLua) CallLua(onDragLua, {});
-    } else {
-        isDragging = false;
-        isLerping = true;
+    if (press_.Update()) {
+        if (onBeginDrag) onBeginDrag();
+        if (onBeginDragLua) CallLua(onBeginDragLua, {});
     }
+    if (press_.isDragging && onDragLua) CallLua(onDragLua, {});
     if (!isDirty) return;
     {
         ListGuard::Scope scope(guard_);
@@ -499,47 +544,11 @@ void UIWarpContent::Update() {
 void UIWarpContent::LateUpdate() {
     engine::RectTransform* c = content.Get();
     if (!c) return;
-    currentPosition = c->transform()->position();
-    currentVelocity = currentPosition - lastPosition;
     setUpdateContentSize();
-    if (!isDragging && isLerping) {
-        engine::Transform* t = c->transform();
-        currentLerpIndex = -1;
-        glm::vec3 offset(0.0f);
-        float best = 0.0f;
-        for (size_t i = 0; i < t->childCount(); ++i) {
-            const glm::vec3 p = t->GetChild(i)->position();
-            const float d = glm::distance(anchor, p);
-            if (currentLerpIndex < 0 || d < best) {
-                best = d;
-                currentLerpIndex = int32_t(i);
-                offset = anchor - p;
-            }
-        }
-        const float moved = glm::length(currentVelocity);
-        if (moved == 0.0f && isMoving && !isDragging) {
-            if (onStop) onStop();
-            if (onStopLua) CallLua(onStopLua, {ScrollBarValue()});
-            isMoving = false;
-        }
-        if (moved < 0.5f && CanLerp) doLerp(offset);
+    if (press_.LateUpdate(c, CanLerp, lerpType, scrollRect.Get())) {
+        if (onStop) onStop();
+        if (onStopLua) CallLua(onStopLua, {ScrollBarValue()});
     }
-    lastPosition = currentPosition;
-}
-
-void UIWarpContent::doLerp(glm::vec3 offset) {
-    engine::RectTransform* c = content.Get();
-    const float dt = engine::Time::deltaTime();
-    // A frame without time moves nothing (and the smoothing time would be 0).
-    if (!c || dt <= 0.0f) return;
-    if (lerpType == LerpType::Vertical) offset.x = 0.0f;
-    if (lerpType == LerpType::Horizontal) offset.y = 0.0f;
-    const glm::vec3 from = c->transform()->position();
-    glm::vec3 velocity(0.0f);
-    const glm::vec3 to = engine::Motion::SmoothDamp(from, from + offset, velocity, dt, engine::Motion::kInfinity, dt);
-    engine::Transform* parent = c->transform()->parent();
-    SetItemLocalPosition(c->sceneObject(), parent ? parent->InverseTransformPoint(to) : to);
-    if (scrollRect.Get()) scrollRect->inertia = glm::length(velocity) < 0.01f;
 }
 
 void UIWarpContent::OnDisable() {

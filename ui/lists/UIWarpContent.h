@@ -27,10 +27,32 @@
 
 namespace YarvGame::UI {
 
+enum class ListLerpType : int32_t { Horizontal = 0, Vertical = 1, Grid = 2 };
+
+// What the recycling lists share about a press: whether the list is held, the content's movement per
+// frame, its rest detection, and the snap of the nearest child to the rest anchor.
+struct ListPressTracker {
+    bool isDragging = false;
+    bool isLerping = false;
+    bool isMoving = false;
+    int32_t currentLerpIndex = -1;
+    glm::vec3 anchor{0.0f};
+    glm::vec3 currentPosition{0.0f};
+    glm::vec3 lastPosition{0.0f};
+    glm::vec3 currentVelocity{0.0f};
+
+    // Fixes the rest anchor where the content is once the canvases are laid out.
+    void Start(engine::RectTransform* content);
+    // The press test of this frame; true on its first frame.
+    bool Update();
+    // The content's movement of this frame; true when it came to rest after a press. Snaps when canLerp.
+    bool LateUpdate(engine::RectTransform* content, bool canLerp, ListLerpType lerpType, engine::ScrollRect* scroll);
+};
+
 class UIWarpContent : public engine::Component {
 public:
     enum class Arrangement : int32_t { Horizontal = 0, Vertical = 1, Ignore = 2 };
-    enum class LerpType : int32_t { Horizontal = 0, Vertical = 1, Grid = 2 };
+    using LerpType = ListLerpType;
     using OnInitializeItem = std::function<void(engine::SceneObject* item, int32_t index)>;
     using OnStopFun = std::function<void()>;
     using OnStartDragFun = std::function<void()>;
@@ -95,7 +117,7 @@ public:
     int32_t GetEndIndex() const;
     int32_t GetMaxGridViewCount() const;
     int32_t GetCurrentScrollPerLineIndex() const { return curScrollPerLineIndex; }
-    int32_t GetCurrentLerpIndex() const { return currentLerpIndex; }
+    int32_t GetCurrentLerpIndex() const { return press_.currentLerpIndex; }
 
     // ---- read access for the lists' owners and tests ----
     int32_t DataCount() const { return dataCount; }
@@ -103,7 +125,13 @@ public:
     size_t ReuseCount() const { return m_kItemReuseQueue.size(); }
     const std::string& PoolName() const { return m_kItemPool.name(); }
     SceneObjectPool* Pool() const { return m_kItemPool.Get(); }
-    glm::vec3 Anchor() const { return anchor; }
+    glm::vec3 Anchor() const { return press_.anchor; }
+
+    // Shared with the grouped list: the content's child nearest the rest anchor (its position, -1 when the
+    // content is empty) with the offset that would bring it there, and one smooth-damp step of the snap.
+    static int32_t NearestChild(engine::Transform* content, glm::vec3 anchor, glm::vec3& offset);
+    static void SnapStep(engine::RectTransform* content, glm::vec3 offset, LerpType lerpType,
+                         engine::ScrollRect* scroll);
 
     void Awake() override;
     void Start() override;
@@ -129,7 +157,6 @@ private:
     void OnInitItem(engine::SceneObject* item, int32_t index);
     float ScrollBarValue() const;
     void CallLua(const engine::LuaFunction& fn, std::vector<engine::LuaValue> args) const;
-    void doLerp(glm::vec3 offset);
     bool AimCheckNum(int32_t n);
     void AimCheckPos(float p);
     int32_t GetRealViewCount() const;
@@ -149,15 +176,8 @@ private:
     std::vector<int32_t> showIndexArray;
     bool isAwake = false;
     bool isInit = false;
-    bool isDragging = false;
-    bool isLerping = false;
     bool isDirty = false;
-    bool isMoving = false;
-    int32_t currentLerpIndex = -1;
-    glm::vec3 anchor{0.0f};
-    glm::vec3 currentPosition{0.0f};
-    glm::vec3 lastPosition{0.0f};
-    glm::vec3 currentVelocity{0.0f};
+    ListPressTracker press_;
     ListGuard guard_;
 };
 
