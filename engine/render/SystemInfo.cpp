@@ -20,6 +20,8 @@ struct Device {
     float heightScale = 1.0f;
     std::unique_ptr<Shader> ssao;
     bool ssaoRemoved = false;
+    std::unique_ptr<ComputeShader> sspr;
+    bool ssprRemoved = false;
 
     Device() {
         renderTexture.fill(true);
@@ -77,6 +79,9 @@ void SystemInfo::Reset() {
     d.widthScale = d.heightScale = 1.0f;
     d.ssao.reset();
     d.ssaoRemoved = false;
+    d.sspr.reset();
+    d.ssprRemoved = false;
+    TemporalAntiAliasing::Reset();
 }
 
 float ScalableBufferManager::widthScaleFactor() { return TheDevice().widthScale; }
@@ -95,8 +100,21 @@ const Shader* BuiltinShaders::Find(std::string_view name) {
     return d.ssao.get();
 }
 
+ComputeShader* BuiltinShaders::FindCompute(std::string_view name) {
+    Device& d = TheDevice();
+    if (name != kPlanarReflectionCompute || d.ssprRemoved) return nullptr;
+    if (!d.sspr)
+        d.sspr = std::make_unique<ComputeShader>(
+            kPlanarReflectionCompute,
+            std::vector<std::string>{"MobilePathSinglePassColorRTDirectResolve", "NonMobilePathClear",
+                                     "NonMobilePathRenderHashRT", "NonMobilePathResolveColorRT", "FillHoles",
+                                     "DualKawaseDownSample", "DualKawaseUpSample"});
+    return d.sspr.get();
+}
+
 void BuiltinShaders::Remove(std::string_view name) {
     if (name == kScreenSpaceAmbientOcclusion) TheDevice().ssaoRemoved = true;
+    if (name == kPlanarReflectionCompute) TheDevice().ssprRemoved = true;
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/assets/AssetTypes.h"
+#include "engine/render/Compute.h"
 #include "engine/render/RenderTypes.h"
 
 namespace engine {
@@ -34,8 +35,25 @@ public:
 class BuiltinShaders {
 public:
     static constexpr const char* kScreenSpaceAmbientOcclusion = "Hidden/YarvGame/Pipeline/ScreenSpaceAmbientOcclusion";
+    static constexpr const char* kPlanarReflectionCompute = "SSPRComputeShader";
     static const Shader* Find(std::string_view name);
+    // The compute shaders the application ships among its built-in resources.
+    static ComputeShader* FindCompute(std::string_view name);
     static void Remove(std::string_view name);
+};
+
+// The temporal anti-aliasing stage as other passes see it: whether its volume setting is on, the colour
+// texture of its last frame (none until it made one), and the request to keep that frame for a reflection.
+class TemporalAntiAliasing {
+public:
+    static inline bool volumeActive = false;
+    static inline RenderTargetIdentifier colorTexture;
+    static inline bool keepFrameForReflection = false;
+    static void Reset() {
+        volumeActive = false;
+        colorTexture = {};
+        keepFrameForReflection = false;
+    }
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include "render/features/DepthOnlyWithoutClearFeature.h"
 #include "render/forward_plus/ForwardPlusLayer.h"
 #include "render/ssao/ScreenSpaceAmbientOcclusion.h"
+#include "render/sspr/ScreenSpacePlanarReflection.h"
 #include "render/tags/ConfigTag.h"
 #include "render/ui/UIFeature.h"
 #include "render/volumes/VolumeComponents.h"
@@ -56,6 +57,8 @@ void BuildRenderers(engine::RenderPipelineAsset& asset) {
         "DepthOnlyWithoutClear";
     AddBlurFeature(*scene, BlurFeatureMode::MainCamera);
     scene->AddFeature<YarvGame::Rendering::CustomSSAOFeature>()->name = "CustomSSAOFeature";
+    scene->AddFeature<YarvGame::Rendering::ScreenSpacePlanarReflectionFeature>()->name =
+        "ScreenSpacePlanarReflectionFeature";
     engine::ScriptableRendererData* ui = asset.AddRenderer("UIRenderer");
     AddCustomFeature(*ui, CustomRenderType::UI, "UI");
     AddBlurFeature(*ui, BlurFeatureMode::UICamera);
