@@ -305,9 +305,11 @@ void ScreenSpacePlanarReflectionFeature::AddRenderPasses(engine::ScriptableRende
         engine::TemporalAntiAliasing::keepFrameForReflection = false;
         engine::ShaderGlobals::SetGlobalFloat(REFLECTION_TOGGLE, 0.0f);
     }
-    if (renderingData.cameraData.isSceneViewCamera())
+    if (renderingData.cameraData.isSceneViewCamera()) {
+        // The pass is shared by all cameras: a game camera's depth binding must not carry over.
+        m_drawPass->m_NeedDepth = false;
         m_drawPass->ConfigureCameraColorTarget(colorRT);
-    else
+    } else
         m_drawPass->ConfigureCameraTarget(colorRT, depthRT);
     renderer.EnqueuePass(m_drawPass.get());
 }

@@ -187,6 +187,24 @@ TEST_F(SsprFixture, PassesByLayerAndSwitch) {
     EXPECT_FALSE(engine::TemporalAntiAliasing::keepFrameForReflection);
 }
 
+TEST_F(SsprFixture, ASceneViewCameraDrawsTheSurfacesIntoTheColourTargetAlone) {
+    Frame();
+    Feature::renderReflection = false;
+    auto check = [&](engine::CameraType type, engine::RenderTargetIdentifier depth) {
+        engine::RenderingData data;
+        data.cameraData.cameraType = type;
+        engine::RenderPipelineAsset::Current().rendererDataList.front()->renderer().ClearQueue();
+        feature_->AddRenderPasses(engine::RenderPipelineAsset::Current().rendererDataList.front()->renderer(), data);
+        engine::CommandBuffer cmd;
+        feature_->drawPass()->Configure(cmd, {});
+        EXPECT_EQ(feature_->drawPass()->colorAttachment(), feature_->colorRT);
+        EXPECT_EQ(feature_->drawPass()->depthAttachment(), depth);
+    };
+    check(engine::CameraType::Game, feature_->depthRT);
+    // After a game camera, so that its depth binding would show.
+    check(engine::CameraType::SceneView, engine::RenderTargetIdentifier::CameraTarget());
+}
+
 TEST_F(SsprFixture, WithoutComputeTheWarningComesOnceAndTheSurfacesStillDraw) {
     engine::SystemInfo::SetSupportsComputeShaders(false);
     Frame();
