@@ -207,11 +207,14 @@ void ScreenSpacePlanarReflectionPass::Execute(engine::ScriptableRenderContext& c
     // With no level there is nothing to blur into: the reflection stays as resolved.
     if (p->ApplyBlur && p->Iteration > 0) {
         const int32_t iterations = p->Iteration;
-        m_Pyramid.resize(static_cast<size_t>(iterations));
-        for (int32_t i = 0; i < iterations; ++i) {
-            m_Pyramid[static_cast<size_t>(i)].down =
-                engine::ShaderIds::PropertyToID("_BlurMipDown_" + std::to_string(i));
-            m_Pyramid[static_cast<size_t>(i)].up = engine::ShaderIds::PropertyToID("_BlurMipUp_" + std::to_string(i));
+        // The level names are made again only when the level count changes, so a steady frame allocates nothing.
+        if (m_Pyramid.size() != static_cast<size_t>(iterations)) {
+            m_Pyramid.resize(static_cast<size_t>(iterations));
+            for (int32_t i = 0; i < iterations; ++i) {
+                Level& l = m_Pyramid[static_cast<size_t>(i)];
+                l.down = engine::ShaderIds::PropertyToID("_BlurMipDown_" + std::to_string(i));
+                l.up = engine::ShaderIds::PropertyToID("_BlurMipUp_" + std::to_string(i));
+            }
         }
         cs->SetFloat("_Offset", p->BlurRadius);
         const int32_t downKernel = cs->FindKernel("DualKawaseDownSample");
