@@ -18,6 +18,18 @@ void CommandBuffer::SetRenderTarget(RenderTargetIdentifier color, RenderTargetId
     c.depth = depth;
 }
 
+void CommandBuffer::SetRenderTarget(RenderTargetIdentifier color, RenderBufferLoadAction colorLoad,
+                                    RenderBufferStoreAction colorStore, RenderTargetIdentifier depth,
+                                    RenderBufferLoadAction depthLoad, RenderBufferStoreAction depthStore) {
+    RenderCommand& c = Add(RenderCommand::Type::SetRenderTarget);
+    c.color = color;
+    c.depth = depth;
+    c.colorLoad = colorLoad;
+    c.colorStore = colorStore;
+    c.depthLoad = depthLoad;
+    c.depthStore = depthStore;
+}
+
 void CommandBuffer::ClearRenderTarget(ClearFlag flags, glm::vec4 color) {
     RenderCommand& c = Add(RenderCommand::Type::ClearRenderTarget);
     c.clear = flags;

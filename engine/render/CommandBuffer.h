@@ -47,6 +47,10 @@ struct RenderCommand {
     Type type = Type::SetRenderTarget;
     RenderTargetIdentifier color;
     RenderTargetIdentifier depth;
+    RenderBufferLoadAction colorLoad = RenderBufferLoadAction::Load;
+    RenderBufferStoreAction colorStore = RenderBufferStoreAction::Store;
+    RenderBufferLoadAction depthLoad = RenderBufferLoadAction::Load;
+    RenderBufferStoreAction depthStore = RenderBufferStoreAction::Store;
     ClearFlag clear = ClearFlag::None;
     glm::vec4 clearColor{0.0f};
     int32_t nameId = -1;
@@ -92,6 +96,11 @@ public:
 
     // A depth target of none binds the colour target alone.
     void SetRenderTarget(RenderTargetIdentifier color, RenderTargetIdentifier depth = {});
+    // With what each target keeps before and after: a target not loaded starts undefined, one not
+    // stored is thrown away once the pass is done.
+    void SetRenderTarget(RenderTargetIdentifier color, RenderBufferLoadAction colorLoad,
+                         RenderBufferStoreAction colorStore, RenderTargetIdentifier depth,
+                         RenderBufferLoadAction depthLoad, RenderBufferStoreAction depthStore);
     void ClearRenderTarget(ClearFlag flags, glm::vec4 color);
     void GetTemporaryRT(int32_t nameId, const RenderTextureDescriptor& descriptor,
                         FilterMode filter = FilterMode::Point);

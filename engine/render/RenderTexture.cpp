@@ -23,6 +23,9 @@ RenderTextureFormat FormatOf(GraphicsFormat format) {
         case GraphicsFormat::R16G16B16A16_SFloat: return RenderTextureFormat::ARGBHalf;
         case GraphicsFormat::Depth: return RenderTextureFormat::Depth;
         case GraphicsFormat::R8G8B8A8_UNorm: return RenderTextureFormat::ARGB32;
+        case GraphicsFormat::R8_UNorm:
+        case GraphicsFormat::R32_SFloat:
+        case GraphicsFormat::R32_SInt:
         case GraphicsFormat::None: break;
     }
     return RenderTextureFormat::Default;

@@ -58,7 +58,19 @@ struct RenderTargetHandle {
     bool operator==(const RenderTargetHandle&) const = default;
 };
 
-enum class GraphicsFormat : int32_t { None = 0, R8G8B8A8_UNorm = 1, R16G16B16A16_SFloat = 2, Depth = 3 };
+enum class GraphicsFormat : int32_t {
+    None = 0,
+    R8G8B8A8_UNorm = 1,
+    R16G16B16A16_SFloat = 2,
+    Depth = 3,
+    R8_UNorm = 4,
+    R32_SFloat = 5,
+    R32_SInt = 6,
+};
+
+// What a bound target keeps from before and what it keeps after the draw.
+enum class RenderBufferLoadAction : int32_t { Load = 0, Clear = 1, DontCare = 2 };
+enum class RenderBufferStoreAction : int32_t { Store = 0, Resolve = 1, StoreAndResolve = 2, DontCare = 3 };
 enum class FilterMode : int32_t { Point = 0, Bilinear = 1, Trilinear = 2 };
 
 struct RenderTextureDescriptor {
@@ -68,6 +80,11 @@ struct RenderTextureDescriptor {
     int32_t depthBufferBits = 0;
     int32_t msaaSamples = 1;
     int32_t volumeDepth = 1;
+    // Sized by the dynamic-resolution factors; compute kernels may write it; sRGB conversion; mipmaps.
+    bool useDynamicScale = false;
+    bool enableRandomWrite = false;
+    bool sRGB = false;
+    bool useMipMap = false;
     // The same texture without a depth buffer, as colour-only copies take it.
     RenderTextureDescriptor WithoutDepth() const {
         RenderTextureDescriptor d = *this;

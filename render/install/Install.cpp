@@ -6,6 +6,8 @@
 #include "render/features/CustomRenderFeature.h"
 #include "render/features/DepthOnlyWithoutClearFeature.h"
 #include "render/forward_plus/ForwardPlusLayer.h"
+#include "render/ssao/ScreenSpaceAmbientOcclusion.h"
+#include "render/sspr/ScreenSpacePlanarReflection.h"
 #include "render/tags/ConfigTag.h"
 #include "render/ui/UIFeature.h"
 #include "render/volumes/VolumeComponents.h"
@@ -54,6 +56,9 @@ void BuildRenderers(engine::RenderPipelineAsset& asset) {
     scene->AddFeature<YarvGame::Rendering::PostProcessing::DepthOnlyWithoutClearFeature>()->name =
         "DepthOnlyWithoutClear";
     AddBlurFeature(*scene, BlurFeatureMode::MainCamera);
+    scene->AddFeature<YarvGame::Rendering::CustomSSAOFeature>()->name = "CustomSSAOFeature";
+    scene->AddFeature<YarvGame::Rendering::ScreenSpacePlanarReflectionFeature>()->name =
+        "ScreenSpacePlanarReflectionFeature";
     engine::ScriptableRendererData* ui = asset.AddRenderer("UIRenderer");
     AddCustomFeature(*ui, CustomRenderType::UI, "UI");
     AddBlurFeature(*ui, BlurFeatureMode::UICamera);
