@@ -229,7 +229,7 @@ void ScrollRect::UpdateScrollbars(glm::vec2 offset) {
         if (!bars[i]) continue;
         const float extent = bounds.size()[i];
         bars[i]->size = extent > 0.0f ? Motion::Clamp01((view.size()[i] - std::fabs(offset[i])) / extent) : 1.0f;
-        bars[i]->value = ScrollMath::NormalizedPosition(view, bounds, i);
+        bars[i]->SetValue(ScrollMath::NormalizedPosition(view, bounds, i));
     }
 }
 

@@ -36,6 +36,13 @@ public:
     float value = 0.0f;
     // The handle's share of the bar, 0..1.
     float size = 1.0f;
+    // Raised when the value changes.
+    UiEvent<float> onValueChanged;
+    void SetValue(float v) {
+        if (v == value) return;
+        value = v;
+        onValueChanged.Invoke(v);
+    }
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Scrollbar>(*this); }
 };
 
