@@ -12,7 +12,7 @@ namespace YarvGame::Actor {
 
 namespace {
 
-// Below this squared length two vectors are equal, as the engine compares them.
+// Smaller squared differences are float noise, not a change worth writing or a scale worth keeping.
 constexpr float kVectorEpsilonSq = 9.99999944e-11f;
 
 }  // namespace
@@ -59,7 +59,7 @@ void SpecialEffectCtrl::CreateSpecialEffect(const EffectList* list, SpecialEffec
     for (const auto& entry : *list) {
         if (!entry || !entry->node || !entry->effect || entry->type != type) continue;
         EffectList& created = specialEffectDict_[type];
-        // The entries of a type are created together: one already there means the rest are too.
+        // A group is only ever made whole, so one of its effects already made means the rest are too.
         if (std::find(created.begin(), created.end(), entry) != created.end()) break;
         Instantiate(*entry);
         created.push_back(entry);

@@ -1,7 +1,7 @@
 #pragma once
-// Resident special effects of an actor: effect templates fixed to nodes of its model (auras, glows, trails
-// that belong to a character), created per slot type, shown or hidden, and removed at once or after their
-// material colour has faded out.
+// The effects an actor wears on its model for as long as it lives (a glow on a weapon, a trail behind a hand).
+// They come and go by group; taking them away can wait for their colour to fade, so that nothing pops off
+// the screen.
 
 #include <cstdint>
 #include <map>
@@ -40,7 +40,7 @@ enum class SpecialEffectType : int32_t {
     Special16,
 };
 
-// One configured entry of the actor's list, with its run-time state.
+// An effect the actor's template names, with what it holds while it is on the model.
 struct SpecialEffect {
     engine::Handle<engine::Transform> node;
     engine::Handle<engine::SceneObject> effect;
@@ -54,7 +54,7 @@ struct SpecialEffect {
     std::vector<engine::Handle<engine::Material>> materials;
 
     void Init() { materials.clear(); }
-    // The instance's own materials of its active renderers, collected while the list is empty.
+    // The materials the fade writes: the instance's own copies on its active renderers, gathered once.
     const std::vector<engine::Handle<engine::Material>>& GetAllMaterials();
     void SetVisible(bool visible);
     // Destroys the collected materials and the instance, and forgets both.
@@ -68,7 +68,7 @@ public:
     SpecialEffectCtrl& operator=(const SpecialEffectCtrl&) = delete;
     ~SpecialEffectCtrl();
 
-    // Entries are shared with the actor's list: the same entry may stand in it more than once.
+    // The template keeps the entries; one entry can appear in its list twice and is still made once.
     using EffectList = std::vector<std::shared_ptr<SpecialEffect>>;
     void CreateSpecialEffect(const EffectList* list, SpecialEffectType type);
     void DestorySpecialEffect(SpecialEffectType type, bool immediately);
@@ -81,8 +81,7 @@ public:
 
 private:
     void Instantiate(SpecialEffect& entry);
-    // Hands the entry's instance to a fading record of its own, so that the entry may be created again
-    // while the old instance still fades.
+    // The fade works on a copy of the entry, so the entry itself is free to be made again at once.
     void StartFade(SpecialEffect& entry);
 
     std::map<SpecialEffectType, EffectList> specialEffectDict_;
@@ -91,14 +90,14 @@ private:
 
 enum class PropType : int32_t { FLOAT = 0, VECTOR = 1, TEXTURE = 2 };
 
-// One material property value of the actor's list; the actor writes it to its materials while Dirty.
+// A material value the actor keeps for its effects; Dirty until the actor has written it to its materials.
 class EffectProperty {
 public:
     using Value = std::variant<float, glm::vec4, engine::Texture*>;
 
     EffectProperty() = default;
-    // The value is read as the type says (a value of another kind counts as that kind's zero); a type that is
-    // none of the three logs a warning and stores nothing.
+    // The type decides how the value is read, so a mismatched value reads as zero; an unknown type is
+    // logged and leaves the property empty.
     EffectProperty(PropType type, std::string name, const Value& value);
 
     PropType DataType = PropType::FLOAT;
