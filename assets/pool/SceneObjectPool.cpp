@@ -53,7 +53,7 @@ void SceneObjectPool::SetActive(SceneObject* obj, bool active) const {
 }
 
 void SceneObjectPool::PushAvailable(SceneObject* obj) {
-    m_kUnspawnObjects.emplace_back(obj);
+    m_kUnspawnObjects.push_back(Handle<SceneObject>(obj));
     m_kUnspawnIds.push_back(obj->GetInstanceID());
     m_kQueued[obj->GetInstanceID()] = true;
 }
@@ -112,7 +112,7 @@ bool SceneObjectPool::UnSpawn(SceneObject* obj) {
         return false;
     }
     queued->second = true;
-    m_kUnspawnObjects.emplace_back(obj);
+    m_kUnspawnObjects.push_back(Handle<SceneObject>(obj));
     m_kUnspawnIds.push_back(obj->GetInstanceID());
     if (engine::Transform* parent = m_kParent.Get()) obj->transform()->SetParent(parent, true);
     obj->SetActive(false);

@@ -4,7 +4,6 @@
 // destroys them all, in use or not.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +13,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "assets/pool/FifoQueue.h"
 #include "engine/core/SceneObject.h"
 
 namespace YarvGame {
@@ -51,7 +51,7 @@ public:
 
     const std::string& Name() const { return m_sName; }
     // Read only: the pool keeps an index of the queue for its duplicate test.
-    const std::deque<engine::Handle<engine::SceneObject>>& GetUnspawnObjects() const { return m_kUnspawnObjects; }
+    const FifoQueue<engine::Handle<engine::SceneObject>>& GetUnspawnObjects() const { return m_kUnspawnObjects; }
     std::vector<engine::Handle<engine::SceneObject>>& GetAllObjects() { return m_kAllObjects; }
     engine::Transform* Parent() const { return m_kParent.Get(); }
 
@@ -68,11 +68,11 @@ private:
     engine::Handle<engine::SceneObject> PopAvailable(bool forget = false);
 
     std::string m_sName;
-    std::deque<engine::Handle<engine::SceneObject>> m_kUnspawnObjects;
+    FifoQueue<engine::Handle<engine::SceneObject>> m_kUnspawnObjects;
     // Instance ids of the queue, in the same order, and for every instance the pool has queued whether it
     // waits there now: UnSpawn's duplicate test takes constant time instead of a walk through the queue, and
     // an entry stays while its instance is out, so spawning and returning allocate nothing.
-    std::deque<int32_t> m_kUnspawnIds;
+    FifoQueue<int32_t> m_kUnspawnIds;
     std::unordered_map<int32_t, bool> m_kQueued;
     std::vector<engine::Handle<engine::SceneObject>> m_kAllObjects;
     bool m_bSetActiveRecursively = false;

@@ -1,6 +1,7 @@
 // A 10,000-item grid list and a 5,000-item variable-size list flung from their start to their end, counting
-// the heap allocations of a frame once the lists are warm; and the variable list's scroll handler beside a
-// bare sum of the same sizes.
+// the heap allocations of a frame once the lists are warm; the variable list's scroll handler beside a
+// bare sum of the same sizes; and a grouped list of 200 open groups of 50 items flung the same way, with the
+// time of its layout pass.
 
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "ui/lists/UIDiffSizeWarpContent.h"
+#include "ui/lists/UIGroupWarpContent.h"
 #include "ui/lists/UIWarpContent.h"
 #include "ui/scrollers/ReScrollRect.h"
 
@@ -26,6 +28,9 @@ constexpr int kGridItems = 10000;
 constexpr int kDiffItems = 5000;
 double gridAllocations = -1;
 double diffAllocations = -1;
+double groupAllocations = -1;
+constexpr int kGroups = 200;
+constexpr int kGroupItems = 50;
 
 struct Scene {
     RectTransform* content = nullptr;
@@ -144,6 +149,53 @@ void BM_BareSizeSum(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSizeSum);
 
+YarvGame::UI::UIGroupWarpContent* MakeGroupList(Scene& s, ScrollRect* scroll) {
+    scroll->content = Handle<RectTransform>(s.content);
+    scroll->horizontal = false;
+    scroll->movementType = ScrollRect::MovementType::Clamped;
+    scroll->decelerationRate = 0.99f;
+    auto* header = SceneObject::CreateTemplate("Header");
+    header->AddComponent<RectTransform>()->Set({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 40});
+    RectTransform::Of(s.item)->Set({0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 60});
+    auto* list = s.view->AddComponent<YarvGame::UI::UIGroupWarpContent>();
+    list->headerHeight = 40;
+    list->cellHeight = 60;
+    list->viewPixel = 400;
+    list->scrollRect = Handle<ScrollRect>(scroll);
+    list->content = Handle<RectTransform>(s.content);
+    list->goItemPrefab = Handle<SceneObject>(s.item);
+    list->goHeaderPrefab = Handle<SceneObject>(header);
+    list->Init(std::vector<int32_t>(kGroups, kGroupItems));
+    for (int g = 0; g < kGroups; ++g) list->ClickHeader(g);
+    return list;
+}
+
+void BM_GroupedFling(benchmark::State& state) {
+    for (auto _ : state) {
+        Scene s = MakeScene();
+        auto* scroll = s.view->AddComponent<ScrollRect>();
+        MakeGroupList(s, scroll);
+        Player::Step(1.0f / 60.0f);
+        groupAllocations = Fling(scroll, s.content, 60000.0f, 5);
+    }
+    World::Reset();
+}
+BENCHMARK(BM_GroupedFling)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// One layout pass in the middle of the list: every record's band test and the objects in view placed.
+void BM_GroupedLayoutPass(benchmark::State& state) {
+    Scene s = MakeScene();
+    auto* list = MakeGroupList(s, s.view->AddComponent<ScrollRect>());
+    s.content->SetAnchoredPosition({0, s.content->sizeDelta().y / 2});
+    list->UpdateRecursively();
+    for (auto _ : state) {
+        list->UpdateRecursively();
+        benchmark::ClobberMemory();
+    }
+    World::Reset();
+}
+BENCHMARK(BM_GroupedLayoutPass);
+
 void Setup() {
     benchsupport::Measure(
         "grid list of 10000 flung: allocations a frame after warm-up", [] { return gridAllocations; }, "allocations",
@@ -151,6 +203,13 @@ void Setup() {
     benchsupport::Measure(
         "variable-size list of 5000 flung: allocations a frame after warm-up", [] { return diffAllocations; },
         "allocations", benchsupport::AtMost(0));
+    benchsupport::Measure(
+        "grouped list of 200 open groups of 50 flung: allocations a frame after warm-up",
+        [] { return groupAllocations; }, "allocations", benchsupport::AtMost(0));
+    benchsupport::Measure(
+        "grouped list of 200 open groups of 50: layout pass",
+        [] { return benchsupport::NanosPerIteration("BM_GroupedLayoutPass") / 1000.0; }, "us",
+        benchsupport::AtMost(50));
     benchsupport::Compare("variable-size list scroll handler against a bare sum of its sizes",
                           "BM_DiffSizeScrollHandler", "BM_BareSizeSum", 3.0);
 }

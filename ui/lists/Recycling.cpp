@@ -1,5 +1,8 @@
 #include "ui/lists/Recycling.h"
 
+#include <mutex>
+#include <unordered_set>
+
 #include "assets/resource/ResourceModule.h"
 #include "assets/resource/YarvPrefabPool.h"
 #include "engine/core/Transform.h"
@@ -35,7 +38,26 @@ void ListPool::Drop() {
     shared_ = false;
 }
 
+namespace {
+// Names of the shared template pools, kept for the process (there are as many as templates): a return
+// operation that holds one pointer is small enough for std::function to keep in place, where a copy of the
+// list's pool would cost a heap block for every object a list spawns.
+const std::string* InternSharedName(const std::string& name) {
+    static std::mutex mutex;
+    static std::unordered_set<std::string> names;
+    std::lock_guard lock(mutex);
+    return &*names.insert(name).first;
+}
+}  // namespace
+
 PoolCtrl::ReleaseFunc ListPool::ReleaseFunc() const {
+    if (shared_) {
+        const std::string* name = InternSharedName(name_);
+        return [name](engine::SceneObject* object) {
+            SceneObjectPool* pool = YarvPrefabPool::Get(*name);
+            return pool ? pool->UnSpawn(object) : false;
+        };
+    }
     ListPool self = *this;
     return [self](engine::SceneObject* object) {
         SceneObjectPool* pool = self.Get();
