@@ -1,10 +1,12 @@
 // One pool on its own: reuse order, growth past capacity, refused returns, dead instances, trimming and
 // the self-returning controller.
 
+#include <deque>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "assets/pool/FifoQueue.h"
 #include "assets/pool/PoolCtrl.h"
 #include "assets/pool/SceneObjectPool.h"
 #include "engine/common/Exceptions.h"
@@ -214,3 +216,28 @@ TEST_F(PoolCtrlTest, ReleaseOnlyOncePerInitialize) {
 }
 
 }  // namespace
+
+// The pool's queue keeps first-in first-out order while its ring wraps around and grows.
+TEST(FifoQueue, OrderHoldsAcrossWrapAndGrowth) {
+    YarvGame::FifoQueue<int> q;
+    std::deque<int> expected;
+    int next = 0;
+    // Uneven pushes and pops so that the head sits mid-ring when the ring fills and grows.
+    for (int round = 0; round < 40; ++round) {
+        for (int i = 0; i < round % 7 + 1; ++i) {
+            q.push_back(next);
+            expected.push_back(next++);
+        }
+        for (int i = 0; i < round % 5 && !expected.empty(); ++i) {
+            ASSERT_EQ(q.front(), expected.front());
+            q.pop_front();
+            expected.pop_front();
+        }
+        ASSERT_EQ(q.size(), expected.size());
+        ASSERT_EQ(std::vector<int>(q.begin(), q.end()), std::vector<int>(expected.begin(), expected.end()));
+    }
+    q.clear();
+    EXPECT_TRUE(q.empty());
+    q.push_back(7);
+    EXPECT_EQ(q[0], 7);
+}
