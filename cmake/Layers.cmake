@@ -45,6 +45,7 @@ yarv_layer(yarv_timeline_player_range "base services")
 yarv_layer(yarv_platform_devicefacts "base services")
 yarv_layer(yarv_effects_particles "base services")
 yarv_layer(yarv_effects_level "base services")
+yarv_layer(yarv_effects_registry "base services")
 
 yarv_layer(yarv_net_tcp "net")
 yarv_layer(yarv_net_ftp "net")
