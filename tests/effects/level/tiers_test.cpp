@@ -75,6 +75,14 @@ TEST_F(EffectTiersTest, EnablingAppliesTheCurrentLevelAndLaterLevelsWaitForTheNe
     t.ctrl->SetEnabled(false);
     t.ctrl->SetEnabled(true);
     EXPECT_EQ(t.Shown(), (std::array<bool, 3>{true, true, true}));
+
+    // A pooled effect taken out again: its tiers switch while its object is being activated.
+    t.root->SetActive(false);
+    EffectLevelCtrl::curEffectLevel = 1;
+    t.root->SetActive(true);
+    EXPECT_EQ(t.Shown(), (std::array<bool, 3>{true, false, false}));
+    EXPECT_FALSE(t.tiers[1]->activeInHierarchy());
+    EXPECT_TRUE(t.tiers[0]->activeInHierarchy());
 }
 
 TEST_F(EffectTiersTest, AnyFilledListReplacesTheNamedChildrenForEveryTier) {
