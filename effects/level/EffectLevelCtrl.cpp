@@ -20,7 +20,18 @@ YARV_LUA_PUBLISH(EffectLevelCtrl) {
         .Base<engine::Component>()
         .Static("SetEffectLevel", &EffectLevelCtrl::SetEffectLevel)
         .Static("isLowEffectLevel", &EffectLevelCtrl::isLowEffectLevel)
-        .StaticProperty("curEffectLevel", &EffectLevelCtrl::curEffectLevel);
+        .StaticProperty("curEffectLevel", &EffectLevelCtrl::curEffectLevel)
+        .Field("lowNodeList", &EffectLevelCtrl::lowNodeList)
+        .Field("middleNodeList", &EffectLevelCtrl::middleNodeList)
+        .Field("highNodeList", &EffectLevelCtrl::highNodeList)
+        .Property("LowNode", &EffectLevelCtrl::LowNode)
+        .Property("MiddleNode", &EffectLevelCtrl::MiddleNode)
+        .Property("HighNode", &EffectLevelCtrl::HighNode)
+        .Method("GetPriority", &EffectLevelCtrl::GetPriority)
+        .Method("SetLowNodeShow", &EffectLevelCtrl::SetLowNodeShow)
+        .Method("SetMiddleNodeShow", &EffectLevelCtrl::SetMiddleNodeShow)
+        .Method("SetHighNodeShow", &EffectLevelCtrl::SetHighNodeShow)
+        .Method("SetEffectShow", &EffectLevelCtrl::SetEffectShow);
 }
 
 }  // namespace YarvGame

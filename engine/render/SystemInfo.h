@@ -49,10 +49,13 @@ public:
     static inline bool volumeActive = false;
     static inline RenderTargetIdentifier colorTexture;
     static inline bool keepFrameForReflection = false;
+    // Set by the scripts while a character of the city scene moves; the stage decides what it changes.
+    static inline bool actorIsMoving = false;
     static void Reset() {
         volumeActive = false;
         colorTexture = {};
         keepFrameForReflection = false;
+        actorIsMoving = false;
     }
 };
 

@@ -3,6 +3,7 @@
 #include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
 #include "render/blur/BlurPassFeature.h"
+#include "render/decals/ScreenSpaceDecalFeature.h"
 #include "render/features/CustomRenderFeature.h"
 #include "render/features/DepthOnlyWithoutClearFeature.h"
 #include "render/forward_plus/ForwardPlusLayer.h"
@@ -59,6 +60,7 @@ void BuildRenderers(engine::RenderPipelineAsset& asset) {
     scene->AddFeature<YarvGame::Rendering::CustomSSAOFeature>()->name = "CustomSSAOFeature";
     scene->AddFeature<YarvGame::Rendering::ScreenSpacePlanarReflectionFeature>()->name =
         "ScreenSpacePlanarReflectionFeature";
+    scene->AddFeature<YarvGame::Rendering::ScreenSpaceDecalFeature>()->name = "ScreenSpaceDecalFeature";
     engine::ScriptableRendererData* ui = asset.AddRenderer("UIRenderer");
     AddCustomFeature(*ui, CustomRenderType::UI, "UI");
     AddBlurFeature(*ui, BlurFeatureMode::UICamera);

@@ -16,6 +16,8 @@
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "engine/wiring/Slot.h"
 #include "assets/resource/YarvPrefabPool.h"
 #include "host/frame/AppFacade.h"
@@ -73,6 +75,14 @@ TEST(WiringRoot, SavedTemplatesKeepTheirAssetHolders) {
     EXPECT_TRUE(holder->Asset.empty());
     engine::DestroyImmediate(r.root);
     Slots::ResetAll();
+}
+
+// Classes that only the scripts call are in the client although no installer refers to them.
+TEST(WiringRoot, TheScriptsSeeTheEffectRegistryAndTheRenderingTool) {
+    engine::LuaState lua;
+    lua.PublishClasses();
+    for (const char* name : {"ZQEffectManager", "YarvGame.Rendering.RenderingTool", "EffectLevelCtrl"})
+        EXPECT_NE(engine::LuaClassRegistry::FindByName(name), nullptr) << name;
 }
 
 // The scripts' quit reaches the SDK, and the SDK's exit reply (403) ends the application; without the
