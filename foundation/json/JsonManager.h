@@ -7,14 +7,16 @@
 //     struct Notice { std::string title; int version = 0; };
 //     YARV_JSON_RECORD(Notice, title, version)
 // Reading ignores keys that match no member; a member whose key is missing or null keeps its
-// default value.
+// default value. A std::optional member tells a value that is absent (or null) from an empty one.
 
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +24,27 @@
 #include "engine/io/Files.h"
 #include "foundation/json/ConfigRowSequence.h"
 #include "foundation/json/ConfigTable.h"
+
+// Absent and null read as no value; no value writes null.
+NLOHMANN_JSON_NAMESPACE_BEGIN
+template <typename T>
+struct adl_serializer<std::optional<T>> {
+    template <typename BasicJsonType>
+    static void to_json(BasicJsonType& j, const std::optional<T>& value) {
+        if (value)
+            j = *value;
+        else
+            j = nullptr;
+    }
+    template <typename BasicJsonType>
+    static void from_json(const BasicJsonType& j, std::optional<T>& value) {
+        if (j.is_null())
+            value.reset();
+        else
+            value = j.template get<T>();
+    }
+};
+NLOHMANN_JSON_NAMESPACE_END
 
 namespace YarvGame::Json {
 
@@ -35,10 +58,22 @@ public:
 namespace detail {
 [[noreturn]] void ThrowBadMember(const char* name, const char* why);
 
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
 template <typename BasicJsonType, typename Member>
 void ReadMember(const BasicJsonType& j, const char* name, Member& member) {
     auto it = j.find(name);
     if (it == j.end() || it->is_null()) return;
+    if constexpr (IsOptional<Member>::value) {
+        // The value inside is read with the same checks as a plain member.
+        typename Member::value_type value{};
+        ReadMember(j, name, value);
+        member = std::move(value);
+        return;
+    }
     // Numbers are checked here: converting one that does not fit the member would be undefined.
     if constexpr (std::is_integral_v<Member> && !std::is_same_v<Member, bool>) {
         if (!it->is_number_integer()) ThrowBadMember(name, "an integer is expected");

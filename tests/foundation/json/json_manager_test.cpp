@@ -1,4 +1,5 @@
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,13 @@ struct Notice {
     Inner inner;
 };
 YARV_JSON_RECORD(Notice, title, version, weight, shown, tags, inner)
+
+struct Maybe {
+    std::optional<std::string> text;
+    std::optional<int> count;
+    std::optional<Inner> inner;
+};
+YARV_JSON_RECORD(Maybe, text, count, inner)
 }  // namespace demo
 
 namespace {
@@ -51,6 +59,25 @@ TEST(JsonManager, UnknownKeysAreIgnoredAndMissingMembersKeepDefaults) {
     EXPECT_EQ(n.version, 4);
     EXPECT_EQ(n.title, "untitled");
     EXPECT_EQ(n.weight, 0.5);
+}
+
+TEST(JsonManager, OptionalMembersTellAbsentFromEmptyAndKeepTheirChecks) {
+    auto absent = JsonManager::Deserialize<demo::Maybe>(R"({"text": null})");
+    EXPECT_FALSE(absent.text);
+    EXPECT_FALSE(absent.count);
+    EXPECT_FALSE(absent.inner);
+    auto present = JsonManager::Deserialize<demo::Maybe>(R"({"text": "", "count": 7, "inner": {"level": 2}})");
+    EXPECT_EQ(present.text, std::optional<std::string>(""));
+    EXPECT_EQ(present.count, 7);
+    ASSERT_TRUE(present.inner);
+    EXPECT_EQ(present.inner->level, 2);
+    // The value inside is checked as a plain member's would be.
+    EXPECT_THROW(JsonManager::Deserialize<demo::Maybe>(R"({"count": 1e12})"), JsonException);
+    EXPECT_THROW(JsonManager::Deserialize<demo::Maybe>(R"({"count": 99999999999})"), JsonException);
+    // No value writes null, and reads back as none.
+    auto back = JsonManager::Deserialize<demo::Maybe>(JsonManager::Serialize(absent));
+    EXPECT_FALSE(back.text);
+    EXPECT_NE(JsonManager::Serialize(absent).find("\"text\": null"), std::string::npos);
 }
 
 TEST(JsonManager, NullOrEmptyDocumentsAndReaderErrors) {
