@@ -221,6 +221,12 @@ void ActorCtrl::Initialize(int32_t formationId, int32_t forceId) {
         if (!table) throw engine::InvalidOperationException("ActorCtrl.Initialize: no node-name table");
         m_kBody = engine::Handle<engine::SceneObject>(GetRoot((*table)["Body"]));
     }
+    // In shared mode: a spawn lands on the template's materials and makes no copies of its own.
+    if (_collector) {
+        _collector->SharedMode = true;
+        SetSpecialEffect(CharacterSpecialEffectType::None);
+        _collector->SharedMode = false;
+    }
     if (!EffectLevelCtrl::isLowEffectLevel()) {
         CreateSpecialEffect(SpecialEffectType::Common);
         CreateSpecialEffect(SpecialEffectType::Special1);
@@ -270,6 +276,7 @@ void ActorCtrl::InitRenders() {
     engine::SceneObject* under = model ? model->sceneObject() : sceneObject();
     allRenderers = under->GetComponentsInChildren<engine::Renderer>(true);
     _collector = std::make_unique<MaterialCollector>(allRenderers);
+    _matCtrl = std::make_unique<ActorMaterialCtrl>(this, _collector.get());
 }
 
 void ActorCtrl::RefreshMaterialParams() {
@@ -328,6 +335,12 @@ void ActorCtrl::UpdateMaterialsPropertyList() {
             }
     }
     m_updateList.clear();
+}
+
+void ActorCtrl::ResetEffect() {
+    if (_matCtrl) _matCtrl->Reset();
+    m_specialEffectPercent = 1.0f;
+    m_ditherOpacity = 1.0f;
 }
 
 void ActorCtrl::SetRimWidth(float v) { UpdateMaterialsProperty("_ActorRimWidth", m_rimWidth = v); }
@@ -580,6 +593,7 @@ YARV_LUA_PUBLISH(ActorCtrl) {
         .Field("showBoundingSphereGizmo", &A::showBoundingSphereGizmo)
         .Field("useCustomShadow", &A::useCustomShadow)
         .Method("SetSpecialEffectTrans", &A::SetSpecialEffectTrans)
+        .Method("ResetEffect", &A::ResetEffect)
         .Method("GetCharacterBoundRadius", &A::GetCharacterBoundRadius)
         .Method("GetCharacterBoundCenter", &A::GetCharacterBoundCenter)
         .Field("useCustomShadowBoundCenter", &A::useCustomShadowBoundCenter)

@@ -15,6 +15,7 @@
 
 #include "actor/animation/AnimationEventCtrl.h"
 #include "actor/animation/UnitAnimatorMgr.h"
+#include "actor/core/ActorMaterialCtrl.h"
 #include "actor/core/MaterialCollector.h"
 #include "actor/core/SpecialEffectCtrl.h"
 #include "assets/pool/PoolCtrl.h"
@@ -75,6 +76,11 @@ public:
     void RefreshMaterialParams();
     const std::vector<engine::Renderer*>& Renderers() const { return allRenderers; }
     MaterialCollector* Collector() const { return _collector.get(); }
+    // The actor's material operations; made with the collector by InitRenders.
+    ActorMaterialCtrl* MatCtrl() const { return _matCtrl.get(); }
+    // Every material operation dropped, the type back to its default and the materials back to shared; the
+    // percent and opacity fields go back to 1 without a write (the shared materials carry their own).
+    void ResetEffect();
 
     float RimWidth() const { return m_rimWidth; }
     void SetRimWidth(float v);
@@ -200,6 +206,7 @@ private:
     std::vector<engine::Renderer*> allRenderers;
     std::optional<SerializableDict<std::string, std::string>> m_State2ClipName;
     std::unique_ptr<MaterialCollector> _collector;
+    std::unique_ptr<ActorMaterialCtrl> _matCtrl;
     std::map<std::string, PendingValue, std::less<>> m_updateList;
     float m_specialEffectPercent = 1.0f;
     float m_ditherOpacity = 1.0f;
