@@ -17,6 +17,7 @@
 #include "engine/log/Log.h"
 #include "foundation/config/assets/ConfigFacade.h"
 #include "engine/script/LuaClass.h"
+#include "engine/ui/Camera.h"
 #include "host/components/AssetHolder.h"
 #include "host/lua/Util.h"
 
@@ -248,6 +249,28 @@ void ActorCtrl::Release() {
     animatorMoveEvent_.Clear();
     OnActorRelease.Raise();
     if (!EffectLevelCtrl::isLowEffectLevel()) DestoryAllSpecialEffect(true);
+    m_kDynamicLodCtrl = {};
+}
+
+IDynamicLOD* ActorCtrl::DynamicLodCtrl() {
+    if (auto* cached = dynamic_cast<IDynamicLOD*>(m_kDynamicLodCtrl.Get())) return cached;
+    engine::Transform* model = ModelNode();
+    if (!model) return nullptr;
+    engine::SceneObject* owner = model->sceneObject();
+    for (size_t i = 0; i < owner->componentCount(); ++i)
+        if (auto* lod = dynamic_cast<IDynamicLOD*>(owner->GetComponentAt(i))) {
+            m_kDynamicLodCtrl = engine::Handle<engine::Component>(owner->GetComponentAt(i));
+            return lod;
+        }
+    return nullptr;
+}
+
+void ActorCtrl::SetDynamicLODUsedCamera(engine::Camera* camera) {
+    if (IDynamicLOD* lod = DynamicLodCtrl()) lod->SetLODUsedCamera(camera);
+}
+
+void ActorCtrl::LoadLODAsset(int32_t level) {
+    if (IDynamicLOD* lod = DynamicLodCtrl()) lod->LoadAssets(level);
 }
 
 bool ActorCtrl::OnUpdate(float deltaTime) {
@@ -594,6 +617,24 @@ YARV_LUA_PUBLISH(ActorCtrl) {
         .Field("useCustomShadow", &A::useCustomShadow)
         .Method("SetSpecialEffectTrans", &A::SetSpecialEffectTrans)
         .Method("ResetEffect", &A::ResetEffect)
+        .Method("GetMaterialValue",
+                [](A& a, const std::string& name, PropType kind) {
+                    auto found = a.GetMaterialValue(name, kind);
+                    if (!found) return engine::LuaValue();
+                    return engine::LuaValue::FromPusher([value = *found](lua_State* L) {
+                        std::visit(
+                            [L](const auto& v) {
+                                using V = std::decay_t<decltype(v)>;
+                                if constexpr (std::is_same_v<V, engine::Texture*>)
+                                    engine::LuaPush(L, engine::Handle<engine::Texture>(v));
+                                else
+                                    engine::LuaPush(L, v);
+                            },
+                            value);
+                    });
+                })
+        .Method("SetDynamicLODUsedCamera", &A::SetDynamicLODUsedCamera)
+        .Method("LoadLODAsset", &A::LoadLODAsset)
         .Method("GetCharacterBoundRadius", &A::GetCharacterBoundRadius)
         .Method("GetCharacterBoundCenter", &A::GetCharacterBoundCenter)
         .Field("useCustomShadowBoundCenter", &A::useCustomShadowBoundCenter)

@@ -16,9 +16,11 @@
 #include "actor/animation/AnimationEventCtrl.h"
 #include "actor/animation/UnitAnimatorMgr.h"
 #include "actor/core/ActorMaterialCtrl.h"
+#include "actor/core/DynamicLOD.h"
 #include "actor/core/MaterialCollector.h"
 #include "actor/core/SpecialEffectCtrl.h"
 #include "assets/pool/PoolCtrl.h"
+#include "engine/anim/Animator.h"
 #include "engine/common/Callback.h"
 #include "engine/core/Object.h"
 #include "engine/render/Renderer.h"
@@ -40,7 +42,7 @@ public:
 // The character shader effect selected on all of an actor's materials ("_SpecialEffect" and one keyword).
 enum class CharacterSpecialEffectType : int32_t { None = 0, Dissolve = 4, Evolve2 = 7, Hologram2 = 8 };
 
-class ActorCtrl : public YarvGame::PoolCtrl, public YarvTimeline::IActor {
+class ActorCtrl : public YarvGame::PoolCtrl, public YarvTimeline::IActor, public engine::IAnimatorNotified {
 public:
     using UnitActorType = YarvTimeline::UnitActorType;
 
@@ -149,6 +151,15 @@ public:
     engine::Event<>& AnimatorMoveEvent() override { return animatorMoveEvent_; }
     UnitActorType GetUnitActorType() const override { return unitActorType; }
 
+    // The animator's notices on the actor's own object reach the timelines' subscribers.
+    void OnAnimatorMove() override { animatorMoveEvent_.Raise(); }
+    void OnAnimatorIK(int layerIndex) override { animatorIKEvent_.Raise(layerIndex); }
+
+    // The model node's level-of-detail controller, or none; found on first use and forgotten by Release.
+    IDynamicLOD* DynamicLodCtrl();
+    void SetDynamicLODUsedCamera(engine::Camera* camera);
+    void LoadLODAsset(int32_t level);
+
     // The node-name table; the global one is taken on first use when none was given.
     ConfigurableEnum* NodeNames();
     void SetNodeNames(ConfigurableEnum* table) { _nodeNames = engine::Handle<ConfigurableEnum>(table); }
@@ -225,6 +236,7 @@ private:
     engine::Handle<engine::Renderer> _circleShadow;
     engine::Handle<engine::SceneObject> m_kBody;
     engine::Handle<AnimationEventCtrl> animEvent;
+    engine::Handle<engine::Component> m_kDynamicLodCtrl;
     bool m_tmlHideActor = false;
     bool m_bIsShow = true;
     bool m_bIsPause = false;
