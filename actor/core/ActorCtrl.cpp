@@ -328,17 +328,27 @@ void ActorCtrl::RequeueEffectProps(bool forced) {
     }
 }
 
-void ActorCtrl::UpdateMaterialsProperty(const std::string& name, const PendingValue& value) {
+void ActorCtrl::UpdateMaterialsProperty(std::string_view name, const PendingValue& value) {
     if (auto* texture = std::get_if<engine::Texture*>(&value); texture && !*texture) return;
-    m_updateList.insert_or_assign(name, value);
+    auto entry = std::find_if(m_updateList.begin(), m_updateList.end(),
+                              [name](const PendingWrite& w) { return w.name == name; });
+    if (entry == m_updateList.end()) {
+        entry = m_updateList.insert(m_updateList.end(), PendingWrite{std::string(name), value, false});
+    } else {
+        entry->value = value;
+    }
+    if (!entry->pending) ++m_pendingCount;
+    entry->pending = true;
 }
 
 void ActorCtrl::UpdateMaterialsPropertyList() {
-    if (m_updateList.empty() || !_collector) return;
+    if (m_pendingCount == 0 || !_collector) return;
     for (engine::Renderer* renderer : allRenderers) {
         const MaterialArray* mats = _collector->GetMats(renderer);
         if (!mats) continue;
-        for (const auto& [name, value] : m_updateList)
+        for (const PendingWrite& write : m_updateList) {
+            if (!write.pending) continue;
+            const std::string& name = write.name;
             for (const auto& handle : *mats) {
                 engine::Material* m = handle.Get();
                 if (!m || !m->HasProperty(name)) continue;
@@ -354,10 +364,12 @@ void ActorCtrl::UpdateMaterialsPropertyList() {
                         else
                             m->SetTexture(name, engine::Handle<engine::Texture>(v));
                     },
-                    value);
+                    write.value);
             }
+        }
     }
-    m_updateList.clear();
+    for (PendingWrite& write : m_updateList) write.pending = false;
+    m_pendingCount = 0;
 }
 
 void ActorCtrl::ResetEffect() {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -109,9 +110,9 @@ public:
     bool IsShowBoundsSphere() const { return showBoundingSphereGizmo; }
 
     // Queued writes reach the materials once per frame, one write per property and material.
-    void UpdateMaterialsProperty(const std::string& name, const PendingValue& value);
+    void UpdateMaterialsProperty(std::string_view name, const PendingValue& value);
     void UpdateMaterialsPropertyList();
-    size_t PendingWrites() const { return m_updateList.size(); }
+    size_t PendingWrites() const { return m_pendingCount; }
 
     static void ApplySpecialEffect(engine::Material* material, CharacterSpecialEffectType type);
 
@@ -218,7 +219,15 @@ private:
     std::optional<SerializableDict<std::string, std::string>> m_State2ClipName;
     std::unique_ptr<MaterialCollector> _collector;
     std::unique_ptr<ActorMaterialCtrl> _matCtrl;
-    std::map<std::string, PendingValue, std::less<>> m_updateList;
+    // One entry per property name ever written, kept across frames so that a steady frame allocates nothing;
+    // only the entries marked pending are written at the flush.
+    struct PendingWrite {
+        std::string name;
+        PendingValue value;
+        bool pending = false;
+    };
+    std::vector<PendingWrite> m_updateList;
+    size_t m_pendingCount = 0;
     float m_specialEffectPercent = 1.0f;
     float m_ditherOpacity = 1.0f;
     float m_rimWidth = 0.0f;
