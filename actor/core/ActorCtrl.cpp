@@ -17,6 +17,7 @@
 #include "engine/log/Log.h"
 #include "foundation/config/assets/ConfigFacade.h"
 #include "engine/script/LuaClass.h"
+#include "engine/ui/Camera.h"
 #include "host/components/AssetHolder.h"
 #include "host/lua/Util.h"
 
@@ -221,6 +222,12 @@ void ActorCtrl::Initialize(int32_t formationId, int32_t forceId) {
         if (!table) throw engine::InvalidOperationException("ActorCtrl.Initialize: no node-name table");
         m_kBody = engine::Handle<engine::SceneObject>(GetRoot((*table)["Body"]));
     }
+    // In shared mode: a spawn lands on the template's materials and makes no copies of its own.
+    if (_collector) {
+        _collector->SharedMode = true;
+        SetSpecialEffect(CharacterSpecialEffectType::None);
+        _collector->SharedMode = false;
+    }
     if (!EffectLevelCtrl::isLowEffectLevel()) {
         CreateSpecialEffect(SpecialEffectType::Common);
         CreateSpecialEffect(SpecialEffectType::Special1);
@@ -242,6 +249,28 @@ void ActorCtrl::Release() {
     animatorMoveEvent_.Clear();
     OnActorRelease.Raise();
     if (!EffectLevelCtrl::isLowEffectLevel()) DestoryAllSpecialEffect(true);
+    m_kDynamicLodCtrl = {};
+}
+
+IDynamicLOD* ActorCtrl::DynamicLodCtrl() {
+    if (auto* cached = dynamic_cast<IDynamicLOD*>(m_kDynamicLodCtrl.Get())) return cached;
+    engine::Transform* model = ModelNode();
+    if (!model) return nullptr;
+    engine::SceneObject* owner = model->sceneObject();
+    for (size_t i = 0; i < owner->componentCount(); ++i)
+        if (auto* lod = dynamic_cast<IDynamicLOD*>(owner->GetComponentAt(i))) {
+            m_kDynamicLodCtrl = engine::Handle<engine::Component>(owner->GetComponentAt(i));
+            return lod;
+        }
+    return nullptr;
+}
+
+void ActorCtrl::SetDynamicLODUsedCamera(engine::Camera* camera) {
+    if (IDynamicLOD* lod = DynamicLodCtrl()) lod->SetLODUsedCamera(camera);
+}
+
+void ActorCtrl::LoadLODAsset(int32_t level) {
+    if (IDynamicLOD* lod = DynamicLodCtrl()) lod->LoadAssets(level);
 }
 
 bool ActorCtrl::OnUpdate(float deltaTime) {
@@ -270,6 +299,7 @@ void ActorCtrl::InitRenders() {
     engine::SceneObject* under = model ? model->sceneObject() : sceneObject();
     allRenderers = under->GetComponentsInChildren<engine::Renderer>(true);
     _collector = std::make_unique<MaterialCollector>(allRenderers);
+    _matCtrl = std::make_unique<ActorMaterialCtrl>(this, _collector.get());
 }
 
 void ActorCtrl::RefreshMaterialParams() {
@@ -298,17 +328,27 @@ void ActorCtrl::RequeueEffectProps(bool forced) {
     }
 }
 
-void ActorCtrl::UpdateMaterialsProperty(const std::string& name, const PendingValue& value) {
+void ActorCtrl::UpdateMaterialsProperty(std::string_view name, const PendingValue& value) {
     if (auto* texture = std::get_if<engine::Texture*>(&value); texture && !*texture) return;
-    m_updateList.insert_or_assign(name, value);
+    auto entry = std::find_if(m_updateList.begin(), m_updateList.end(),
+                              [name](const PendingWrite& w) { return w.name == name; });
+    if (entry == m_updateList.end()) {
+        entry = m_updateList.insert(m_updateList.end(), PendingWrite{std::string(name), value, false});
+    } else {
+        entry->value = value;
+    }
+    if (!entry->pending) ++m_pendingCount;
+    entry->pending = true;
 }
 
 void ActorCtrl::UpdateMaterialsPropertyList() {
-    if (m_updateList.empty() || !_collector) return;
+    if (m_pendingCount == 0 || !_collector) return;
     for (engine::Renderer* renderer : allRenderers) {
         const MaterialArray* mats = _collector->GetMats(renderer);
         if (!mats) continue;
-        for (const auto& [name, value] : m_updateList)
+        for (const PendingWrite& write : m_updateList) {
+            if (!write.pending) continue;
+            const std::string& name = write.name;
             for (const auto& handle : *mats) {
                 engine::Material* m = handle.Get();
                 if (!m || !m->HasProperty(name)) continue;
@@ -324,10 +364,18 @@ void ActorCtrl::UpdateMaterialsPropertyList() {
                         else
                             m->SetTexture(name, engine::Handle<engine::Texture>(v));
                     },
-                    value);
+                    write.value);
             }
+        }
     }
-    m_updateList.clear();
+    for (PendingWrite& write : m_updateList) write.pending = false;
+    m_pendingCount = 0;
+}
+
+void ActorCtrl::ResetEffect() {
+    if (_matCtrl) _matCtrl->Reset();
+    m_specialEffectPercent = 1.0f;
+    m_ditherOpacity = 1.0f;
 }
 
 void ActorCtrl::SetRimWidth(float v) { UpdateMaterialsProperty("_ActorRimWidth", m_rimWidth = v); }
@@ -580,6 +628,25 @@ YARV_LUA_PUBLISH(ActorCtrl) {
         .Field("showBoundingSphereGizmo", &A::showBoundingSphereGizmo)
         .Field("useCustomShadow", &A::useCustomShadow)
         .Method("SetSpecialEffectTrans", &A::SetSpecialEffectTrans)
+        .Method("ResetEffect", &A::ResetEffect)
+        .Method("GetMaterialValue",
+                [](A& a, const std::string& name, PropType kind) {
+                    auto found = a.GetMaterialValue(name, kind);
+                    if (!found) return engine::LuaValue();
+                    return engine::LuaValue::FromPusher([value = *found](lua_State* L) {
+                        std::visit(
+                            [L](const auto& v) {
+                                using V = std::decay_t<decltype(v)>;
+                                if constexpr (std::is_same_v<V, engine::Texture*>)
+                                    engine::LuaPush(L, engine::Handle<engine::Texture>(v));
+                                else
+                                    engine::LuaPush(L, v);
+                            },
+                            value);
+                    });
+                })
+        .Method("SetDynamicLODUsedCamera", &A::SetDynamicLODUsedCamera)
+        .Method("LoadLODAsset", &A::LoadLODAsset)
         .Method("GetCharacterBoundRadius", &A::GetCharacterBoundRadius)
         .Method("GetCharacterBoundCenter", &A::GetCharacterBoundCenter)
         .Field("useCustomShadowBoundCenter", &A::useCustomShadowBoundCenter)

@@ -7,6 +7,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -15,9 +16,12 @@
 
 #include "actor/animation/AnimationEventCtrl.h"
 #include "actor/animation/UnitAnimatorMgr.h"
+#include "actor/core/ActorMaterialCtrl.h"
+#include "actor/core/DynamicLOD.h"
 #include "actor/core/MaterialCollector.h"
 #include "actor/core/SpecialEffectCtrl.h"
 #include "assets/pool/PoolCtrl.h"
+#include "engine/anim/Animator.h"
 #include "engine/common/Callback.h"
 #include "engine/core/Object.h"
 #include "engine/render/Renderer.h"
@@ -39,7 +43,7 @@ public:
 // The character shader effect selected on all of an actor's materials ("_SpecialEffect" and one keyword).
 enum class CharacterSpecialEffectType : int32_t { None = 0, Dissolve = 4, Evolve2 = 7, Hologram2 = 8 };
 
-class ActorCtrl : public YarvGame::PoolCtrl, public YarvTimeline::IActor {
+class ActorCtrl : public YarvGame::PoolCtrl, public YarvTimeline::IActor, public engine::IAnimatorNotified {
 public:
     using UnitActorType = YarvTimeline::UnitActorType;
 
@@ -75,6 +79,11 @@ public:
     void RefreshMaterialParams();
     const std::vector<engine::Renderer*>& Renderers() const { return allRenderers; }
     MaterialCollector* Collector() const { return _collector.get(); }
+    // The actor's material operations; made with the collector by InitRenders.
+    ActorMaterialCtrl* MatCtrl() const { return _matCtrl.get(); }
+    // Every material operation dropped, the type back to its default and the materials back to shared; the
+    // percent and opacity fields go back to 1 without a write (the shared materials carry their own).
+    void ResetEffect();
 
     float RimWidth() const { return m_rimWidth; }
     void SetRimWidth(float v);
@@ -101,9 +110,9 @@ public:
     bool IsShowBoundsSphere() const { return showBoundingSphereGizmo; }
 
     // Queued writes reach the materials once per frame, one write per property and material.
-    void UpdateMaterialsProperty(const std::string& name, const PendingValue& value);
+    void UpdateMaterialsProperty(std::string_view name, const PendingValue& value);
     void UpdateMaterialsPropertyList();
-    size_t PendingWrites() const { return m_updateList.size(); }
+    size_t PendingWrites() const { return m_pendingCount; }
 
     static void ApplySpecialEffect(engine::Material* material, CharacterSpecialEffectType type);
 
@@ -142,6 +151,15 @@ public:
     engine::Event<int32_t>& AnimatorIKEvent() override { return animatorIKEvent_; }
     engine::Event<>& AnimatorMoveEvent() override { return animatorMoveEvent_; }
     UnitActorType GetUnitActorType() const override { return unitActorType; }
+
+    // The animator's notices on the actor's own object reach the timelines' subscribers.
+    void OnAnimatorMove() override { animatorMoveEvent_.Raise(); }
+    void OnAnimatorIK(int layerIndex) override { animatorIKEvent_.Raise(layerIndex); }
+
+    // The model node's level-of-detail controller, or none; found on first use and forgotten by Release.
+    IDynamicLOD* DynamicLodCtrl();
+    void SetDynamicLODUsedCamera(engine::Camera* camera);
+    void LoadLODAsset(int32_t level);
 
     // The node-name table; the global one is taken on first use when none was given.
     ConfigurableEnum* NodeNames();
@@ -200,7 +218,16 @@ private:
     std::vector<engine::Renderer*> allRenderers;
     std::optional<SerializableDict<std::string, std::string>> m_State2ClipName;
     std::unique_ptr<MaterialCollector> _collector;
-    std::map<std::string, PendingValue, std::less<>> m_updateList;
+    std::unique_ptr<ActorMaterialCtrl> _matCtrl;
+    // One entry per property name ever written, kept across frames so that a steady frame allocates nothing;
+    // only the entries marked pending are written at the flush.
+    struct PendingWrite {
+        std::string name;
+        PendingValue value;
+        bool pending = false;
+    };
+    std::vector<PendingWrite> m_updateList;
+    size_t m_pendingCount = 0;
     float m_specialEffectPercent = 1.0f;
     float m_ditherOpacity = 1.0f;
     float m_rimWidth = 0.0f;
@@ -218,6 +245,7 @@ private:
     engine::Handle<engine::Renderer> _circleShadow;
     engine::Handle<engine::SceneObject> m_kBody;
     engine::Handle<AnimationEventCtrl> animEvent;
+    engine::Handle<engine::Component> m_kDynamicLodCtrl;
     bool m_tmlHideActor = false;
     bool m_bIsShow = true;
     bool m_bIsPause = false;

@@ -25,6 +25,15 @@ using YarvGame::Actor::ActorCtrl;
 
 namespace {
 
+class StandInLod : public engine::Component, public YarvGame::Actor::IDynamicLOD {
+public:
+    void SetLODUsedCamera(engine::Camera* camera) override { cameraSet = true, this->camera = camera; }
+    void LoadAssets(int32_t lod) override { loaded.push_back(lod); }
+    bool cameraSet = false;
+    engine::Camera* camera = nullptr;
+    std::vector<int32_t> loaded;
+};
+
 enum Node { kHead = 1, kBody = 2, kHand = 3, kWing = 4, kEmpty = 5 };
 
 class ActorCtrlTest : public ::testing::Test {
@@ -346,6 +355,56 @@ TEST_F(ActorCtrlTest, LateFramesKeepTheShadowFeatureListInLineWithTheFlag) {
     ActorServices::customShadowInstance.Fill(nullptr);
     ActorServices::addCharIfNotExist.Fill(nullptr);
     ActorServices::removeChar.Fill(nullptr);
+}
+
+TEST_F(ActorCtrlTest, LevelOfDetailCallsReachTheModelNodesController) {
+    EXPECT_EQ(actor->DynamicLodCtrl(), nullptr);
+    EXPECT_NO_THROW(actor->LoadLODAsset(1));  // none there: nothing to do
+    auto* lod = model->AddComponent<StandInLod>();
+    actor->LoadLODAsset(2);
+    actor->SetDynamicLODUsedCamera(nullptr);
+    EXPECT_EQ(lod->loaded, std::vector<int32_t>{2});
+    EXPECT_TRUE(lod->cameraSet);
+
+    // A controller that went away is looked for again.
+    engine::DestroyImmediate(lod);
+    auto* next = model->AddComponent<StandInLod>();
+    actor->LoadLODAsset(0);
+    EXPECT_EQ(next->loaded, std::vector<int32_t>{0});
+}
+
+TEST_F(ActorCtrlTest, AnimatorNoticesReachTheTimelineSubscribers) {
+    auto* animator = root->AddComponent<engine::Animator>();
+    animator->AddLayer("Base");
+    animator->AddLayer("Arms", true);
+    std::vector<int> calls;
+    actor->AnimatorMoveEvent().Add(engine::Callback<void()>::Of([&calls] { calls.push_back(-1); }));
+    actor->AnimatorIKEvent().Add(
+        engine::Callback<void(int32_t)>::Of([&calls](int32_t layer) { calls.push_back(layer); }));
+    animator->Update();
+    EXPECT_EQ(calls, (std::vector<int>{-1, 1}));
+}
+
+TEST_F(ActorCtrlTest, ScriptsReadMaterialValuesAndResetEffects) {
+    auto shader = engine::Shader::Create("Char", {"UniversalForward"});
+    shader->AddFloat("_Gloss", 0.25f).AddTexture("_MainTex");
+    auto material = engine::Material::Create("Skin", shader.get());
+    SceneObject* other = SceneObject::Create("b");
+    SceneObject* otherModel = Child("Model", other);
+    Child("Body", otherModel)->AddComponent<engine::MeshRenderer>()->sharedMaterials = {
+        engine::Handle<engine::Material>(material.get())};
+    auto* dressed = other->AddComponent<ActorCtrl>();
+    engine::LuaState lua;
+    lua.PublishClasses();
+    engine::LuaPush(lua.L(), dressed);
+    lua_setglobal(lua.L(), "actor");
+    lua.DoString(
+        "gloss = actor:GetMaterialValue('_Gloss', 0); none = actor:GetMaterialValue('_MainTex', 2) == nil; "
+        "actor.DitherOpacity = 0.5; actor:ResetEffect(); dither = actor.DitherOpacity",
+        "actor");
+    EXPECT_FLOAT_EQ(static_cast<float>(lua.GetPath("gloss").AsNumber()), 0.25f);
+    EXPECT_TRUE(lua.GetPath("none").AsBool());
+    EXPECT_FLOAT_EQ(static_cast<float>(lua.GetPath("dither").AsNumber()), 1.0f);
 }
 
 }  // namespace
