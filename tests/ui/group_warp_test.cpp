@@ -102,6 +102,36 @@ TEST_F(GroupWarpTest, AnOpenGroupsHeaderHoversUntilTheGroupEndPushesItUp) {
     EXPECT_EQ(At(header), 0.0f);
 }
 
+// A long list scrolled back and forth, with a group closed, a spacing change and items added on the way:
+// after every pass exactly the records in the band hold objects, as a walk over every record finds them.
+TEST_F(GroupWarpTest, ALongListShowsExactlyTheRecordsInTheBandWhereverItIsScrolled) {
+    list->topHover = false;
+    list->Init(std::vector<int32_t>(30, 20));
+    for (int g = 0; g < 30; ++g) list->ClickHeader(g);
+    auto check = [&](float y) {
+        ScrollTo(y);
+        float t = 0.0f;
+        for (const auto& header : list->Groups()) {
+            auto expect = [&](const UIGroupWarpContent::GroupWarpItemData& r, bool walked) {
+                const float a = t - y;
+                const bool inBand = walked && !(a + r.BoundY < 0.0f || a > list->viewPixel);
+                ASSERT_EQ(r.ItemPoolCtrl.Get() != nullptr, inBand) << "offset " << y << " record " << r.Name << r.Index;
+                if (walked) t += r.Height + list->heightSpace;
+            };
+            expect(header, true);
+            for (const auto& item : header.ChildItemList) expect(item, header.IsOpen);
+        }
+    };
+    const float steps[] = {0, 130, 5000, 5050, 12000, 30000, 36000, 200, 18000, 18001, 17999};
+    for (float y : steps) check(y);
+    list->ClickHeader(10);  // closed: its items go, the later groups move up
+    for (float y : steps) check(y);
+    list->heightSpace = 3.0f;
+    for (float y : steps) check(y);
+    list->AddItem(2, 5);
+    for (float y : steps) check(y);
+}
+
 TEST_F(GroupWarpTest, QueriesWalkTheCountsAndBadChangesAreIgnored) {
     list->Init({3, 2});
     struct Case {

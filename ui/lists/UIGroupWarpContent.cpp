@@ -1,5 +1,8 @@
 #include "ui/lists/UIGroupWarpContent.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <numeric>
 
 #include "assets/pool/SceneObjectPool.h"
@@ -89,6 +92,7 @@ void UIGroupWarpContent::CheckInternalInit() {
     BindPool(goHeaderPrefab.Get(), 2);
     // Every object went back to its pool above; the records drop their stale bindings.
     groupList.clear();
+    spans_.clear();
     for (size_t i = 0; i < m_iDataCounts.size(); ++i) {
         GroupWarpItemData header;
         header.Index = int32_t(i);
@@ -115,6 +119,7 @@ void UIGroupWarpContent::updateGroupList(const std::vector<int32_t>& counts) {
     if (countsApplied_ && counts == GroupDataCounts) return;
     countsApplied_ = true;
     GroupDataCounts = counts;
+    spans_.clear();
     int32_t before = 0;
     for (size_t i = 0; i < counts.size() && i < groupList.size(); ++i) {
         GroupWarpItemData& header = groupList[i];
@@ -154,33 +159,67 @@ std::vector<int32_t> UIGroupWarpContent::CurrentCounts() const {
     return counts;
 }
 
+bool UIGroupWarpContent::ItemSpan::Hidden(float p, float view) const {
+    // Each item's own test rounds differently from these sums; the margin keeps an item near either edge of
+    // the band in the walk, so that skipping never changes what is shown.
+    const float margin = 1.0f + std::abs(p) * 1e-5f;
+    return high - p < -margin || low - p > view + margin;
+}
+
 void UIGroupWarpContent::UpdateRecursively() {
     engine::RectTransform* c = content.Get();
     if (!c) return;
     float t = 0.0f;
     const float p = c->anchoredPosition().y;
-    for (auto& header : groupList) {
+    if (spans_.size() != groupList.size()) spans_.assign(groupList.size(), ItemSpan());
+    for (size_t g = 0; g < groupList.size(); ++g) {
+        GroupWarpItemData& header = groupList[g];
         Layout(header, t, p);
         if (!header.HasChildItemList) continue;
-        if (header.IsOpen)
-            for (auto& item : header.ChildItemList) Layout(item, t, p);
-        else
-            for (auto& item : header.ChildItemList) RecycleItem(item);
+        ItemSpan& span = spans_[g];
+        auto& items = header.ChildItemList;
+        if (!header.IsOpen) {
+            if (span.live)
+                for (auto& item : items) RecycleItem(item);
+            span = ItemSpan();
+            continue;
+        }
+        if (span.walked && !span.live && span.start == t && span.space == heightSpace && span.count == items.size() &&
+            span.Hidden(p, viewPixel)) {
+            t = span.end;
+            continue;
+        }
+        ItemSpan walk;
+        walk.walked = true;
+        walk.start = t;
+        walk.space = heightSpace;
+        walk.count = items.size();
+        walk.low = std::numeric_limits<float>::infinity();
+        walk.high = -std::numeric_limits<float>::infinity();
+        for (auto& item : items) {
+            walk.low = std::min(walk.low, t);
+            walk.high = std::max(walk.high, t + item.BoundY);
+            walk.live |= Layout(item, t, p);
+        }
+        walk.end = t;
+        span = walk;
     }
 }
 
-void UIGroupWarpContent::Layout(GroupWarpItemData& r, float& t, float p) {
+bool UIGroupWarpContent::Layout(GroupWarpItemData& r, float& t, float p) {
     const float a = t - p;
-    if (a + r.BoundY < 0.0f || a > viewPixel)
-        RecycleItem(r);
-    else
+    const bool shown = !(a + r.BoundY < 0.0f || a > viewPixel);
+    if (shown)
         ShowItem(r, t);
+    else
+        RecycleItem(r);
     if (topHover && r.ItemPoolCtrl.Get() && r.HasChildItemList && r.IsOpen) {
         if (a < 0.0f) ShowItem(r, p);
         // Pushed up by the end of its group.
         if (a + (r.BoundY - r.Height) < 0.0f) ShowItem(r, t + r.BoundY - r.Height);
     }
     t += r.Height + heightSpace;
+    return shown;
 }
 
 void UIGroupWarpContent::ShowItem(GroupWarpItemData& r, float offset) {

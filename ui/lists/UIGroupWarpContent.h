@@ -109,7 +109,8 @@ private:
     void updateGroupList(const std::vector<int32_t>& counts);
     void setUpdateContentSize();
     std::vector<int32_t> CurrentCounts() const;
-    void Layout(GroupWarpItemData& record, float& t, float p);
+    // Whether the record is in the band (and so asked for an object).
+    bool Layout(GroupWarpItemData& record, float& t, float p);
     void ShowItem(GroupWarpItemData& record, float offset);
     void RecycleItem(GroupWarpItemData& record);
     void CallInit(const GroupWarpItemData& record);
@@ -124,6 +125,19 @@ private:
     bool isAwake = false;
     bool isInit = false;
     ListPressTracker press_;
+
+    // What the last walk over an open group's items found: the offsets it started and ended at, how far its
+    // items reached, and whether any was in the band. A pass that reaches the group at the same offset with the
+    // group unchanged and all of it well outside the band takes the recorded end instead of walking again: the
+    // same sum, without reading the records of a long list that stay hidden.
+    struct ItemSpan {
+        bool walked = false;
+        bool live = false;
+        float start = 0.0f, end = 0.0f, low = 0.0f, high = 0.0f, space = 0.0f;
+        size_t count = 0;
+        bool Hidden(float p, float view) const;
+    };
+    std::vector<ItemSpan> spans_;
 };
 
 }  // namespace YarvGame::UI
