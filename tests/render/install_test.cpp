@@ -57,8 +57,9 @@ TEST_F(RenderInstallTest, FourRenderersWithTheSceneAndUiFeatures) {
     EXPECT_EQ(features,
               (std::vector<std::string>{"SceneRenderer:Scene", "SceneRenderer:DepthOnlyWithoutClear",
                                         "SceneRenderer:BlurMainCamera", "SceneRenderer:CustomSSAOFeature",
-                                        "SceneRenderer:ScreenSpacePlanarReflectionFeature", "UIRenderer:UI",
-                                        "UIRenderer:BlurUICamera", "UIRenderer:UIFeature", "UIRenderer:UI3DFeature"}));
+                                        "SceneRenderer:ScreenSpacePlanarReflectionFeature",
+                                        "SceneRenderer:OverdrawFeature", "UIRenderer:UI", "UIRenderer:BlurUICamera",
+                                        "UIRenderer:UIFeature", "UIRenderer:UI3DFeature"}));
     auto* ui = dynamic_cast<CustomRenderFeature*>(asset.rendererDataList[1]->rendererFeatures[0].get());
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui->m_renderType, YarvGame::Rendering::CustomRenderType::UI);

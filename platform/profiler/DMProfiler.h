@@ -1,0 +1,54 @@
+#pragma once
+// The runtime profiler's shared state as the overdraw measurement and the debug panel use it: the switch
+// that lets the debug view drive the measurement, the view chosen, the per-camera results, the visible
+// light count, and the frame, memory and render-scale figures the panel shows. Main thread only.
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/ui/Camera.h"
+
+namespace YarvGame::Device {
+
+// One camera type's overdraw results.
+struct CameraProfileData {
+    engine::CameraType cameraType = engine::CameraType::Game;
+    // Fragments counted by the all-lights view and by the wasted-lights view.
+    int64_t fragmentsCount = 0;
+    int64_t unUseFragmentCount = 0;
+    // The same per screen pixel.
+    float unUseLightRatio = 0;
+    float urpLightRatio = 0;
+};
+
+class DMProfiler {
+public:
+    static inline bool enableOverFeature = false;
+    // 0 none, 1 draw view, any other value the over-light view.
+    static inline int32_t checkViewType = 0;
+    static inline std::vector<CameraProfileData> cameraProfileDatas{CameraProfileData{}};
+    static inline int32_t visibleLightNum = 0;
+    static constexpr float RATIO = 1048576;
+    static inline float m_fCurFPS = 0;
+    static inline float RefreshInterval = 1;
+
+    static float FPS() { return m_fCurFPS; }
+    // The memory figures in MB.
+    static float TotalAllocMemory();
+    static float TotalUsedMemory();
+    static float MonoAllocMemory();
+    static float MonoUsedMemory();
+    static float RenderScale();
+
+    // The first entry of that camera type; nullptr without one.
+    static CameraProfileData* GetFreeCameraProfileData(engine::CameraType type);
+    // The overdraw types the chosen view shows: 0, draw (1) or the over-light view (256).
+    static int32_t CheckViewToOverDrawType();
+    // 1, 2, 4 or 8 samples (clamped) on the pipeline asset.
+    static void UpdateMsaaCount(int32_t msaaCount);
+
+    // Back to the defaults (tests).
+    static void Reset();
+};
+
+}  // namespace YarvGame::Device
