@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/diag/DebugOverlays.h"
+#include "platform/diag/DebugSetting.h"
 
 namespace YarvGame::Device {
 
@@ -22,6 +23,8 @@ engine::ComponentRegistry::Setter Number(V T::*member) {
 }  // namespace
 
 void RegisterDiagComponents(engine::ComponentRegistry& registry) {
+    // The panel's controls are children of its template, wired when the template is put together.
+    registry.Register("DebugSetting", [] { return std::make_unique<DebugSetting>(); });
     auto& fps = registry.Register("FPSOnGUI", [] { return std::make_unique<FPSOnGUI>(); }).fields;
     fps["updateInterval"] = Number(&FPSOnGUI::updateInterval);
     auto& info = registry.Register("GMDebugShowInfo", [] { return std::make_unique<GMDebugShowInfo>(); }).fields;

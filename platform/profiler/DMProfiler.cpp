@@ -1,5 +1,7 @@
 #include "platform/profiler/DMProfiler.h"
 
+#include <cmath>
+
 #include "engine/render/RenderPipeline.h"
 #include "engine/script/LuaClass.h"
 #include "platform/device/DeviceTool.h"
@@ -11,6 +13,15 @@ float DMProfiler::TotalUsedMemory() { return MemoryHelper::TotalUsedMemory() / R
 float DMProfiler::MonoAllocMemory() { return MemoryHelper::MonoAllocMemory() / RATIO; }
 float DMProfiler::MonoUsedMemory() { return MemoryHelper::MonoUsedMemory() / RATIO; }
 float DMProfiler::RenderScale() { return engine::RenderPipelineAsset::Current().renderScale; }
+
+namespace {
+float Round2(double v) { return static_cast<float>(std::nearbyint(v * 100.0) / 100.0); }
+}  // namespace
+
+float DMProfiler::Voltage() { return Round2(Power::voltage); }
+float DMProfiler::Electricity() { return Round2(e); }
+float DMProfiler::Wattage() { return Round2(static_cast<double>(e) * Power::voltage); }
+float DMProfiler::RemainTime() { return Round2(static_cast<double>(Power::capacity) / e); }
 
 CameraProfileData* DMProfiler::GetFreeCameraProfileData(engine::CameraType type) {
     for (CameraProfileData& d : cameraProfileDatas)
@@ -37,6 +48,8 @@ void DMProfiler::Reset() {
     visibleLightNum = 0;
     m_fCurFPS = 0;
     RefreshInterval = 1;
+    e = 0;
+    Power::Reset();
 }
 
 YARV_LUA_PUBLISH(DMProfiler) {
@@ -68,7 +81,13 @@ YARV_LUA_PUBLISH(DMProfiler) {
         .StaticProperty("MonoUsedMemory", &DMProfiler::MonoUsedMemory)
         .StaticProperty("RenderScale", &DMProfiler::RenderScale)
         .Static("CheckViewToOverDrawType", &DMProfiler::CheckViewToOverDrawType)
-        .Static("UpdateMsaaCount", &DMProfiler::UpdateMsaaCount);
+        .Static("UpdateMsaaCount", &DMProfiler::UpdateMsaaCount)
+        .Static("CalculatePower", &DMProfiler::CalculatePower)
+        .StaticProperty("Capacity", &DMProfiler::Capacity)
+        .StaticProperty("Voltage", &DMProfiler::Voltage)
+        .StaticProperty("Electricity", &DMProfiler::Electricity)
+        .StaticProperty("Wattage", &DMProfiler::Wattage)
+        .StaticProperty("RemainTime", &DMProfiler::RemainTime);
 }
 
 }  // namespace YarvGame::Device

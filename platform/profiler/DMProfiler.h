@@ -21,6 +21,21 @@ struct CameraProfileData {
     float urpLightRatio = 0;
 };
 
+// The battery's figures as the profiler reads them: volts, mAh at full charge and the last current in mA.
+// The Android battery reading fills them; until it runs they read 0.
+class Power {
+public:
+    static inline float voltage = 0;
+    static inline int32_t capacity = 0;
+    static inline float current = 0;
+    static float electricity() { return current; }
+    static void Reset() {
+        voltage = 0;
+        capacity = 0;
+        current = 0;
+    }
+};
+
 class DMProfiler {
 public:
     static inline bool enableOverFeature = false;
@@ -31,6 +46,8 @@ public:
     static constexpr float RATIO = 1048576;
     static inline float m_fCurFPS = 0;
     static inline float RefreshInterval = 1;
+    // The last battery current read, in mA.
+    static inline float e = 0;
 
     static float FPS() { return m_fCurFPS; }
     // The memory figures in MB.
@@ -44,6 +61,14 @@ public:
     static CameraProfileData* GetFreeCameraProfileData(engine::CameraType type);
     // The overdraw types the chosen view shows: 0, draw (1) or the over-light view (256).
     static int32_t CheckViewToOverDrawType();
+    // Battery figures, rounded to 2 places (halves to even); RemainTime is hours at the current draw.
+    static void CalculatePower() { e = Power::electricity(); }
+    static int32_t Capacity() { return Power::capacity; }
+    static float Voltage();
+    static float Electricity();
+    static float Wattage();
+    static float RemainTime();
+
     // 1, 2, 4 or 8 samples (clamped) on the pipeline asset.
     static void UpdateMsaaCount(int32_t msaaCount);
 
