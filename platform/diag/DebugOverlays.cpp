@@ -74,6 +74,11 @@ void GMDebugShowInfo::OnGUI() {
         log = updater->GetDownloadFileLog();
         speed = updater->GetDownloadSpeed();
     }
+    const Network::Net* net = Network::Net::InstanceIfExists();
+    DrawOverlay(log, speed, net ? net->GetHeartBeatDelay() : 0);
+}
+
+void GMDebugShowInfo::DrawOverlay(const std::vector<std::string>& log, float speed, uint64_t heartBeatDelayMs) {
     engine::GuiSkin& skin = engine::Gui::skin();
     skin.label.fontSize = 20;
     skin.box.fontSize = 20;
@@ -93,9 +98,7 @@ void GMDebugShowInfo::OnGUI() {
         engine::Gui::SetColor(before);
     }
     float y = 80.0f + 30.0f * shown;
-    const Network::Net* net = Network::Net::InstanceIfExists();
-    const uint64_t delay = net ? net->GetHeartBeatDelay() : 0;
-    engine::Gui::Label({0, y, width, 30}, "心跳延迟:" + std::to_string(delay / 1000) + "秒", label);
+    engine::Gui::Label({0, y, width, 30}, "心跳延迟:" + std::to_string(heartBeatDelayMs / 1000) + "秒", label);
     if (!downloadSettingInfo.empty()) {
         y += 30;
         engine::Gui::Label({0, y, width, 30}, "下载显示:", label);

@@ -45,7 +45,10 @@ public:
     static void SetDownloadSetting(const std::optional<std::string>& info);
     static std::string GetSpeedText(float speed);
 
+    // Reads the bundle updater's log and speed and the connection's heartbeat delay, and draws them.
     void OnGUI() override;
+    // The overlay for these figures (inside a GUI pass).
+    void DrawOverlay(const std::vector<std::string>& log, float speed, uint64_t heartBeatDelayMs);
     void OnEnable() override { engine::Gui::AddDrawer(this); }
     void OnDisable() override { engine::Gui::RemoveDrawer(this); }
     void OnDestroy() override { engine::Gui::RemoveDrawer(this); }

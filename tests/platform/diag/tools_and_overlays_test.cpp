@@ -1,5 +1,6 @@
 // The renderer-hiding tools and the frame-rate and download overlays.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,31 @@ TEST_F(DiagToolsTest, DownloadOverlayDrawsOnlyWhileSwitchedOn) {
     EXPECT_EQ(LabelAt(140)->text, "x");
     EXPECT_EQ(LabelAt(170)->text, "y");
     EXPECT_EQ(info->width, 600);
+}
+
+TEST_F(DiagToolsTest, TheDownloadLogShowsTenEntriesInRedAndTheHeartbeatBelowThem) {
+    auto* info = engine::SceneObject::Create("Debug")->AddComponent<GMDebugShowInfo>();
+    info->SetEnabled(false);  // drawn by hand below, with figures of the test's own
+    std::vector<std::string> log;
+    for (int i = 0; i < 12; ++i) log.push_back("正在下载资源:f" + std::to_string(i) + ".ab,Level=1");
+    struct Drawer : engine::IGuiDrawer {
+        std::function<void()> draw;
+        void OnGUI() override { draw(); }
+    } drawer;
+    drawer.draw = [&] { info->DrawOverlay(log, 1536, 2500); };
+    engine::Gui::AddDrawer(&drawer);
+    engine::Gui::RunPass();
+    engine::Gui::RemoveDrawer(&drawer);
+
+    std::vector<std::string> red;
+    for (const auto& c : engine::Gui::Drawn())
+        if (c.color == engine::Color(1, 0, 0, 1)) red.push_back(c.text);
+    EXPECT_EQ(red, std::vector<std::string>(log.begin(), log.begin() + 10));
+    EXPECT_EQ(LabelAt(50)->text, log[0]);
+    EXPECT_EQ(LabelAt(20)->text, "下载速度:1.50KB/s");
+    ASSERT_NE(LabelAt(380), nullptr);
+    EXPECT_EQ(LabelAt(380)->text, "心跳延迟:2秒");
+    EXPECT_EQ(LabelAt(380)->color, engine::Color(1, 1, 1, 1)) << "the tint is restored after the log";
 }
 
 TEST_F(DiagToolsTest, FrameRateIsTheMeanOfPerFrameRatesOverAnInterval) {
