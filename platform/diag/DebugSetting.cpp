@@ -15,9 +15,6 @@ namespace YarvGame::Device {
 
 namespace {
 
-// Two decimal places, halves to even, as the figures have always been shown.
-float Round2(double v) { return static_cast<float>(std::nearbyint(v * 100.0) / 100.0); }
-
 const char* MsaaName(int32_t samples) {
     switch (samples) {
         case 2: return "_2x";
@@ -167,7 +164,7 @@ void DebugSetting::Update() {
     curTime = 0;
     if (engine::RichText* label = renderScaleText.Get()) {
         const float value = renderScaleSlider ? renderScaleSlider->value() : 0.0f;
-        label->SetText(engine::Format("RenderScale:{0}", Round2(value)));
+        label->SetText(engine::Format("RenderScale:{0}", DMProfiler::Round2(value)));
     }
     newText = BuildPage();
     if (engine::RichText* page = mainText.Get()) page->SetText(newText);
@@ -180,7 +177,7 @@ std::string DebugSetting::BuildPage() {
     switch (dropdown ? dropdown->value() : 0) {
         case 0: {
             page += engine::Format("\n当前分辨率：{0}*{1}", DeviceTool::RealWidth(), DeviceTool::RealHeight());
-            page += engine::Format("\n当前RenderScale：{0}", Round2(DMProfiler::RenderScale()));
+            page += engine::Format("\n当前RenderScale：{0}", DMProfiler::Round2(DMProfiler::RenderScale()));
             page += engine::Format("\nMSAA：{0}", MsaaName(engine::RenderPipelineAsset::Current().msaaSampleCount));
             for (const CameraProfileData& d : DMProfiler::cameraProfileDatas) {
                 const char* name = CameraTypeName(d.cameraType);
@@ -199,12 +196,12 @@ std::string DebugSetting::BuildPage() {
         }
         case 1: {
             const float lua = DeviceTool::luaMemory;
-            page += engine::Format("\n设备内存：{0}", Round2(DeviceTool::DeviceMemory()));
-            page += engine::Format("\n当前使用内存MB：{0}", Round2(DMProfiler::TotalUsedMemory() + lua));
-            page += engine::Format("\n申请的总内存MB：{0}", Round2(DMProfiler::TotalAllocMemory() + lua));
-            page += engine::Format("\nMono当前使用MB：{0}", Round2(DMProfiler::MonoUsedMemory()));
-            page += engine::Format("\nMono申请总量MB：{0}", Round2(DMProfiler::MonoAllocMemory()));
-            page += engine::Format("\nLua内存：{0}", Round2(lua));
+            page += engine::Format("\n设备内存：{0}", DMProfiler::Round2(DeviceTool::DeviceMemory()));
+            page += engine::Format("\n当前使用内存MB：{0}", DMProfiler::Round2(DMProfiler::TotalUsedMemory() + lua));
+            page += engine::Format("\n申请的总内存MB：{0}", DMProfiler::Round2(DMProfiler::TotalAllocMemory() + lua));
+            page += engine::Format("\nMono当前使用MB：{0}", DMProfiler::Round2(DMProfiler::MonoUsedMemory()));
+            page += engine::Format("\nMono申请总量MB：{0}", DMProfiler::Round2(DMProfiler::MonoAllocMemory()));
+            page += engine::Format("\nLua内存：{0}", DMProfiler::Round2(lua));
             page += engine::Format("\n当前内存级别：{0}", DeviceTool::curLowMemoryLevel.value_or(""));
             break;
         }

@@ -1,7 +1,5 @@
 #include "platform/profiler/DMProfiler.h"
 
-#include <cmath>
-
 #include "engine/render/RenderPipeline.h"
 #include "engine/script/LuaClass.h"
 #include "platform/device/DeviceTool.h"
@@ -13,10 +11,6 @@ float DMProfiler::TotalUsedMemory() { return MemoryHelper::TotalUsedMemory() / R
 float DMProfiler::MonoAllocMemory() { return MemoryHelper::MonoAllocMemory() / RATIO; }
 float DMProfiler::MonoUsedMemory() { return MemoryHelper::MonoUsedMemory() / RATIO; }
 float DMProfiler::RenderScale() { return engine::RenderPipelineAsset::Current().renderScale; }
-
-namespace {
-float Round2(double v) { return static_cast<float>(std::nearbyint(v * 100.0) / 100.0); }
-}  // namespace
 
 float DMProfiler::Voltage() { return Round2(Power::voltage); }
 float DMProfiler::Electricity() { return Round2(e); }

@@ -3,6 +3,7 @@
 // that lets the debug view drive the measurement, the view chosen, the per-camera results, the visible
 // light count, and the frame, memory and render-scale figures the panel shows. Main thread only.
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -38,6 +39,9 @@ public:
 
 class DMProfiler {
 public:
+    // Two decimal places, halves to even, as the figures have always been shown.
+    static float Round2(double value) { return static_cast<float>(std::nearbyint(value * 100.0) / 100.0); }
+
     static inline bool enableOverFeature = false;
     // 0 none, 1 draw view, any other value the over-light view.
     static inline int32_t checkViewType = 0;
