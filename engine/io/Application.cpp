@@ -12,6 +12,7 @@ struct AppState {
     int32_t timeSlice = 2;
     int32_t bufferSize = 16;
     ThreadPriority priority = ThreadPriority::Normal;
+    int32_t targetFrameRate = -1;
 };
 
 AppState& State() {
@@ -36,6 +37,9 @@ int32_t Application::asyncUploadBufferSize() { return State().bufferSize; }
 void Application::SetAsyncUploadBufferSize(int32_t megabytes) { State().bufferSize = megabytes; }
 ThreadPriority Application::backgroundLoadingPriority() { return State().priority; }
 void Application::SetBackgroundLoadingPriority(ThreadPriority priority) { State().priority = priority; }
+
+int32_t Application::targetFrameRate() { return State().targetFrameRate; }
+void Application::SetTargetFrameRate(int32_t rate) { State().targetFrameRate = rate; }
 
 void Application::Reset() { State() = AppState{}; }
 

@@ -34,7 +34,11 @@ public:
     static ThreadPriority backgroundLoadingPriority();
     static void SetBackgroundLoadingPriority(ThreadPriority priority);
 
-    // Back to the defaults: LAN reachable, nothing opened, 2 ms, 16 MB, normal priority.
+    // The frame rate the application asks the display for; -1 leaves it to the platform.
+    static int32_t targetFrameRate();
+    static void SetTargetFrameRate(int32_t rate);
+
+    // Back to the defaults: LAN reachable, nothing opened, 2 ms, 16 MB, normal priority, frame rate -1.
     static void Reset();
 };
 

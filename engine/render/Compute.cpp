@@ -11,6 +11,7 @@ namespace engine {
 namespace {
 
 std::atomic<uint64_t> buffersMade{0};
+std::atomic<uint64_t> buffersReleased{0};
 std::atomic<uint64_t> texturesMade{0};
 
 struct Globals {
@@ -45,6 +46,8 @@ ComputeBuffer::ComputeBuffer(int32_t count, int32_t stride, ComputeBufferType ty
 }
 
 void ComputeBuffer::Release() {
+    ++buffersReleased;
+    if (!valid_) return;
     valid_ = false;
     bytes_.clear();
     bytes_.shrink_to_fit();
@@ -60,6 +63,7 @@ void ComputeBuffer::SetBytes(const void* data, size_t bytes, int32_t start) {
 }
 
 uint64_t ComputeBuffer::Created() { return buffersMade.load(); }
+uint64_t ComputeBuffer::Released() { return buffersReleased.load(); }
 
 ComputeTexture::ComputeTexture(std::string name, int32_t width, int32_t height)
     : RenderTexture(std::move(name), {}), width(std::max(1, width)), height(std::max(1, height)) {

@@ -63,6 +63,9 @@ public:
 
     // Buffers made so far in this process, for callers that must not make them needlessly.
     static uint64_t Created();
+    // Release calls so far, a repeated one on the same buffer too: a ledger that balances with Created
+    // shows every buffer released exactly once.
+    static uint64_t Released();
 
 private:
     int32_t count_;

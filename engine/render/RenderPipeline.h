@@ -215,6 +215,8 @@ public:
 
     float renderScale = 1.0f;
     GpuType gpuType = GpuType::Other;
+    // Samples per pixel of the cameras' targets: 1 (off), 2, 4 or 8.
+    int32_t msaaSampleCount = 1;
 
     std::vector<std::unique_ptr<ScriptableRendererData>> rendererDataList;
     int32_t defaultRendererIndex = 0;

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "engine/core/World.h"
 
@@ -14,14 +17,16 @@ constexpr size_t kFormats = 7;
 
 struct Device {
     bool compute = true;
+    bool asyncReadback = true;
     std::array<bool, kFormats> renderTexture{};
     std::array<bool, kFormats> randomWrite{};
     float widthScale = 1.0f;
     float heightScale = 1.0f;
     std::unique_ptr<Shader> ssao;
     bool ssaoRemoved = false;
-    std::unique_ptr<ComputeShader> sspr;
-    bool ssprRemoved = false;
+    // Compute shaders made on first use; a name removed stays gone until the world resets.
+    std::map<std::string, std::unique_ptr<ComputeShader>, std::less<>> computes;
+    std::set<std::string, std::less<>> computesRemoved;
 
     Device() {
         renderTexture.fill(true);
@@ -61,6 +66,8 @@ std::unique_ptr<Shader> MakeAmbientOcclusionShader() {
 
 bool SystemInfo::supportsComputeShaders() { return TheDevice().compute; }
 void SystemInfo::SetSupportsComputeShaders(bool supported) { TheDevice().compute = supported; }
+bool SystemInfo::supportsAsyncGPUReadback() { return TheDevice().asyncReadback; }
+void SystemInfo::SetSupportsAsyncGPUReadback(bool supported) { TheDevice().asyncReadback = supported; }
 bool SystemInfo::SupportsRenderTextureFormat(GraphicsFormat format) {
     return format != GraphicsFormat::None && TheDevice().renderTexture[Index(format)];
 }
@@ -74,13 +81,14 @@ void SystemInfo::SetFormatSupport(GraphicsFormat format, bool renderTexture, boo
 void SystemInfo::Reset() {
     Device& d = TheDevice();
     d.compute = true;
+    d.asyncReadback = true;
     d.renderTexture.fill(true);
     d.randomWrite.fill(true);
     d.widthScale = d.heightScale = 1.0f;
     d.ssao.reset();
     d.ssaoRemoved = false;
-    d.sspr.reset();
-    d.ssprRemoved = false;
+    d.computes.clear();
+    d.computesRemoved.clear();
     TemporalAntiAliasing::Reset();
 }
 
@@ -101,20 +109,25 @@ const Shader* BuiltinShaders::Find(std::string_view name) {
 }
 
 ComputeShader* BuiltinShaders::FindCompute(std::string_view name) {
+    static const std::map<std::string, std::vector<std::string>, std::less<>> kKernels{
+        {kPlanarReflectionCompute,
+         {"MobilePathSinglePassColorRTDirectResolve", "NonMobilePathClear", "NonMobilePathRenderHashRT",
+          "NonMobilePathResolveColorRT", "FillHoles", "DualKawaseDownSample", "DualKawaseUpSample"}},
+        {kOverdrawCompute, {"Overdraw"}},
+    };
     Device& d = TheDevice();
-    if (name != kPlanarReflectionCompute || d.ssprRemoved) return nullptr;
-    if (!d.sspr)
-        d.sspr = std::make_unique<ComputeShader>(
-            kPlanarReflectionCompute,
-            std::vector<std::string>{"MobilePathSinglePassColorRTDirectResolve", "NonMobilePathClear",
-                                     "NonMobilePathRenderHashRT", "NonMobilePathResolveColorRT", "FillHoles",
-                                     "DualKawaseDownSample", "DualKawaseUpSample"});
-    return d.sspr.get();
+    const auto kernels = kKernels.find(name);
+    if (kernels == kKernels.end() || d.computesRemoved.count(name)) return nullptr;
+    auto& shader = d.computes[kernels->first];
+    if (!shader) shader = std::make_unique<ComputeShader>(kernels->first, kernels->second);
+    return shader.get();
 }
 
 void BuiltinShaders::Remove(std::string_view name) {
-    if (name == kScreenSpaceAmbientOcclusion) TheDevice().ssaoRemoved = true;
-    if (name == kPlanarReflectionCompute) TheDevice().ssprRemoved = true;
+    if (name == kScreenSpaceAmbientOcclusion)
+        TheDevice().ssaoRemoved = true;
+    else
+        TheDevice().computesRemoved.emplace(name);
 }
 
 }  // namespace engine

@@ -16,6 +16,9 @@ class SystemInfo {
 public:
     static bool supportsComputeShaders();
     static void SetSupportsComputeShaders(bool supported);
+    // Asynchronous read-back of GPU buffers (AsyncReadback.h).
+    static bool supportsAsyncGPUReadback();
+    static void SetSupportsAsyncGPUReadback(bool supported);
     static bool SupportsRenderTextureFormat(GraphicsFormat format);
     static bool SupportsRandomWrite(GraphicsFormat format);
     static void SetFormatSupport(GraphicsFormat format, bool renderTexture, bool randomWrite);
@@ -36,6 +39,7 @@ class BuiltinShaders {
 public:
     static constexpr const char* kScreenSpaceAmbientOcclusion = "Hidden/YarvGame/Pipeline/ScreenSpaceAmbientOcclusion";
     static constexpr const char* kPlanarReflectionCompute = "SSPRComputeShader";
+    static constexpr const char* kOverdrawCompute = "OverdrawComputeShader";
     static const Shader* Find(std::string_view name);
     // The compute shaders the application ships among its built-in resources.
     static ComputeShader* FindCompute(std::string_view name);

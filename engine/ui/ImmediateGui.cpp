@@ -25,6 +25,14 @@ struct GuiState {
     bool draggable = false;
     int textFields = 0;
     int toggles = 0;
+    GuiSkin skin = DefaultSkin();
+    Color color{1, 1, 1, 1};
+
+    static GuiSkin DefaultSkin() {
+        GuiSkin k;
+        k.label.wordWrap = true;
+        return k;
+    }
 };
 
 GuiState& S() {
@@ -37,29 +45,30 @@ const bool registered = [] {
     return true;
 }();
 
-GuiStyle Skin(int32_t fontSize, bool wordWrap) {
-    GuiStyle s;
-    s.fontSize = fontSize;
-    s.wordWrap = wordWrap;
-    return s;
-}
-
 }  // namespace
 
-GuiStyle Gui::LabelStyle() { return Skin(0, true); }
-GuiStyle Gui::TextFieldStyle() { return Skin(0, false); }
-GuiStyle Gui::ButtonStyle() { return Skin(0, false); }
-GuiStyle Gui::ToggleStyle() { return Skin(0, false); }
-GuiStyle Gui::WindowStyle() { return Skin(0, false); }
+GuiSkin& Gui::skin() { return S().skin; }
+GuiStyle Gui::LabelStyle() { return S().skin.label; }
+GuiStyle Gui::TextFieldStyle() { return S().skin.textField; }
+GuiStyle Gui::ButtonStyle() { return S().skin.button; }
+GuiStyle Gui::ToggleStyle() { return S().skin.toggle; }
+GuiStyle Gui::WindowStyle() { return S().skin.window; }
+GuiStyle Gui::BoxStyle() { return S().skin.box; }
+Color Gui::color() { return S().color; }
+void Gui::SetColor(const Color& tint) { S().color = tint; }
 
 namespace {
 void Record(Gui::Kind kind, const Rect& rect, const std::string& text, const GuiStyle& style, bool value) {
-    S().drawing.push_back({kind, rect, text, style, value, S().window});
+    S().drawing.push_back({kind, rect, text, style, value, S().window, S().color});
 }
 }  // namespace
 
 void Gui::Label(const Rect& rect, const std::string& text, const GuiStyle& style) {
     Record(Kind::Label, rect, text, style, false);
+}
+
+void Gui::Box(const Rect& rect, const std::string& text, const GuiStyle& style) {
+    Record(Kind::Box, rect, text, style, false);
 }
 
 std::string Gui::TextField(const Rect& rect, const std::string& text, const GuiStyle& style) {

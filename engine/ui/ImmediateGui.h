@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/common/Color.h"
 #include "engine/ui/Screen.h"
 
 namespace engine {
@@ -29,6 +30,22 @@ struct GuiStyle {
     bool wordWrap = false;
     GuiTextClipping clipping = GuiTextClipping::Clip;
     GuiRectOffset margin{4, 4, 4, 4};
+    GuiRectOffset border;
+    // 0: sized by the rectangle it is drawn in.
+    float fixedWidth = 0;
+    float fixedHeight = 0;
+};
+
+// The styles controls take unless given their own; code may change them for the passes after.
+struct GuiSkin {
+    GuiStyle label;
+    GuiStyle textField;
+    GuiStyle button;
+    GuiStyle toggle;
+    GuiStyle window;
+    GuiStyle box;
+    GuiStyle horizontalSlider;
+    GuiStyle horizontalSliderThumb;
 };
 
 class IGuiDrawer {
@@ -39,27 +56,35 @@ public:
 
 class Gui {
 public:
-    enum class Kind : int32_t { Label, TextField, Toggle, RepeatButton, Button, Window };
+    enum class Kind : int32_t { Label, TextField, Toggle, RepeatButton, Button, Window, Box };
     struct Control {
         Kind kind = Kind::Label;
         // In screen pixels; inside a window, relative to the window.
         Rect rect;
         std::string text;
         GuiStyle style;
-        bool value = false;   // a toggle's state, whether a button reported held or clicked
-        int32_t window = -1;  // the id of the window it was drawn in, -1 outside any
+        bool value = false;       // a toggle's state, whether a button reported held or clicked
+        int32_t window = -1;      // the id of the window it was drawn in, -1 outside any
+        Color color{1, 1, 1, 1};  // the tint in force when it was drawn
     };
     // Draws a window's contents; called with the window's id.
     using WindowFunction = std::function<void(int id)>;
 
-    // The default skin's styles.
+    // The current skin (Reset restores the default one) and its styles.
+    static GuiSkin& skin();
     static GuiStyle LabelStyle();
     static GuiStyle TextFieldStyle();
     static GuiStyle ButtonStyle();
     static GuiStyle ToggleStyle();
     static GuiStyle WindowStyle();
+    static GuiStyle BoxStyle();
+
+    // The tint controls are drawn with from now on (white: none); it stays set across passes.
+    static Color color();
+    static void SetColor(const Color& tint);
 
     static void Label(const Rect& rect, const std::string& text, const GuiStyle& style);
+    static void Box(const Rect& rect, const std::string& text, const GuiStyle& style);
     // The field's text after this pass's typing.
     static std::string TextField(const Rect& rect, const std::string& text, const GuiStyle& style);
     static bool Toggle(const Rect& rect, bool value, const std::string& text, const GuiStyle& style);

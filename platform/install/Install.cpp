@@ -7,6 +7,7 @@
 #include "host/mirror/Mirror.h"
 #include "platform/analytics/ThinkingBridging.h"
 #include "platform/device/DeviceTool.h"
+#include "platform/diag/DiagComponents.h"
 #include "platform/display/DisplayComponents.h"
 #include "platform/display/DynamicResolution.h"
 #include "platform/display/ScreenOrientationControl.h"
@@ -58,6 +59,7 @@ void Install() {
     YarvGame::Device::InstallDevice();
     YarvGame::UiServices::SetDeviceResolution(std::make_shared<DeviceResolution>());
     YarvGame::Device::RegisterDisplayComponents();
+    YarvGame::Device::RegisterDiagComponents();
     YarvGame::StartUp::ControllerServices::screenOrientationControl.Fill(
         [](engine::SceneObject* root) { YarvGame::Device::ScreenOrientationControl::GetInst(root); });
     LuaFramework::LuaHelper::screenOrientationConfig.Fill([](bool enable, float interval, float sensitivity) {

@@ -2,6 +2,7 @@
 
 #include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
+#include "platform/diag/OverdrawFeature.h"
 #include "render/blur/BlurPassFeature.h"
 #include "render/decals/ScreenSpaceDecalFeature.h"
 #include "render/features/CustomRenderFeature.h"
@@ -61,6 +62,8 @@ void BuildRenderers(engine::RenderPipelineAsset& asset) {
     scene->AddFeature<YarvGame::Rendering::ScreenSpacePlanarReflectionFeature>()->name =
         "ScreenSpacePlanarReflectionFeature";
     scene->AddFeature<YarvGame::Rendering::ScreenSpaceDecalFeature>()->name = "ScreenSpaceDecalFeature";
+    // Adds nothing until the debug view or its own switch turns it on; it keeps the visible-light count.
+    scene->AddFeature<YarvGame::Device::OverdrawFeature>()->name = "OverdrawFeature";
     engine::ScriptableRendererData* ui = asset.AddRenderer("UIRenderer");
     AddCustomFeature(*ui, CustomRenderType::UI, "UI");
     AddBlurFeature(*ui, BlurFeatureMode::UICamera);

@@ -9,6 +9,7 @@
 #include "host/api/LuaHelper.h"
 #include "host/frame/FrameServices.h"
 #include "host/mirror/Mirror.h"
+#include "platform/diag/ExceptionCapture.h"
 #include "platform/sdk/SDKManager.h"
 #include "platform/sdkdata/YarvData.h"
 #include "proto/Packet.pb.h"
@@ -74,6 +75,10 @@ void InstallStartUp() {
         const auto notices = NoticeConfig::GetNoticeByType(NoticeInfoType::ForceUpdateNotice);
         if (notices.empty()) return std::nullopt;
         return ForceUpdateNoticeText{notices.front().title, notices.front().content, notices.front().btn_text};
+    });
+    Device::YarvExceptionCapture::exceptionSwitch.Fill([] {
+        const std::shared_ptr<WebConfig> config = WebConfig::Instance();
+        return config ? config->exception_switch : 0;
     });
     Platform::SDKServices::webChannels.Fill([] {
         std::vector<Platform::WebChannel> channels;

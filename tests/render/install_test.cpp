@@ -58,8 +58,9 @@ TEST_F(RenderInstallTest, FourRenderersWithTheSceneAndUiFeatures) {
               (std::vector<std::string>{"SceneRenderer:Scene", "SceneRenderer:DepthOnlyWithoutClear",
                                         "SceneRenderer:BlurMainCamera", "SceneRenderer:CustomSSAOFeature",
                                         "SceneRenderer:ScreenSpacePlanarReflectionFeature",
-                                        "SceneRenderer:ScreenSpaceDecalFeature", "UIRenderer:UI",
-                                        "UIRenderer:BlurUICamera", "UIRenderer:UIFeature", "UIRenderer:UI3DFeature"}));
+                                        "SceneRenderer:ScreenSpaceDecalFeature", "SceneRenderer:OverdrawFeature",
+                                        "UIRenderer:UI", "UIRenderer:BlurUICamera", "UIRenderer:UIFeature",
+                                        "UIRenderer:UI3DFeature"}));
     auto* ui = dynamic_cast<CustomRenderFeature*>(asset.rendererDataList[1]->rendererFeatures[0].get());
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui->m_renderType, YarvGame::Rendering::CustomRenderType::UI);
