@@ -3,6 +3,8 @@
 #include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
 #include "render/blur/BlurPassFeature.h"
+#include "render/distortion/DepthFeatures.h"
+#include "render/distortion/DistortionPassFeature.h"
 #include "render/features/CustomRenderFeature.h"
 #include "render/features/DepthOnlyWithoutClearFeature.h"
 #include "render/forward_plus/ForwardPlusLayer.h"
@@ -10,6 +12,7 @@
 #include "render/sspr/ScreenSpacePlanarReflection.h"
 #include "render/tags/ConfigTag.h"
 #include "render/ui/UIFeature.h"
+#include "render/volumetric/VolumetricLightingRenderFeature.h"
 #include "render/volumes/VolumeComponents.h"
 #include "render/volumes/Volumes.h"
 #include "render/volumes/YarvVolumeManager.h"
@@ -46,6 +49,17 @@ void AddBlurFeature(engine::ScriptableRendererData& data, BlurFeatureMode mode) 
     feature->blurFeatureMode = mode;
 }
 
+// The distortion materials draw with their own light mode; every transparent the scene camera sees
+// takes part in the depth-of-field blur.
+void AddDistortionFeatures(engine::ScriptableRendererData& scene) {
+    using namespace YarvGame::Rendering;
+    auto* distortion = scene.AddFeature<DistortionPassFeature>();
+    distortion->m_filters.LightModeTags = {"Distortion"};
+    scene.AddFeature<CustomTransparentDepthRenderFeature>()->m_dofLayerMask = -1;
+    scene.AddFeature<EffectCopyDepthFeature>();
+    scene.AddFeature<VolumetricLightingRenderFeature>();
+}
+
 }  // namespace
 
 void BuildRenderers(engine::RenderPipelineAsset& asset) {
@@ -59,6 +73,7 @@ void BuildRenderers(engine::RenderPipelineAsset& asset) {
     scene->AddFeature<YarvGame::Rendering::CustomSSAOFeature>()->name = "CustomSSAOFeature";
     scene->AddFeature<YarvGame::Rendering::ScreenSpacePlanarReflectionFeature>()->name =
         "ScreenSpacePlanarReflectionFeature";
+    AddDistortionFeatures(*scene);
     engine::ScriptableRendererData* ui = asset.AddRenderer("UIRenderer");
     AddCustomFeature(*ui, CustomRenderType::UI, "UI");
     AddBlurFeature(*ui, BlurFeatureMode::UICamera);
@@ -93,6 +108,7 @@ void InstallVolumesAndTags() {
     RegisterVolumeComponents();
     YarvGame::Runtime::Common::RegisterTagComponents();
     RegisterForwardPlusComponents();
+    RegisterDistortionComponents();
 }
 
 }  // namespace render

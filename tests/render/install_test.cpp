@@ -55,10 +55,12 @@ TEST_F(RenderInstallTest, FourRenderersWithTheSceneAndUiFeatures) {
     EXPECT_EQ(names,
               (std::vector<std::string>{"SceneRenderer", "UIRenderer", "SceneOverlayRenderer", "SimpleRenderer"}));
     EXPECT_EQ(features,
-              (std::vector<std::string>{"SceneRenderer:Scene", "SceneRenderer:DepthOnlyWithoutClear",
-                                        "SceneRenderer:BlurMainCamera", "SceneRenderer:CustomSSAOFeature",
-                                        "SceneRenderer:ScreenSpacePlanarReflectionFeature", "UIRenderer:UI",
-                                        "UIRenderer:BlurUICamera", "UIRenderer:UIFeature", "UIRenderer:UI3DFeature"}));
+              (std::vector<std::string>{
+                  "SceneRenderer:Scene", "SceneRenderer:DepthOnlyWithoutClear", "SceneRenderer:BlurMainCamera",
+                  "SceneRenderer:CustomSSAOFeature", "SceneRenderer:ScreenSpacePlanarReflectionFeature",
+                  "SceneRenderer:DistortionPassFeature", "SceneRenderer:CustomTransparentDepthRenderFeature",
+                  "SceneRenderer:EffectCopyDepthFeature", "SceneRenderer:VolumetricLightingRenderFeature",
+                  "UIRenderer:UI", "UIRenderer:BlurUICamera", "UIRenderer:UIFeature", "UIRenderer:UI3DFeature"}));
     auto* ui = dynamic_cast<CustomRenderFeature*>(asset.rendererDataList[1]->rendererFeatures[0].get());
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui->m_renderType, YarvGame::Rendering::CustomRenderType::UI);
