@@ -69,8 +69,14 @@ int32_t VolumetricSampleMapPass::Downscale(const EnvironmentVolumetricLightingPa
 
 bool VolumetricSampleMapPass::GetMaterial() {
     if (m_VolumetricAdditivePass && m_VolumetricPostProcess) return true;
-    if (!m_VolumetricAdditivePass) m_VolumetricAdditivePass = engine::CoreUtils::CreateEngineMaterial(kAdditiveShader);
-    if (!m_VolumetricPostProcess) m_VolumetricPostProcess = engine::CoreUtils::CreateEngineMaterial(kPostProcessShader);
+    // A shader left out of the build is reported once, in the pass's own words.
+    const auto make = [](std::unique_ptr<engine::Material>& material, const char* shaderName) {
+        if (material) return;
+        if (const engine::Shader* shader = engine::ShaderLibrary::Find(shaderName))
+            material = engine::CoreUtils::CreateEngineMaterial(shader);
+    };
+    make(m_VolumetricAdditivePass, kAdditiveShader);
+    make(m_VolumetricPostProcess, kPostProcessShader);
     return m_VolumetricAdditivePass && m_VolumetricPostProcess;
 }
 

@@ -8,6 +8,7 @@
 #include "render/volumes/Volumes.h"
 #include "render/volumes/YarvVolumeManager.h"
 #include "render/volumes/YarvVolumeRenderEvent.h"
+#include "render/distortion/DistortionPassFeature.h"
 #include "render/install/Install.h"
 #include "render/ui/UIFeature.h"
 #include "scene/camera/CameraModule.h"
@@ -144,9 +145,27 @@ TEST_F(RenderInstallTest, VolumeManagersAreGameModulesAndTagsFollowTheScenes) {
     EXPECT_EQ(ConfigTagMgr::GetObjectsByTag("default").size(), 1u);
     YarvGame::SceneServices::removeSceneConfigTags("town");
     EXPECT_TRUE(ConfigTagMgr::GetObjectsByTag("default").empty());
-    for (const char* type :
-         {"EnvironmentVolume", "LightSettingVolume", "ConfigTag", "ConfigTagMgr", "ForwardPlusLayer"})
+    for (const char* type : {"EnvironmentVolume", "LightSettingVolume", "ConfigTag", "ConfigTagMgr", "ForwardPlusLayer",
+                             "DistortionController"})
         EXPECT_NE(engine::ComponentRegistry::Default().Find(type), nullptr) << type;
+}
+
+TEST_F(RenderInstallTest, ADistortionControllerInTheSceneQueuesTheSceneRenderersDistortion) {
+    using YarvGame::Rendering::DistortionPassFeature;
+    DistortionPassFeature::count = 0;
+    MakeCamera("Main", 0);
+    const auto has = [](const char* pass) {
+        const auto passes = PassesRun();
+        return std::find(passes.begin(), passes.end(), pass) != passes.end();
+    };
+    RenderPipeline::Render();
+    EXPECT_FALSE(has("500 Distortion Pass"));
+    EXPECT_TRUE(has("300 EffectCopyDepthPass"));
+    auto* controller = engine::SceneObject::Create("Ripple")->AddComponent<YarvGame::Rendering::DistortionController>();
+    RenderPipeline::Render();
+    EXPECT_TRUE(has("500 Distortion Pass"));
+    controller->SetEnabled(false);
+    EXPECT_EQ(DistortionPassFeature::count, 0);
 }
 
 }  // namespace
