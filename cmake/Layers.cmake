@@ -111,6 +111,8 @@ yarv_layer(yarv_render_utils "render")
 yarv_layer(yarv_render_ssao "render")
 yarv_layer(yarv_render_sspr "render")
 yarv_layer(yarv_render_decals "render")
+yarv_layer(yarv_render_distortion "render")
+yarv_layer(yarv_render_volumetric "render")
 
 yarv_layer(yarv_platform_sdkdata "platform")
 yarv_layer(yarv_platform_display "platform")

@@ -1,7 +1,8 @@
 // A steady frame of three cameras (scene, UI, preview) on the game's renderers over 1,000 renderers, with
-// the interface features' mirror flip and both glitch post passes on, against a bare filter-and-sort of the
-// same renderers for the same fifteen draws. Goals: no allocation in a steady frame, under twice the bare
-// work.
+// the interface features' mirror flip and both glitch post passes on, distortion, refraction, the effect
+// depth copy, the transparent depth for depth of field and the sun's light shafts asked for, against a bare
+// filter-and-sort of the same renderers for the same eighteen draws. Goals: no allocation in a steady frame,
+// under twice the bare work.
 
 #include <benchmark/benchmark.h>
 
@@ -18,10 +19,15 @@
 #include "engine/layers/LayerMask.h"
 #include "engine/log/Log.h"
 #include "engine/render/CameraRig.h"
+#include "engine/render/PostProcessing.h"
 #include "engine/render/RenderPipeline.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/ui/Screen.h"
+#include "render/distortion/DepthFeatures.h"
+#include "render/distortion/DistortionPassFeature.h"
 #include "render/install/Install.h"
 #include "render/ui/UIFeature.h"
+#include "render/volumes/Volumes.h"
 
 namespace {
 
@@ -55,6 +61,15 @@ void Build() {
     YarvGame::Rendering::UIFeature::enableFlip = true;
     YarvGame::Rendering::UIEffectPostManager::Instance().Require(false);
     YarvGame::Rendering::UIEffectPostManager::Instance().Require(true);
+    YarvGame::Rendering::DistortionPassFeature::count = 1;
+    YarvGame::Rendering::DistortionPassFeature::refractionCount = 1;
+    YarvGame::Rendering::EffectCopyDepthFeature::enable = true;
+    engine::DepthOfField::Current().mode = engine::DepthOfFieldMode::Bokeh;
+    auto* sun = engine::SceneObject::Create("Sun")->AddComponent<engine::Light>();
+    engine::RenderSettings::sun = engine::Handle<engine::Light>(sun);
+    auto* shafts = engine::SceneObject::Create("Shafts")->AddComponent<YarvGame::Rendering::LightSettingVolume>();
+    shafts->useVolumetricLighting = true;
+    shafts->GetParameterList();
     const int layers[] = {0, 8, 9};
     for (int i = 0; i < kRenderers; ++i) {
         auto* go = engine::SceneObject::Create("R" + std::to_string(i));
@@ -115,13 +130,17 @@ void BM_BareFilterAndSort(benchmark::State& state) {
     // Tags: 0 forward, 1 character, 2 effect, 3 fog, 4 darken, 5 depth-only, 6 interface modes, 7 glitch.
     const int all = -1, noEffectSkill = ~(1 << 9);
     (void)noEffectSkill;
-    const Draw scene[] = {{{5}, false, all}, {{0, 1, 2}, false, all}, {{3}, true, all}, {{0, 1, 2}, true, all}};
+    // The depth pre-pass, opaques, fog, transparents, distortion (tag 8) and transparent depth for depth of field.
+    const Draw scene[] = {{{5}, false, all},      {{0, 1, 2}, false, all}, {{3}, true, all},
+                          {{0, 1, 2}, true, all}, {{8}, true, all},        {{5}, true, all}};
     // The 3D interface, its glitch pass, the flat interface and its glitch pass.
     const Draw ui[] = {{{0, 2, 6}, true, 1 << 12}, {{7}, true, all}, {{0, 2, 6}, true, 1 << 5}, {{7}, true, all}};
-    std::vector<Draw> draws(std::begin(scene), std::end(scene));        // scene camera
-    draws.insert(draws.end(), std::begin(scene) + 1, std::end(scene));  // UI camera
+    std::vector<Draw> draws(std::begin(scene), std::end(scene));              // scene camera
+    draws.insert(draws.end(), std::begin(scene) + 1, std::begin(scene) + 4);  // UI camera
     draws.insert(draws.end(), std::begin(ui), std::end(ui));
-    draws.insert(draws.end(), std::begin(scene), std::end(scene));  // preview camera
+    // The preview camera: distortion is queued but draws nothing for it.
+    draws.insert(draws.end(), std::begin(scene), std::begin(scene) + 4);
+    draws.push_back(scene[5]);
     std::vector<const Plain*> picked;
     picked.reserve(kRenderers);
     for (auto _ : state) {

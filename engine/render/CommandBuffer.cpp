@@ -99,6 +99,16 @@ void CommandBuffer::DrawMesh(const Mesh* mesh, const glm::mat4& matrix, const Ma
     c.shaderPass = shaderPass;
 }
 
+void CommandBuffer::DrawProcedural(const glm::mat4& matrix, const Material* material, int32_t shaderPass,
+                                   MeshTopology topology, int32_t vertexCount) {
+    RenderCommand& c = Add(RenderCommand::Type::DrawProcedural);
+    c.matrix = matrix;
+    c.material = material;
+    c.shaderPass = shaderPass;
+    c.topology = topology;
+    c.vertexCount = vertexCount;
+}
+
 void CommandBuffer::SetKeyword(const GlobalKeyword& keyword, bool enabled) {
     if (enabled)
         EnableShaderKeyword(keyword);

@@ -43,6 +43,7 @@ struct RenderCommand {
         SetComputeBufferParam,
         SetComputeTextureParam,
         DispatchCompute,
+        DrawProcedural,
     };
     Type type = Type::SetRenderTarget;
     RenderTargetIdentifier color;
@@ -70,6 +71,9 @@ struct RenderCommand {
     const Mesh* mesh = nullptr;
     int32_t submesh = 0;
     glm::mat4 matrix{1.0f};
+    // A procedural draw makes vertexCount vertices of its topology in the vertex shader, from no mesh.
+    MeshTopology topology = MeshTopology::Triangles;
+    int32_t vertexCount = 0;
     // Compute and global shader values: the shader and kernel, the buffer with its window, the group
     // counts, the value and an array that its owner keeps alive past the frame.
     Handle<ComputeShader> compute;
@@ -120,6 +124,10 @@ public:
     // Draws the mesh into the bound target; a shader pass of -1 draws every pass of the material.
     void DrawMesh(const Mesh* mesh, const glm::mat4& matrix, const Material* material, int32_t submeshIndex = 0,
                   int32_t shaderPass = -1);
+    // Draws vertices the material's vertex shader makes from their index alone into the bound target; three
+    // as triangles cover the screen with one triangle.
+    void DrawProcedural(const glm::mat4& matrix, const Material* material, int32_t shaderPass, MeshTopology topology,
+                        int32_t vertexCount);
     void SetKeyword(const GlobalKeyword& keyword, bool enabled);
 
     void SetGlobalInt(int32_t nameId, int32_t value);

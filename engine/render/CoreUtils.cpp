@@ -1,6 +1,7 @@
 #include "engine/render/CoreUtils.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 #include "engine/core/World.h"
@@ -13,6 +14,7 @@ namespace {
 struct Library {
     std::map<std::string, const Shader*, std::less<>> registered;
     std::map<std::string, std::unique_ptr<Shader>, std::less<>> standIns;
+    std::set<std::string, std::less<>> stripped;
     std::unique_ptr<Mesh> fullscreen;
 };
 
@@ -36,6 +38,7 @@ const Mesh* RenderingUtils::fullscreenMesh() {
 
 const Shader* ShaderLibrary::Find(std::string_view name) {
     Library& l = TheLibrary();
+    if (l.stripped.find(name) != l.stripped.end()) return nullptr;
     if (auto it = l.registered.find(name); it != l.registered.end()) return it->second;
     auto& standIn = l.standIns[std::string(name)];
     if (!standIn) standIn = std::make_unique<Shader>(std::string(name), std::vector<uint8_t>{});
@@ -53,9 +56,12 @@ void ShaderLibrary::Unregister(const Shader* shader) {
         l.registered.erase(it);
 }
 
+void ShaderLibrary::Strip(std::string_view name) { TheLibrary().stripped.emplace(name); }
+
 void ShaderLibrary::Reset() {
     Library& l = TheLibrary();
     l.registered.clear();
+    l.stripped.clear();
     l.standIns.clear();
     l.fullscreen.reset();
 }

@@ -16,13 +16,15 @@ public:
 };
 
 // Nothing is compiled headless: a name is answered by the shader registered under it, else by a stand-in
-// made on first use and kept until the world resets.
+// made on first use and kept until the world resets; a stripped name by none.
 class ShaderLibrary {
 public:
     static const Shader* Find(std::string_view name);
     // A loaded shader takes over its name; the caller keeps it alive until it unregisters it.
     static void Register(const Shader* shader);
     static void Unregister(const Shader* shader);
+    // Find answers none for the name until the world resets, as in a build that left the shader out.
+    static void Strip(std::string_view name);
     static void Reset();
 };
 

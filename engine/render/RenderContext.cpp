@@ -179,7 +179,8 @@ void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) 
             case RenderCommand::Type::SetGlobalFloat:
                 ShaderGlobals::SetGlobalFloat(ShaderIds::PropertyName(c.nameId), c.value);
                 break;
-            case RenderCommand::Type::DrawMesh: break;
+            case RenderCommand::Type::DrawMesh:
+            case RenderCommand::Type::DrawProcedural: break;
             case RenderCommand::Type::SetGlobalInt:
                 ShaderGlobals::SetGlobalInt(ShaderIds::PropertyName(c.nameId), c.intValue);
                 break;

@@ -23,23 +23,13 @@ RenderTextureFormat FormatOf(GraphicsFormat format) {
         case GraphicsFormat::R16G16B16A16_SFloat: return RenderTextureFormat::ARGBHalf;
         case GraphicsFormat::Depth: return RenderTextureFormat::Depth;
         case GraphicsFormat::R8G8B8A8_UNorm: return RenderTextureFormat::ARGB32;
+        case GraphicsFormat::R32_SFloat: return RenderTextureFormat::RFloat;
+        case GraphicsFormat::R16_UNorm: return RenderTextureFormat::R16;
         case GraphicsFormat::R8_UNorm:
-        case GraphicsFormat::R32_SFloat:
         case GraphicsFormat::R32_SInt:
         case GraphicsFormat::None: break;
     }
     return RenderTextureFormat::Default;
-}
-
-GraphicsFormat FormatOf(RenderTextureFormat format) {
-    switch (format) {
-        case RenderTextureFormat::ARGBHalf: return GraphicsFormat::R16G16B16A16_SFloat;
-        case RenderTextureFormat::Depth: return GraphicsFormat::Depth;
-        case RenderTextureFormat::ARGB32:
-        case RenderTextureFormat::RGB565:
-        case RenderTextureFormat::Default: break;
-    }
-    return GraphicsFormat::R8G8B8A8_UNorm;
 }
 
 }  // namespace
@@ -49,7 +39,7 @@ RenderTextureDescriptor TemporaryRenderTexture::descriptor() const {
     d.width = width;
     d.height = height;
     d.depthBufferBits = depthBuffer;
-    d.colorFormat = FormatOf(format);
+    d.colorFormat = GraphicsFormatOf(format);
     return d;
 }
 

@@ -13,8 +13,6 @@
 
 namespace engine {
 
-enum class RenderTextureFormat : int32_t { ARGB32 = 0, Depth = 1, ARGBHalf = 2, RGB565 = 4, Default = 7 };
-
 class TemporaryRenderTexture final : public RenderTexture {
 public:
     TemporaryRenderTexture(int32_t width, int32_t height, int32_t depthBuffer, RenderTextureFormat format)

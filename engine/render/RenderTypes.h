@@ -66,7 +66,34 @@ enum class GraphicsFormat : int32_t {
     R8_UNorm = 4,
     R32_SFloat = 5,
     R32_SInt = 6,
+    R16_UNorm = 7,
 };
+
+// The formats a render texture is asked for by; each stands for a graphics format (GraphicsFormatOf).
+enum class RenderTextureFormat : int32_t {
+    ARGB32 = 0,
+    Depth = 1,
+    ARGBHalf = 2,
+    RGB565 = 4,
+    Default = 7,
+    RFloat = 14,
+    R16 = 28,
+};
+inline GraphicsFormat GraphicsFormatOf(RenderTextureFormat format) {
+    switch (format) {
+        case RenderTextureFormat::ARGBHalf: return GraphicsFormat::R16G16B16A16_SFloat;
+        case RenderTextureFormat::Depth: return GraphicsFormat::Depth;
+        case RenderTextureFormat::RFloat: return GraphicsFormat::R32_SFloat;
+        case RenderTextureFormat::R16: return GraphicsFormat::R16_UNorm;
+        case RenderTextureFormat::ARGB32:
+        case RenderTextureFormat::RGB565:
+        case RenderTextureFormat::Default: break;
+    }
+    return GraphicsFormat::R8G8B8A8_UNorm;
+}
+
+// How procedural draws join their vertices.
+enum class MeshTopology : int32_t { Triangles = 0, Quads = 2, Lines = 3, LineStrip = 4, Points = 5 };
 
 // What a bound target keeps from before and what it keeps after the draw.
 enum class RenderBufferLoadAction : int32_t { Load = 0, Clear = 1, DontCare = 2 };

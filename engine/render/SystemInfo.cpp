@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/World.h"
 
@@ -13,13 +14,17 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kFormats = 7;
+constexpr size_t kFormats = 8;
 
 struct Device {
     bool compute = true;
     bool asyncReadback = true;
     std::array<bool, kFormats> renderTexture{};
     std::array<bool, kFormats> randomWrite{};
+    // Render-texture formats a device left out; every other one is supported.
+    std::vector<RenderTextureFormat> textureFormatsMissing;
+    int32_t shaderLevel = 50;
+    int32_t renderTargets = 8;
     float widthScale = 1.0f;
     float heightScale = 1.0f;
     std::unique_ptr<Shader> ssao;
@@ -78,12 +83,28 @@ void SystemInfo::SetFormatSupport(GraphicsFormat format, bool renderTexture, boo
     TheDevice().renderTexture[Index(format)] = renderTexture;
     TheDevice().randomWrite[Index(format)] = randomWrite;
 }
+bool SystemInfo::SupportsRenderTextureFormat(RenderTextureFormat format) {
+    const auto& missing = TheDevice().textureFormatsMissing;
+    return std::find(missing.begin(), missing.end(), format) == missing.end();
+}
+void SystemInfo::SetRenderTextureFormatSupport(RenderTextureFormat format, bool supported) {
+    auto& missing = TheDevice().textureFormatsMissing;
+    missing.erase(std::remove(missing.begin(), missing.end(), format), missing.end());
+    if (!supported) missing.push_back(format);
+}
+int32_t SystemInfo::graphicsShaderLevel() { return TheDevice().shaderLevel; }
+void SystemInfo::SetGraphicsShaderLevel(int32_t level) { TheDevice().shaderLevel = level; }
+int32_t SystemInfo::supportedRenderTargetCount() { return TheDevice().renderTargets; }
+void SystemInfo::SetSupportedRenderTargetCount(int32_t count) { TheDevice().renderTargets = count; }
 void SystemInfo::Reset() {
     Device& d = TheDevice();
     d.compute = true;
     d.asyncReadback = true;
     d.renderTexture.fill(true);
     d.randomWrite.fill(true);
+    d.textureFormatsMissing.clear();
+    d.shaderLevel = 50;
+    d.renderTargets = 8;
     d.widthScale = d.heightScale = 1.0f;
     d.ssao.reset();
     d.ssaoRemoved = false;

@@ -1,7 +1,8 @@
 #pragma once
 // What the graphics device can do, as the passes ask it: compute shaders, and per texture format whether
 // it can be rendered into and whether kernels may write it. Every format is supported until a device (or
-// a test standing in for one) says otherwise; a world reset restores that. Also the dynamic-resolution
+// a test standing in for one) says otherwise; a world reset restores that, as it does the shader level and
+// the render-target count. Also the dynamic-resolution
 // factors textures with dynamic scaling are sized by, and the pipeline's built-in hidden shaders.
 
 #include <string_view>
@@ -22,6 +23,14 @@ public:
     static bool SupportsRenderTextureFormat(GraphicsFormat format);
     static bool SupportsRandomWrite(GraphicsFormat format);
     static void SetFormatSupport(GraphicsFormat format, bool renderTexture, bool randomWrite);
+    // Support by render-texture format, apart from the graphics format it stands for (as devices report it).
+    static bool SupportsRenderTextureFormat(RenderTextureFormat format);
+    static void SetRenderTextureFormatSupport(RenderTextureFormat format, bool supported);
+    // The shader model times ten (50 until set) and how many colour targets one draw may write (8).
+    static int32_t graphicsShaderLevel();
+    static void SetGraphicsShaderLevel(int32_t level);
+    static int32_t supportedRenderTargetCount();
+    static void SetSupportedRenderTargetCount(int32_t count);
     static void Reset();
 };
 

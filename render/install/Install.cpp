@@ -5,6 +5,8 @@
 #include "platform/diag/OverdrawFeature.h"
 #include "render/blur/BlurPassFeature.h"
 #include "render/decals/ScreenSpaceDecalFeature.h"
+#include "render/distortion/DepthFeatures.h"
+#include "render/distortion/DistortionPassFeature.h"
 #include "render/features/CustomRenderFeature.h"
 #include "render/features/DepthOnlyWithoutClearFeature.h"
 #include "render/forward_plus/ForwardPlusLayer.h"
@@ -12,6 +14,7 @@
 #include "render/sspr/ScreenSpacePlanarReflection.h"
 #include "render/tags/ConfigTag.h"
 #include "render/ui/UIFeature.h"
+#include "render/volumetric/VolumetricLightingRenderFeature.h"
 #include "render/volumes/VolumeComponents.h"
 #include "render/volumes/Volumes.h"
 #include "render/volumes/YarvVolumeManager.h"
@@ -48,6 +51,17 @@ void AddBlurFeature(engine::ScriptableRendererData& data, BlurFeatureMode mode) 
     feature->blurFeatureMode = mode;
 }
 
+// The distortion materials draw with their own light mode; every transparent the scene camera sees
+// takes part in the depth-of-field blur.
+void AddDistortionFeatures(engine::ScriptableRendererData& scene) {
+    using namespace YarvGame::Rendering;
+    auto* distortion = scene.AddFeature<DistortionPassFeature>();
+    distortion->m_filters.LightModeTags = {"Distortion"};
+    scene.AddFeature<CustomTransparentDepthRenderFeature>()->m_dofLayerMask = -1;
+    scene.AddFeature<EffectCopyDepthFeature>();
+    scene.AddFeature<VolumetricLightingRenderFeature>();
+}
+
 }  // namespace
 
 void BuildRenderers(engine::RenderPipelineAsset& asset) {
@@ -64,6 +78,7 @@ void BuildRenderers(engine::RenderPipelineAsset& asset) {
     scene->AddFeature<YarvGame::Rendering::ScreenSpaceDecalFeature>()->name = "ScreenSpaceDecalFeature";
     // Adds nothing until the debug view or its own switch turns it on; it keeps the visible-light count.
     scene->AddFeature<YarvGame::Device::OverdrawFeature>()->name = "OverdrawFeature";
+    AddDistortionFeatures(*scene);
     engine::ScriptableRendererData* ui = asset.AddRenderer("UIRenderer");
     AddCustomFeature(*ui, CustomRenderType::UI, "UI");
     AddBlurFeature(*ui, BlurFeatureMode::UICamera);
@@ -98,6 +113,7 @@ void InstallVolumesAndTags() {
     RegisterVolumeComponents();
     YarvGame::Runtime::Common::RegisterTagComponents();
     RegisterForwardPlusComponents();
+    RegisterDistortionComponents();
 }
 
 }  // namespace render

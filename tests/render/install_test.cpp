@@ -8,6 +8,7 @@
 #include "render/volumes/Volumes.h"
 #include "render/volumes/YarvVolumeManager.h"
 #include "render/volumes/YarvVolumeRenderEvent.h"
+#include "render/distortion/DistortionPassFeature.h"
 #include "render/install/Install.h"
 #include "render/ui/UIFeature.h"
 #include "scene/camera/CameraModule.h"
@@ -55,12 +56,13 @@ TEST_F(RenderInstallTest, FourRenderersWithTheSceneAndUiFeatures) {
     EXPECT_EQ(names,
               (std::vector<std::string>{"SceneRenderer", "UIRenderer", "SceneOverlayRenderer", "SimpleRenderer"}));
     EXPECT_EQ(features,
-              (std::vector<std::string>{"SceneRenderer:Scene", "SceneRenderer:DepthOnlyWithoutClear",
-                                        "SceneRenderer:BlurMainCamera", "SceneRenderer:CustomSSAOFeature",
-                                        "SceneRenderer:ScreenSpacePlanarReflectionFeature",
-                                        "SceneRenderer:ScreenSpaceDecalFeature", "SceneRenderer:OverdrawFeature",
-                                        "UIRenderer:UI", "UIRenderer:BlurUICamera", "UIRenderer:UIFeature",
-                                        "UIRenderer:UI3DFeature"}));
+              (std::vector<std::string>{
+                  "SceneRenderer:Scene", "SceneRenderer:DepthOnlyWithoutClear", "SceneRenderer:BlurMainCamera",
+                  "SceneRenderer:CustomSSAOFeature", "SceneRenderer:ScreenSpacePlanarReflectionFeature",
+                  "SceneRenderer:ScreenSpaceDecalFeature", "SceneRenderer:OverdrawFeature",
+                  "SceneRenderer:DistortionPassFeature", "SceneRenderer:CustomTransparentDepthRenderFeature",
+                  "SceneRenderer:EffectCopyDepthFeature", "SceneRenderer:VolumetricLightingRenderFeature",
+                  "UIRenderer:UI", "UIRenderer:BlurUICamera", "UIRenderer:UIFeature", "UIRenderer:UI3DFeature"}));
     auto* ui = dynamic_cast<CustomRenderFeature*>(asset.rendererDataList[1]->rendererFeatures[0].get());
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui->m_renderType, YarvGame::Rendering::CustomRenderType::UI);
@@ -144,9 +146,27 @@ TEST_F(RenderInstallTest, VolumeManagersAreGameModulesAndTagsFollowTheScenes) {
     EXPECT_EQ(ConfigTagMgr::GetObjectsByTag("default").size(), 1u);
     YarvGame::SceneServices::removeSceneConfigTags("town");
     EXPECT_TRUE(ConfigTagMgr::GetObjectsByTag("default").empty());
-    for (const char* type :
-         {"EnvironmentVolume", "LightSettingVolume", "ConfigTag", "ConfigTagMgr", "ForwardPlusLayer"})
+    for (const char* type : {"EnvironmentVolume", "LightSettingVolume", "ConfigTag", "ConfigTagMgr", "ForwardPlusLayer",
+                             "DistortionController"})
         EXPECT_NE(engine::ComponentRegistry::Default().Find(type), nullptr) << type;
+}
+
+TEST_F(RenderInstallTest, ADistortionControllerInTheSceneQueuesTheSceneRenderersDistortion) {
+    using YarvGame::Rendering::DistortionPassFeature;
+    DistortionPassFeature::count = 0;
+    MakeCamera("Main", 0);
+    const auto has = [](const char* pass) {
+        const auto passes = PassesRun();
+        return std::find(passes.begin(), passes.end(), pass) != passes.end();
+    };
+    RenderPipeline::Render();
+    EXPECT_FALSE(has("500 Distortion Pass"));
+    EXPECT_TRUE(has("300 EffectCopyDepthPass"));
+    auto* controller = engine::SceneObject::Create("Ripple")->AddComponent<YarvGame::Rendering::DistortionController>();
+    RenderPipeline::Render();
+    EXPECT_TRUE(has("500 Distortion Pass"));
+    controller->SetEnabled(false);
+    EXPECT_EQ(DistortionPassFeature::count, 0);
 }
 
 }  // namespace

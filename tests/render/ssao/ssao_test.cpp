@@ -26,11 +26,15 @@
 #include "render/volumes/Volumes.h"
 #include "render/volumes/YarvVolumeManager.h"
 #include "render/volumes/YarvVolumeRenderEvent.h"
+#include "tests/render/FrameCommands.h"
 
 namespace {
 
 using namespace YarvGame::Rendering;
 using engine::RenderCommand;
+using rendertest::Commands;
+using rendertest::Id;
+using rendertest::LastVector;
 using YarvGame::Device::DeviceTool;
 
 class SsaoFixture : public ::testing::Test {
@@ -92,23 +96,6 @@ protected:
     bool PassRan(const engine::RenderRecord& frame) const {
         return std::any_of(frame.passes.begin(), frame.passes.end(),
                            [&](const auto& p) { return p.pass == feature_->pass(); });
-    }
-
-    static std::vector<RenderCommand> Commands(const engine::RenderRecord& frame, RenderCommand::Type type) {
-        std::vector<RenderCommand> out;
-        for (const auto& c : frame.commands)
-            if (c.command.type == type) out.push_back(c.command);
-        return out;
-    }
-
-    static int32_t Id(const char* name) { return engine::ShaderIds::PropertyToID(name); }
-
-    // The last value a frame gave a global vector.
-    static glm::vec4 LastVector(const engine::RenderRecord& frame, const char* name) {
-        glm::vec4 v{-99.0f};
-        for (const auto& c : Commands(frame, RenderCommand::Type::SetGlobalVector))
-            if (c.nameId == Id(name)) v = c.vector;
-        return v;
     }
 
     engine::ScopedLogCapture log;
