@@ -2,12 +2,14 @@
 
 #include "timeline/tracks/NestedTimelineTrack.h"
 #include "timeline/tracks/TimeScaleTracks.h"
+#include "timeline/tracks/VisibilityTracks.h"
 
 namespace YarvTimeline {
 
 void RegisterTrackTypes(engine::TimelineTypeRegistry& types) {
     RegisterTimeScaleTracks(types);
     RegisterNestedTimelineTracks(types);
+    RegisterVisibilityTracks(types);
 }
 
 }  // namespace YarvTimeline
