@@ -1,5 +1,6 @@
 #include "timeline/tracks/Tracks.h"
 
+#include "timeline/tracks/AnimatorTracks.h"
 #include "timeline/tracks/NestedTimelineTrack.h"
 #include "timeline/tracks/TimeScaleTracks.h"
 #include "timeline/tracks/VisibilityTracks.h"
@@ -10,6 +11,7 @@ void RegisterTrackTypes(engine::TimelineTypeRegistry& types) {
     RegisterTimeScaleTracks(types);
     RegisterNestedTimelineTracks(types);
     RegisterVisibilityTracks(types);
+    RegisterAnimatorTracks(types);
 }
 
 }  // namespace YarvTimeline

@@ -41,9 +41,19 @@ struct RecRuntime : YarvTimeline::DefaultGameRuntime {
     std::function<void(const std::string&, const std::string&, const std::vector<engine::LuaValue>&)> forward;
 };
 
+// The stand-alone loader, noting the animation states the player prepares on its actors.
+struct RecLoader : YarvTimeline::DefaultResLoader {
+    std::vector<std::string> states;
+    void SetupAniState(const std::string& state, YarvTimeline::IActor* actor) override {
+        states.push_back(state + "@" + (actor ? actor->sceneObject()->name() : "none"));
+    }
+};
+
 struct RecEnv : YarvTimeline::DefaultTmlEnv {
     RecRuntime runtime;
+    std::shared_ptr<RecLoader> loader = std::make_shared<RecLoader>();
     YarvTimeline::IGameRuntime* GameRuntime() override { return &runtime; }
+    std::shared_ptr<YarvTimeline::IResLoader> CreateResLoader() override { return loader; }
 };
 
 inline engine::TimelineTypeRegistry& Types() {
@@ -81,6 +91,15 @@ protected:
         ctrl->Evaluate();
     }
     RecRuntime& runtime() { return env->runtime; }
+    // The first mixer of type M in the playing graph.
+    template <class M>
+    M* MixerOf() {
+        engine::PlayableGraph* graph = director->playableGraph();
+        if (!graph) return nullptr;
+        for (engine::Playable p : graph->GetPlayables())
+            if (auto* m = p.GetBehaviourAs<M>()) return m;
+        return nullptr;
+    }
     float lastScale() { return runtime().scales.empty() ? -1.0f : runtime().scales.back(); }
 
     testsupport::ScopedManualClock clock;
