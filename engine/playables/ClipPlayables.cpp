@@ -12,6 +12,12 @@ Playable AnimationClipPlayable::Create(PlayableGraph& graph, AnimationClip* clip
     return playable;
 }
 
+Playable AnimationMixerPlayable::Create(PlayableGraph& graph, int inputCount, bool normalizeWeights) {
+    auto behaviour = std::make_unique<AnimationMixerPlayable>();
+    behaviour->normalizeWeights = normalizeWeights;
+    return graph.CreatePlayable(std::move(behaviour), inputCount);
+}
+
 Playable AudioClipPlayable::Create(PlayableGraph& graph, AudioClip* clip, bool looping) {
     auto behaviour = std::make_unique<AudioClipPlayable>();
     behaviour->clip = Handle<AudioClip>(clip);

@@ -1,7 +1,7 @@
 #pragma once
 // What the timeline runtime provides when the client is put together: the components that saved object
 // trees may carry (the director, the player, the track mask, the trail pause and the stand-alone holder and
-// actor, the markers' receiver and segment play), the marker and segment track types timelines may name,
+// actor, the markers' receiver and segment play), the marker, segment and track-family types timelines may name,
 // and the timeline pool's clearing at logout.
 
 namespace timeline {

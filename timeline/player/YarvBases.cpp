@@ -95,6 +95,13 @@ void YarvMixerBase::ProcessFrame(engine::Playable playable, const engine::FrameD
 void YarvMixerBase::Destroy() {
     if (!IsMixerValid) return;
     IsMixerValid = false;
+    // A graph destroyed by its director outside a play's stop (the director's object going away while
+    // paused) leaves the player alive: it must not call this mixer again.
+    if (timelineCtrl) {
+        timelineCtrl->Paused.Remove(BoolCallback::Bind(this, &YarvMixerBase::Pause));
+        timelineCtrl->OnShow.Remove(BoolCallback::Bind(this, &YarvMixerBase::Show));
+        timelineCtrl->RemoveMixer(this);
+    }
     prevTotalWeight = 0;
     isFirstFrame = true;
     if (GetTotalWeight(MixerPlayable) > 0 && !prevValidPlayable.IsNull()) OnLastLeaveClip(prevValidPlayable);

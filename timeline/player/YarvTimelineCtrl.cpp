@@ -250,6 +250,10 @@ void YarvTimelineCtrl::AddMixer(YarvMixerBase* mixer) {
     if (mixer) _mixers.emplace_back(mixer->mixerPlayable(), mixer);
 }
 
+void YarvTimelineCtrl::RemoveMixer(YarvMixerBase* mixer) {
+    std::erase_if(_mixers, [mixer](const auto& entry) { return entry.second == mixer; });
+}
+
 void YarvTimelineCtrl::_ManualUpdate(float dt) {
     engine::PlayableDirector* d = director();
     if (!d || d->state() != engine::PlayState::Playing) return;

@@ -175,6 +175,8 @@ public:
     void OnSyncEffectTrackTime();
     void OnSegmentTriggerExit(double time) { OnSegmentExit.Raise(time); }
     void AddMixer(YarvMixerBase* mixer);
+    // A mixer whose graph went away without this player's stop (its director destroyed first).
+    void RemoveMixer(YarvMixerBase* mixer);
     void _ManualUpdate(float dt);
     void OnBattleEngineStopCallBack() { Stop(false); }
 

@@ -46,6 +46,9 @@ TEST(TimelineInstallTest, TheMarkerTypesAndTrailPauseAreKnownByNameAndTheLogoutR
         EXPECT_NE(engine::ComponentRegistry::Default().Find(type), nullptr) << type;
     const auto& types = engine::TimelineTypeRegistry::Default();
     EXPECT_NE(types.FindTrack("YarvSegmentTrack"), nullptr);
+    for (const char* track :
+         {"YarvTimeScaleV2Track", "YarvNestedTimelineTrack", "YarvAnimatorV2Track", "YarvHidePetsTrack"})
+        EXPECT_NE(types.FindTrack(track), nullptr) << track;
     EXPECT_NE(types.FindMarker("ScriptMarker"), nullptr);
     EXPECT_NE(types.FindMarker("HitTimeMarker"), nullptr);
 

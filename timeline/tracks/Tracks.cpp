@@ -1,0 +1,17 @@
+#include "timeline/tracks/Tracks.h"
+
+#include "timeline/tracks/AnimatorTracks.h"
+#include "timeline/tracks/NestedTimelineTrack.h"
+#include "timeline/tracks/TimeScaleTracks.h"
+#include "timeline/tracks/VisibilityTracks.h"
+
+namespace YarvTimeline {
+
+void RegisterTrackTypes(engine::TimelineTypeRegistry& types) {
+    RegisterTimeScaleTracks(types);
+    RegisterNestedTimelineTracks(types);
+    RegisterVisibilityTracks(types);
+    RegisterAnimatorTracks(types);
+}
+
+}  // namespace YarvTimeline
