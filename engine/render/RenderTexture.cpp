@@ -23,7 +23,8 @@ RenderTextureFormat FormatOf(GraphicsFormat format) {
         case GraphicsFormat::R16G16B16A16_SFloat: return RenderTextureFormat::ARGBHalf;
         case GraphicsFormat::Depth: return RenderTextureFormat::Depth;
         case GraphicsFormat::R8G8B8A8_UNorm: return RenderTextureFormat::ARGB32;
-        case GraphicsFormat::R8_UNorm:
+        case GraphicsFormat::R8_UNorm: return RenderTextureFormat::R8;
+        case GraphicsFormat::ShadowMap: return RenderTextureFormat::Shadowmap;
         case GraphicsFormat::R32_SFloat:
         case GraphicsFormat::R32_SInt:
         case GraphicsFormat::None: break;
@@ -35,6 +36,8 @@ GraphicsFormat FormatOf(RenderTextureFormat format) {
     switch (format) {
         case RenderTextureFormat::ARGBHalf: return GraphicsFormat::R16G16B16A16_SFloat;
         case RenderTextureFormat::Depth: return GraphicsFormat::Depth;
+        case RenderTextureFormat::R8: return GraphicsFormat::R8_UNorm;
+        case RenderTextureFormat::Shadowmap: return GraphicsFormat::ShadowMap;
         case RenderTextureFormat::ARGB32:
         case RenderTextureFormat::RGB565:
         case RenderTextureFormat::Default: break;

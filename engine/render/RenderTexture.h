@@ -13,7 +13,16 @@
 
 namespace engine {
 
-enum class RenderTextureFormat : int32_t { ARGB32 = 0, Depth = 1, ARGBHalf = 2, RGB565 = 4, Default = 7 };
+enum class RenderTextureFormat : int32_t {
+    ARGB32 = 0,
+    Depth = 1,
+    ARGBHalf = 2,
+    Shadowmap = 3,
+    RGB565 = 4,
+    Default = 7,
+    R8 = 16
+};
+enum class TextureWrapMode : int32_t { Repeat = 0, Clamp = 1 };
 
 class TemporaryRenderTexture final : public RenderTexture {
 public:
@@ -23,6 +32,9 @@ public:
     const int32_t height;
     const int32_t depthBuffer;
     const RenderTextureFormat format;
+    // How it is sampled; what it holds stays linear or not as the format says.
+    FilterMode filterMode = FilterMode::Point;
+    TextureWrapMode wrapMode = TextureWrapMode::Repeat;
     // Its size, depth buffer and format as a description.
     RenderTextureDescriptor descriptor() const;
 };

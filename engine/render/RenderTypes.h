@@ -66,6 +66,8 @@ enum class GraphicsFormat : int32_t {
     R8_UNorm = 4,
     R32_SFloat = 5,
     R32_SInt = 6,
+    // The depth-compare format shadow maps are drawn in.
+    ShadowMap = 7,
 };
 
 // What a bound target keeps from before and what it keeps after the draw.

@@ -10,10 +10,11 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kFormats = 7;
+constexpr size_t kFormats = 8;
 
 struct Device {
     bool compute = true;
+    bool reversedZ = false;
     std::array<bool, kFormats> renderTexture{};
     std::array<bool, kFormats> randomWrite{};
     float widthScale = 1.0f;
@@ -71,9 +72,12 @@ void SystemInfo::SetFormatSupport(GraphicsFormat format, bool renderTexture, boo
     TheDevice().renderTexture[Index(format)] = renderTexture;
     TheDevice().randomWrite[Index(format)] = randomWrite;
 }
+bool SystemInfo::usesReversedZBuffer() { return TheDevice().reversedZ; }
+void SystemInfo::SetUsesReversedZBuffer(bool reversed) { TheDevice().reversedZ = reversed; }
 void SystemInfo::Reset() {
     Device& d = TheDevice();
     d.compute = true;
+    d.reversedZ = false;
     d.renderTexture.fill(true);
     d.randomWrite.fill(true);
     d.widthScale = d.heightScale = 1.0f;

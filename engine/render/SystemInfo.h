@@ -19,6 +19,9 @@ public:
     static bool SupportsRenderTextureFormat(GraphicsFormat format);
     static bool SupportsRandomWrite(GraphicsFormat format);
     static void SetFormatSupport(GraphicsFormat format, bool renderTexture, bool randomWrite);
+    // Whether the device's depth buffer runs from 1 (near) to 0 (far); off until a device says so.
+    static bool usesReversedZBuffer();
+    static void SetUsesReversedZBuffer(bool reversed);
     static void Reset();
 };
 
