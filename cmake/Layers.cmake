@@ -16,6 +16,7 @@ yarv_layer_rows(
   "render"
   "platform"
   "actors and battle presentation"
+  "rendering of actors"
   "start-up"
   "start-up controller"
   "installers, tools and the client")
@@ -109,6 +110,7 @@ yarv_layer(yarv_render_ui "render")
 yarv_layer(yarv_render_utils "render")
 yarv_layer(yarv_render_ssao "render")
 yarv_layer(yarv_render_sspr "render")
+yarv_layer(yarv_render_projector "render")
 
 yarv_layer(yarv_platform_sdkdata "platform")
 yarv_layer(yarv_platform_display "platform")
@@ -118,6 +120,8 @@ yarv_layer(yarv_platform_sdk "platform")
 yarv_layer(yarv_actor_animation "actors and battle presentation")
 yarv_layer(yarv_actor_core "actors and battle presentation")
 yarv_layer(yarv_actor_battle "actors and battle presentation")
+
+yarv_layer(yarv_render_shadows "rendering of actors")
 
 yarv_layer(yarv_startup_framework "start-up")
 yarv_layer(yarv_startup_steps "start-up")

@@ -57,7 +57,8 @@ TEST_F(RenderInstallTest, FourRenderersWithTheSceneAndUiFeatures) {
     EXPECT_EQ(features,
               (std::vector<std::string>{"SceneRenderer:Scene", "SceneRenderer:DepthOnlyWithoutClear",
                                         "SceneRenderer:BlurMainCamera", "SceneRenderer:CustomSSAOFeature",
-                                        "SceneRenderer:ScreenSpacePlanarReflectionFeature", "UIRenderer:UI",
+                                        "SceneRenderer:ScreenSpacePlanarReflectionFeature",
+                                        "SceneRenderer:CustomShadowRenderFeature", "UIRenderer:UI",
                                         "UIRenderer:BlurUICamera", "UIRenderer:UIFeature", "UIRenderer:UI3DFeature"}));
     auto* ui = dynamic_cast<CustomRenderFeature*>(asset.rendererDataList[1]->rendererFeatures[0].get());
     ASSERT_NE(ui, nullptr);
