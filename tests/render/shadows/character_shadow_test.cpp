@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -169,9 +170,25 @@ protected:
         return data;
     }
 
+    // A renderer drawn by the caster pass of the character shaders.
+    engine::Renderer* MakeCaster(const std::string& name, glm::vec3 position, int layer) {
+        if (!casterMaterial_) {
+            casterShader_ = engine::Shader::Create("Character", {"SelfShadowCaster"});
+            casterMaterial_ = engine::Material::Create("Character", casterShader_.get());
+        }
+        auto* go = engine::SceneObject::Create(name);
+        go->SetLayer(layer);
+        go->transform()->SetLocalPosition(position);
+        auto* r = go->AddComponent<engine::Renderer>();
+        r->sharedMaterials.emplace_back(casterMaterial_.get());
+        return r;
+    }
+
     engine::ScopedLogCapture log;
 
 private:
+    std::unique_ptr<engine::Shader> casterShader_;
+    std::unique_ptr<engine::Material> casterMaterial_;
     CustomShadowRenderFeature* feature_ = nullptr;
     std::vector<engine::VisibleLight> lights_;
     engine::CullingResults culling_;
@@ -296,6 +313,9 @@ TEST_F(CharacterShadowTest, AFramePublishesTheMapAndTheSelfShadowGlobals) {
     p.renderOffset = 3;
     DeviceTool::CharacterShadowMapSize = 512;
     MakeCharacter("a", {0.0f, 0.0f, 5.0f}, 1.0f);
+    MakeCaster("inside", {0.0f, 0.0f, 5.0f}, kCharacterLayer);
+    MakeCaster("outside", {30.0f, 0.0f, 5.0f}, kCharacterLayer);  // seen by the camera, not by the light
+    MakeCaster("scenery", {0.0f, 0.0f, 5.0f}, kOtherLayer);
 
     const engine::RenderRecord& frame = Frame();
     EXPECT_EQ(Passes(), (std::vector<std::string>{"51 Fill Light Render Pass", "200 CharacterSelfShadowPass",
@@ -351,6 +371,21 @@ TEST_F(CharacterShadowTest, AFramePublishesTheMapAndTheSelfShadowGlobals) {
             sawBias = c.command.vector.x == 2.5f;
     EXPECT_TRUE(sawBias);
     EXPECT_FALSE(CustomShadowUtils::useCharacterShadowToScene);
+    // Only the casters on the character layers inside the light's frustum are drawn into the map.
+    std::vector<std::string> drawn;
+    for (const auto& d : frame.draws)
+        if (d.pass == 1)
+            for (const std::string& n : frame.DrawnNames(d)) drawn.push_back(n);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"inside"}));
+    // Without exact culling the camera's own results are drawn from.
+    p.perfectCullingForShadowCasters = false;
+    Frame();
+    drawn.clear();
+    for (const auto& d : engine::RenderPipeline::LastFrame().draws)
+        if (d.pass == 1)
+            for (const std::string& n : engine::RenderPipeline::LastFrame().DrawnNames(d)) drawn.push_back(n);
+    std::sort(drawn.begin(), drawn.end());
+    EXPECT_EQ(drawn, (std::vector<std::string>{"inside", "outside"}));
 }
 
 TEST_F(CharacterShadowTest, SwitchesDecideWhichPassesRun) {
