@@ -21,6 +21,7 @@
 #include "render/shadows/CustomShadowRenderFeature.h"
 #include "render/volumes/Volumes.h"
 #include "render/volumes/YarvVolumeManager.h"
+#include "render/volumes/YarvVolumeRenderEvent.h"
 
 namespace {
 
@@ -32,7 +33,10 @@ constexpr int kCharacterLayer = 8;
 double steadyAllocations = -1;
 
 void BM_ShadowAddPasses(benchmark::State& state) {
+    // Every run starts from an empty world, with the volumes' per-camera hook made again.
     engine::World::Reset();
+    YarvVolumeManager<EnvironmentVolume>::Reset();
+    YarvVolumeRenderEvent::Reset();
     engine::Log::ClearSinks();
     engine::Screen::SetSize(1280, 720);
     engine::RenderPipelineAsset::Reset();
