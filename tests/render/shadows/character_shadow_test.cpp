@@ -15,6 +15,7 @@
 #include "actor/core/ActorCtrl.h"
 #include "actor/core/ActorServices.h"
 #include "engine/assets/ShaderIds.h"
+#include "engine/common/ScopeGuard.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -298,6 +299,16 @@ TEST_F(CharacterShadowTest, OrthographicMatricesBecomeTextureSpace) {
     ExpectMat(reversed, wantReversed);
     EXPECT_NEAR((reversed * nearPoint).z, 1.0f, 1e-5f);
     EXPECT_NEAR((reversed * farPoint).z, 0.0f, 1e-5f);
+
+    // A spot light's decal takes the perspective projection as drawn into a texture instead.
+    const glm::mat4 view = glm::lookAt(glm::vec3(0, 5, 0), glm::vec3(0), glm::vec3(0, 0, 1));
+    const glm::mat4 perspective = glm::perspective(glm::radians(40.0f), 1.0f, 0.1f, 30.0f);
+    engine::ShaderGlobals::SetKeyword("_ORTHOGONAL_MATRIX", true);
+    CustomShadowRenderFeature::isOrthogonalMatrix = false;
+    CharacterSceneShadowPass decal;
+    decal.Setup(view, perspective);
+    ExpectMat(decal.vpMatrix, engine::GpuProjectionMatrix(perspective, true) * view);
+    EXPECT_FALSE(ShaderGlobals::IsKeywordEnabled("_ORTHOGONAL_MATRIX"));
 }
 
 TEST_F(CharacterShadowTest, AFramePublishesTheMapAndTheSelfShadowGlobals) {
@@ -316,6 +327,14 @@ TEST_F(CharacterShadowTest, AFramePublishesTheMapAndTheSelfShadowGlobals) {
     MakeCaster("inside", {0.0f, 0.0f, 5.0f}, kCharacterLayer);
     MakeCaster("outside", {30.0f, 0.0f, 5.0f}, kCharacterLayer);  // seen by the camera, not by the light
     MakeCaster("scenery", {0.0f, 0.0f, 5.0f}, kOtherLayer);
+    p.sceneShadowIntensity = 0.3f;
+    p.zLimit = 20.0f;
+    p.fogMode = 2;
+    auto decal = engine::Shader::Create("Hidden/YarvGame/ShadowDecal", {""});
+    decal->AddColor("_Color").AddFloat("_Instensity").AddFloat("_AttenuationClip").AddMatrix("_SceneShadowWorldToClip");
+    decal->AddFloat("_ZLimit").AddInt("_FogMode").AddFloat("_FogIntensity");
+    engine::ShaderLibrary::Register(decal.get());
+    const engine::ScopeExit unregister([&decal] { engine::ShaderLibrary::Unregister(decal.get()); });
 
     const engine::RenderRecord& frame = Frame();
     EXPECT_EQ(Passes(), (std::vector<std::string>{"51 Fill Light Render Pass", "200 CharacterSelfShadowPass",
@@ -371,6 +390,21 @@ TEST_F(CharacterShadowTest, AFramePublishesTheMapAndTheSelfShadowGlobals) {
             sawBias = c.command.vector.x == 2.5f;
     EXPECT_TRUE(sawBias);
     EXPECT_FALSE(CustomShadowUtils::useCharacterShadowToScene);
+    // The decal: one full-screen draw with the block's values on its material.
+    const engine::Material* material = Feature()->sceneShadowPass->shadowMaterial.get();
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->GetColor("_Color"), glm::vec4(p.sceneShadowColor));
+    EXPECT_FLOAT_EQ(material->GetFloat("_Instensity"), 0.3f);
+    EXPECT_FLOAT_EQ(material->GetFloat("_AttenuationClip"), p.attenuationClip);
+    EXPECT_FLOAT_EQ(material->GetFloat("_ZLimit"), 20.0f);
+    EXPECT_EQ(material->GetInt("_FogMode"), 2);
+    ExpectMat(material->GetMatrix("_SceneShadowWorldToClip"), Feature()->sceneShadowPass->vpMatrix);
+    int fullScreenDraws = 0;
+    for (const auto& c : frame.commands)
+        if (c.pass == 2 && c.command.type == engine::RenderCommand::Type::DrawMesh &&
+            c.command.mesh == engine::RenderingUtils::fullscreenMesh() && c.command.material == material)
+            ++fullScreenDraws;
+    EXPECT_EQ(fullScreenDraws, 1);
     // Only the casters on the character layers inside the light's frustum are drawn into the map.
     std::vector<std::string> drawn;
     for (const auto& d : frame.draws)
