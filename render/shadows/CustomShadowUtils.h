@@ -15,9 +15,9 @@ namespace YarvGame::Rendering {
 
 class CustomShadowUtils {
 public:
-    // Whether no character shadow was drawn onto the scene for the last camera (the actors then show
-    // their circle shadows).
-    static inline bool useCharacterShadowToScene = true;
+    // Set by every camera whose shadow block applies: true when no character shadow was drawn onto
+    // the scene. The actors read it when they set up their circle shadows; off until a camera sets it.
+    static inline bool useCharacterShadowToScene = false;
     static inline engine::FrustumPlanes cameraPlanes{};
 
     // The block that applies to the camera, through its volume mask; none when no volume gives one.

@@ -78,7 +78,7 @@ protected:
         engine::SystemInfo::Reset();
         DeviceTool::Reset();
         YarvGame::Actor::ActorServices::ResetNotes();
-        CustomShadowUtils::useCharacterShadowToScene = true;
+        CustomShadowUtils::useCharacterShadowToScene = false;
         CustomShadowRenderFeature::isOrthogonalMatrix = false;
     }
 
@@ -335,6 +335,7 @@ TEST_F(CharacterShadowTest, AFramePublishesTheMapAndTheSelfShadowGlobals) {
     decal->AddFloat("_ZLimit").AddInt("_FogMode").AddFloat("_FogIntensity");
     engine::ShaderLibrary::Register(decal.get());
     const engine::ScopeExit unregister([&decal] { engine::ShaderLibrary::Unregister(decal.get()); });
+    CustomShadowUtils::useCharacterShadowToScene = true;
 
     const engine::RenderRecord& frame = Frame();
     EXPECT_EQ(Passes(), (std::vector<std::string>{"51 Fill Light Render Pass", "200 CharacterSelfShadowPass",
