@@ -15,6 +15,7 @@
 #include "actor/core/ActorCtrl.h"
 #include "actor/core/ActorServices.h"
 #include "engine/assets/ShaderIds.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/common/ScopeGuard.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -506,6 +507,9 @@ TEST_F(CharacterShadowTest, NothingForAPreviewCameraAndAnErrorEveryFrameWithoutA
 
 TEST_F(CharacterShadowTest, ActorsJoinAndLeaveTheRegistryThroughTheirSlots) {
     render::Install();
+    // Saved scene trees name the projector-shadow components too.
+    for (const char* type : {"ShadowProjector", "ShadowProjectorModule"})
+        EXPECT_NE(engine::ComponentRegistry::Default().Find(type), nullptr) << type;
     auto* feature = CustomShadowRenderFeature::Instance();
     ASSERT_NE(feature, nullptr);
     EXPECT_EQ(feature->layer, kCharacterMask);
