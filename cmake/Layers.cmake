@@ -16,6 +16,7 @@ yarv_layer_rows(
   "render"
   "platform"
   "actors and battle presentation"
+  "rendering of actors"
   "start-up"
   "start-up controller"
   "installers, tools and the client")
@@ -114,6 +115,7 @@ yarv_layer(yarv_render_sspr "render")
 yarv_layer(yarv_render_decals "render")
 yarv_layer(yarv_render_distortion "render")
 yarv_layer(yarv_render_volumetric "render")
+yarv_layer(yarv_render_projector "render")
 
 yarv_layer(yarv_platform_sdkdata "platform")
 yarv_layer(yarv_platform_display "platform")
@@ -126,6 +128,8 @@ yarv_layer(yarv_platform_diag "platform")
 yarv_layer(yarv_actor_animation "actors and battle presentation")
 yarv_layer(yarv_actor_core "actors and battle presentation")
 yarv_layer(yarv_actor_battle "actors and battle presentation")
+
+yarv_layer(yarv_render_shadows "rendering of actors")
 
 yarv_layer(yarv_startup_framework "start-up")
 yarv_layer(yarv_startup_steps "start-up")

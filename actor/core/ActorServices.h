@@ -15,15 +15,16 @@ class ActorCtrl;
 class ActorServices {
 public:
     // The character shadow feature: whether its instance exists, and its actor list.
-    static inline engine::Slot<bool()> customShadowInstance{"CustomShadowRenderFeature.Instance", "yarv_render_shadow"};
+    static inline engine::Slot<bool()> customShadowInstance{"CustomShadowRenderFeature.Instance",
+                                                            "yarv_render_shadows"};
     static inline engine::Slot<void(ActorCtrl* actor)> addCharIfNotExist{"CustomShadowRenderFeature.AddCharIfNotExist",
-                                                                         "yarv_render_shadow"};
+                                                                         "yarv_render_shadows"};
     static inline engine::Slot<void(ActorCtrl* actor)> removeChar{"CustomShadowRenderFeature.Remove",
-                                                                  "yarv_render_shadow"};
+                                                                  "yarv_render_shadows"};
 
     // Whether characters cast their own shadow onto the scene (then the circle shadow stays hidden).
     static inline engine::Slot<bool()> useCharacterShadowToScene{"CustomShadowUtils.useCharacterShadowToScene",
-                                                                 "yarv_render_shadow"};
+                                                                 "yarv_render_shadows"};
 
     static bool UseCharacterShadowToScene() {
         if (!useCharacterShadowToScene) {

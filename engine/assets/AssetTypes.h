@@ -390,6 +390,8 @@ private:
 
 // A 4 x 4 opaque white texture that lives for the process (what an unset texture property samples).
 Texture2D* WhiteTexture();
+// The same in opaque black (what a texture property is given to sample nothing).
+Texture2D* BlackTexture();
 
 // A sound clip. Its bytes are a JSON record {"length": seconds, "frequency": Hz, "channels": n}; nothing is
 // decoded, the clip only knows how long it is. Bytes that are no such record give an empty clip, with a

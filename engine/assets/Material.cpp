@@ -245,4 +245,9 @@ Texture2D* WhiteTexture() {
     return white;
 }
 
+Texture2D* BlackTexture() {
+    static Texture2D* black = new Texture2D("black", {});
+    return black;
+}
+
 }  // namespace engine

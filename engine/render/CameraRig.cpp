@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/assets/FieldSetters.h"
+#include "engine/render/Projector.h"
 
 namespace engine {
 
@@ -48,8 +49,17 @@ void RegisterRenderComponents(ComponentRegistry& r) {
     light["spotAngle"] = Float(&Light::spotAngle);
     light["innerSpotAngle"] = Float(&Light::innerSpotAngle);
     light["cullingMask"] = Int(&Light::cullingMask);
+    light["shadows"] = Enum(&Light::shadows);
     Add<MeshRenderer>(r, "MeshRenderer").fields["propertyOverrides"] = Int(&MeshRenderer::propertyOverrides);
     Add<SkinnedMeshRenderer>(r, "SkinnedMeshRenderer");
+    auto& projector = Add<Projector>(r, "Projector").fields;
+    projector["nearClipPlane"] = Float(&Projector::nearClipPlane);
+    projector["farClipPlane"] = Float(&Projector::farClipPlane);
+    projector["fieldOfView"] = Float(&Projector::fieldOfView);
+    projector["aspectRatio"] = Float(&Projector::aspectRatio);
+    projector["orthographic"] = Bool(&Projector::orthographic);
+    projector["orthographicSize"] = Float(&Projector::orthographicSize);
+    projector["ignoreLayers"] = Int(&Projector::ignoreLayers);
     Add<CameraBrain>(r, "CameraBrain");
     auto& vcam = Add<VirtualCamera>(r, "VirtualCamera").fields;
     vcam["priority"] = Int(&VirtualCamera::priority);

@@ -40,6 +40,8 @@ public:
 
 // The engine's light-type numbers, as light records pass them on.
 enum class LightType : int32_t { Spot = 0, Directional = 1, Point = 2 };
+// Whether a light casts shadows, and how soft.
+enum class LightShadows : int32_t { None = 0, Hard = 1, Soft = 2 };
 
 class Light : public Component {
 public:
@@ -53,6 +55,7 @@ public:
     float innerSpotAngle = 21.80208f;
     // Rendering layers this light reaches (renderers' rendering-layer masks are matched against it).
     int32_t cullingMask = -1;
+    LightShadows shadows = LightShadows::None;
 
     ~Light() override;
     void OnEnable() override;

@@ -167,6 +167,18 @@ void CommandBuffer::SetComputeTextureParam(ComputeShader* shader, int32_t kernel
     c.color = texture;
 }
 
+void CommandBuffer::SetGlobalMatrix(int32_t nameId, const glm::mat4& value) {
+    RenderCommand& c = Add(RenderCommand::Type::SetGlobalMatrix);
+    c.nameId = nameId;
+    c.matrix = value;
+}
+
+void CommandBuffer::SetGlobalDepthBias(float bias, float slopeBias) {
+    RenderCommand& c = Add(RenderCommand::Type::SetGlobalDepthBias);
+    c.value = bias;
+    c.vector = glm::vec4(slopeBias, 0.0f, 0.0f, 0.0f);
+}
+
 void CommandBuffer::DispatchCompute(ComputeShader* shader, int32_t kernel, int32_t x, int32_t y, int32_t z) {
     RenderCommand& c = Add(RenderCommand::Type::DispatchCompute);
     c.compute = Handle<ComputeShader>(shader);

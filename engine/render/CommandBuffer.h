@@ -44,6 +44,9 @@ struct RenderCommand {
         SetComputeTextureParam,
         DispatchCompute,
         DrawProcedural,
+        SetGlobalMatrix,
+        // value: the constant bias, vector.x: the slope-scaled bias.
+        SetGlobalDepthBias,
     };
     Type type = Type::SetRenderTarget;
     RenderTargetIdentifier color;
@@ -121,6 +124,9 @@ public:
     void Blit(RenderTargetIdentifier source, RenderTargetIdentifier dest, const Material* material = nullptr,
               int32_t pass = 0);
     void SetGlobalFloat(int32_t nameId, float value);
+    void SetGlobalMatrix(int32_t nameId, const glm::mat4& value);
+    // The depth offset every later draw is rendered with (constant and slope-scaled), until set again.
+    void SetGlobalDepthBias(float bias, float slopeBias);
     // Draws the mesh into the bound target; a shader pass of -1 draws every pass of the material.
     void DrawMesh(const Mesh* mesh, const glm::mat4& matrix, const Material* material, int32_t submeshIndex = 0,
                   int32_t shaderPass = -1);

@@ -25,6 +25,7 @@ int32_t CullLights(uint32_t cameraCullingMask, std::vector<VisibleLight>& visibl
             v.localToWorldMatrix = object->transform()->localToWorldMatrix();
             v.range = light->range;
             v.spotAngle = light->spotAngle;
+            v.shadows = light->shadows;
             v.light = light;
             if (directional && (main < 0 || light->intensity > brightest)) {
                 main = static_cast<int32_t>(visible.size());

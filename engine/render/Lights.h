@@ -22,6 +22,7 @@ struct VisibleLight {
     glm::mat4 localToWorldMatrix{1.0f};
     float range = 0.0f;
     float spotAngle = 0.0f;
+    LightShadows shadows = LightShadows::None;
     // The component it came from; none for lights made by hand.
     Light* light = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
 #include "engine/core/SceneObject.h"
@@ -120,7 +121,21 @@ void ScriptableRenderContext::BeginCamera(RenderRecord& record, size_t camera, i
     depth_ = RenderTargetIdentifier::CameraTarget();
     view_ = glm::mat4(1.0f);
     projection_ = glm::mat4(1.0f);
+    depthBias_ = slopeDepthBias_ = 0.0f;
+    cameraCulling_ = nullptr;
     scopes_.clear();
+}
+
+const CullingResults& ScriptableRenderContext::Cull(const ScriptableCullingParameters& parameters) {
+    recull_.cameraPosition = cameraCulling_ ? cameraCulling_->cameraPosition : glm::vec3(0.0f);
+    if (cameraCulling_) {
+        recull_.visibleLights = cameraCulling_->visibleLights;
+        recull_.lightIndexMap = cameraCulling_->lightIndexMap;
+        recull_.AssignCulled(*cameraCulling_, parameters);
+    } else {
+        recull_.AssignCulled(recull_, parameters);
+    }
+    return recull_;
 }
 
 void ScriptableRenderContext::EndCamera() {
@@ -206,6 +221,13 @@ void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) 
                 break;
             case RenderCommand::Type::DispatchCompute:
                 if (ComputeShader* cs = c.compute.Get()) cs->Dispatch(c.kernel, c.groups.x, c.groups.y, c.groups.z);
+                break;
+            case RenderCommand::Type::SetGlobalMatrix:
+                ShaderGlobals::SetGlobalMatrix(ShaderIds::PropertyName(c.nameId), c.matrix);
+                break;
+            case RenderCommand::Type::SetGlobalDepthBias:
+                depthBias_ = c.value;
+                slopeDepthBias_ = c.vector.x;
                 break;
         }
     }
@@ -318,6 +340,49 @@ void CullingResults::Assign(const std::vector<Item>& gathered, uint32_t cullingM
             visibleRenderers.push_back(item.renderer);
     }
     preparedFor_ = visibleRenderers.size();
+}
+
+void CullingResults::AssignCulled(const CullingResults& source, const ScriptableCullingParameters& parameters) {
+    const auto count =
+        static_cast<size_t>(std::clamp(parameters.cullingPlaneCount, 0, ScriptableCullingParameters::kMaxPlanes));
+    if (&source == this) {
+        entries_.clear();
+        visibleRenderers.clear();
+        preparedFor_ = 0;
+        return;
+    }
+    const std::vector<Entry>& from = source.entries();
+    entries_.clear();
+    visibleRenderers.clear();
+    for (const Entry& e : from) {
+        if (e.layer < 0 || e.layer > 31 || (parameters.cullingMask & (1u << e.layer)) == 0) continue;
+        if (!GeometryUtility::TestPlanesAABB(parameters.planes(), count, e.item->renderer->bounds())) continue;
+        const glm::vec3 d = e.item->position - cameraPosition;
+        entries_.push_back({e.layer, e.queue, e.renderingLayerMask, glm::dot(d, d), e.item});
+        if (visibleRenderers.empty() || visibleRenderers.back() != e.item->renderer)
+            visibleRenderers.push_back(e.item->renderer);
+    }
+    preparedFor_ = visibleRenderers.size();
+}
+
+bool CullingResults::ComputeSpotShadowMatricesAndCullingPrimitives(int32_t activeLightIndex, glm::mat4& view,
+                                                                   glm::mat4& projection) const {
+    if (activeLightIndex < 0 || static_cast<size_t>(activeLightIndex) >= visibleLights.size()) return false;
+    const VisibleLight& light = visibleLights[static_cast<size_t>(activeLightIndex)];
+    if (light.lightType != LightType::Spot) return false;
+    // The light's frame without its scale, looking down -z.
+    glm::mat4 frame = light.localToWorldMatrix;
+    for (int c = 0; c < 3; ++c) {
+        const float length = glm::length(glm::vec3(frame[c]));
+        if (length > 0.0f) frame[c] /= length;
+    }
+    glm::mat4 flip(1.0f);
+    flip[2][2] = -1.0f;
+    view = flip * glm::inverse(frame);
+    const float range = std::max(light.range, 0.02f);
+    projection = glm::perspective(glm::radians(std::clamp(light.spotAngle, 1.0f, 179.0f)), 1.0f,
+                                  std::max(range * 0.005f, 0.01f), range);
+    return true;
 }
 
 void CullingResults::Prepare() const {

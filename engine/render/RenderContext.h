@@ -14,6 +14,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/render/CommandBuffer.h"
+#include "engine/render/Culling.h"
 #include "engine/render/Lights.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/render/Renderer.h"
@@ -54,6 +55,12 @@ struct CullingResults {
     void Assign(const std::vector<Item>& gathered, uint32_t cullingMask);
     // Works the items out from visibleRenderers; draws of results made by hand do it themselves.
     void Prepare() const;
+    // The entries of `source` on a layer of the parameters' mask whose renderer's box meets every plane.
+    void AssignCulled(const CullingResults& source, const ScriptableCullingParameters& parameters);
+    // The view (looking down -z) and perspective projection a spot light's shadow is drawn with, by
+    // its slot in visibleLights; false for a slot out of range or a light that is no spot light.
+    bool ComputeSpotShadowMatricesAndCullingPrimitives(int32_t activeLightIndex, glm::mat4& view,
+                                                       glm::mat4& projection) const;
 
     // The camera's items as draws read them: what they filter by, the squared distance from the camera
     // and the item, in a small record so that the filter reads little memory.
@@ -176,11 +183,18 @@ public:
     const glm::mat4& projectionMatrix() const { return projection_; }
     // Open profiling scopes, innermost last.
     const std::vector<const std::string*>& scopes() const { return scopes_; }
+    // The depth offset draws take now (constant, slope-scaled).
+    float depthBias() const { return depthBias_; }
+    float slopeDepthBias() const { return slopeDepthBias_; }
+    // The camera's renderers culled again with other parameters (a light's view); the results stay the
+    // context's until the next call. Culls from what the camera sees.
+    const CullingResults& Cull(const ScriptableCullingParameters& parameters);
 
     // For the pipeline.
     void BeginCamera(RenderRecord& record, size_t camera, int32_t cameraId);
     void SetPass(int32_t pass) { pass_ = pass; }
     void BindTargets(RenderTargetIdentifier color, RenderTargetIdentifier depth);
+    void SetCameraCulling(const CullingResults* culling) { cameraCulling_ = culling; }
     void EndCamera();
 
 private:
@@ -202,6 +216,10 @@ private:
     RenderTargetIdentifier depth_;
     glm::mat4 view_{1.0f};
     glm::mat4 projection_{1.0f};
+    float depthBias_ = 0.0f;
+    float slopeDepthBias_ = 0.0f;
+    const CullingResults* cameraCulling_ = nullptr;
+    CullingResults recull_;
     std::vector<const std::string*> scopes_;
     std::vector<Candidate> candidates_;
 };

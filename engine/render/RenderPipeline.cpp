@@ -237,6 +237,7 @@ void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera) 
     CullingResults& culling = s.culling;
     culling.cameraPosition = camera.transform()->position();
     culling.Assign(s.gathered, static_cast<uint32_t>(camera.cullingMask));
+    context.SetCameraCulling(&culling);
 
     ScriptableRenderer& renderer = data->renderer();
     RenderingData rd;

@@ -25,7 +25,8 @@ RenderTextureFormat FormatOf(GraphicsFormat format) {
         case GraphicsFormat::R8G8B8A8_UNorm: return RenderTextureFormat::ARGB32;
         case GraphicsFormat::R32_SFloat: return RenderTextureFormat::RFloat;
         case GraphicsFormat::R16_UNorm: return RenderTextureFormat::R16;
-        case GraphicsFormat::R8_UNorm:
+        case GraphicsFormat::R8_UNorm: return RenderTextureFormat::R8;
+        case GraphicsFormat::ShadowMap: return RenderTextureFormat::Shadowmap;
         case GraphicsFormat::R32_SInt:
         case GraphicsFormat::None: break;
     }

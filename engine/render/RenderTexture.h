@@ -13,6 +13,8 @@
 
 namespace engine {
 
+enum class TextureWrapMode : int32_t { Repeat = 0, Clamp = 1 };
+
 class TemporaryRenderTexture final : public RenderTexture {
 public:
     TemporaryRenderTexture(int32_t width, int32_t height, int32_t depthBuffer, RenderTextureFormat format)
@@ -21,6 +23,9 @@ public:
     const int32_t height;
     const int32_t depthBuffer;
     const RenderTextureFormat format;
+    // How it is sampled; what it holds stays linear or not as the format says.
+    FilterMode filterMode = FilterMode::Point;
+    TextureWrapMode wrapMode = TextureWrapMode::Repeat;
     // Its size, depth buffer and format as a description.
     RenderTextureDescriptor descriptor() const;
 };

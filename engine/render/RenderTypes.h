@@ -67,6 +67,8 @@ enum class GraphicsFormat : int32_t {
     R32_SFloat = 5,
     R32_SInt = 6,
     R16_UNorm = 7,
+    // The depth-compare format shadow maps are drawn in.
+    ShadowMap = 8,
 };
 
 // The formats a render texture is asked for by; each stands for a graphics format (GraphicsFormatOf).
@@ -74,9 +76,11 @@ enum class RenderTextureFormat : int32_t {
     ARGB32 = 0,
     Depth = 1,
     ARGBHalf = 2,
+    Shadowmap = 3,
     RGB565 = 4,
     Default = 7,
     RFloat = 14,
+    R8 = 16,
     R16 = 28,
 };
 inline GraphicsFormat GraphicsFormatOf(RenderTextureFormat format) {
@@ -85,6 +89,8 @@ inline GraphicsFormat GraphicsFormatOf(RenderTextureFormat format) {
         case RenderTextureFormat::Depth: return GraphicsFormat::Depth;
         case RenderTextureFormat::RFloat: return GraphicsFormat::R32_SFloat;
         case RenderTextureFormat::R16: return GraphicsFormat::R16_UNorm;
+        case RenderTextureFormat::R8: return GraphicsFormat::R8_UNorm;
+        case RenderTextureFormat::Shadowmap: return GraphicsFormat::ShadowMap;
         case RenderTextureFormat::ARGB32:
         case RenderTextureFormat::RGB565:
         case RenderTextureFormat::Default: break;

@@ -14,11 +14,12 @@ namespace engine {
 
 namespace {
 
-constexpr size_t kFormats = 8;
+constexpr size_t kFormats = 9;
 
 struct Device {
     bool compute = true;
     bool asyncReadback = true;
+    bool reversedZ = false;
     std::array<bool, kFormats> renderTexture{};
     std::array<bool, kFormats> randomWrite{};
     // Render-texture formats a device left out; every other one is supported.
@@ -96,10 +97,13 @@ int32_t SystemInfo::graphicsShaderLevel() { return TheDevice().shaderLevel; }
 void SystemInfo::SetGraphicsShaderLevel(int32_t level) { TheDevice().shaderLevel = level; }
 int32_t SystemInfo::supportedRenderTargetCount() { return TheDevice().renderTargets; }
 void SystemInfo::SetSupportedRenderTargetCount(int32_t count) { TheDevice().renderTargets = count; }
+bool SystemInfo::usesReversedZBuffer() { return TheDevice().reversedZ; }
+void SystemInfo::SetUsesReversedZBuffer(bool reversed) { TheDevice().reversedZ = reversed; }
 void SystemInfo::Reset() {
     Device& d = TheDevice();
     d.compute = true;
     d.asyncReadback = true;
+    d.reversedZ = false;
     d.renderTexture.fill(true);
     d.randomWrite.fill(true);
     d.textureFormatsMissing.clear();

@@ -31,6 +31,9 @@ public:
     static void SetGraphicsShaderLevel(int32_t level);
     static int32_t supportedRenderTargetCount();
     static void SetSupportedRenderTargetCount(int32_t count);
+    // Whether the device's depth buffer runs from 1 (near) to 0 (far); off until a device says so.
+    static bool usesReversedZBuffer();
+    static void SetUsesReversedZBuffer(bool reversed);
     static void Reset();
 };
 

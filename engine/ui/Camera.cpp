@@ -41,7 +41,11 @@ Camera::Camera(const Camera& other)
       cullingMask(other.cullingMask),
       clearFlags(other.clearFlags),
       depthTextureMode(other.depthTextureMode),
+      backgroundColor(other.backgroundColor),
+      allowHDR(other.allowHDR),
+      allowMSAA(other.allowMSAA),
       renderCount_(other.renderCount_),
+      aspect_(other.aspect_),
       replacementShader_(other.replacementShader_),
       replacementTag_(other.replacementTag_) {}
 
@@ -62,7 +66,10 @@ void Camera::OnDisable() {
 
 const std::vector<Camera*>& Camera::allCameras() { return Listed(); }
 
-float Camera::aspect() const { return Screen::height() > 0 ? float(Screen::width()) / float(Screen::height()) : 1.0f; }
+float Camera::aspect() const {
+    if (aspect_ > 0.0f) return aspect_;
+    return Screen::height() > 0 ? float(Screen::width()) / float(Screen::height()) : 1.0f;
+}
 
 glm::mat4 Camera::projectionMatrix() const {
     if (orthographic) {

@@ -38,6 +38,9 @@ public:
     int32_t cullingMask = -1;  // layers drawn; 0 draws nothing
     CameraClearFlags clearFlags = CameraClearFlags::Skybox;
     DepthTextureMode depthTextureMode = DepthTextureMode::None;
+    glm::vec4 backgroundColor{0.19f, 0.3f, 0.47f, 0.0f};
+    bool allowHDR = true;
+    bool allowMSAA = true;
 
     // Renders every object with `shader` where its tag `replacementTag` matches (recorded).
     void SetReplacementShader(Handle<Shader> shader, std::string replacementTag);
@@ -45,8 +48,10 @@ public:
     Shader* replacementShader() const { return replacementShader_.Get(); }
     const std::string& replacementTag() const { return replacementTag_; }
 
-    // Width over height of what the camera draws: the screen's.
+    // Width over height of what the camera draws: the screen's, unless one was set.
     float aspect() const;
+    void SetAspect(float aspect) { aspect_ = aspect; }
+    void ResetAspect() { aspect_ = 0.0f; }
     glm::mat4 projectionMatrix() const;
     // Screen pixels (origin lower left) with the distance from the camera in z, and back.
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
@@ -76,6 +81,7 @@ public:
 
 private:
     int renderCount_ = 0;
+    float aspect_ = 0.0f;
     Handle<Shader> replacementShader_;
     std::string replacementTag_;
     bool listed_ = false;

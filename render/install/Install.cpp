@@ -1,5 +1,7 @@
 #include "render/install/Install.h"
 
+#include "actor/core/ActorServices.h"
+#include "engine/layers/LayerMask.h"
 #include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
 #include "platform/diag/OverdrawFeature.h"
@@ -10,6 +12,9 @@
 #include "render/features/CustomRenderFeature.h"
 #include "render/features/DepthOnlyWithoutClearFeature.h"
 #include "render/forward_plus/ForwardPlusLayer.h"
+#include "render/projector/ShadowProjectorModule.h"
+#include "render/shadows/CustomShadowRenderFeature.h"
+#include "render/shadows/CustomShadowUtils.h"
 #include "render/ssao/ScreenSpaceAmbientOcclusion.h"
 #include "render/sspr/ScreenSpacePlanarReflection.h"
 #include "render/tags/ConfigTag.h"
@@ -43,6 +48,30 @@ void AddCustomFeature(engine::ScriptableRendererData& data, CustomRenderType typ
     feature->m_renderType = type;
     feature->m_customDrawLightModeTags = GameLightModes();
     feature->m_customDrawLayerMask = -1;
+}
+
+void AddShadowFeature(engine::ScriptableRendererData& data) {
+    auto* feature = data.AddFeature<YarvGame::Rendering::CustomShadowRenderFeature>();
+    // The renderer asset draws the characters' layer into the map and its fill light.
+    const int32_t characters = engine::LayerMask::GetMask({"Character"});
+    feature->layer = characters;
+    feature->fillLightLayerMask = characters;
+}
+
+// The actors reach the character shadow registry through these.
+void FillActorShadowSlots() {
+    using YarvGame::Actor::ActorCtrl;
+    using YarvGame::Actor::ActorServices;
+    using YarvGame::Rendering::CustomShadowRenderFeature;
+    ActorServices::customShadowInstance.Fill([] { return CustomShadowRenderFeature::Instance() != nullptr; });
+    ActorServices::addCharIfNotExist.Fill([](ActorCtrl* actor) {
+        if (auto* feature = CustomShadowRenderFeature::Instance()) feature->AddCharIfNotExist(actor);
+    });
+    ActorServices::removeChar.Fill([](ActorCtrl* actor) {
+        if (auto* feature = CustomShadowRenderFeature::Instance()) feature->Remove(actor);
+    });
+    ActorServices::useCharacterShadowToScene.Fill(
+        [] { return YarvGame::Rendering::CustomShadowUtils::useCharacterShadowToScene; });
 }
 
 void AddBlurFeature(engine::ScriptableRendererData& data, BlurFeatureMode mode) {
@@ -79,6 +108,7 @@ void BuildRenderers(engine::RenderPipelineAsset& asset) {
     // Adds nothing until the debug view or its own switch turns it on; it keeps the visible-light count.
     scene->AddFeature<YarvGame::Device::OverdrawFeature>()->name = "OverdrawFeature";
     AddDistortionFeatures(*scene);
+    AddShadowFeature(*scene);
     engine::ScriptableRendererData* ui = asset.AddRenderer("UIRenderer");
     AddCustomFeature(*ui, CustomRenderType::UI, "UI");
     AddBlurFeature(*ui, BlurFeatureMode::UICamera);
@@ -98,6 +128,7 @@ void Install() {
         [] { engine::RenderPipelineAsset::Current().supportsCameraDepthTexture = false; });
     YarvGame::UIWidgets::GraphicsServices::enableFlip.Fill(
         [](bool enable) { YarvGame::Rendering::UIFeature::enableFlip = enable; });
+    FillActorShadowSlots();
     InstallVolumesAndTags();
 }
 
@@ -114,6 +145,7 @@ void InstallVolumesAndTags() {
     YarvGame::Runtime::Common::RegisterTagComponents();
     RegisterForwardPlusComponents();
     RegisterDistortionComponents();
+    RegisterProjectorComponents();
 }
 
 }  // namespace render

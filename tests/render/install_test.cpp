@@ -62,7 +62,8 @@ TEST_F(RenderInstallTest, FourRenderersWithTheSceneAndUiFeatures) {
                   "SceneRenderer:ScreenSpaceDecalFeature", "SceneRenderer:OverdrawFeature",
                   "SceneRenderer:DistortionPassFeature", "SceneRenderer:CustomTransparentDepthRenderFeature",
                   "SceneRenderer:EffectCopyDepthFeature", "SceneRenderer:VolumetricLightingRenderFeature",
-                  "UIRenderer:UI", "UIRenderer:BlurUICamera", "UIRenderer:UIFeature", "UIRenderer:UI3DFeature"}));
+                  "SceneRenderer:CustomShadowRenderFeature", "UIRenderer:UI", "UIRenderer:BlurUICamera",
+                  "UIRenderer:UIFeature", "UIRenderer:UI3DFeature"}));
     auto* ui = dynamic_cast<CustomRenderFeature*>(asset.rendererDataList[1]->rendererFeatures[0].get());
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui->m_renderType, YarvGame::Rendering::CustomRenderType::UI);

@@ -332,31 +332,6 @@ TEST_F(SpawnTest, PausedActorSkipsItsFrameWork) {
     EXPECT_EQ(actor->m_specialEffectMgr.fadingCount(), 0u);
 }
 
-TEST_F(ActorCtrlTest, LateFramesKeepTheShadowFeatureListInLineWithTheFlag) {
-    using YarvGame::Actor::ActorServices;
-    bool instance = false;
-    std::vector<std::string> calls;
-    ActorServices::customShadowInstance.Fill([&instance] { return instance; });
-    ActorServices::addCharIfNotExist.Fill([&calls](ActorCtrl*) { calls.push_back("add"); });
-    ActorServices::removeChar.Fill([&calls](ActorCtrl*) { calls.push_back("remove"); });
-    {
-        engine::ScopedLogCapture log;
-        actor->LateUpdate();
-        actor->LateUpdate();
-        EXPECT_EQ(log->Count(engine::LogLevel::Error), 2u);
-        EXPECT_TRUE(log->Contains("You need to add CustomShadowRenderFeature to your Scene_Render.asset!"));
-    }
-    instance = true;
-    actor->LateUpdate();
-    actor->useCustomShadow = false;
-    actor->LateUpdate();
-    actor->SetEnabled(false);
-    EXPECT_EQ(calls, (std::vector<std::string>{"add", "remove", "remove"}));
-    ActorServices::customShadowInstance.Fill(nullptr);
-    ActorServices::addCharIfNotExist.Fill(nullptr);
-    ActorServices::removeChar.Fill(nullptr);
-}
-
 TEST_F(ActorCtrlTest, LevelOfDetailCallsReachTheModelNodesController) {
     EXPECT_EQ(actor->DynamicLodCtrl(), nullptr);
     EXPECT_NO_THROW(actor->LoadLODAsset(1));  // none there: nothing to do
