@@ -76,6 +76,7 @@ yarv_layer(yarv_scene_escape "services above net and assets")
 yarv_layer(yarv_timeline_env "timeline runtime")
 yarv_layer(yarv_timeline_player "timeline runtime")
 yarv_layer(yarv_timeline_game_markers "timeline runtime")
+yarv_layer(yarv_timeline_tracks "timeline runtime")
 
 yarv_layer(yarv_audio_config "audio")
 yarv_layer(yarv_audio_manager "audio")

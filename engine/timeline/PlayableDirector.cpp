@@ -115,7 +115,10 @@ void PlayableDirector::BuildGraph() {
         b.mixer = track->CreateTrackMixer(*graph_, sceneObject(), clipCount);
         if (b.mixer.GetInputCount() < clipCount) b.mixer.SetInputCount(clipCount);
         for (int i = 0; i < clipCount; ++i) {
-            Playable clip = track->clips[static_cast<size_t>(i)]->CreatePlayable(*graph_, sceneObject());
+            const ClipAsset& asset = *track->clips[static_cast<size_t>(i)];
+            Playable clip = asset.CreatePlayable(*graph_, sceneObject());
+            // Mixers read a clip's progress as its time over its duration.
+            if (!clip.IsNull()) clip.SetDuration(asset.duration);
             graph_->Connect(clip, b.mixer, i, 0.0f);
             b.clips.push_back(clip);
         }

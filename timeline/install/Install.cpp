@@ -11,6 +11,7 @@
 #include "timeline/player/TrailPause.h"
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "timeline/player/YarvTmlPool.h"
+#include "timeline/tracks/MotionTrackTypes.h"
 
 namespace timeline {
 
@@ -22,6 +23,7 @@ void Install() {
     YarvTimeline::TrackMask::RegisterComponent(registry);
     YarvTimeline::TrailPause::RegisterComponent(registry);
     YarvTimeline::RegisterMarkerTypes(engine::TimelineTypeRegistry::Default(), registry);
+    YarvTimeline::RegisterMotionTrackTypes(engine::TimelineTypeRegistry::Default(), registry);
     Add<YarvTimeline::TmlAssetHolder>(registry, "TmlAssetHolder");
     auto& actor = Add<YarvTimeline::DefaultActor>(registry, "DefaultActor");
     actor.fields["forceId"] =

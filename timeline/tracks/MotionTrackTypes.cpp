@@ -1,0 +1,13 @@
+#include "timeline/tracks/MotionTrackTypes.h"
+
+#include "timeline/tracks/MovementTracks.h"
+#include "timeline/tracks/YarvPath.h"
+
+namespace YarvTimeline {
+
+void RegisterMotionTrackTypes(engine::TimelineTypeRegistry& types, engine::ComponentRegistry& components) {
+    RegisterMovementTracks(types);
+    YarvPath::RegisterComponents(components);
+}
+
+}  // namespace YarvTimeline
