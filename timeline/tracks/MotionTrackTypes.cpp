@@ -1,12 +1,14 @@
 #include "timeline/tracks/MotionTrackTypes.h"
 
 #include "timeline/tracks/MovementTracks.h"
+#include "timeline/tracks/TransformTween.h"
 #include "timeline/tracks/YarvPath.h"
 
 namespace YarvTimeline {
 
 void RegisterMotionTrackTypes(engine::TimelineTypeRegistry& types, engine::ComponentRegistry& components) {
     RegisterMovementTracks(types);
+    RegisterTransformTweenTrack(types);
     YarvPath::RegisterComponents(components);
 }
 
