@@ -1,6 +1,7 @@
 #include "timeline/tracks/MotionTrackTypes.h"
 
 #include "timeline/tracks/MovementTracks.h"
+#include "timeline/tracks/TransformCtrl.h"
 #include "timeline/tracks/TransformTween.h"
 #include "timeline/tracks/YarvPath.h"
 
@@ -9,6 +10,7 @@ namespace YarvTimeline {
 void RegisterMotionTrackTypes(engine::TimelineTypeRegistry& types, engine::ComponentRegistry& components) {
     RegisterMovementTracks(types);
     RegisterTransformTweenTrack(types);
+    RegisterTransformCtrlTrack(types);
     YarvPath::RegisterComponents(components);
 }
 

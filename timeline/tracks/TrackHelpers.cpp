@@ -91,3 +91,31 @@ bool ReadCurve(engine::AnimationCurve& into, const engine::FieldValue& value) {
 
 }  // namespace trackfields
 }  // namespace YarvTimeline
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/playables/Playable.h"
+#include "timeline/player/YarvTimelineCtrl.h"
+
+namespace YarvTimeline {
+
+YarvTimelineCtrl* PlayerOfGraph(engine::PlayableGraph& graph) {
+    engine::SceneObject* resolver = graph.GetResolver();
+    return resolver ? resolver->GetComponent<YarvTimelineCtrl>() : nullptr;
+}
+
+engine::SceneObject* ResolveReference(engine::PlayableGraph& graph, const std::string& nameOrPath) {
+    if (nameOrPath.empty()) return nullptr;
+    if (engine::SceneObject* resolver = graph.GetResolver())
+        if (engine::Transform* below = resolver->transform()->Find(nameOrPath)) return below->sceneObject();
+    return engine::SceneObject::Find(nameOrPath);
+}
+
+engine::SceneObject* CreateTrackObject(const char* name, YarvTimelineCtrl* player) {
+    engine::SceneObject* made = engine::SceneObject::Create(name);
+    made->SetHideFlags(engine::HideFlags::DontSave);
+    if (player) made->transform()->SetParent(player->transform(), true);
+    return made;
+}
+
+}  // namespace YarvTimeline

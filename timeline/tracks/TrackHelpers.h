@@ -99,3 +99,20 @@ MemberSetter<B> Curve(engine::AnimationCurve T::*member) {
 
 }  // namespace trackfields
 }  // namespace YarvTimeline
+
+namespace engine {
+class PlayableGraph;
+class SceneObject;
+}  // namespace engine
+
+namespace YarvTimeline {
+class YarvTimelineCtrl;
+
+// The player of the graph being built (on the director's object).
+YarvTimelineCtrl* PlayerOfGraph(engine::PlayableGraph& graph);
+// An authored object reference, by name or path: first below the director's object, then in the scene;
+// none for an empty name.
+engine::SceneObject* ResolveReference(engine::PlayableGraph& graph, const std::string& nameOrPath);
+// A temporary object of a track, never saved, under the player's object.
+engine::SceneObject* CreateTrackObject(const char* name, YarvTimelineCtrl* player);
+}  // namespace YarvTimeline

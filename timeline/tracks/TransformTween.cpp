@@ -22,11 +22,6 @@ bool RoughlyEqual(float a, float b) {
     return std::abs(a - b) < tolerance;
 }
 
-YarvTimelineCtrl* PlayerOf(engine::PlayableGraph& graph) {
-    engine::SceneObject* resolver = graph.GetResolver();
-    return resolver ? resolver->GetComponent<YarvTimelineCtrl>() : nullptr;
-}
-
 engine::Handle<engine::Transform> Pick(const TargetSelect& select, YarvTimelineCtrl* ctrl) {
     engine::SceneObject* picked = ctrl ? YarvTimelineUtils::GetTarget(select, ctrl) : nullptr;
     return engine::Handle<engine::Transform>(picked ? picked->transform() : nullptr);
@@ -71,7 +66,7 @@ engine::Playable YarvTransformTweenClip::CreatePlayable(engine::PlayableGraph& g
                                                         engine::SceneObject* owner) const {
     engine::Playable playable = YarvClipBase::CreatePlayable(graph, owner);
     if (auto* data = playable.GetBehaviourAs<YarvTransformTweenData>()) {
-        YarvTimelineCtrl* ctrl = PlayerOf(graph);
+        YarvTimelineCtrl* ctrl = PlayerOfGraph(graph);
         if (auto start = Pick(startSelect, ctrl)) data->startLocation = start;
         if (auto end = Pick(endSelect, ctrl)) data->endLocation = end;
     }
@@ -151,7 +146,7 @@ glm::quat YarvTransformTweenMixer::NormalizeQuaternion(const glm::quat& q) {
 engine::Playable YarvTransformTweenTrack::CreateTrackMixer(engine::PlayableGraph& graph, engine::SceneObject*,
                                                            int inputCount) const {
     return CreateMixer<YarvTransformTweenMixer>(
-        graph, inputCount, [&](YarvTransformTweenMixer& m) { m.target = Pick(targetSelect, PlayerOf(graph)); });
+        graph, inputCount, [&](YarvTransformTweenMixer& m) { m.target = Pick(targetSelect, PlayerOfGraph(graph)); });
 }
 
 void RegisterTransformTweenTrack(engine::TimelineTypeRegistry& types) {
