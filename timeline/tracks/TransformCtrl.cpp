@@ -10,6 +10,7 @@
 #include "timeline/player/TrackMask.h"
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "timeline/player/YarvTimelineUtils.h"
+#include "timeline/tracks/TransformTween.h"
 
 namespace YarvTimeline {
 
@@ -328,10 +329,10 @@ void YarvTransformCtrlMixer::OnMixerDestroy() {
 }
 
 glm::quat YarvTransformCtrlMixer::AddQuaternion(const glm::quat& q1, const glm::quat& q2) {
-    return glm::quat(q1.w + q2.w, q1.x + q2.x, q1.y + q2.y, q1.z + q2.z);
+    return YarvTransformTweenMixer::AddQuaternions(q1, q2);
 }
 glm::quat YarvTransformCtrlMixer::ScaleQuaternion(const glm::quat& q, float f) {
-    return glm::quat(q.w * f, q.x * f, q.y * f, q.z * f);
+    return YarvTransformTweenMixer::ScaleQuaternion(q, f);
 }
 
 engine::Playable YarvTransformCtrlTrack::CreateTrackMixer(engine::PlayableGraph& graph, engine::SceneObject*,
