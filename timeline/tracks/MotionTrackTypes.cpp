@@ -2,6 +2,7 @@
 
 #include "timeline/tracks/MovementTracks.h"
 #include "timeline/tracks/TransformCtrl.h"
+#include "timeline/tracks/Trajectory.h"
 #include "timeline/tracks/TransformTween.h"
 #include "timeline/tracks/YarvPath.h"
 
@@ -11,6 +12,7 @@ void RegisterMotionTrackTypes(engine::TimelineTypeRegistry& types, engine::Compo
     RegisterMovementTracks(types);
     RegisterTransformTweenTrack(types);
     RegisterTransformCtrlTrack(types);
+    RegisterTrajectoryTrack(types);
     YarvPath::RegisterComponents(components);
 }
 
