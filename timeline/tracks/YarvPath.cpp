@@ -15,6 +15,13 @@ namespace YarvTimeline {
 namespace {
 // Halves go to the even neighbour.
 float RoundEven(float v) { return std::nearbyint(v); }
+
+// The same point as Transform::TransformPoint, applied up the parents one pose at a time: paths are
+// evaluated per frame per projectile, and this skips building a matrix per level.
+glm::vec3 WorldPoint(const engine::Transform* t, glm::vec3 p) {
+    for (; t; t = t->parent()) p = t->localPosition() + t->localRotation() * (t->localScale() * p);
+    return p;
+}
 }  // namespace
 
 // ---- base ----
@@ -105,8 +112,9 @@ float YarvPathBase::PathLength() {
     return m_PathLength;
 }
 
-float YarvPathBase::StandardizePathDistance(float distance) {
-    const float length = PathLength();
+float YarvPathBase::StandardizePathDistance(float distance) { return StandardizeDistance(distance, PathLength()); }
+
+float YarvPathBase::StandardizeDistance(float distance, float length) const {
     if (length < 0.00001f) return 0.0f;
     if (Looped()) {
         distance = std::fmod(distance, length);
@@ -120,7 +128,7 @@ float YarvPathBase::ToNativePathUnits(float pos, PositionUnits units) {
     const float length = PathLength();
     if (DistanceCacheSampleStepsPerSegment() <= 0 || length < 0.0001f) return MinPos();
     if (units == PositionUnits::Normalized) pos *= length;
-    const float d = StandardizePathDistance(pos) / m_cachedDistanceStepSize;
+    const float d = StandardizeDistance(pos, length) / m_cachedDistanceStepSize;
     const float i = std::floor(d);
     if (m_DistanceToPos.empty() || i >= float(m_DistanceToPos.size() - 1)) return MaxPos();
     const size_t k = size_t(i);
@@ -211,10 +219,10 @@ YarvPath::Segment YarvPath::SegmentAt(float pos) const {
 
 glm::vec3 YarvPath::EvaluatePosition(float pos) const {
     const engine::Transform* m = transform();
-    if (m_Waypoints.empty()) return m->TransformPoint(m->position());
+    if (m_Waypoints.empty()) return WorldPoint(m, m->position());
     const Segment s = SegmentAt(pos);
     const glm::vec3 local = s.a == s.b ? s.p[0] : SplineHelpers::Bezier3(s.t, s.p[0], s.p[1], s.p[2], s.p[3]);
-    return m->TransformPoint(local);
+    return WorldPoint(m, local);
 }
 
 glm::vec3 YarvPath::EvaluateTangent(float pos) const {

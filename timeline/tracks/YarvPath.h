@@ -74,6 +74,9 @@ protected:
     YarvPathBase(const YarvPathBase& other)
         : Component(other), m_Resolution(other.m_Resolution), m_Appearance(other.m_Appearance) {}
 
+    // With the length already read, for the per-frame conversions.
+    float StandardizeDistance(float distance, float length) const;
+
     // Empty when not built.
     std::vector<float> m_DistanceToPos;
     std::vector<float> m_PosToDistance;
