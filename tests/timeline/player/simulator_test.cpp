@@ -12,6 +12,8 @@
 #include "engine/core/World.h"
 #include "engine/particles/ParticleControlPlayable.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "timeline/player/EffectSimulator.h"
 #include "timeline/player/TimelineMonoBase.h"
 
@@ -60,6 +62,15 @@ TEST_F(SimulatorTest, TheForwarderCallsTheObjectsOwnComponentAndIgnoresTheRest) 
     EXPECT_TRUE(childHooks->got.empty()) << "a child's component follows its own root, not this call";
     EXPECT_TRUE(hidden->got.empty());
     EXPECT_EQ(TimelineMonoBaseCtrl::GetComponent(withChild), nullptr);
+}
+
+TEST_F(SimulatorTest, ScriptsCallTheHooksOfTheComponentTheyHold) {
+    auto* hooks = engine::SceneObject::Create("fx")->AddComponent<Hooks>();
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("fx", engine::LuaObject(static_cast<YarvTimeline::TimelineMonoBase*>(hooks)));
+    lua.DoString("fx:OnTimelinePrepare() fx:OnTimelinePause(true) fx:OnTimelineDestory()", "hooks.lua");
+    EXPECT_EQ(hooks->got, (std::vector<std::string>{"prepare", "pause", "destroy"}));
 }
 
 TEST_F(SimulatorTest, AnEffectGetsOnePlayablePerAnimatorAndRootSystemUnderTheTarget) {

@@ -182,6 +182,22 @@ TEST_F(MovementTest, TurnToFacesThePointAndKeepsItsRotationWhenStandingOnIt) {
     }
 }
 
+TEST_F(MovementTest, TurnToWithThreeWeightedClipsBlendsTheFirstTwo) {
+    engine::TimelineBuilder b("turn");
+    auto track = b.Track("YarvTurnToTrack", "turn").Field("operatorObject", Select(0));
+    for (int positionType : {1, 5, 3})
+        track.Clip("YarvTurnToClip", 0, 2, "YarvTurnToData", {{"targetObject", {{"target", positionType}}}});
+    Make(b);
+    env->formation.centres = {{2, {0, 0, 5}}, {-1, {5, 0, 0}}};
+    DefaultActor* owner = Actor("owner", {0, 0, 0}, 1);
+    Cast(owner, Actor("target", {-5, 0, 0}, 2));
+    ctrl->Play();
+    At(1.0);
+    // Full weight on the first: its rotation, whatever the others.
+    const glm::quat facingMinusX = glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 1, 0));
+    EXPECT_NEAR(std::abs(glm::dot(owner->TmlRot(), facingMinusX)), 1.0f, 1e-5f);
+}
+
 TEST_F(MovementTest, RotationBlendsAuthoredAnglesWithTheStartAndPutsItBack) {
     engine::TimelineBuilder b("rot");
     b.Track("YarvRotationTrack", "rot")
