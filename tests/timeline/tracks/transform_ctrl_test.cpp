@@ -7,6 +7,7 @@
 #include "engine/log/Log.h"
 #include "engine/render/VirtualCameras.h"
 #include "tests/timeline/tracks/TrackFixture.h"
+#include "timeline/player/TrackMask.h"
 
 namespace trackstest {
 namespace {
@@ -110,17 +111,25 @@ TEST_F(TransformCtrlTest, OverlappingRotationsBlendOnOneSideAndStayARotation) {
     }
 }
 
-TEST_F(TransformCtrlTest, APathClipAtTheWholeLengthStandsAtThePathsEnd) {
-    auto* pathObject = engine::SceneObject::Create("rail");
-    auto* path = pathObject->AddComponent<engine::CameraPath>();
-    path->m_Waypoints = {{0, 0, 0}, {0, 0, 3}, {4, 0, 3}};
-    engine::SceneObject* driven = Play([](auto& t) {
-        t.Clip("YarvObjectPathClip", 0, 2, "YarvObjectPathData",
-               {{"position", 7.0}, {"space", 1}, {"syncPosition", false}, {"syncRotation", false}}, {{"path", "rail"}});
-    });
-    ctrl->Play();
-    At(1.0);
-    EXPECT_THAT(driven->transform()->position(), Near3(glm::vec3(4, 0, 3), 1e-4f));
+TEST_F(TransformCtrlTest, APathClipAtTheWholeLengthStandsAtThePathsEndUnlessTheObjectOptsOut) {
+    for (bool masked : {false, true}) {
+        SetUp();
+        auto* pathObject = engine::SceneObject::Create("rail");
+        auto* path = pathObject->AddComponent<engine::CameraPath>();
+        path->m_Waypoints = {{0, 0, 0}, {0, 0, 3}, {4, 0, 3}};
+        engine::SceneObject* driven = Play([](auto& t) {
+            t.Clip("YarvObjectPathClip", 0, 2, "YarvObjectPathData",
+                   {{"position", 7.0}, {"space", 1}, {"syncPosition", false}, {"syncRotation", false}},
+                   {{"path", "rail"}});
+        });
+        driven->transform()->SetPosition({1, 1, 1});
+        if (masked) driven->AddComponent<YarvTimeline::TrackMask>()->mask = YarvTimeline::TrackMaskEnum::Path;
+        ctrl->Play();
+        At(1.0);
+        EXPECT_THAT(driven->transform()->position(), Near3(masked ? glm::vec3(1, 1, 1) : glm::vec3(4, 0, 3), 1e-4f))
+            << masked;
+        TearDown();
+    }
 }
 
 TEST_F(TransformCtrlTest, StoppingMidClipRestoresTheStartPoseAndLeavesNoProxies) {
