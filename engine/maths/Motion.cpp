@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/quaternion.hpp>
+
 namespace engine {
 
 float Motion::SmoothDamp(float current, float target, float& velocity, float smoothTime, float maxSpeed,
@@ -81,6 +84,25 @@ glm::quat Motion::Slerp(const glm::quat& a, const glm::quat& b, float t) {
     glm::quat to = b;
     if (glm::dot(a, b) < 0.0f) to = -b;
     return glm::normalize(glm::slerp(a, to, t));
+}
+
+glm::quat Motion::Nlerp(const glm::quat& a, const glm::quat& b, float t) {
+    t = Clamp01(t);
+    const glm::quat to = glm::dot(a, b) < 0.0f ? -b : b;
+    glm::quat q(a.w + (to.w - a.w) * t, a.x + (to.x - a.x) * t, a.y + (to.y - a.y) * t, a.z + (to.z - a.z) * t);
+    const float length = glm::length(q);
+    return length > 1e-12f ? q / length : glm::quat(1, 0, 0, 0);
+}
+
+glm::quat Motion::LookRotation(const glm::vec3& forward, const glm::vec3& up) {
+    const float length = glm::length(forward);
+    if (!(length > 1e-12f)) return glm::quat(1, 0, 0, 0);
+    const glm::vec3 f = forward / length;
+    glm::vec3 r = glm::cross(up, f);
+    if (glm::length(r) < 1e-6f) return glm::rotation(glm::vec3(0, 0, 1), f);
+    r = glm::normalize(r);
+    const glm::vec3 u = glm::cross(f, r);
+    return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
 }
 
 }  // namespace engine

@@ -26,6 +26,11 @@ struct Motion {
     static glm::vec3 Slerp(const glm::vec3& a, const glm::vec3& b, float t);
     // Rotations by the shorter way, t clamped to 0..1.
     static glm::quat Slerp(const glm::quat& a, const glm::quat& b, float t);
+    // The straight blend of two rotations by the shorter way, normalised; t clamped to 0..1.
+    static glm::quat Nlerp(const glm::quat& a, const glm::quat& b, float t);
+    // The rotation that turns local forward (0, 0, 1) onto `forward` with local up kept toward `up`; identity
+    // for a zero direction. A forward along `up` turns by the shortest arc instead.
+    static glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = glm::vec3(0, 1, 0));
 
     static float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 };

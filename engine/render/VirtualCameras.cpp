@@ -7,6 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/maths/Motion.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Camera.h"
 
@@ -69,6 +70,86 @@ glm::vec3 CameraPath::EvaluateLocalPositionAtUnit(float pos) const {
 
 glm::vec3 CameraPath::EvaluatePositionAtUnit(float pos) const {
     return transform()->TransformPoint(EvaluateLocalPositionAtUnit(pos));
+}
+
+namespace {
+// Waypoint i in the world.
+glm::vec3 WorldWaypoint(const CameraPath& path, size_t i) {
+    return path.transform()->TransformPoint(path.m_Waypoints[i % path.m_Waypoints.size()]);
+}
+size_t SegmentCount(const CameraPath& path) {
+    const size_t n = path.m_Waypoints.size();
+    if (n < 2) return 0;
+    return path.m_Looped ? n : n - 1;
+}
+float SegmentLength(const CameraPath& path, size_t i) {
+    return glm::length(WorldWaypoint(path, i + 1) - WorldWaypoint(path, i));
+}
+float StandardizePathPos(const CameraPath& path, float pos) {
+    const float max = path.MaxPos();
+    if (!(max > 0.0f) || !std::isfinite(pos)) return 0.0f;
+    if (!path.m_Looped) return std::clamp(pos, 0.0f, max);
+    pos = std::fmod(pos, max);
+    return pos < 0.0f ? pos + max : pos;
+}
+}  // namespace
+
+float CameraPath::PathLength() const {
+    float length = 0.0f;
+    for (size_t i = 0, n = SegmentCount(*this); i < n; ++i) length += SegmentLength(*this, i);
+    return length;
+}
+
+float CameraPath::FromPathNativeUnits(float pos, PositionUnits units) const {
+    if (units == PositionUnits::PathUnits) return pos;
+    const size_t segments = SegmentCount(*this);
+    const float p = StandardizePathPos(*this, pos);
+    float distance = 0.0f;
+    for (size_t i = 0; i < segments; ++i) {
+        const float length = SegmentLength(*this, i);
+        if (p < float(i + 1)) {
+            distance += length * (p - float(i));
+            break;
+        }
+        distance += length;
+    }
+    if (units == PositionUnits::Distance) return distance;
+    const float total = PathLength();
+    return total < 0.0001f ? 0.0f : distance / total;
+}
+
+float CameraPath::ToNativePathUnits(float pos, PositionUnits units) const {
+    if (units == PositionUnits::PathUnits) return pos;
+    const float total = PathLength();
+    if (total < 0.0001f || !std::isfinite(pos)) return MinPos();
+    float d = units == PositionUnits::Normalized ? pos * total : pos;
+    if (m_Looped) {
+        d = std::fmod(d, total);
+        if (d < 0.0f) d += total;
+    }
+    d = std::clamp(d, 0.0f, total);
+    const size_t segments = SegmentCount(*this);
+    for (size_t i = 0; i < segments; ++i) {
+        const float length = SegmentLength(*this, i);
+        if (d <= length && length > 0.0f) return float(i) + d / length;
+        d -= length;
+    }
+    return MaxPos();
+}
+
+glm::vec3 CameraPath::EvaluatePositionAtUnit(float pos, PositionUnits units) const {
+    return EvaluatePositionAtUnit(ToNativePathUnits(pos, units));
+}
+
+glm::quat CameraPath::EvaluateOrientationAtUnit(float pos, PositionUnits units) const {
+    const size_t segments = SegmentCount(*this);
+    const glm::quat own = transform()->rotation();
+    if (segments == 0) return own;
+    const float p = StandardizePathPos(*this, ToNativePathUnits(pos, units));
+    const size_t i = std::min(static_cast<size_t>(p), segments - 1);
+    const glm::vec3 direction = WorldWaypoint(*this, i + 1) - WorldWaypoint(*this, i);
+    if (glm::dot(direction, direction) < 1e-10f) return own;
+    return Motion::LookRotation(direction, own * glm::vec3(0, 1, 0));
 }
 
 glm::vec3 TrackedDolly::Position(const VirtualCamera&, const glm::vec3& current) const {

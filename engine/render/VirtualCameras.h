@@ -81,6 +81,18 @@ public:
     // Clamped to the path (wrapped when looped); the object's position without waypoints.
     glm::vec3 EvaluatePositionAtUnit(float pos) const;
     glm::vec3 EvaluateLocalPositionAtUnit(float pos) const;
+
+    // Positions along the path in other units: waypoint units, world distance from the start, or 0..1 of
+    // the whole length.
+    enum class PositionUnits : int32_t { PathUnits = 0, Distance = 1, Normalized = 2 };
+    // In world units, the object's scale included; 0 without two waypoints.
+    float PathLength() const;
+    float ToNativePathUnits(float pos, PositionUnits units) const;
+    float FromPathNativeUnits(float pos, PositionUnits units) const;
+    glm::vec3 EvaluatePositionAtUnit(float pos, PositionUnits units) const;
+    // Local forward along the segment there, local up toward the object's up; the object's rotation
+    // where the path has no direction.
+    glm::quat EvaluateOrientationAtUnit(float pos, PositionUnits units) const;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<CameraPath>(*this); }
 };
 

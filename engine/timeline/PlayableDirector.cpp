@@ -117,8 +117,8 @@ void PlayableDirector::BuildGraph() {
         for (int i = 0; i < clipCount; ++i) {
             const ClipAsset& asset = *track->clips[static_cast<size_t>(i)];
             Playable clip = asset.CreatePlayable(*graph_, sceneObject());
-            // Mixers read a clip's progress as its playable's time over its duration.
-            clip.SetDuration(asset.duration);
+            // Mixers read a clip's progress as its time over its duration.
+            if (!clip.IsNull()) clip.SetDuration(asset.duration);
             graph_->Connect(clip, b.mixer, i, 0.0f);
             b.clips.push_back(clip);
         }

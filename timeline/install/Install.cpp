@@ -12,6 +12,7 @@
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "timeline/player/YarvTmlPool.h"
 #include "timeline/tracks/Tracks.h"
+#include "timeline/tracks/MotionTrackTypes.h"
 
 namespace timeline {
 
@@ -24,6 +25,7 @@ void Install() {
     YarvTimeline::TrailPause::RegisterComponent(registry);
     YarvTimeline::RegisterMarkerTypes(engine::TimelineTypeRegistry::Default(), registry);
     YarvTimeline::RegisterTrackTypes(engine::TimelineTypeRegistry::Default());
+    YarvTimeline::RegisterMotionTrackTypes(engine::TimelineTypeRegistry::Default(), registry);
     Add<YarvTimeline::TmlAssetHolder>(registry, "TmlAssetHolder");
     auto& actor = Add<YarvTimeline::DefaultActor>(registry, "DefaultActor");
     actor.fields["forceId"] =

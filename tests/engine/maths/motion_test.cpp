@@ -61,6 +61,29 @@ TEST(MotionTest, SlerpTurnsKeepsLengthAndNeverGivesNaN) {
     EXPECT_EQ(Motion::Slerp({1, 0, 0}, {0, 1, 0}, 3.0f), Motion::Slerp({1, 0, 0}, {0, 1, 0}, 1.0f));
 }
 
+TEST(MotionTest, LookRotationTurnsForwardOntoTheDirectionWithUpKept) {
+    struct Case {
+        glm::vec3 forward;
+        glm::vec3 up;  // where local up ends
+    };
+    for (Case c : {Case{{1, 0, 0}, {0, 1, 0}}, Case{{0, 0, -3}, {0, 1, 0}},
+                   Case{{1, 1, 0}, {-0.70710677f, 0.70710677f, 0}}, Case{{0, 2, 0}, {0, 0, -1}}}) {
+        const glm::quat q = Motion::LookRotation(c.forward);
+        EXPECT_LT(glm::length(q * glm::vec3(0, 0, 1) - glm::normalize(c.forward)), 1e-5f);
+        EXPECT_LT(glm::length(q * glm::vec3(0, 1, 0) - c.up), 1e-5f);
+    }
+    EXPECT_EQ(Motion::LookRotation(glm::vec3(0.0f)), glm::quat(1, 0, 0, 0));
+}
+
+TEST(MotionTest, NlerpTakesTheShorterWayAndStaysNormalised) {
+    const glm::quat a(1, 0, 0, 0);
+    const glm::quat quarter = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+    const glm::quat half = Motion::Nlerp(a, -quarter, 0.5f);
+    EXPECT_NEAR(glm::length(half), 1.0f, 1e-6f);
+    EXPECT_NEAR(std::abs(glm::dot(half, glm::angleAxis(glm::radians(45.0f), glm::vec3(0, 1, 0)))), 1.0f, 1e-6f);
+    EXPECT_EQ(Motion::Nlerp(a, quarter, -1.0f), a);
+}
+
 TEST(PlaneTest, RaycastAheadBehindAndParallel) {
     const engine::Plane plane({0, 0, 1}, {0, 0, 5});
     float enter = 0.0f;
