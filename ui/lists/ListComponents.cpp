@@ -1,7 +1,11 @@
 #include "ui/lists/ListComponents.h"
 
 #include "engine/assets/FieldSetters.h"
+#include "engine/ui/UiComponents.h"
+#include "ui/lists/CurveLayout.h"
 #include "ui/lists/DiffSizeContentItem.h"
+#include "ui/lists/PickerScrollRect.h"
+#include "ui/lists/ScrollRectCurve.h"
 #include "ui/lists/PrefabHelper.h"
 #include "ui/lists/UIGroupWarpContent.h"
 #include "ui/lists/UIRingWrapContent.h"
@@ -44,6 +48,38 @@ void RegisterListComponents(engine::ComponentRegistry& r) {
 
     engine::fields::Add<DiffSizeContentItem>(r, "DiffSizeContentItem").fields["text"] =
         engine::fields::Member(&DiffSizeContentItem::textPath);
+
+    using C = ScrollRectCurve;
+    auto& curve = engine::fields::Add<C>(r, "ScrollRectCurve").fields;
+    curve["arrangement"] = engine::fields::Member(&C::arrangement);
+    curve["maxPerLine"] = engine::fields::Member(&C::maxPerLine);
+    curve["cellWidth"] = engine::fields::Member(&C::cellWidth);
+    curve["cellHeight"] = engine::fields::Member(&C::cellHeight);
+    curve["cellWidthSpace"] = engine::fields::Member(&C::cellWidthSpace);
+    curve["cellHeightSpace"] = engine::fields::Member(&C::cellHeightSpace);
+    curve["viewCount"] = engine::fields::Member(&C::viewCount);
+    curve["visibleCount"] = engine::fields::Member(&C::visibleCount);
+    curve["FixMaxCount"] = engine::fields::Member(&C::FixMaxCount);
+    curve["deleteLastSpace"] = engine::fields::Member(&C::deleteLastSpace);
+    curve["ChangeItemSize"] = engine::fields::Member(&C::ChangeItemSize);
+    curve["midOffsetPositive"] = engine::fields::Member(&C::midOffsetPositive);
+    curve["midOffsetNegative"] = engine::fields::Member(&C::midOffsetNegative);
+    curve["scrollRect"] = engine::fields::Member(&C::scrollRectPath);
+    curve["content"] = engine::fields::Member(&C::contentPath);
+    curve["goItemPrefab"] = engine::fields::Member(&C::goItemPrefabPath);
+
+    using L = CurveLayout;
+    auto& layout = engine::fields::Add<L>(r, "CurveLayout").fields;
+    layout["needUpdateSibling"] = engine::fields::Member(&L::needUpdateSibling);
+    layout["scaleFactor"] = engine::fields::Member(&L::scaleFactor);
+    layout["rangeFactor"] = engine::fields::Member(&L::rangeFactor);
+    layout["unit"] = engine::fields::Member(&L::unitPath);
+
+    using P = PickerScrollRect;
+    auto& picker = engine::fields::Add<P>(r, "PickerScrollRect");
+    engine::AddScrollRectFields(picker);
+    picker.fields["slipVelocityRate"] = engine::fields::Member(&P::slipVelocityRate);
+    picker.fields["autoScrollSeconds"] = engine::fields::Member(&P::autoScrollSeconds);
 
     using G = UIGroupWarpContent;
     auto& grouped = engine::fields::Add<G>(r, "UIGroupWarpContent").fields;
