@@ -126,6 +126,30 @@ TEST_F(RingWrapTest, ADragAroundTheOriginTurnsTheTarget) {
     EXPECT_NEAR(ring->CurrentAngle(), 90.0f, 0.2f);
 }
 
+TEST_F(RingWrapTest, ANewViewportTakesTheDragsAndReappliesTheTurn) {
+    ring->InitItem(10);
+    engine::Transform* first = ring->Items()[0].ItemObj->transform();
+    const glm::vec3 placed = first->localPosition();
+    first->SetLocalPosition({5, 5, 0});
+    // A viewport off to the right of the list's own rectangle.
+    auto* area = SceneObject::Create("Area", view->transform())->AddComponent<engine::RectTransform>();
+    area->SetSizeDelta({600, 400});
+    area->SetAnchoredPosition({200, 0});
+    ring->SetViewport(area);
+    EXPECT_EQ(ring->viewport(), area);
+    EXPECT_EQ(first->localPosition(), placed);
+    ring->SetShowType(1);
+    const glm::vec2 centre = area->transform()->position();
+    engine::PointerEventData d;
+    d.position = centre + glm::vec2(0, 100);
+    engine::Pointer::BeginDrag(view, d);
+    d.position = centre + glm::vec2(100, 0);
+    d.delta = {100, -100};
+    engine::Pointer::Drag(view, d);
+    // A quarter turn about the new area's centre (about the list's own it would be about 27 degrees).
+    EXPECT_NEAR(ring->TargetAngle(), 90.0f, 1e-3);
+}
+
 TEST(AngleBoundsTest, KeepsItsExtentsWhenMoved) {
     YarvGame::UI::AngleBounds b(90, 210);
     EXPECT_FLOAT_EQ(b.center(), 150.0f);

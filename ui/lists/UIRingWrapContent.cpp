@@ -262,6 +262,11 @@ void UIRingWrapContent::UpdateItemData(int32_t n, const engine::LuaFunction& fn)
          engine::LuaObject(object), n - 1});
 }
 
+void UIRingWrapContent::SetViewport(engine::RectTransform* area) {
+    m_Viewport = engine::Handle<engine::RectTransform>(area);
+    SetDirtyCaching();
+}
+
 void UIRingWrapContent::SetDirtyCaching() {
     CalculateBaseValue();
     m_fPrevCurContentAngle = m_fCurContentAngle + 1.0f;  // applied again even when unchanged
@@ -275,6 +280,7 @@ YARV_LUA_PUBLISH(YarvGame_UI_UIRingWrapContent) {
     engine::LuaClass<UIRingWrapContent>("UIRingWrapContent")
         .Base<engine::Component>()
         .Method("InitItem", &UIRingWrapContent::InitItem)
+        .Property("viewport", &UIRingWrapContent::viewport, &UIRingWrapContent::SetViewport)
         .Method("ReCreateAll", &UIRingWrapContent::ReCreateAll)
         .Method("AddItem", &UIRingWrapContent::AddItem)
         .Method("DelItem", &UIRingWrapContent::DelItem)

@@ -104,6 +104,9 @@ public:
     void SetShowType(int32_t t) { m_ShowType = ShowType(t == 1 ? 1 : 0); }
     void setDataCount(int32_t n) { m_iDataCount = n; }
     void SetDirtyCaching();
+    // A new drag area takes effect at once: the bounds are worked out again and the turn applied.
+    engine::RectTransform* viewport() const { return m_Viewport.Get(); }
+    void SetViewport(engine::RectTransform* area);
 
     // ---- read access ----
     glm::vec3 getLocalPositionByIndex(int32_t index) const;
