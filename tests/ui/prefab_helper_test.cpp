@@ -8,6 +8,9 @@
 #include "engine/log/Log.h"
 #include "engine/script/LuaState.h"
 #include "engine/ui/Layout.h"
+#include "actor/install/Install.h"
+#include "assets/resource/ResourceModule.h"
+#include "tests/assets/resource/FakeLoader.h"
 #include "tests/ui/ListFixture.h"
 #include "ui/lists/PrefabHelper.h"
 
@@ -169,6 +172,34 @@ TEST_F(UIPrefabHelperTest, ASwitchReturnsEveryParkedPoolItem) {
     EXPECT_EQ(helper->ReuseCount(), 0u);
     EXPECT_TRUE(helper->Items().empty());
     EXPECT_EQ(pool->GetActiveCount(), 0);
+}
+
+// A fill by name waits for its template to load; by then the helper may have switched template or gone.
+TEST_F(UIPrefabHelperTest, ALateFillByNameAfterASwitchOrTheHelpersEndDoesNothing) {
+    auto loader = std::make_shared<restest::FakeLoader>();
+    loader->AddTemplate("Late");
+    loader->AddTemplate("Next");
+    YarvGame::ResourceModule::SetLoader(loader);
+    // Pools made on arrival hang under the client's shared prefab root.
+    actor::Install();
+
+    helper->InitByPrefabName("Late", 3);
+    helper->InitByPrefabName("Next", 2);
+    loader->DeliverAll();
+
+    EXPECT_EQ(Seen(), "Next0:0:0;Next1:1:0;") << "only the template asked for last fills the list";
+    ASSERT_EQ(helper->Items().size(), 2u);
+
+    auto* other = SceneObject::Create("Other", view->transform())->AddComponent<UIPrefabHelper>();
+    other->m_content = engine::Handle<SceneObject>(SceneObject::Create("OtherContent", view->transform()));
+    other->onInitializeItemLua = lua.GetFunction("onItem");
+    YarvGame::YarvPrefabPool::Clear("Late");
+    other->InitByPrefabName("Late", 4);
+    engine::DestroyImmediate(other->sceneObject());
+    EXPECT_NO_THROW(loader->DeliverAll());
+    EXPECT_EQ(Seen(), "");
+    YarvGame::ResourceModule::SetLoader(nullptr);
+    YarvGame::YarvPrefabPool::defaultParent.Clear();
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include "host/frame/GameManager.h"
 #include "host/frame/StartUpCommand.h"
 #include "tests/ui_widgets/BubbleFixture.h"
+#include "engine/layers/LayerMask.h"
+#include "ui/lists/PrefabHelper.h"
+#include "ui/root/UIManager.h"
 #include "ui/root/UiServices.h"
 #include "ui_widgets/bubbles/WorldFollow.h"
 #include "ui_widgets/install/InstallUiWidgets.h"
@@ -253,6 +256,37 @@ TEST_F(ScriptSurfaceTest, ScriptsReachTheOverlayAndTheWorldFollowingParts) {
     EXPECT_EQ(bar->offset, glm::vec3(1, 2, 3));
     EXPECT_TRUE(look->ConstrainX);
     EXPECT_EQ(hp->FollowSceneObject.Get(), go);
+}
+
+// Items of a list helper with the layer rule on take the 3D interface layer under the bubble root and the
+// interface layer under the UI canvas; the bubble root comes from the running client's installer.
+TEST_F(ScriptSurfaceTest, ListItemsTakeTheLayerOfTheRootTheyHangUnder) {
+    YarvGame::UI::InstallUiWidgets();
+    engine::SceneObject* bubbleRoot = Manager()->root()->sceneObject();
+    YarvGame::UI::BuiltInCanvas::Register();
+    ASSERT_NE(YarvGame::UIManager::GetInst(), nullptr);
+    engine::SceneObject* canvas = YarvGame::UIManager::UICanvasObj();
+    ASSERT_NE(canvas, nullptr);
+    engine::SceneObject* item = engine::SceneObject::CreateTemplate("Item");
+    auto fill = [&](engine::SceneObject* under) {
+        auto* holder = engine::SceneObject::Create("List", under->transform());
+        auto* helper = holder->AddComponent<YarvGame::UI::UIPrefabHelper>();
+        helper->m_content = engine::Handle<engine::SceneObject>(holder);
+        helper->m_autoSetLayer = true;
+        helper->m_itemPrefabs = {engine::Handle<engine::SceneObject>(item)};
+        helper->InitByIndex(0, 2);
+        std::vector<int> layers;
+        for (const auto& i : helper->Items()) layers.push_back(i.ItemGo->layer());
+        return layers;
+    };
+    const int threeD = engine::LayerMask::NameToLayer("3DUI");
+    const int ui = engine::LayerMask::NameToLayer("UI");
+    ASSERT_GE(threeD, 0);
+    ASSERT_NE(threeD, ui);
+    EXPECT_EQ(fill(bubbleRoot), (std::vector<int>{threeD, threeD}));
+    EXPECT_EQ(fill(canvas), (std::vector<int>{ui, ui}));
+    LuaFramework::StartUpCommand::ClearProvidedManagers();
+    LuaFramework::GameManager::ClearModuleProviders();
 }
 
 }  // namespace
