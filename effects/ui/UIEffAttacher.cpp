@@ -287,7 +287,7 @@ YARV_LUA_PUBLISH(YarvGame_Effects_UIEffAttacher) {
         .Field("EffectScale", &UIEffAttacher::EffectScale)
         .Field("SceneObjectCtrl", &UIEffAttacher::SceneObjectCtrl)
         .Field("EffectParents", &UIEffAttacher::EffectParents);
-    engine::LuaClass<Node>("Node")
+    engine::LuaClass<Node>("UIMultiEffAttacher.Node")
         .Constructor<>()
         .Method("Play", &Node::Play)
         .Method("Stop", &Node::Stop)

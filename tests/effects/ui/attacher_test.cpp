@@ -217,7 +217,7 @@ TEST_F(AttacherTest, TheScriptsMakeNodesAndPlayThroughTheAttachers) {
     lua.SetGlobal("parent", engine::LuaObject(parents[1]));
     lua.DoString(R"(
         attacher:Play(0)
-        local node = Node.New()
+        local node = UIMultiEffAttacher.Node.New()
         node._template = templ
         node.EffectParents = { parent }
         node.InitOnAwake = false
