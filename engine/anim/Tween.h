@@ -3,8 +3,13 @@
 // stopped at once. Tweens themselves (what they move and how) belong to the code that makes them.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Object.h"
 
 namespace engine {
 
@@ -23,6 +28,24 @@ public:
     static size_t KillAll(bool complete);
     static size_t PlayingCount();
     static void Reset();
+};
+
+class Component;
+class Transform;
+
+// The package's linear tweens. Each advances once per frame on scaled time (early in the frame, before the
+// components' updates), ends at its end value and then calls its completion, and stops without a word once
+// its target is destroyed. A tween started inside a completion begins moving on the next frame.
+class Tweens {
+public:
+    // The transform's world position from where it is now to `to`.
+    static std::shared_ptr<ITween> MoveWorld(Transform& target, glm::vec3 to, float duration,
+                                             std::function<void()> onComplete = {});
+    // A float member of a component, read through `get` when the tween starts and written through `set`.
+    static std::shared_ptr<ITween> FloatTo(Component& target, std::function<float()> get,
+                                           std::function<void(float)> set, float to, float duration,
+                                           std::function<void()> onComplete = {});
+    static size_t RunningCount();
 };
 
 }  // namespace engine

@@ -12,6 +12,9 @@ namespace {
 struct KeyState {
     std::set<KeyCode> pending;
     std::set<KeyCode> down;
+    // Mouse presses are seen by the frame after the one they were made in, as keys are.
+    bool mousePending[3] = {false, false, false};
+    bool mouseDown[3] = {false, false, false};
 };
 
 KeyState& Keys() {
@@ -49,6 +52,10 @@ void Input::Step() {
     KeyState& s = Keys();
     s.down = std::move(s.pending);
     s.pending.clear();
+    for (int b = 0; b < 3; ++b) {
+        s.mouseDown[b] = s.mousePending[b];
+        s.mousePending[b] = false;
+    }
 }
 
 bool Input::touchSupported() { return Pointers().touchSupported; }
@@ -59,12 +66,21 @@ glm::vec2 Input::mousePosition() { return Pointers().mouse; }
 void Input::SetMousePosition(glm::vec2 position) { Pointers().mouse = position; }
 bool Input::GetMouseButton(int button) { return button >= 0 && button < 3 && Pointers().mouseButtons[button]; }
 void Input::SetMouseButton(int button, bool held) {
-    if (button >= 0 && button < 3) Pointers().mouseButtons[button] = held;
+    if (button < 0 || button >= 3) return;
+    if (held && !Pointers().mouseButtons[button]) {
+        Keys().mousePending[button] = true;
+        if (!Player::HasFrameSystem("input")) Player::AddFrameSystem("input", &Input::Step);
+    }
+    Pointers().mouseButtons[button] = held;
 }
+bool Input::GetMouseButtonDown(int button) { return button >= 0 && button < 3 && Keys().mouseDown[button]; }
 
 glm::vec3 Input::acceleration() { return Pointers().acceleration; }
 void Input::SetAcceleration(glm::vec3 acceleration) { Pointers().acceleration = acceleration; }
 
-void Input::Reset() { Pointers() = PointerState{}; }
+void Input::Reset() {
+    Pointers() = PointerState{};
+    for (int b = 0; b < 3; ++b) Keys().mousePending[b] = Keys().mouseDown[b] = false;
+}
 
 }  // namespace engine

@@ -65,6 +65,8 @@ public:
     // Whether a mouse button (0 left, 1 right, 2 middle) is held this frame; other numbers read false.
     static bool GetMouseButton(int button);
     static void SetMouseButton(int button, bool held);
+    // True during the frame after the one in which the button went from released to held.
+    static bool GetMouseButtonDown(int button);
     // The accelerometer's last reading, in units of gravity.
     static glm::vec3 acceleration();
     static void SetAcceleration(glm::vec3 acceleration);

@@ -57,6 +57,10 @@ int Pointer::EndDrag(SceneObject* target, const PointerEventData& data) {
     return Send<IEndDragHandler>(target, [&](IEndDragHandler& h) { h.OnEndDrag(data); });
 }
 
+int Pointer::Move(SceneObject* target, const PointerEventData& data) {
+    return Send<IPointerMoveHandler>(target, [&](IPointerMoveHandler& h) { h.OnPointerMove(data); });
+}
+
 void Pointer::Tap(SceneObject* target, const PointerEventData& data) {
     Handle<SceneObject> keep(target);
     Down(keep.Get(), data);
@@ -75,6 +79,7 @@ int SendKind(Pointer::Kind kind, SceneObject* target, const PointerEventData& da
         case Pointer::Kind::BeginDrag: return Pointer::BeginDrag(target, data);
         case Pointer::Kind::Drag: return Pointer::Drag(target, data);
         case Pointer::Kind::EndDrag: return Pointer::EndDrag(target, data);
+        case Pointer::Kind::Move: return Pointer::Move(target, data);
     }
     return 0;
 }

@@ -49,6 +49,13 @@ public:
     virtual void OnPointerClick(const PointerEventData& data) = 0;
 };
 
+// The pointer moved over the element (whether pressed or not).
+class IPointerMoveHandler {
+public:
+    virtual ~IPointerMoveHandler() = default;
+    virtual void OnPointerMove(const PointerEventData& data) = 0;
+};
+
 class IBeginDragHandler {
 public:
     virtual ~IBeginDragHandler() = default;
@@ -78,10 +85,11 @@ public:
     static int BeginDrag(SceneObject* target, const PointerEventData& data = {});
     static int Drag(SceneObject* target, const PointerEventData& data = {});
     static int EndDrag(SceneObject* target, const PointerEventData& data = {});
+    static int Move(SceneObject* target, const PointerEventData& data = {});
     // A whole tap: down, up, then click.
     static void Tap(SceneObject* target, const PointerEventData& data = {});
 
-    enum class Kind { Down, Up, Enter, Exit, Click, BeginDrag, Drag, EndDrag };
+    enum class Kind { Down, Up, Enter, Exit, Click, BeginDrag, Drag, EndDrag, Move };
     // One kind of event sent to the target or, when it has no handler of that kind, up its parent chain
     // to the first object that has one. That object, or nullptr when no handler took the event.
     static SceneObject* ExecuteHierarchy(Kind kind, SceneObject* target, const PointerEventData& data = {});

@@ -34,7 +34,7 @@ struct FrameServices {
 
     // When the scripts report readiness: analytics end of initialisation, screen-tap effect.
     static inline Slot<void()> analyticsInitEnd{"FrameServices.analyticsInitEnd", "yarv_platform_analytics"};
-    static inline Slot<void()> createClickEffect{"FrameServices.createClickEffect", "yarv_effects_click"};
+    static inline Slot<void()> createClickEffect{"FrameServices.createClickEffect", "yarv_effects_ui"};
 };
 
 }  // namespace LuaFramework

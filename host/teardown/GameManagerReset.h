@@ -18,8 +18,7 @@ class GameManager;
 class GameManagerReset {
 public:
     // What libraries still to come clear; an empty slot is skipped.
-    static inline engine::Slot<void()> uiClickEffectDestroy{"GameManagerReset.uiClickEffectDestroy",
-                                                            "yarv_effects_click"};
+    static inline engine::Slot<void()> uiClickEffectDestroy{"GameManagerReset.uiClickEffectDestroy", "yarv_effects_ui"};
     static inline engine::Slot<void()> timelinePoolClear{"GameManagerReset.timelinePoolClear", "yarv_timeline_player"};
 
     // A wait that lasts longer than this says so in the log, again after each further period.

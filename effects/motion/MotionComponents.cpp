@@ -1,0 +1,21 @@
+#include "effects/motion/MotionComponents.h"
+
+#include "effects/motion/EffectAlphaCtrl.h"
+#include "effects/motion/EffectPlayer.h"
+#include "effects/motion/ZQRFX4_ScaleCurves.h"
+#include "engine/assets/FieldSetters.h"
+
+namespace YarvGame::Effects {
+
+void RegisterMotionComponents(engine::ComponentRegistry& r) {
+    using engine::fields::Add;
+    using engine::fields::Member;
+    Add<EffectPlayer>(r, "EffectPlayer").fields["highlightTime"] = Member(&EffectPlayer::highlightTime);
+    Add<EffectAlphaCtrl>(r, "EffectAlphaCtrl").fields["m_alpha"] = Member(&EffectAlphaCtrl::m_alpha);
+    auto& scale = Add<ZQRFX4_ScaleCurves>(r, "ZQRFX4_ScaleCurves").fields;
+    scale["GraphTimeMultiplier"] = Member(&ZQRFX4_ScaleCurves::GraphTimeMultiplier);
+    scale["GraphIntensityMultiplier"] = Member(&ZQRFX4_ScaleCurves::GraphIntensityMultiplier);
+    scale["IsLoop"] = Member(&ZQRFX4_ScaleCurves::IsLoop);
+}
+
+}  // namespace YarvGame::Effects
