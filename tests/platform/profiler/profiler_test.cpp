@@ -12,6 +12,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/log/Log.h"
 #include "engine/render/CameraRig.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/render/RenderSettings.h"
@@ -199,6 +200,14 @@ TEST_F(ProfilerTest, TheDebugViewSelectsTheOverdrawTypeAndCameraEntries) {
 }
 
 TEST_F(ProfilerTest, TheDebugPanelIsMadeOnceAndKeptAcrossSceneLoads) {
+    {
+        // A build without the template says so and still switches the measurement.
+        engine::ScopedLogCapture log;
+        DMProfiler::OpenProfile(true);
+        EXPECT_EQ(DMProfiler::debugInstance.Get(), nullptr);
+        EXPECT_TRUE(DMProfiler::enableOverFeature);
+        EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "\"Debug\""));
+    }
     engine::SceneObject* prefab = engine::SceneObject::Create("Debug");
     YarvGame::LocalResources::Register("Debug", prefab);
 
