@@ -126,6 +126,7 @@ yarv_layer(yarv_platform_sdk "platform")
 yarv_layer(yarv_platform_gallery "platform")
 yarv_layer(yarv_platform_profiler "platform")
 yarv_layer(yarv_platform_diag "platform")
+yarv_layer(yarv_platform_quality "platform")
 
 yarv_layer(yarv_actor_animation "actors and battle presentation")
 yarv_layer(yarv_actor_core "actors and battle presentation")

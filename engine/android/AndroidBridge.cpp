@@ -42,6 +42,11 @@ struct State {
     std::map<std::string, Script> fields = DefaultFields();  // by class path + "." + field
     int openClasses = 0;
     int sdkIntReads = 0;
+    std::map<std::string, std::map<int, int>> services;  // by name, then property id
+    std::map<std::string, int> serviceLookups;
+    std::map<std::pair<std::string, int>, int> propertyReads;
+    std::map<std::string, Intent> sticky;  // by action
+    int stickyRegistrations = 0;
 };
 
 State& S() {
@@ -80,6 +85,8 @@ struct ResetHook {
             System::Reset();
             JavaClass::Reset();
             BuildVersion::Reset();
+            SystemService::Reset();
+            StickyBroadcasts::Reset();
         });
     }
 };
@@ -204,6 +211,85 @@ void Activity::Reset() {
     S().calls.clear();
     S().scripts.clear();
     S().pending.clear();
+}
+
+std::optional<SystemService> SystemService::Get(const std::string& name) {
+    (void)Activity::CurrentActivityHandle();
+    std::lock_guard lock(S().mutex);
+    ++S().serviceLookups[name];
+    if (!S().services.contains(name)) return std::nullopt;
+    return SystemService(name);
+}
+
+int SystemService::GetIntProperty(int id) const {
+    std::lock_guard lock(S().mutex);
+    ++S().propertyReads[{name_, id}];
+    const auto& properties = S().services[name_];
+    auto it = properties.find(id);
+    return it == properties.end() ? 0 : it->second;
+}
+
+void SystemService::Script(const std::string& name) {
+    EnsureResetHook();
+    std::lock_guard lock(S().mutex);
+    S().services[name];
+}
+
+void SystemService::ScriptIntProperty(const std::string& name, int id, int value) {
+    EnsureResetHook();
+    std::lock_guard lock(S().mutex);
+    S().services[name][id] = value;
+}
+
+int SystemService::lookups(const std::string& name) {
+    std::lock_guard lock(S().mutex);
+    auto it = S().serviceLookups.find(name);
+    return it == S().serviceLookups.end() ? 0 : it->second;
+}
+
+int SystemService::propertyReads(const std::string& name, int id) {
+    std::lock_guard lock(S().mutex);
+    auto it = S().propertyReads.find({name, id});
+    return it == S().propertyReads.end() ? 0 : it->second;
+}
+
+void SystemService::Reset() {
+    std::lock_guard lock(S().mutex);
+    S().services.clear();
+    S().serviceLookups.clear();
+    S().propertyReads.clear();
+}
+
+int Intent::GetIntExtra(const std::string& name, int defaultValue) const {
+    auto it = intExtras.find(name);
+    return it == intExtras.end() ? defaultValue : it->second;
+}
+
+std::optional<Intent> StickyBroadcasts::RegisterReceiver(const std::string& action) {
+    (void)Activity::CurrentActivityHandle();
+    std::lock_guard lock(S().mutex);
+    ++S().stickyRegistrations;
+    auto it = S().sticky.find(action);
+    if (it == S().sticky.end()) return std::nullopt;
+    return it->second;
+}
+
+void StickyBroadcasts::Script(Intent intent) {
+    EnsureResetHook();
+    std::lock_guard lock(S().mutex);
+    std::string action = intent.action;
+    S().sticky[action] = std::move(intent);
+}
+
+int StickyBroadcasts::registrations() {
+    std::lock_guard lock(S().mutex);
+    return S().stickyRegistrations;
+}
+
+void StickyBroadcasts::Reset() {
+    std::lock_guard lock(S().mutex);
+    S().sticky.clear();
+    S().stickyRegistrations = 0;
 }
 
 namespace {

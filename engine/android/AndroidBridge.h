@@ -9,6 +9,8 @@
 // be posted from another thread.
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,44 @@ public:
     static int SDK_INT();
     static int reads();  // how often SDK_INT has been read
     static void SetSdkInt(int value);
+    static void Reset();
+};
+
+// A system service the activity hands out by name (getSystemService), with its integer properties by id
+// (getIntProperty). Which services the phone has, and what their properties read, is scripted; a property
+// never scripted reads 0. Reads are counted per service and id.
+class SystemService {
+public:
+    // The activity's service of that name; none (null) when the phone has none. Each ask is counted.
+    static std::optional<SystemService> Get(const std::string& name);
+    const std::string& name() const { return name_; }
+    int GetIntProperty(int id) const;
+
+    static void Script(const std::string& name);
+    static void ScriptIntProperty(const std::string& name, int id, int value);
+    static int lookups(const std::string& name);
+    static int propertyReads(const std::string& name, int id);
+    static void Reset();
+
+private:
+    explicit SystemService(std::string name) : name_(std::move(name)) {}
+    std::string name_;
+};
+
+// A broadcast intent with its integer extras.
+struct Intent {
+    std::string action;
+    std::map<std::string, int> intExtras;
+    int GetIntExtra(const std::string& name, int defaultValue) const;
+};
+
+// Registering no receiver for an intent filter of one action answers the sticky broadcast of that action, the
+// last one the system sent: scripted, none until then. Registrations are counted.
+class StickyBroadcasts {
+public:
+    static std::optional<Intent> RegisterReceiver(const std::string& action);
+    static void Script(Intent intent);
+    static int registrations();
     static void Reset();
 };
 

@@ -31,4 +31,14 @@ bool DepthOfField::IsActive(int32_t deviceSwitch) const {
 
 void DepthOfField::Reset() { Current().mode = DepthOfFieldMode::Off; }
 
+PostProcessSwitches& PostProcessSwitches::Current() {
+    static PostProcessSwitches current;
+    static bool registered = [] {
+        World::RegisterReset("engine::PostProcessSwitches", [] { current = PostProcessSwitches{}; });
+        return true;
+    }();
+    (void)registered;
+    return current;
+}
+
 }  // namespace engine

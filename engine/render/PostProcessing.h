@@ -1,6 +1,7 @@
 #pragma once
-// The pipeline's own post-processing effects as other passes ask about them. Only depth of field is here:
-// its mode as the current volume stack sets it, and whether the effect will run on this device.
+// The pipeline's own post-processing effects as other passes ask about them: depth of field's mode as the
+// current volume stack sets it and whether the effect will run on this device, and the switches the
+// scripts' quality settings leave on the effects.
 
 #include <cstdint>
 
@@ -20,6 +21,23 @@ public:
     bool IsActive(int32_t deviceSwitch) const;
 
     static void Reset();
+};
+
+enum class TemporalAAQuality : int32_t { None = 0, VeryLow = 1, Low = 2, Medium = 3, High = 4, Custom = 5 };
+
+// Values the quality settings store on the effects; how each stage reads them is its own business. A world
+// reset restores these starting values.
+struct PostProcessSwitches {
+    int32_t bloomSwitchFlag = 0;
+    int32_t bloomHighQualityFilteringTag = -1;
+    int32_t bloomSkipIterationsTag = -1;
+    int32_t dofSwitchFlag = 0;
+    int32_t dofBlurSampleCount = 3;
+    bool dofHighQuality = false;
+    TemporalAAQuality taaQuality = TemporalAAQuality::High;
+    bool uiResolutionNoScale = false;
+
+    static PostProcessSwitches& Current();
 };
 
 }  // namespace engine

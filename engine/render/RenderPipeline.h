@@ -177,6 +177,10 @@ public:
     std::vector<std::unique_ptr<ScriptableRendererFeature>>& rendererFeatures() { return data_.rendererFeatures; }
     ScriptableRendererData& data() { return data_; }
 
+    // Drops the frames temporal anti-aliasing blends with, so a changed target starts without ghosts; counted.
+    void ClearTemporalAntiAliasingHistory() { ++taaHistoryClears_; }
+    int32_t taaHistoryClears() const { return taaHistoryClears_; }
+
     // The targets passes draw into unless they chose their own: the camera's target by default.
     void ConfigureCameraTarget(RenderTargetIdentifier color, RenderTargetIdentifier depth);
     RenderTargetIdentifier cameraColorTarget() const { return color_; }
@@ -202,9 +206,12 @@ private:
     RenderTargetIdentifier color_ = RenderTargetIdentifier::CameraTarget();
     RenderTargetIdentifier depth_ = RenderTargetIdentifier::CameraTarget();
     RenderTargetIdentifier colorBufferB_{std::string_view(kColorBufferB)};
+    int32_t taaHistoryClears_ = 0;
 };
 
 enum class GpuType : int32_t { Mali = 0, Adreno = 1, Other = 2 };
+// How the frame drawn below screen size is scaled up: bilinear, or the edge-adaptive FSR 1.0 filter.
+enum class UpscalingFilterSelection : int32_t { Linear = 0, FSR = 1 };
 
 // The pipeline asset: the renderers cameras pick by index, and the pipeline-wide switches: the render
 // scale the frame is drawn at (relative to the screen), the GPU family the passes are tuned for.
@@ -217,6 +224,7 @@ public:
     GpuType gpuType = GpuType::Other;
     // Samples per pixel of the cameras' targets: 1 (off), 2, 4 or 8.
     int32_t msaaSampleCount = 1;
+    UpscalingFilterSelection upscalingFilter = UpscalingFilterSelection::Linear;
 
     std::vector<std::unique_ptr<ScriptableRendererData>> rendererDataList;
     int32_t defaultRendererIndex = 0;

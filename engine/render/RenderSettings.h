@@ -35,7 +35,11 @@ public:
     static void Reset();
 };
 
-// The quality levels, each with its pipeline asset's shadow distance.
+enum class AnisotropicFiltering : int32_t { Disable = 0, Enable = 1, ForceEnable = 2 };
+enum class GraphicsTier : int32_t { Tier1 = 0, Tier2 = 1, Tier3 = 2 };
+
+// The quality levels, each with its pipeline asset's shadow distance and main-light shadow settings, and
+// the engine-wide quality values. A world reset restores the defaults.
 class QualitySettings {
 public:
     static constexpr int32_t kLevelCount = 3;
@@ -47,7 +51,31 @@ public:
     // The shadow distance of the current level's pipeline asset.
     static float CurrentShadowDistance() { return ShadowDistance(GetQualityLevel()); }
     static void SetCurrentShadowDistance(float distance) { SetShadowDistance(GetQualityLevel(), distance); }
+    // Whether the level's asset draws main-light shadows (on by default), and their map size (2048).
+    static bool MainLightShadowsSupported(int32_t level);
+    static void SetMainLightShadowsSupported(int32_t level, bool on);
+    static int32_t MainLightShadowmapResolution(int32_t level);
+    static void SetMainLightShadowmapResolution(int32_t level, int32_t size);
+
+    // Samples of the engine's own anti-aliasing (0 off).
+    static int32_t antiAliasing();
+    static void SetAntiAliasing(int32_t samples);
+    // Mip levels dropped from every texture (0 full size).
+    static int32_t masterTextureLimit();
+    static void SetMasterTextureLimit(int32_t limit);
+    static float lodBias();
+    static void SetLodBias(float bias);
+    static AnisotropicFiltering anisotropicFiltering();
+    static void SetAnisotropicFiltering(AnisotropicFiltering mode);
     static void Reset();
+};
+
+// The graphics tier shaders are chosen by (Tier3 by default) and its name as logs show it ("Tier3").
+class Graphics {
+public:
+    static GraphicsTier activeTier();
+    static void SetActiveTier(GraphicsTier tier);
+    static const char* TierName(GraphicsTier tier);
 };
 
 }  // namespace engine

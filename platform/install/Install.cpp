@@ -4,6 +4,7 @@
 #include "foundation/client/Client.h"
 #include "host/api/LuaHelper.h"
 #include "host/frame/FrameServices.h"
+#include "host/frame/GameManager.h"
 #include "host/mirror/Mirror.h"
 #include "platform/analytics/ThinkingBridging.h"
 #include "platform/device/DeviceTool.h"
@@ -11,6 +12,7 @@
 #include "platform/display/DisplayComponents.h"
 #include "platform/display/DynamicResolution.h"
 #include "platform/display/ScreenOrientationControl.h"
+#include "platform/profiler/DMProfiler.h"
 #include "platform/sdk/SDKManager.h"
 #include "scene/escape/EscapeModule.h"
 #include "startup/controller/ControllerServices.h"
@@ -62,6 +64,8 @@ void Install() {
     YarvGame::Device::RegisterDiagComponents();
     YarvGame::StartUp::ControllerServices::screenOrientationControl.Fill(
         [](engine::SceneObject* root) { YarvGame::Device::ScreenOrientationControl::GetInst(root); });
+    // The profiler measures the frame after every other module has run.
+    LuaFramework::GameManager::ProvideModule("ZqProfiler", [] { return YarvGame::Device::DMProfiler::Shared(); });
     LuaFramework::LuaHelper::screenOrientationConfig.Fill([](bool enable, float interval, float sensitivity) {
         YarvGame::Device::ScreenOrientationControl::GetInst()->SetConfig(enable, interval, sensitivity);
     });

@@ -149,9 +149,10 @@ TEST_F(DebugPanelTest, ThePagesAreRebuiltOnceASecondFromTheFigures) {
     engine::PlatformInfo info = *engine::Platform::Info();
     info.graphicsDeviceName = "Mali-G76";
     engine::Platform::Set(info);
-    Power::capacity = 4000;
-    Power::voltage = 3.85f;
-    Power::current = -350;
+    engine::android::SystemService::ScriptIntProperty("batterymanager", Power::kChargeCounter, 3000);
+    engine::android::SystemService::ScriptIntProperty("batterymanager", Power::kCapacityPercent, 75);
+    engine::android::SystemService::ScriptIntProperty("batterymanager", Power::kCurrentNow, -350);
+    engine::android::StickyBroadcasts::Script({"android.intent.action.BATTERY_CHANGED", {{"voltage", 3850}}});
 
     Open();
     Frame(0.5f);

@@ -14,6 +14,7 @@
 #include "platform/display/DynamicResolution.h"
 #include "platform/display/ScreenOrientationControl.h"
 #include "platform/install/Install.h"
+#include "platform/profiler/DMProfiler.h"
 #include "startup/controller/ControllerServices.h"
 #include "tests/support/ScriptSurface.h"
 #include "tests/ui/UiFixture.h"
@@ -76,6 +77,21 @@ TEST_F(DeviceWiringTest, AResumeRestoresTheScaledResolutionThroughTheGameManager
     engine::Player::SetPaused(false);
     EXPECT_EQ(DeviceTool::relTimeResolution(), glm::vec2(1600, 720));
     EXPECT_EQ(Screen::resolutionSwitches().size(), 2u);
+}
+
+// The profiler module is the game manager's last, so it measures the frame after everything else ran.
+TEST_F(DeviceWiringTest, TheProfilerIsTheGameManagersLastModule) {
+    YarvGame::Device::DMProfiler::Reset();
+    engine::SceneObject::Create("GameManager");
+    auto* gm = LuaFramework::AppFacade::Instance().AddManager<LuaFramework::GameManager>("GameManager");
+    ASSERT_FALSE(gm->GameModuleList().empty());
+    const auto& [name, module] = *std::prev(gm->GameModuleList().end());
+    EXPECT_EQ(name, "ZqProfiler");
+    EXPECT_EQ(module.get(), YarvGame::Device::DMProfiler::Instance());
+    Frame();
+    Frame();
+    EXPECT_GT(YarvGame::Device::DMProfiler::m_nFrameCount + YarvGame::Device::DMProfiler::FPS(), 0);
+    YarvGame::Device::DMProfiler::Reset();
 }
 
 // The game manager's start keeps the screen lit: the device fills the frame's slot for it.
