@@ -111,6 +111,7 @@ yarv_layer(yarv_render_utils "render")
 yarv_layer(yarv_render_ssao "render")
 yarv_layer(yarv_render_sspr "render")
 yarv_layer(yarv_render_decals "render")
+yarv_layer(yarv_effects_ui_glitch "render")
 
 yarv_layer(yarv_platform_sdkdata "platform")
 yarv_layer(yarv_platform_display "platform")

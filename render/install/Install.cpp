@@ -1,5 +1,6 @@
 #include "render/install/Install.h"
 
+#include "effects/ui_glitch/UIGlitchEffects.h"
 #include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
 #include "render/blur/BlurPassFeature.h"
@@ -95,6 +96,7 @@ void InstallVolumesAndTags() {
     RegisterVolumeComponents();
     YarvGame::Runtime::Common::RegisterTagComponents();
     RegisterForwardPlusComponents();
+    YarvGame::UI::Effect::RegisterGlitchComponents(engine::ComponentRegistry::Default());
 }
 
 }  // namespace render
