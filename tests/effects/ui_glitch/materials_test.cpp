@@ -2,7 +2,10 @@
 #include <vector>
 
 #include "engine/audio/AudioEvents.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Packer.h"
 #include "render/ui/UIPasses.h"
@@ -267,6 +270,42 @@ TEST_F(GlitchMaterials, CopiesOfATemplateStartWithoutRowsOrWorkingState) {
     EXPECT_NE(twin->noiseTexture(), ds->noiseTexture());
     EXPECT_EQ(Byte(twin, 0), 127);
     EXPECT_EQ(Drawn(twin), Drawn(ds));
+}
+
+TEST_F(GlitchMaterials, TemplatesNameTheSixAndScriptsSeeOnlyTheirBase) {
+    engine::ComponentRegistry registry;
+    RegisterGlitchComponents(registry);
+    for (const char* name :
+         {"UIGlitchDigitalStripe", "UIGlitchScanLineJitter", "UIGlitchDigitalStripeAndScanlineJitter",
+          "UIGlitchScanLineJitterAndLineBlock", "UIGlitchUber", "UIScanAndMosaic"}) {
+        const auto* type = registry.Find(name);
+        ASSERT_NE(type, nullptr) << name;
+        EXPECT_NE(dynamic_cast<YarvUIEffectBase*>(type->factory().get()), nullptr) << name;
+    }
+    const auto* lbType = registry.Find("UIGlitchScanLineJitterAndLineBlock");
+    auto made = lbType->factory();
+    // Saved values are taken as they are, past the setters' ranges.
+    EXPECT_TRUE(lbType->fields.at("m_Offset")(*made, engine::FieldValue(20.0)));
+    EXPECT_TRUE(lbType->fields.at("m_EffectType")(*made, engine::FieldValue(2.0)));
+    EXPECT_TRUE(lbType->fields.at("m_IntervalType_LB")(*made, engine::FieldValue(0.0)));
+    EXPECT_FALSE(lbType->fields.at("m_Offset")(*made, engine::FieldValue(std::string("x"))));
+    auto& lb = static_cast<UIGlitchScanLineJitterAndLineBlock&>(*made);
+    EXPECT_EQ(lb.Offset(), 20.0f);
+    EXPECT_EQ(lb.EffectType(), EffectScope::Area);
+    EXPECT_EQ(lb.m_IntervalType_LB, IntervalType::Infinite);
+
+    auto* ub = Make<UIGlitchUber>();
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("fx", engine::LuaObject(static_cast<YarvUIEffectBase*>(ub)));
+    lua.DoString(
+        "base = YarvGame.UI.Effect.YarvUIEffectBase ~= nil; uber = YarvGame.UI.Effect.UIGlitchUber; "
+        "had = fx.Resource ~= nil; fx.Resource = nil",
+        "glitch");
+    EXPECT_TRUE(lua.GetPath("base").AsBool());
+    EXPECT_TRUE(lua.GetPath("uber").IsNil());
+    EXPECT_TRUE(lua.GetPath("had").AsBool());
+    EXPECT_EQ(ub->Resource.Get(), nullptr);
 }
 
 }  // namespace
