@@ -1,10 +1,12 @@
 // A panel full of glitch effects: 128 enabled instances of each of the six classes (every parameter row
-// taken), stepped one frame at a time with their per-frame work and the parameter upload; and the heap
-// allocations such a frame makes once the material copies and noise textures exist.
+// taken), stepped one frame at a time with their per-frame work and the parameter upload; the same for
+// each class alone, to show where the time goes; and the heap allocations such a frame makes once the
+// material copies and noise textures exist.
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/support/BenchReport.h"
@@ -12,6 +14,7 @@
 #include "effects/ui_glitch/UIGlitchEffects.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -20,8 +23,11 @@ namespace {
 
 using namespace YarvGame::UI::Effect;
 
+// Which classes a panel holds: all six, or one.
+enum Only { kAll = -1, kDS, kSLJ, kDSSLJ, kLB, kSAM, kUB };
+
 struct Panel {
-    Panel() {
+    explicit Panel(int only) {
         baseShader = engine::Shader::Create("UI/Default", {""});
         base = engine::Material::Create("UIBase", baseShader.get());
         for (const char* name : {"GlitchDigitalStripe", "GlitchScanLineJitter", "GlitchDigitalStripeAndScanlineJitter",
@@ -36,13 +42,14 @@ struct Panel {
         canvas->AddComponent<engine::RectTransform>();
         canvas->AddComponent<engine::Canvas>()->additionalShaderChannels =
             engine::AdditionalCanvasShaderChannels::TexCoord1;
+        auto wanted = [only](int kind) { return only == kAll || only == kind; };
         for (int i = 0; i < 128; ++i) {
-            Add<UIGlitchDigitalStripe>();
-            Add<UIGlitchScanLineJitter>();
-            Add<UIGlitchDigitalStripeAndScanlineJitter>();
-            Add<UIGlitchScanLineJitterAndLineBlock>();
-            Add<UIScanAndMosaic>();
-            Add<UIGlitchUber>();
+            if (wanted(kDS)) Add<UIGlitchDigitalStripe>();
+            if (wanted(kSLJ)) Add<UIGlitchScanLineJitter>();
+            if (wanted(kDSSLJ)) Add<UIGlitchDigitalStripeAndScanlineJitter>();
+            if (wanted(kLB)) Add<UIGlitchScanLineJitterAndLineBlock>();
+            if (wanted(kSAM)) Add<UIScanAndMosaic>();
+            if (wanted(kUB)) Add<UIGlitchUber>();
         }
     }
     template <class T>
@@ -64,22 +71,32 @@ struct Panel {
     engine::SceneObject* canvas = nullptr;
 };
 
-Panel& ThePanel() {
-    static Panel panel;
-    return panel;
+// One panel at a time: a new one empties the world first.
+Panel& ThePanel(int only) {
+    static std::unique_ptr<Panel> panel;
+    static int current = -2;
+    if (current != only) {
+        panel.reset();
+        engine::World::Reset();
+        panel = std::make_unique<Panel>(only);
+        current = only;
+    }
+    return *panel;
 }
 
 void BM_GlitchPanelFrame(benchmark::State& state) {
-    ThePanel();
+    ThePanel(int(state.range(0)));
     for (auto _ : state) engine::Player::Step(1.0f / 60.0f);
-    state.SetItemsProcessed(int64_t(state.iterations()) * 768);
+    state.SetItemsProcessed(int64_t(state.iterations()) * (state.range(0) == kAll ? 768 : 128));
 }
-BENCHMARK(BM_GlitchPanelFrame);
+BENCHMARK(BM_GlitchPanelFrame)->Arg(kAll)->Arg(kDS)->Arg(kSLJ)->Arg(kDSSLJ)->Arg(kLB)->Arg(kSAM)->Arg(kUB);
 
-double MicrosPerFrame() { return benchsupport::NanosPerIteration("BM_GlitchPanelFrame") / 1000.0; }
+double MicrosPerFrame(int only) {
+    return benchsupport::NanosPerIteration("BM_GlitchPanelFrame/" + std::to_string(only)) / 1000.0;
+}
 
 double AllocationsPerFrame() {
-    ThePanel();
+    ThePanel(kAll);
     for (int i = 0; i < 10; ++i) engine::Player::Step(1.0f / 60.0f);
     constexpr int frames = 300;
     const uint64_t before = benchsupport::AllocationCount();
@@ -88,8 +105,14 @@ double AllocationsPerFrame() {
 }
 
 void Setup() {
-    benchsupport::Measure("frame of 128 instances of each of the six glitch effects", MicrosPerFrame, "us",
-                          benchsupport::AtMost(20));
+    benchsupport::Measure(
+        "frame of 128 instances of each of the six glitch effects", [] { return MicrosPerFrame(kAll); }, "us",
+        benchsupport::AtMost(20));
+    const char* names[] = {"digital stripe",         "scan-line jitter", "stripe and jitter",
+                           "jitter and line blocks", "scan and mosaic",  "all-in-one"};
+    for (int kind = kDS; kind <= kUB; ++kind)
+        benchsupport::Measure(
+            std::string("frame of 128 ") + names[kind] + " effects", [kind] { return MicrosPerFrame(kind); }, "us");
     benchsupport::Measure("heap allocations per frame of 768 glitch effects", AllocationsPerFrame, "allocations",
                           benchsupport::AtMost(0));
 }
