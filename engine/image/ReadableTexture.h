@@ -41,6 +41,11 @@ public:
     void Apply() { ++uploads_; }
     int32_t uploadCount() const { return uploads_; }
 
+    // How shaders sample it: point filtering instead of blending texels, and coordinates clamped to the
+    // edge instead of repeated. Data textures read texel by texel want both.
+    bool pointFiltered = false;
+    bool clamped = false;
+
 private:
     int32_t width_;
     int32_t height_;

@@ -16,6 +16,17 @@ namespace engine {
 
 class Graphic;
 
+// Vertex channels beyond position, colour and the first texture coordinates that a canvas hands to
+// shaders; a flag set.
+enum class AdditionalCanvasShaderChannels : int32_t {
+    None = 0,
+    TexCoord1 = 1,
+    TexCoord2 = 2,
+    TexCoord3 = 4,
+    Normal = 8,
+    Tangent = 16,
+};
+
 class Canvas : public Component {
 public:
     enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpace = 2 };
@@ -30,6 +41,10 @@ public:
     // "Default", and setting an id the registry lacks names "Default".
     int sortingLayerID() const;
     void SetSortingLayerID(int id);
+    AdditionalCanvasShaderChannels additionalShaderChannels = AdditionalCanvasShaderChannels::None;
+    bool PassesShaderChannel(AdditionalCanvasShaderChannels channel) const {
+        return (int32_t(additionalShaderChannels) & int32_t(channel)) != 0;
+    }
     // Canvas units to screen pixels; set by the canvas scaler of a root canvas.
     float scaleFactor = 1.0f;
 

@@ -17,7 +17,12 @@ Material* Graphic::defaultGraphicMaterial() {
 
 Material* Graphic::materialForRendering() const {
     Material* own = material.Get();
-    return own ? own : defaultGraphicMaterial();
+    Material* current = own ? own : defaultGraphicMaterial();
+    if (SceneObject* owner = sceneObject())
+        for (size_t i = 0; i < owner->componentCount(); ++i)
+            if (auto* modifier = dynamic_cast<IMaterialModifier*>(owner->GetComponentAt(i)))
+                current = modifier->GetModifiedMaterial(current);
+    return current;
 }
 
 void Graphic::SetVerticesDirty() {

@@ -75,7 +75,8 @@ public:
 
     // What interface graphics draw with when they name no material; it lives for the process.
     static Material* defaultGraphicMaterial();
-    // The material it draws with: its own, else the default.
+    // The material it draws with: its own, else the default, as changed by the material modifiers on its
+    // object (in the order of the components).
     Material* materialForRendering() const;
 
     // Rebuilds the mesh now (nothing is drawn; the mesh is what a renderer would get).
@@ -113,6 +114,8 @@ protected:
 class RawImage : public Graphic {
 public:
     Handle<Texture> texture;
+    // The part of the texture shown: x, y, width, height in 0..1 of the texture.
+    glm::vec4 uvRect{0.0f, 0.0f, 1.0f, 1.0f};
     std::unique_ptr<Component> Clone() const override { return std::make_unique<RawImage>(*this); }
 };
 

@@ -69,6 +69,15 @@ public:
     virtual void ModifyMesh(VertexHelper& vh) = 0;
 };
 
+class Material;
+
+// A component beside a graphic that replaces the material the graphic draws with (by a copy of it, say).
+class IMaterialModifier {
+public:
+    virtual ~IMaterialModifier() = default;
+    virtual Material* GetModifiedMaterial(Material* baseMaterial) = 0;
+};
+
 class ICanvasRaycastFilter {
 public:
     virtual ~ICanvasRaycastFilter() = default;

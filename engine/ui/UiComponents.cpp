@@ -40,6 +40,7 @@ void RegisterUiComponents(ComponentRegistry& r) {
     canvas["planeDistance"] = Float(&Canvas::planeDistance);
     canvas["overrideSorting"] = Bool(&Canvas::overrideSorting);
     canvas["sortingOrder"] = Int(&Canvas::sortingOrder);
+    canvas["additionalShaderChannels"] = Enum(&Canvas::additionalShaderChannels);
 
     auto& scaler = Add<CanvasScaler>(r, "CanvasScaler").fields;
     scaler["uiScaleMode"] = Enum(&CanvasScaler::uiScaleMode);
