@@ -122,6 +122,7 @@ yarv_layer(yarv_platform_diag "platform")
 
 yarv_layer(yarv_actor_animation "actors and battle presentation")
 yarv_layer(yarv_actor_core "actors and battle presentation")
+yarv_layer(yarv_actor_animation_lookat "actors and battle presentation")
 yarv_layer(yarv_actor_battle "actors and battle presentation")
 
 yarv_layer(yarv_startup_framework "start-up")
