@@ -10,7 +10,6 @@
 namespace YarvGame::Gacha {
 
 namespace {
-constexpr const char* kLayerPath = "Root/Pre_MagicCube_03/BOX_mofang_TEST_0";
 
 float Sign(float v) { return v > 0.0f ? 1.0f : (v < 0.0f ? -1.0f : 0.0f); }
 }  // namespace
@@ -179,7 +178,7 @@ glm::ivec3 GachaCubeManager::StartCube() const {
 void GachaCubeManager::Start() {
     engine::SceneObject* copy = engine::Instantiate(quorin.Get(), transform(), false);
     for (int32_t n = 1; n <= childLayerNum; ++n) {
-        const std::string path = kLayerPath + std::to_string(n);
+        const std::string path = kCubeLayerPath + std::to_string(n);
         engine::Transform* layer = transform()->Find(path);
         // The copy is named after its template, so the layers lie one level further down when the template
         // holds "Root" rather than being it.

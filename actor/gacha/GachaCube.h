@@ -18,6 +18,9 @@
 
 namespace YarvGame::Gacha {
 
+// Where the layer objects lie below the cube's object; the layer number (1 ...) follows.
+inline constexpr const char* kCubeLayerPath = "Root/Pre_MagicCube_03/BOX_mofang_TEST_0";
+
 // Squared distance below 1e-10.
 bool CubeVectorEqual(const glm::vec3& a, const glm::vec3& b);
 // Straight toward `target` by at most `step`, landing on it when that is enough.
