@@ -157,6 +157,48 @@ TEST_F(GachaCubeJobTest, AReturnGrowsByFixedStepsAndLandsHomeOnTime) {
     EXPECT_EQ(job->slots()->cubeState[0], M::LOOPANIM);
 }
 
+TEST_F(GachaCubeJobTest, TheWorkerRunEqualsAOneThreadRunOfTheSameSteps) {
+    auto set = Set();
+    set->awaitAnimatorCurve = engine::AnimationCurve::EaseInOut(0.0f, 0.6f, 1.0f, 1.2f);
+    set->awaitAnimatorFloatTime = 0.4f;
+    set->originalCube = {0.5f, 0.5f, 0.5f};
+    std::vector<std::pair<std::string, glm::vec3>> children;
+    for (float x : {-1.5f, -0.5f, 0.5f, 1.5f})
+        for (float y : {-0.5f, 0.5f}) children.emplace_back("c", glm::vec3(x, y, 0.5f));
+    GachaCubeJob* worker = Cube(children, {set, Set()});
+    GachaCubeJob* reference = Cube(children, {Set(), Set()});
+    Frames(1);
+    reference->SetEnabled(false);
+
+    // The same steps, run here slot by slot from the worker's state after the first frame.
+    auto slots = std::make_unique<GachaCubeSlots>(*worker->slots());
+    std::array<std::vector<float>, 3> layers;
+    AwaitTransformJob steps;
+    steps.deltaTime = kFrame;
+    steps.animatorTime = set->awaitAnimatorTime;
+    steps.awaitAnimatorFloatTime = set->awaitAnimatorFloatTime;
+    steps.awaitToCorrectionTiming = set->awaitToCorrectionTiming;
+    steps.slots = slots.get();
+    steps.layers = &layers;
+    const engine::AnimationCurve curve = set->awaitAnimatorCurve;
+    steps.actionCubeCurves = YarvGame::VJobAction<std::function<float(int32_t, float)>>(
+        [&curve](int32_t, float t) { return curve.Evaluate(t); });
+    for (int slot = 0; slot < worker->cubeIndex(); ++slot) {
+        Child(reference, slot)->SetLocalPosition(Child(worker, slot)->localPosition());
+        Child(reference, slot)->SetLocalScale(Child(worker, slot)->localScale());
+    }
+    for (int frame = 0; frame < 90; ++frame) {
+        engine::Player::Step(kFrame);
+        for (int slot = 0; slot < worker->cubeIndex(); ++slot) steps.Execute(slot, *Child(reference, slot));
+    }
+    for (int slot = 0; slot < worker->cubeIndex(); ++slot) {
+        EXPECT_EQ(Child(worker, slot)->localScale(), Child(reference, slot)->localScale()) << slot;
+        EXPECT_EQ(worker->slots()->currentFrameIndex[slot], slots->currentFrameIndex[slot]) << slot;
+    }
+    EXPECT_NE(Child(worker, 0)->localScale(), glm::vec3(1.0f));
+    steps.actionCubeCurves.Dispose();
+}
+
 // Slices turning about Y through an axis object two units up.
 class GachaTurnTest : public GachaCubeJobTest {
 protected:
