@@ -31,11 +31,11 @@ glm::ivec3 CubeGridKey(const glm::vec3& p) {
             static_cast<int>(std::nearbyint(p.z + 4.5f))};
 }
 
-std::vector<glm::ivec3> CubeStepsToCentre(const glm::vec3& p) {
-    std::vector<glm::ivec3> steps;
-    if (p.x != 0.0f) steps.emplace_back(static_cast<int>(Sign(-p.x)), 0, 0);
-    if (p.y != 0.0f) steps.emplace_back(0, static_cast<int>(Sign(-p.y)), 0);
-    if (p.z != 0.0f) steps.emplace_back(0, 0, static_cast<int>(Sign(-p.z)));
+CubeSteps CubeStepsToCentre(const glm::vec3& p) {
+    CubeSteps steps;
+    if (p.x != 0.0f) steps.items[static_cast<size_t>(steps.count++)] = {static_cast<int>(Sign(-p.x)), 0, 0};
+    if (p.y != 0.0f) steps.items[static_cast<size_t>(steps.count++)] = {0, static_cast<int>(Sign(-p.y)), 0};
+    if (p.z != 0.0f) steps.items[static_cast<size_t>(steps.count++)] = {0, 0, static_cast<int>(Sign(-p.z))};
     return steps;
 }
 
@@ -292,7 +292,7 @@ void GachaCubeManager::SpreadCollapse(const glm::ivec3& key) {
 
 glm::ivec3 GachaCubeManager::CollapseGetTarget(const glm::ivec3& key, bool& spread) {
     GachaCube* cube = CubeAt(key);
-    std::vector<glm::ivec3> steps = CubeStepsToCentre(cube ? cube->originalPosition : glm::vec3(0.0f));
+    CubeSteps steps = CubeStepsToCentre(cube ? cube->originalPosition : glm::vec3(0.0f));
     if (steps.empty()) {
         spread = false;
         return {0, 0, 0};
@@ -304,7 +304,7 @@ glm::ivec3 GachaCubeManager::CollapseGetTarget(const glm::ivec3& key, bool& spre
         if (next && next->curState == CubeState::WAITCOLLAPSEACTIVATED && next->layerNum == cube->layerNum)
             return key + d;
     }
-    return key + steps[static_cast<size_t>(engine::Random::Range(0, static_cast<int32_t>(steps.size())))];
+    return key + steps.items[static_cast<size_t>(engine::Random::Range(0, steps.count))];
 }
 
 void GachaCubeManager::OnClickCollapse() {

@@ -2,6 +2,7 @@
 // The component-per-cube presentation of the magic cube: each child cube breathes, collapses toward the
 // centre and returns on its own per-frame step; the manager starts, spreads and switches them.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <tuple>
@@ -27,17 +28,29 @@ bool CubeVectorEqual(const glm::vec3& a, const glm::vec3& b);
 glm::vec3 CubeMoveTowards(const glm::vec3& from, const glm::vec3& target, float step);
 // Local coordinate plus 4.5 per axis, rounded to nearest with ties to even: keys run 1 ... 8.
 glm::ivec3 CubeGridKey(const glm::vec3& localPosition);
-// The unit steps toward the centre, one per non-zero component, x then y then z.
-std::vector<glm::ivec3> CubeStepsToCentre(const glm::vec3& position);
+// The unit steps toward the centre, one per non-zero component, x then y then z; held in place, as the
+// per-frame job's collapse start asks for them for every slot.
+struct CubeSteps {
+    std::array<glm::ivec3, 3> items{};
+    int32_t count = 0;
+    bool empty() const { return count == 0; }
+    const glm::ivec3* begin() const { return items.data(); }
+    const glm::ivec3* end() const { return items.data() + count; }
+};
+CubeSteps CubeStepsToCentre(const glm::vec3& position);
 // Fisher-Yates-like shuffle whose partner index never reaches the last slot (the presentation's own order).
 template <class T>
-void RandomList(std::vector<T>& list) {
-    const int32_t count = static_cast<int32_t>(list.size());
+void RandomList(T* items, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         int32_t j = engine::Random::Range(0, count - 1);
-        if (j != i) std::swap(list[static_cast<size_t>(i)], list[static_cast<size_t>(j)]);
+        if (j != i) std::swap(items[i], items[j]);
     }
 }
+template <class T>
+void RandomList(std::vector<T>& list) {
+    RandomList(list.data(), static_cast<int32_t>(list.size()));
+}
+inline void RandomList(CubeSteps& steps) { RandomList(steps.items.data(), steps.count); }
 // The first position whose running weight total reaches a draw in 1 ... sum; -1 when none does.
 int32_t PickByWeight(const std::vector<int32_t>& weights);
 

@@ -598,7 +598,7 @@ void GachaCubeJob::StartCollapse() {
 glm::vec3 GachaCubeJob::CollapseGetTarget(const glm::vec3& home, float t, int32_t layer) {
     const GachaCubeJobState& set = *curGachaCubeJobState;
     GachaCubeSlots& s = *slots_;
-    std::vector<glm::ivec3> steps = CubeStepsToCentre(home);
+    CubeSteps steps = CubeStepsToCentre(home);
     if (steps.empty()) return glm::vec3(0.0f);
     RandomList(steps);
     const glm::vec2& trigger = set.triggerTimeInterval;
@@ -619,7 +619,7 @@ glm::vec3 GachaCubeJob::CollapseGetTarget(const glm::vec3& home, float t, int32_
             return s.cubeCoord[static_cast<size_t>(remembered)];
         }
     }
-    return home + glm::vec3(steps[static_cast<size_t>(engine::Random::Range(0, static_cast<int32_t>(steps.size())))]);
+    return home + glm::vec3(steps.items[static_cast<size_t>(engine::Random::Range(0, steps.count))]);
 }
 
 void GachaCubeJob::StartRecoverCollapse() {

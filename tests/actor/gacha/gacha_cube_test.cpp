@@ -25,8 +25,9 @@ TEST(GachaCubeRules, GridKeysStepsAndStartCube) {
     EXPECT_EQ(CubeGridKey({-3.5f, 3.5f, 0.5f}), glm::ivec3(1, 8, 5));
     EXPECT_EQ(CubeGridKey({0.0f, -0.5f, 2.5f}), glm::ivec3(4, 4, 7));  // 4.5 rounds to even
 
-    std::vector<glm::ivec3> steps = CubeStepsToCentre({0.5f, -0.5f, 3.5f});
-    EXPECT_EQ(steps, (std::vector<glm::ivec3>{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}));
+    CubeSteps steps = CubeStepsToCentre({0.5f, -0.5f, 3.5f});
+    EXPECT_EQ(std::vector<glm::ivec3>(steps.begin(), steps.end()),
+              (std::vector<glm::ivec3>{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}));
     EXPECT_TRUE(CubeStepsToCentre({0, 0, 0}).empty());
 
     GachaCubeManager manager;
