@@ -131,7 +131,9 @@ yarv_layer(yarv_platform_quality "platform")
 
 yarv_layer(yarv_actor_animation "actors and battle presentation")
 yarv_layer(yarv_actor_core "actors and battle presentation")
+yarv_layer(yarv_actor_animation_lookat "actors and battle presentation")
 yarv_layer(yarv_actor_battle "actors and battle presentation")
+yarv_layer(yarv_actor_gacha "actors and battle presentation")
 
 yarv_layer(yarv_render_shadows "rendering of actors")
 

@@ -144,8 +144,15 @@ private:
 
 YARV_ASSET_CLASS(Prefab, Asset)
 YARV_ASSET_CLASS(Mesh, Asset)
-YARV_ASSET_CLASS(Sprite, Asset)
 YARV_ASSET_CLASS(Texture, Asset)
+// A picture cut from a texture; the texture it was cut from is what a material shows of it.
+class Sprite : public Asset {
+public:
+    static constexpr AssetKind StaticKind = AssetKind::Sprite;
+    Sprite(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
+        : Asset(std::move(name), std::move(bytes), kind) {}
+    Handle<Texture> texture;
+};
 // A texture the pipeline draws into. Nothing is drawn headless; what is kept is whether its contents exist:
 // made on first use (Create), let go by Release and made again by the next use.
 class RenderTexture : public Texture {

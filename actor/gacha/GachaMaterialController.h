@@ -1,0 +1,19 @@
+#pragma once
+// The picture on the magic cube's front faces, and whether the billboard faces show.
+
+#include <string>
+
+#include "engine/assets/AssetTypes.h"
+#include "engine/core/Component.h"
+
+namespace YarvGame::Gacha {
+
+class GachaMaterialController : public engine::Component {
+public:
+    // Loads the sprite through the bundle loader and shows its texture; nothing changes when none arrives.
+    void ChangeSprite(const std::string& spriteName);
+    void SetTexture(engine::Texture* texture);
+    void IsShowBillboardFace(bool show);
+};
+
+}  // namespace YarvGame::Gacha
