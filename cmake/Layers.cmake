@@ -122,6 +122,7 @@ yarv_layer(yarv_actor_animation "actors and battle presentation")
 yarv_layer(yarv_actor_core "actors and battle presentation")
 yarv_layer(yarv_actor_battle "actors and battle presentation")
 yarv_layer(yarv_actor_factory "actors and battle presentation")
+yarv_layer(yarv_timeline_game "actors and battle presentation")
 
 yarv_layer(yarv_startup_framework "start-up")
 yarv_layer(yarv_startup_steps "start-up")
