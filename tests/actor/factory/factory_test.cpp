@@ -10,6 +10,9 @@
 #include "actor/core/ActorCtrl.h"
 #include "actor/factory/ActorFactory.h"
 #include "actor/factory/ActorRenderAssets.h"
+#include "actor/factory/DistanceLOD.h"
+#include "engine/render/LODGroup.h"
+#include "engine/ui/Camera.h"
 #include "actor/install/Install.h"
 #include "assets/resource/LoaderBridge.h"
 #include "engine/anim/Animator.h"
@@ -183,6 +186,103 @@ TEST_F(FactoryTest, ClearForgetsEverythingAndLaterReleasesAreRefused) {
     ActorFactory::Release(actor);
     EXPECT_TRUE(log->Contains(LogLevel::Error, "[ActorFactory] 释放ActorCtrl[" + actor->sceneObject()->name() +
                                                    "]出错，该对象没有被ActorFactory管理！"));
+}
+
+}  // namespace
+
+// ---- distance dither and level of detail ----
+
+namespace {
+
+using YarvGame::Actor::AutoDitherByCameraDistance;
+using YarvGame::Actor::DynamicLODCtrl;
+using YarvGame::Actor::ResState;
+
+TEST(AutoDither, OpacityByDistance) {
+    struct Case {
+        float distance, min, max, expected;
+    };
+    const std::vector<Case> cases = {{2, 3, 5, 0}, {4, 3, 5, 0.5f}, {6, 3, 5, 1},
+                                     {3, 4, 4, 1}, {9, 4, 4, 1},    {4, 6, 5, 1}};
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(AutoDitherByCameraDistance::OpacityAt(c.distance, c.min, c.max, 1), c.expected)
+            << c.distance << " in [" << c.min << ", " << c.max << "]";
+}
+
+TEST_F(FactoryTest, DitherDisableRestoresTheOpacityOfItsEnable) {
+    SceneObject* unit = SceneObject::Create("unit");
+    auto* actor = unit->AddComponent<ActorCtrl>();
+    actor->SetDitherOpacity(0.8f);
+    auto* dither = unit->AddComponent<AutoDitherByCameraDistance>();
+    EXPECT_FLOAT_EQ(dither->originDiterValue, 0.8f);
+    actor->SetDitherOpacity(0.1f);  // as many frames of dithering leave it
+    dither->SetEnabled(false);
+    EXPECT_FLOAT_EQ(actor->DitherOpacity(), 0.8f);
+}
+
+class LodTest : public FactoryTest {
+protected:
+    void SetUp() override {
+        FactoryTest::SetUp();
+        model = SceneObject::Create("Model");
+        for (int i = 0; i < 3; ++i) {
+            SceneObject* level = SceneObject::Create("Lod_" + std::to_string(i), model->transform());
+            renderers.push_back(SceneObject::Create("r", level->transform())->AddComponent<MeshRenderer>());
+        }
+        group = model->AddComponent<LODGroup>();
+        group->SetLODs({LOD(0.5f), LOD(0.2f), LOD(0.0f), LOD(0.0f)});
+        for (const char* name : {"t10", "t20", "t40"}) loader->AddTemplate(name);
+        lod = model->AddComponent<DynamicLODCtrl>();
+        lod->SetLODInfo(0, 10, "t10");
+        lod->SetLODInfo(1, 20, "t20");
+        lod->SetLODInfo(5, 40, "t40");
+        camera = SceneObject::Create("rt")->AddComponent<Camera>();
+        lod->SetLODUsedCamera(camera);
+    }
+    void CameraAt(float z) { camera->transform()->SetPosition({0, 0, z}); }
+
+    SceneObject* model = nullptr;
+    std::vector<MeshRenderer*> renderers;
+    LODGroup* group = nullptr;
+    DynamicLODCtrl* lod = nullptr;
+    Camera* camera = nullptr;
+};
+
+TEST_F(LodTest, TheDistanceLoadsItsLevelOnceAndFillsTheGroup) {
+    CameraAt(15);
+    Frame();
+    Frame();
+    EXPECT_EQ(lod->StateOf(1), ResState::Loading);
+    EXPECT_EQ(lod->StateOf(0), ResState::None);
+    EXPECT_EQ(loader->asyncLoads, 1);
+    const int32_t setsBefore = group->setCount();
+    loader->DeliverAll();
+    EXPECT_EQ(lod->StateOf(1), ResState::Loaded);
+    EXPECT_EQ(group->setCount(), setsBefore + 1);
+    EXPECT_EQ(group->recalculations(), 1);
+    ASSERT_EQ(group->lodCount(), 3);  // the repeated trailing height adds no level
+    ASSERT_EQ(group->GetLODs()[1].renderers.size(), 1u);
+    EXPECT_EQ(group->GetLODs()[1].renderers[0].Get(), renderers[1]);
+
+    CameraAt(50);  // beyond every distance: nothing more
+    Frame();
+    EXPECT_EQ(loader->asyncLoads, 1);
+
+    lod->SetEnabled(false);
+    EXPECT_EQ(lod->StateOf(1), ResState::Cached);
+    lod->SetEnabled(true);
+    lod->SetLODUsedCamera(camera);
+    CameraAt(15);
+    Frame();
+    EXPECT_EQ(loader->asyncLoads, 1);
+}
+
+TEST_F(LodTest, ALevelBeyondTheGroupIsRefused) {
+    ScopedLogCapture log;
+    lod->LoadAssets(5);
+    loader->DeliverAll();
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "[DynamicLODCtrl] 配置的LOD等级[5]，超过有效范围[0, 2]"));
+    EXPECT_EQ(group->setCount(), 1);
 }
 
 }  // namespace
