@@ -15,6 +15,9 @@
 #include "tests/assets/resource/ResourceFixture.h"
 #include "timeline/game/TimelineModule.h"
 #include "timeline/game/YarvResLoader.h"
+#include "timeline/game/YarvTmlEnv.h"
+#include "timeline/env/DefaultEnv.h"
+#include "timeline/player/YarvTimelineCtrl.h"
 
 using YarvTimeline::FloatCallback;
 using YarvTimeline::TimelineModule;
@@ -134,6 +137,35 @@ TEST_F(ResLoaderTest, GenerateServesOnlyPreloadedNamesAndReleasesOnce) {
     res->Release();
     EXPECT_TRUE(res->isReleased());
     resLoader.Release();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResLoaderTest, TheGameEnvironmentReplacesTheStandAloneOneOnTheManagersFirstFrame) {
+    engine::ScopedLogCapture quiet;  // the stand-alone environment finds no holder in an empty scene
+    YarvTimeline::YarvTimelineCtrl::ResetStatics();
+    engine::SceneObject::Create("Managers")->AddComponent<YarvTimeline::TMLManager>();
+    EXPECT_NE(dynamic_cast<YarvTimeline::DefaultTmlEnv*>(YarvTimeline::YarvTimelineCtrl::Env()), nullptr);
+    Frame();
+    YarvTimeline::ITimelineEnv* env = YarvTimeline::YarvTimelineCtrl::Env();
+    ASSERT_NE(dynamic_cast<YarvTimeline::YarvTmlEnv*>(env), nullptr);
+    EXPECT_EQ(env->GameRuntime(), env->GameRuntime());
+    EXPECT_NE(env->CreateResLoader(), env->CreateResLoader());
+    EXPECT_EQ(env->GetActor(nullptr), nullptr);
+    YarvTimeline::YarvTimelineCtrl::ResetStatics();
+}
+
+TEST_F(ResLoaderTest, FormationMarkersAreFoundByNameUnderTheSharedObject) {
+    YarvTimeline::YarvFormation formation;
+    engine::Transform* first = formation.GetTransformOfFormationCenterPos(-1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->sceneObject()->name(), "FormationCenter");
+    EXPECT_EQ(first->parent()->sceneObject()->name(), "FormationModule");
+    // Made the first time, found by name (and kept) the second.
+    EXPECT_EQ(formation.GetTransformOfFormationCenterPos(-1), first);
+    EXPECT_EQ(formation.GetTransformOfFormationCenterPos(2)->sceneObject()->name(), "FormationCenter_2");
 }
 
 }  // namespace
