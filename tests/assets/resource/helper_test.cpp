@@ -15,6 +15,7 @@
 #include "assets/resource/SyncLoadMgr.h"
 #include "engine/anim/Animator.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaState.h"
 #include "engine/wiring/Slot.h"
 #include "platform/device/DeviceTool.h"
 #include "tests/assets/resource/ResourceFixture.h"
@@ -238,6 +239,36 @@ TEST_F(ClipTest, DestroyClosesPendingLoadsAndUnbinds) {
     EXPECT_FALSE(ran);
     EXPECT_EQ(ctrl->OverrideOf("Attack"), nullptr);
     EXPECT_EQ(loader->Refs("anim.ab", restest::FakeLoader::kRoot), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HelperTest, ScriptsPreloadAndClearPoolsByTableAndSwitchImmediateUnload) {
+    actor::Install();
+    loader->AddTemplate("a");
+    loader->AddTemplate("b");
+    LuaState lua;
+    lua.PublishClasses();
+    lua.DoString(R"(
+        local H = YarvGame.ResourceModuleHelper
+        got = 0
+        H.GetInst():PreloadPrefabListAsync({a = 0, b = 2}, function(pool) if pool then got = got + 1 end end)
+    )");
+    loader->DeliverAll();
+    lua.DoString(R"(
+        local H = YarvGame.ResourceModuleHelper
+        assert(got == 2, "one call per pool")
+        assert(H.GetPool("a") ~= nil and H.ScaleFixParam == 100)
+        H.GetInst():ClearPoolByList({a = true, nothing = true})
+        H.EnableUnloadImmediate = true
+        assert(H.EnableUnloadImmediate)
+        H.EnableUnloadImmediate = false
+        assert(not H.EnableUnloadImmediate)
+    )");
+    EXPECT_EQ(ResourceModule::PreloadDict().count("a"), 0u);
+    EXPECT_EQ(ResourceModule::PreloadDict().count("b"), 1u);
 }
 
 }  // namespace
