@@ -16,15 +16,15 @@ using AssetBundleModule::AssetBundleLoader;
 // ---- synchronous loads ----
 
 SyncLoadMgr& SyncLoadMgr::Inst() {
-    if (!_inst) _inst = std::make_unique<SyncLoadMgr>();
+    if (!_inst) _inst = std::make_shared<SyncLoadMgr>();
     return *_inst;
 }
 
 void SyncLoadMgr::Destroy() {
     if (!_inst) return;
-    _inst->_aniCtrl.Destroy();
-    _inst->_name2AniCtrl.clear();
-    _inst.reset();
+    std::shared_ptr<SyncLoadMgr> last = std::move(_inst);
+    last->_aniCtrl.Destroy();
+    last->_name2AniCtrl.clear();
 }
 
 engine::Object* SyncLoadMgr::LoadSync(const std::string& assetName, engine::AssetKind kind) {

@@ -81,7 +81,8 @@ private:
     int32_t nextLoadingId_ = 0;
 };
 
-class SyncLoadMgr {
+// Shared so that a script handle to a destroyed instance reads as gone instead of pointing at freed memory.
+class SyncLoadMgr : public std::enable_shared_from_this<SyncLoadMgr> {
 public:
     // The one instance, made when missing; Destroy drops it (the game manager's teardown) and the next
     // Inst makes a new one.
@@ -120,7 +121,7 @@ public:
 
     AniResCtrl& AniCtrl() { return _aniCtrl; }
 
-    static inline std::unique_ptr<SyncLoadMgr> _inst;
+    static inline std::shared_ptr<SyncLoadMgr> _inst;
 
 private:
     AniResCtrl _aniCtrl;
