@@ -252,6 +252,10 @@ void ActorCtrl::Release() {
     m_kDynamicLodCtrl = {};
 }
 
+void ActorCtrl::OnDestroy() {
+    if (YarvGame::SyncLoadMgr::HasInstance()) YarvGame::SyncLoadMgr::Inst().ReleaseAniClip(this);
+}
+
 IDynamicLOD* ActorCtrl::DynamicLodCtrl() {
     if (auto* cached = dynamic_cast<IDynamicLOD*>(m_kDynamicLodCtrl.Get())) return cached;
     engine::Transform* model = ModelNode();

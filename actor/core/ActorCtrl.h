@@ -18,6 +18,7 @@
 #include "actor/animation/UnitAnimatorMgr.h"
 #include "actor/core/ActorMaterialCtrl.h"
 #include "actor/core/DynamicLOD.h"
+#include "assets/resource/SyncLoadMgr.h"
 #include "actor/core/MaterialCollector.h"
 #include "actor/core/SpecialEffectCtrl.h"
 #include "assets/pool/PoolCtrl.h"
@@ -43,7 +44,10 @@ public:
 // The character shader effect selected on all of an actor's materials ("_SpecialEffect" and one keyword).
 enum class CharacterSpecialEffectType : int32_t { None = 0, Dissolve = 4, Evolve2 = 7, Hologram2 = 8 };
 
-class ActorCtrl : public YarvGame::PoolCtrl, public YarvTimeline::IActor, public engine::IAnimatorNotified {
+class ActorCtrl : public YarvGame::PoolCtrl,
+                  public YarvTimeline::IActor,
+                  public engine::IAnimatorNotified,
+                  public YarvGame::IAniClipActor {
 public:
     using UnitActorType = YarvTimeline::UnitActorType;
 
@@ -122,6 +126,8 @@ public:
     // Back to the pool, undoing what a spawn and its life may have changed.
     void Release() override;
     using PoolCtrl::Release;
+    // Gives back the clips loaded on demand for this actor.
+    void OnDestroy() override;
     // Replaces the pooled base's step: actors have no delayed release.
     bool OnUpdate(float deltaTime) override;
 
@@ -195,7 +201,7 @@ public:
     void SetCullingMode(int32_t mode);
     StrMapping* AniStateMapping() const;
     // The mapped clip name in lower case; none for an unmapped state or an actor without a mapping.
-    std::optional<std::string> GetAniClipName(const std::string& state);
+    std::optional<std::string> GetAniClipName(const std::string& state) override;
     void InjectAnimationEvent(int32_t battleId, engine::LuaFunction callBack);
     void Sample(const std::string& state, float time);
     bool IsPlayingAnim(const std::string& state);

@@ -11,6 +11,7 @@
 namespace engine {
 class Object;
 class SceneObject;
+enum class AssetKind : int32_t;
 }  // namespace engine
 
 namespace YarvGame {
@@ -37,6 +38,18 @@ public:
     virtual std::string LanguageVariantName() const = 0;
     // Keeps the action as the load-finished action while loads are pending (true), else drops it.
     virtual bool CheckAndListenLoadFinish(std::function<void()> action) = 0;
+
+    // Typed assets by the asset list: the bundle holding the asset, and its asynchronous load under the root
+    // referrer (the action gets the asset or null). A loader without an asset list has neither.
+    virtual std::optional<std::string> AssetBundleName(const std::string& /*asset*/, engine::AssetKind /*kind*/) {
+        return std::nullopt;
+    }
+    virtual void LoadAssetAsync(const std::string& /*bundle*/, const std::string& /*asset*/, engine::AssetKind /*kind*/,
+                                std::function<void(engine::Object*)> done) {
+        if (done) done(nullptr);
+    }
+    // Unloads at once every delayed bundle nothing refers to.
+    virtual void ForceRemoveDelayAB() {}
 };
 
 }  // namespace YarvGame

@@ -137,6 +137,27 @@ bool LoaderBridge::CheckAndListenLoadFinish(std::function<void()> action) {
     return loader ? loader->CheckAndListenLoadFinish(std::move(action)) : false;
 }
 
+std::optional<std::string> LoaderBridge::AssetBundleName(const std::string& asset, engine::AssetKind kind) {
+    AssetBundleLoader* loader = Loader();
+    return loader ? loader->GetBundleName(asset, kind) : std::nullopt;
+}
+
+void LoaderBridge::LoadAssetAsync(const std::string& bundle, const std::string& asset, engine::AssetKind kind,
+                                  std::function<void(engine::Object*)> done) {
+    AssetBundleLoader* loader = Loader();
+    if (!loader) {
+        if (done) done(nullptr);
+        return;
+    }
+    loader->LoadAssetBundleAsync(bundle, asset, AssetBundleModule::LoadedABType::UNLOAD_BY_DEPENDENCES,
+                                 AssetBundleModule::AssetBundleDefine::AssetLoadCallBack(std::move(done)), "", kind,
+                                 true);
+}
+
+void LoaderBridge::ForceRemoveDelayAB() {
+    if (AssetBundleLoader* loader = Loader()) loader->ForceRemoveDelayAB();
+}
+
 void LoaderBridge::SubscribeDelayRemove(std::function<void(float)> handler) {
     *delayHandler_ = std::move(handler);
     AssetBundleLoader* loader = Loader();

@@ -48,6 +48,10 @@ public:
     std::string ConfigVariantName() const override;
     std::string LanguageVariantName() const override;
     bool CheckAndListenLoadFinish(std::function<void()> action) override;
+    std::optional<std::string> AssetBundleName(const std::string& asset, engine::AssetKind kind) override;
+    void LoadAssetAsync(const std::string& bundle, const std::string& asset, engine::AssetKind kind,
+                        std::function<void(engine::Object*)> done) override;
+    void ForceRemoveDelayAB() override;
 
     void SubscribeDelayRemove(std::function<void(float deadline)> handler) override;
     void UnsubscribeDelayRemove() override;

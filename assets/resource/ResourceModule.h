@@ -140,9 +140,11 @@ public:
     static size_t PendingCallBackCount() { return m_kCallBackDict.size(); }
     static int32_t LastCallBackID() { return m_iCallBackID; }
 
-private:
+protected:
     static int32_t AddCallBack(ObjectCallBack callback);
     static void DoCallBack(int32_t id, const std::string& name, engine::Object* obj, bool isPrefab);
+
+private:
     static std::optional<std::vector<uint8_t>> LoadBytesFromConfigFile(const std::string& fileName,
                                                                        const std::string& ext);
     static void InstallPoolSource();

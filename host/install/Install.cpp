@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "actor/factory/ActorFactory.h"
 #include "assets/resource/YarvPrefabPool.h"
 #include "foundation/zip/ZipHelper.h"
 #include "host/api/LuaHelper.h"
@@ -21,6 +22,7 @@ void Install() {
     YarvGame::Zip::ZipHelper::EncryptBuff.Fill(
         [](const std::vector<uint8_t>& bytes, int32_t code) { return LuaFramework::Util::EncryptBuff(bytes, code); });
     YarvGame::YarvPrefabPool::traceback.Fill([] { LuaFramework::LuaHelper::LuaTraceback(); });
+    YarvGame::Actor::ActorFactory::traceback.Fill([] { LuaFramework::LuaHelper::LuaTraceback(); });
     // Saved templates carry asset holders (the configuration holder among them); their asset lists are
     // references a template cannot hold, so a restored holder starts empty.
     engine::ComponentRegistry::Default().Register("AssetHolder",

@@ -8,6 +8,7 @@
 
 #include "assets/bundle/IAssetBundleLocator.h"
 #include "assets/resource/AssetBundleExtManager.h"
+#include "assets/resource/ResourceModuleHelper.h"
 #include "engine/android/AndroidBridge.h"
 #include "engine/io/Platform.h"
 #include "engine/log/Log.h"
@@ -216,6 +217,21 @@ void DeviceRating::Reset() {
     DelayRemoveTime = 15;
     CacheAllAssetsForResident = true;
     EnableDelayRemove = true;
+    _delayRemoveFlag.reset();
+}
+
+void DeviceRating::EnableUnloadImmediate(bool on) {
+    if (on == _delayRemoveFlag.has_value()) {
+        engine::Log::Error("[ResourceModuleHelper]开关立即卸载标记，必须配对");
+        return;
+    }
+    if (on) {
+        _delayRemoveFlag = EnableDelayRemove;
+        EnableDelayRemove = false;
+    } else {
+        EnableDelayRemove = *_delayRemoveFlag;
+        _delayRemoveFlag.reset();
+    }
 }
 
 void InstallDevice() {
@@ -287,6 +303,11 @@ YARV_LUA_PUBLISH(DeviceTool) {
             [](bool v) { DeviceRating::EnableDelayRemove = v; })
         .Static("UpdateMemory", &DeviceRating::UpdateMemory)
         .StaticProperty("UsingDelayRemoveTime", &DeviceRating::UsingDelayRemoveTime);
+    // The switch lives here beside the flag it saves; the scripts find it on the resource helper.
+    engine::LuaClass<YarvGame::ResourceModuleHelper>("YarvGame.ResourceModuleHelper")
+        .StaticProperty(
+            "EnableUnloadImmediate", [] { return DeviceRating::EnableUnloadImmediate(); },
+            [](bool on) { DeviceRating::EnableUnloadImmediate(on); });
     engine::LuaClass<MemoryHelper>("MemoryHelper")
         .Constant("RATIO", MemoryHelper::RATIO)
         .StaticProperty("TotalAllocMemory", &MemoryHelper::TotalAllocMemory)

@@ -131,6 +131,13 @@ public:
 
     static void UpdateMemory();
     static void Reset();
+
+    // The scripts' paired switch (published on ResourceModuleHelper): on saves EnableDelayRemove and turns
+    // it off so a bundle whose last reference goes is unloaded at once; off puts the saved value back.
+    // A switch in the direction it already points is refused.
+    static bool EnableUnloadImmediate() { return !EnableDelayRemove; }
+    static void EnableUnloadImmediate(bool on);
+    static inline std::optional<bool> _delayRemoveFlag;
 };
 
 // Fills the slots below this folder that ask the device's grade and policy, its GPU family and scaled resolution.

@@ -4,9 +4,13 @@
 #include "engine/assets/FieldSetters.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/timeline/TimelineTypes.h"
+#include "host/frame/GameManager.h"
+#include "host/frame/StartUpCommand.h"
 #include "host/teardown/GameManagerReset.h"
 #include "timeline/game/markers/ScriptMarker.h"
 #include "timeline/env/DefaultEnv.h"
+#include "timeline/game/TimelineModule.h"
+#include "timeline/game/YarvTmlEnv.h"
 #include "timeline/player/TrackMask.h"
 #include "timeline/player/TrailPause.h"
 #include "timeline/player/YarvTimelineCtrl.h"
@@ -35,6 +39,10 @@ void Install() {
     actor.fields["unitActorType"] = Enum(&YarvTimeline::DefaultActor::unitActorType);
 
     LuaFramework::GameManagerReset::timelinePoolClear.Fill([] { YarvTimeline::YarvTmlPool::Clear(); });
+
+    LuaFramework::StartUpCommand::ProvideManager<YarvTimeline::TMLManager>("TMLManager");
+    LuaFramework::GameManager::ProvideModule("TimelineModule",
+                                             [] { return std::make_shared<YarvTimeline::TimelineModule>(); });
 }
 
 }  // namespace timeline

@@ -72,6 +72,28 @@ public:
         return true;
     }
 
+    std::optional<std::string> AssetBundleName(const std::string& asset, engine::AssetKind) override {
+        auto it = assets.find(asset);
+        if (it == assets.end()) return std::nullopt;
+        return it->second.first;
+    }
+    void LoadAssetAsync(const std::string& bundle, const std::string& asset, engine::AssetKind,
+                        std::function<void(engine::Object*)> done) override {
+        ++assetLoads;
+        auto it = assets.find(asset);
+        engine::Object* obj = it == assets.end() ? nullptr : it->second.second;
+        pendingAssets.emplace_back([done = std::move(done), obj] { done(obj); });
+        if (!bundle.empty()) ++refs[{bundle, kRoot}];
+    }
+    void ForceRemoveDelayAB() override { ++delayedRemovals; }
+    void DeliverAssets() {
+        while (!pendingAssets.empty()) {
+            auto next = std::move(pendingAssets.front());
+            pendingAssets.pop_front();
+            next();
+        }
+    }
+
     // Finishes the oldest pending load; its bundle stays open.
     void DeliverOne() {
         auto [name, done] = std::move(pending.front());
@@ -101,6 +123,11 @@ public:
     std::map<std::string, std::string> configs;
     std::string configVariant = "v";
     std::function<void()> finished;
+    // Typed assets: name -> (bundle, asset).
+    std::map<std::string, std::pair<std::string, engine::Object*>> assets;
+    std::deque<std::function<void()>> pendingAssets;
+    int assetLoads = 0;
+    int delayedRemovals = 0;
     int asyncLoads = 0;
     int overReleases = 0;
 };
