@@ -17,6 +17,7 @@ yarv_layer_rows(
   "platform"
   "actors and battle presentation"
   "rendering of actors"
+  "timeline game tracks"
   "start-up"
   "start-up controller"
   "installers, tools and the client")
@@ -131,6 +132,8 @@ yarv_layer(yarv_actor_battle "actors and battle presentation")
 
 yarv_layer(yarv_render_shadows "rendering of actors")
 
+yarv_layer(yarv_timeline_tracks_frame "timeline game tracks")
+
 yarv_layer(yarv_startup_framework "start-up")
 yarv_layer(yarv_startup_steps "start-up")
 yarv_layer(yarv_startup_statistics "start-up")
@@ -146,6 +149,7 @@ yarv_layer(yarv_host_teardown "start-up")
 yarv_layer(yarv_startup_controller "start-up controller")
 
 yarv_layer(yarv_foundation_install "installers, tools and the client")
+yarv_layer(yarv_timeline_tracks_install "installers, tools and the client")
 yarv_layer(yarv_host_install "installers, tools and the client")
 yarv_layer(yarv_assets_install "installers, tools and the client")
 yarv_layer(yarv_audio_install "installers, tools and the client")

@@ -1,0 +1,85 @@
+#pragma once
+// A player on a fresh object whose timeline is read with the frame's types, over the stand-alone environment
+// with a camera module around a brain of the test's own.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/core/SceneObject.h"
+#include "engine/core/World.h"
+#include "engine/render/VirtualCameras.h"
+#include "engine/timeline/PlayableDirector.h"
+#include "engine/timeline/TimelineFormat.h"
+#include "engine/timeline/TimelineTypes.h"
+#include "tests/support/ManualClock.h"
+#include "timeline/env/DefaultEnv.h"
+#include "timeline/player/YarvTimelineCtrl.h"
+#include "timeline_tracks/frame/VirtualCamTrack.h"
+
+namespace frametest {
+
+struct BrainEnv : YarvTimeline::DefaultTmlEnv {
+    std::unique_ptr<YarvTimeline::DefaultCameraModule> module;
+    YarvTimeline::ICameraModule* CameraModule() override {
+        return module ? module.get() : YarvTimeline::DefaultTmlEnv::CameraModule();
+    }
+};
+
+inline engine::TimelineTypeRegistry& Types() {
+    static engine::TimelineTypeRegistry registry = [] {
+        engine::TimelineTypeRegistry r;
+        YarvTimeline::RegisterFrameTracks(r);
+        return r;
+    }();
+    return registry;
+}
+
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine::World::Reset();
+        YarvTimeline::YarvTimelineCtrl::ResetStatics();
+        YarvTimeline::YarvVirtualCamDataBase::AssumeVirtualCameraLowPriority = true;
+        env = std::make_shared<BrainEnv>();
+        YarvTimeline::YarvTimelineCtrl::SetEnv(env);
+    }
+    void TearDown() override {
+        engine::World::Reset();
+        YarvTimeline::YarvTimelineCtrl::ResetStatics();
+        YarvTimeline::YarvVirtualCamDataBase::AssumeVirtualCameraLowPriority = true;
+    }
+    // A brain the camera module hands out.
+    engine::CameraBrain* Brain() {
+        engine::SceneObject* rig = engine::SceneObject::Create("CameraRig");
+        engine::CameraBrain* brain = rig->AddComponent<engine::CameraBrain>();
+        env->module = std::make_unique<YarvTimeline::DefaultCameraModule>(brain, nullptr);
+        return brain;
+    }
+    static engine::VirtualCamera* Cam(const std::string& name, int priority = 10) {
+        engine::SceneObject* o = engine::SceneObject::Create(name);
+        auto* cam = o->AddComponent<engine::VirtualCamera>();
+        cam->priority = priority;
+        return cam;
+    }
+    YarvTimeline::YarvTimelineCtrl* Make(const engine::TimelineBuilder& b, const std::string& name = "Skill") {
+        object = engine::SceneObject::Create(name);
+        director = object->AddComponent<engine::PlayableDirector>();
+        director->SetPlayableAsset(b.Build(Types()));
+        ctrl = object->AddComponent<YarvTimeline::YarvTimelineCtrl>();
+        return ctrl;
+    }
+    void At(double time) {
+        ctrl->SetTime(time);
+        ctrl->Evaluate();
+    }
+
+    testsupport::ScopedManualClock clock;
+    std::shared_ptr<BrainEnv> env;
+    engine::SceneObject* object = nullptr;
+    engine::PlayableDirector* director = nullptr;
+    YarvTimeline::YarvTimelineCtrl* ctrl = nullptr;
+};
+
+}  // namespace frametest
