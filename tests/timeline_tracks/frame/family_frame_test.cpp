@@ -4,7 +4,7 @@
 
 #include "engine/core/Transform.h"
 #include "engine/log/Log.h"
-#include "tests/timeline_tracks/frame/FrameFixture.h"
+#include "tests/timeline_tracks/TracksFixture.h"
 #include "timeline/player/YarvBases.h"
 #include "timeline_tracks/frame/FamilyFrame.h"
 

@@ -7,7 +7,7 @@
 #include "engine/log/Log.h"
 #include "engine/render/LODGroup.h"
 #include "engine/script/LuaState.h"
-#include "tests/timeline_tracks/frame/FrameFixture.h"
+#include "tests/timeline_tracks/TracksFixture.h"
 
 namespace frametest {
 namespace {

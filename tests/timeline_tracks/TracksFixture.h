@@ -1,6 +1,6 @@
 #pragma once
-// A player on a fresh object whose timeline is read with the frame's types, over the stand-alone environment
-// with a camera module around a brain of the test's own.
+// A player on a fresh object whose timeline is read with the game track families as the client installs them,
+// over the stand-alone environment with a camera module around a brain of the test's own.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "timeline/env/DefaultEnv.h"
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "timeline_tracks/frame/VirtualCamTrack.h"
+#include "timeline_tracks/install/Install.h"
 
 namespace frametest {
 
@@ -28,10 +29,9 @@ struct BrainEnv : YarvTimeline::DefaultTmlEnv {
 };
 
 inline engine::TimelineTypeRegistry& Types() {
-    static engine::TimelineTypeRegistry registry = [] {
-        engine::TimelineTypeRegistry r;
-        YarvTimeline::RegisterFrameTracks(r);
-        return r;
+    static engine::TimelineTypeRegistry& registry = [&]() -> engine::TimelineTypeRegistry& {
+        timeline_tracks::Install();
+        return engine::TimelineTypeRegistry::Default();
     }();
     return registry;
 }
