@@ -1,9 +1,12 @@
 #include "timeline_tracks/install/Install.h"
 
 #include "effects/registry/ZQEffectManager.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldSetters.h"
 #include "engine/timeline/TimelineTypes.h"
 #include "timeline_tracks/effect/EffectOnNode.h"
 #include "timeline_tracks/frame/VirtualCamTrack.h"
+#include "timeline_tracks/presentation/TimelineCtrlWithAnimator.h"
 
 namespace timeline_tracks {
 
@@ -13,6 +16,9 @@ void Install() {
     YarvTimeline::RegisterEffectTracks(types);
     YarvTimeline::EffectRegistrySlots::add.Fill(&YarvGame::ZQEffectManager::Add);
     YarvTimeline::EffectRegistrySlots::remove.Fill(&YarvGame::ZQEffectManager::Remove);
+    // Saved templates name their owner, target and actors by nothing: those come from whoever plays them.
+    engine::fields::Add<YarvTimeline::TimelineCtrlWithAnimator>(engine::ComponentRegistry::Default(),
+                                                                "TimelineCtrlWithAnimator");
 }
 
 }  // namespace timeline_tracks
