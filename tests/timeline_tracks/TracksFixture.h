@@ -21,11 +21,23 @@
 
 namespace frametest {
 
+// Formation centres at (10 x force, 0, 0), each side facing the other along x.
+struct LineFormation : YarvTimeline::IFormation {
+    glm::vec3 sceneCenter() override { return {0, 0, 7}; }
+    float defaultDistance() const override { return 1; }
+    glm::vec3 GetFormationCenterPos(int32_t force) override { return {10.0f * force, 0, 0}; }
+    glm::vec3 GetForceForwardDir(int32_t force) override { return {force == 1 ? 1.0f : -1.0f, 0, 0}; }
+    engine::Transform* GetTransformOfFormationCenterPos(int32_t) override { return nullptr; }
+    glm::vec3 GetPos(YarvTimeline::IActor* actor) override { return {0, 0, 1.0f * actor->formationId()}; }
+};
+
 struct BrainEnv : YarvTimeline::DefaultTmlEnv {
     std::unique_ptr<YarvTimeline::DefaultCameraModule> module;
+    LineFormation formation;
     YarvTimeline::ICameraModule* CameraModule() override {
         return module ? module.get() : YarvTimeline::DefaultTmlEnv::CameraModule();
     }
+    YarvTimeline::IFormation* Formation() override { return &formation; }
 };
 
 inline engine::TimelineTypeRegistry& Types() {

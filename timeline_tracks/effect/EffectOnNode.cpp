@@ -177,12 +177,13 @@ void YarvEffectOnNodeMixer::OnLeaveClip(engine::Playable clip) {
     data->res->Release();
 }
 
-void YarvEffectOnNodeMixer::OnSyncTime() {
-    engine::SceneObject* eff = curEffectGo.Get();
-    if (!eff) return;
-    for (engine::Playable p : currentPlayables)
-        if (p.IsValid()) YarvTimelineUtils::PlayEffect(eff, true, static_cast<float>(p.GetTime()));
+void ReplayLastEffect(engine::SceneObject* effect, const std::vector<engine::Playable>& current) {
+    if (!effect) return;
+    for (engine::Playable p : current)
+        if (p.IsValid()) YarvTimelineUtils::PlayEffect(effect, true, static_cast<float>(p.GetTime()));
 }
+
+void YarvEffectOnNodeMixer::OnSyncTime() { ReplayLastEffect(curEffectGo.Get(), currentPlayables); }
 
 void YarvEffectOnNodeMixer::OnPause(bool isPause) {
     for (engine::Playable p : currentPlayables) {

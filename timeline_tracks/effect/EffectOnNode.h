@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <glm/vec3.hpp>
 
@@ -110,6 +111,9 @@ public:
     engine::Playable CreateTrackMixer(engine::PlayableGraph& graph, engine::SceneObject* owner,
                                       int inputCount) const override;
 };
+
+// After a time jump: the effect of the clip entered last replayed from the local time of each current clip.
+void ReplayLastEffect(engine::SceneObject* effect, const std::vector<engine::Playable>& current);
 
 void RegisterEffectTracks(engine::TimelineTypeRegistry& types);
 

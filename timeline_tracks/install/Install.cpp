@@ -5,6 +5,7 @@
 #include "engine/assets/FieldSetters.h"
 #include "engine/timeline/TimelineTypes.h"
 #include "timeline_tracks/effect/EffectOnNode.h"
+#include "timeline_tracks/effect/EffectSiblings.h"
 #include "timeline_tracks/frame/VirtualCamTrack.h"
 #include "timeline_tracks/presentation/TimelineCtrlWithAnimator.h"
 
@@ -14,6 +15,7 @@ void Install() {
     engine::TimelineTypeRegistry& types = engine::TimelineTypeRegistry::Default();
     YarvTimeline::RegisterFrameTracks(types);
     YarvTimeline::RegisterEffectTracks(types);
+    YarvTimeline::RegisterEffectSiblingTracks(types);
     YarvTimeline::EffectRegistrySlots::add.Fill(&YarvGame::ZQEffectManager::Add);
     YarvTimeline::EffectRegistrySlots::remove.Fill(&YarvGame::ZQEffectManager::Remove);
     // Saved templates name their owner, target and actors by nothing: those come from whoever plays them.
