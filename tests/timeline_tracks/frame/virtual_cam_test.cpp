@@ -19,6 +19,27 @@ struct ClipSpec {
     double start, duration, easeIn = 0, easeOut = 0;
 };
 
+std::vector<std::string> hooks;
+
+// A clip kind of the track that notes its data's hooks and whether the override was still held at leave.
+struct NotingData : YarvTimeline::YarvVirtualCamDataBase {
+    std::string name;
+    void OnEnterClip(engine::Playable) override { hooks.push_back("enter " + name); }
+    void OnLeaveClip(engine::Playable) override {
+        hooks.push_back("leave " + name + (Brain && !Brain->overrides().empty() ? " held" : " free"));
+    }
+};
+struct NotingClip : YarvTimeline::YarvVirtualCamClipBase {
+    engine::Playable CreatePlayable(engine::PlayableGraph& graph, engine::SceneObject*) const override {
+        engine::Playable p = graph.CreatePlayable(std::make_unique<NotingData>(), 0);
+        auto* data = p.GetBehaviourAs<NotingData>();
+        InitializeData(*data);
+        data->VirtualCamera = engine::Handle<engine::VirtualCamera>(VirtualCamera.Resolve(graph));
+        data->name = VirtualCamera.exposedName;
+        return p;
+    }
+};
+
 class VirtualCamTest : public FrameTest {
 protected:
     engine::TimelineBuilder Timeline(const std::vector<ClipSpec>& clips, json track = json::object()) {
@@ -87,6 +108,30 @@ TEST_F(VirtualCamTest, TheHeldOverrideIsReusedAndDecidesTheBrainsCameraUntilRele
     ctrl->Stop();
     brain->LateUpdate();
     EXPECT_EQ(brain->ActiveVirtualCamera(), c2);
+}
+
+TEST_F(VirtualCamTest, StoppingMidClipLeavesTheClipsThenReleasesTheOverride) {
+    Types()
+        .AddClip<NotingClip>("NotingCamClip")
+        .Field("VirtualCamera", [](engine::ClipAsset& c, const engine::FieldValue& v) {
+            auto* text = std::get_if<std::string>(&v);
+            if (text) static_cast<NotingClip&>(c).VirtualCamera.exposedName = *text;
+            return text != nullptr;
+        });
+    hooks.clear();
+    engine::CameraBrain* brain = Brain();
+    Cam("C1");
+    Cam("C2");
+    engine::TimelineBuilder tb("t");
+    tb.Track("YarvVirtualCamTrack", "cams")
+        .Clip("NotingCamClip", 0, 2, "", json::object(), {{"VirtualCamera", "C1"}})
+        .Clip("NotingCamClip", 1, 2, "", json::object(), {{"VirtualCamera", "C2"}});
+    Make(tb.Duration(4));
+    ctrl->Play();
+    At(1.5);
+    ctrl->Stop();
+    EXPECT_EQ(hooks, (std::vector<std::string>{"enter C1", "enter C2", "leave C2 held", "leave C1 held"}));
+    EXPECT_TRUE(brain->overrides().empty());
 }
 
 TEST_F(VirtualCamTest, AScriptMayKeepTheAuthoredPriorities) {
