@@ -6,6 +6,7 @@
 #include "engine/timeline/TimelineTypes.h"
 #include "timeline_tracks/effect/EffectOnNode.h"
 #include "timeline_tracks/effect/EffectSiblings.h"
+#include "timeline_tracks/effect/FollowActorNodes.h"
 #include "timeline_tracks/frame/VirtualCamTrack.h"
 #include "timeline_tracks/presentation/TimelineCtrlWithAnimator.h"
 
@@ -16,6 +17,7 @@ void Install() {
     YarvTimeline::RegisterFrameTracks(types);
     YarvTimeline::RegisterEffectTracks(types);
     YarvTimeline::RegisterEffectSiblingTracks(types);
+    YarvTimeline::RegisterFollowTracks(types);
     YarvTimeline::EffectRegistrySlots::add.Fill(&YarvGame::ZQEffectManager::Add);
     YarvTimeline::EffectRegistrySlots::remove.Fill(&YarvGame::ZQEffectManager::Remove);
     // Saved templates name their owner, target and actors by nothing: those come from whoever plays them.

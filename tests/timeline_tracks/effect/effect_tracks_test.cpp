@@ -11,8 +11,11 @@
 #include "engine/render/CameraRig.h"
 #include "tests/timeline_tracks/TracksFixture.h"
 #include "timeline/env/DefaultEnv.h"
+#include "timeline/player/YarvTimelineUtils.h"
 #include "timeline_tracks/effect/EffectOnNode.h"
 #include "timeline_tracks/effect/EffectSiblings.h"
+#include "timeline_tracks/effect/FollowActorNodes.h"
+#include "engine/render/LineRenderer.h"
 
 namespace frametest {
 namespace {
@@ -290,6 +293,76 @@ TEST_F(EffectTrackTest, SiblingClipsWithoutATemplateAreReported) {
     ctrl->Play();
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "空引用报错：YarvEffectOnPosClip面板中Prefab字段未赋值！"));
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "空引用报错：YarvEffectOnCameraClip 面板中Prefab字段未赋值！"));
+}
+
+class FollowTest : public EffectTrackTest {
+protected:
+    // Head (owner) at the origin, tail (target) 3 along x; one follow clip [1, 2) over the template "Beam".
+    void PlayFollow(json data, bool line = false) {
+        owner = Actor("Head", 1);
+        target = Actor("Tail", 2, {3, 0, 0});
+        data["TailActor"] = {{"target", 1}};
+        engine::TimelineBuilder tb("t");
+        tb.Track("FollowActorNodesTrack", "beam")
+            .Clip("FollowActorNodesClip", 1, 1, "FollowActorNodesData", data, {{"Prefab", "Beam"}});
+        Make(tb.Duration(3));
+        engine::SceneObject* templ = engine::SceneObject::Create("Beam");
+        templ->transform()->SetLocalScale({4, 5, 1});
+        if (line) templ->AddComponent<engine::LineRenderer>()->SetPositionCount(3);
+        templ->SetActive(false);
+        ctrl->resLoader()->Preload(templ);
+        ctrl->ownerActor = engine::Handle<engine::SceneObject>(owner);
+        ctrl->targetActor = engine::Handle<engine::SceneObject>(target);
+        ctrl->Play();
+    }
+    YarvTimeline::FollowActorNodesMixer* Follow() {
+        for (engine::Playable p : director->playableGraph()->GetPlayables())
+            if (auto* m = p.GetBehaviourAs<YarvTimeline::FollowActorNodesMixer>()) return m;
+        return nullptr;
+    }
+};
+
+TEST_F(FollowTest, TheObjectStretchesBetweenTheNodesOrDrawsALineThroughThem) {
+    PlayFollow({{"CtrlMode", 1}, {"StandSize", 1.5}});
+    At(1.5);
+    engine::SceneObject* beam = Follow()->spawned();
+    ASSERT_NE(beam, nullptr);
+    EXPECT_TRUE(Near(beam->transform()->position(), {1.5f, 0, 0}));
+    EXPECT_TRUE(Near(beam->transform()->forward(), {1, 0, 0}));
+    EXPECT_TRUE(Near(beam->transform()->localScale(), {4, 5, 2}));
+    target->transform()->SetPosition({0, 0, 0});
+    At(1.6);
+    EXPECT_TRUE(Near(beam->transform()->position(), {1.5f, 0, 0})) << "head on tail keeps the last pose";
+    ctrl->Stop();
+
+    engine::World::Reset();
+    PlayFollow(json::object(), true);
+    At(1.5);
+    auto* line = Follow()->spawned()->GetComponent<engine::LineRenderer>();
+    EXPECT_TRUE(Near(line->GetPosition(0), {0, 0, 0}));
+    EXPECT_TRUE(Near(line->GetPosition(1), {0, 0, 0})) << "inner points stay as authored";
+    EXPECT_TRUE(Near(line->GetPosition(2), {3, 0, 0}));
+}
+
+TEST_F(FollowTest, TheObjectIsADynamicActorForItsClipUnlessTheIndexIsTaken) {
+    PlayFollow({{"DynamicActorIdx", 2}});
+    At(1.5);
+    engine::SceneObject* beam = Follow()->spawned();
+    YarvTimeline::TargetSelect dynamic{YarvTimeline::CmtTarget::DynamicIndex, 2};
+    EXPECT_EQ(YarvTimeline::YarvTimelineUtils::GetTarget(dynamic, ctrl), beam);
+    At(2.5);
+    EXPECT_EQ(ctrl->DynamicActors.count(2), 0u);
+    ctrl->Stop();
+
+    engine::World::Reset();
+    engine::SceneObject* other = engine::SceneObject::Create("Other");
+    PlayFollow({{"DynamicActorIdx", 2}});
+    ctrl->DynamicActors[2] = engine::Handle<engine::SceneObject>(other);
+    engine::ScopedLogCapture cap;
+    At(1.5);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "DynamicActorIdx 2 is already taken"));
+    At(2.5);
+    EXPECT_EQ(ctrl->DynamicActors[2].Get(), other) << "a leave removes only its own entry";
 }
 
 }  // namespace
