@@ -17,6 +17,7 @@ yarv_layer_rows(
   "platform"
   "actors and battle presentation"
   "rendering of actors"
+  "timeline game tracks"
   "start-up"
   "start-up controller"
   "installers, tools and the client")
@@ -139,6 +140,10 @@ yarv_layer(yarv_timeline_game "actors and battle presentation")
 
 yarv_layer(yarv_render_shadows "rendering of actors")
 
+yarv_layer(yarv_timeline_tracks_frame "timeline game tracks")
+yarv_layer(yarv_timeline_tracks_effect "timeline game tracks")
+yarv_layer(yarv_timeline_tracks_presentation "timeline game tracks")
+
 yarv_layer(yarv_startup_framework "start-up")
 yarv_layer(yarv_startup_steps "start-up")
 yarv_layer(yarv_startup_statistics "start-up")
@@ -154,6 +159,7 @@ yarv_layer(yarv_host_teardown "start-up")
 yarv_layer(yarv_startup_controller "start-up controller")
 
 yarv_layer(yarv_foundation_install "installers, tools and the client")
+yarv_layer(yarv_timeline_tracks_install "installers, tools and the client")
 yarv_layer(yarv_host_install "installers, tools and the client")
 yarv_layer(yarv_assets_install "installers, tools and the client")
 yarv_layer(yarv_audio_install "installers, tools and the client")

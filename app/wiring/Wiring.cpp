@@ -11,6 +11,7 @@
 #include "scene/install/Install.h"
 #include "startup/install/InstallStartUp.h"
 #include "timeline/install/Install.h"
+#include "timeline_tracks/install/Install.h"
 #include "ui/install/InstallUi.h"
 #include "ui_widgets/install/InstallUiWidgets.h"
 
@@ -27,6 +28,7 @@ void InstallBuiltFolders() {
     platform::Install();
     render::Install();
     timeline::Install();
+    timeline_tracks::Install();
     actor::Install();
     effects::Install();
     YarvGame::StartUp::InstallStartUp();

@@ -23,7 +23,7 @@ int Animator::StringToHash(std::string_view name) {
 }
 
 int Animator::AddLayer(std::string name, bool ikPass) {
-    layers_.push_back({std::move(name), {}, -1, 0.0f, ikPass});
+    layers_.push_back({std::move(name), {}, -1, 0.0f, ikPass, {}});
     return static_cast<int>(layers_.size()) - 1;
 }
 
@@ -65,6 +65,21 @@ std::vector<AnimatorClipInfo> Animator::GetCurrentAnimatorClipInfo(int layer) co
     return {AnimatorClipInfo{clip ? clip->name() : s.clip, 1.0f}};
 }
 
+bool Animator::AddStateBehaviour(int layer, std::string_view stateName,
+                                 std::shared_ptr<StateMachineBehaviour> behaviour) {
+    if (layer >= 0 && layer < layerCount() && behaviour) {
+        Layer& l = layers_[layer];
+        for (size_t k = 0; k < l.states.size(); ++k) {
+            if (l.states[k].name != stateName) continue;
+            if (l.behaviours.size() <= k) l.behaviours.resize(k + 1);
+            l.behaviours[k].push_back(std::move(behaviour));
+            return true;
+        }
+    }
+    Log::WarningF("Animator.AddStateBehaviour: state '{}' could not be found on layer {}", stateName, layer);
+    return false;
+}
+
 void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
     float start = std::isfinite(normalizedTime) ? normalizedTime : 0.0f;
     for (int i = 0; i < layerCount(); ++i) {
@@ -72,8 +87,20 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
         Layer& l = layers_[i];
         for (size_t k = 0; k < l.states.size(); ++k) {
             if (l.states[k].name != stateName) continue;
-            l.current = static_cast<int>(k);
-            l.normalizedTime = start;
+            // The behaviours may play another state: they are walked over copies of their lists.
+            if (l.current >= 0 && static_cast<size_t>(l.current) < l.behaviours.size()) {
+                const AnimatorStateInfo leaving = GetCurrentAnimatorStateInfo(i);
+                auto exits = l.behaviours[l.current];
+                for (auto& b : exits) b->OnStateExit(*this, leaving, i);
+            }
+            Layer& now = layers_[i];
+            now.current = static_cast<int>(k);
+            now.normalizedTime = start;
+            auto enters = k < now.behaviours.size() ? now.behaviours[k] : decltype(now.behaviours)::value_type{};
+            if (!enters.empty()) {
+                const AnimatorStateInfo entered = GetCurrentAnimatorStateInfo(i);
+                for (auto& b : enters) b->OnStateEnter(*this, entered, i);
+            }
             return;
         }
         if (layer >= 0) break;

@@ -3,6 +3,7 @@
 // time advanced by the frame clock while the component is enabled. No blending: a state plays its
 // clip at full weight.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,17 @@ public:
     virtual void OnAnimatorIK(int layerIndex) {}
 };
 
+class Animator;
+
+// A behaviour attached to an animator state: told when the state machine enters the state and when it
+// leaves it for another (or the same, replayed).
+class StateMachineBehaviour {
+public:
+    virtual ~StateMachineBehaviour() = default;
+    virtual void OnStateEnter(Animator& animator, const AnimatorStateInfo& stateInfo, int layerIndex) {}
+    virtual void OnStateExit(Animator& animator, const AnimatorStateInfo& stateInfo, int layerIndex) {}
+};
+
 class Animator : public Component {
 public:
     struct State {
@@ -72,6 +84,9 @@ public:
     // False (and a warning) for a layer that does not exist or a name already used on that layer.
     bool AddState(int layer, State state);
     int layerCount() const { return static_cast<int>(layers_.size()); }
+    // Attaches a behaviour to a state (shared by copies of the animator, as the controller asset they come
+    // from would be); false (and a warning) when the layer has no such state.
+    bool AddStateBehaviour(int layer, std::string_view stateName, std::shared_ptr<StateMachineBehaviour> behaviour);
 
     // An empty info (nothing playing) for a layer that does not exist.
     AnimatorStateInfo GetCurrentAnimatorStateInfo(int layer) const;
@@ -147,6 +162,8 @@ private:
         int current = -1;
         float normalizedTime = 0.0f;
         bool ikPass = false;
+        // By state index; shorter than the states when the later ones have none.
+        std::vector<std::vector<std::shared_ptr<StateMachineBehaviour>>> behaviours;
     };
     struct Parameter {
         std::string name;

@@ -1,9 +1,10 @@
 #pragma once
 // A level-of-detail group: levels from most to least detailed, each with the screen height below which the
-// next one takes over and the renderers it shows. Nothing is culled headless; the group records what was
-// set and how often its bounds were recalculated.
+// next one takes over and the renderers it shows, and the level forced on it (-1: chosen by size). Nothing is
+// culled headless; the group records what was set, the forced level and how often its bounds were recalculated.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -29,14 +30,19 @@ public:
     }
     int32_t lodCount() const { return static_cast<int32_t>(lods_.size()); }
     void RecalculateBounds() { ++recalculations_; }
+    void ForceLOD(int32_t index) { forcedLevel_ = index; }
+    int32_t forcedLevel() const { return forcedLevel_; }
 
     int32_t setCount() const { return setCount_; }
     int32_t recalculations() const { return recalculations_; }
+
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<LODGroup>(*this); }
 
 private:
     std::vector<LOD> lods_;
     int32_t setCount_ = 0;
     int32_t recalculations_ = 0;
+    int32_t forcedLevel_ = -1;
 };
 
 }  // namespace engine

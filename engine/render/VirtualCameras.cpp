@@ -252,10 +252,44 @@ void CameraBrain::RemoveActivated(const void* key) {
         activated_.end());
 }
 
+int32_t CameraBrain::SetCameraOverride(int32_t overrideId, VirtualCameraBase* camA, VirtualCameraBase* camB,
+                                       float weightB, float deltaTime) {
+    Override* held = nullptr;
+    for (Override& o : overrides_)
+        if (o.id == overrideId) held = &o;
+    if (!held) {
+        overrides_.push_back(Override{});
+        held = &overrides_.back();
+        held->id = nextOverrideId_++;
+    }
+    held->camA = Handle<VirtualCameraBase>(camA);
+    held->camB = Handle<VirtualCameraBase>(camB);
+    held->weightB = weightB;
+    held->deltaTime = deltaTime;
+    overrideCalls_.push_back(*held);
+    isBlending = camA && camB && weightB > 0 && weightB < 1;
+    return held->id;
+}
+
+void CameraBrain::ReleaseCameraOverride(int32_t overrideId) {
+    overrides_.erase(
+        std::remove_if(overrides_.begin(), overrides_.end(), [&](const Override& o) { return o.id == overrideId; }),
+        overrides_.end());
+    if (overrides_.empty()) isBlending = false;
+}
+
 void CameraBrain::LateUpdate() {
     VirtualCameraBase* best = nullptr;
     for (VirtualCameraBase* v : VirtualCameraBase::Live())
         if (v->isActiveAndEnabled() && (!best || v->priority >= best->priority)) best = v;
+    // An override with no camera at all leaves the choice to the priorities.
+    for (auto it = overrides_.rbegin(); it != overrides_.rend(); ++it) {
+        VirtualCameraBase* a = it->camA.Get();
+        VirtualCameraBase* b = it->camB.Get();
+        if (!a && !b) continue;
+        best = (b && (it->weightB >= 0.5f || !a)) ? b : a;
+        break;
+    }
     VirtualCameraBase* old = active_.Get();
     if (best != old) {
         active_ = Handle<VirtualCameraBase>(best);

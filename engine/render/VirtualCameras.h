@@ -4,6 +4,8 @@
 // that runs on a waypoint path), the camera-offset extension, the mixing camera with eight child
 // weights, and the brain that makes the highest-priority live camera active, raises its activated
 // event (new, old) and places the camera. No damping and no blends: a blend is a flag tests set.
+// A caller (a timeline's camera track) may hold an override: it names an outgoing and an incoming camera
+// and the incoming one's weight; while any override is held, the latest one decides the active camera.
 
 #include <array>
 #include <cstdint>
@@ -170,14 +172,33 @@ public:
     void RemoveActivated(const void* key);
     size_t activatedHandlers() const { return activated_.size(); }
 
-    // Picks the live camera of highest priority (the latest enabled among equals), raises the event
-    // on a change and places the active camera.
+    // One held override: from camA to camB at weight (of camB); deltaTime -1 asks for a cut.
+    struct Override {
+        int32_t id = -1;
+        Handle<VirtualCameraBase> camA, camB;
+        float weightB = 0;
+        float deltaTime = 0;
+    };
+    // Sets the override of that id (or a new one for -1 or an id not held) and returns its id.
+    int32_t SetCameraOverride(int32_t overrideId, VirtualCameraBase* camA, VirtualCameraBase* camB, float weightB,
+                              float deltaTime);
+    // Drops the override of that id; an id not held is ignored.
+    void ReleaseCameraOverride(int32_t overrideId);
+    const std::vector<Override>& overrides() const { return overrides_; }
+    // Every SetCameraOverride call in order, for tests that follow a blend over frames.
+    const std::vector<Override>& overrideCalls() const { return overrideCalls_; }
+
+    // Picks the live camera of highest priority (the latest enabled among equals), or the camera the
+    // latest override with a camera leans to, raises the event on a change and places the active camera.
     void LateUpdate() override;
     std::unique_ptr<Component> Clone() const override;
 
 private:
     Handle<VirtualCameraBase> active_;
     std::vector<std::pair<const void*, ActivatedHandler>> activated_;
+    std::vector<Override> overrides_;
+    std::vector<Override> overrideCalls_;
+    int32_t nextOverrideId_ = 1;
 };
 
 }  // namespace engine
