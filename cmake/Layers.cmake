@@ -16,6 +16,7 @@ yarv_layer_rows(
   "render"
   "platform"
   "actors and battle presentation"
+  "baked particle effects"
   "rendering of actors"
   "start-up"
   "start-up controller"
@@ -129,6 +130,8 @@ yarv_layer(yarv_actor_animation "actors and battle presentation")
 yarv_layer(yarv_actor_core "actors and battle presentation")
 yarv_layer(yarv_actor_battle "actors and battle presentation")
 
+yarv_layer(yarv_effects_particles_player "baked particle effects")
+
 yarv_layer(yarv_render_shadows "rendering of actors")
 
 yarv_layer(yarv_startup_framework "start-up")
@@ -157,5 +160,6 @@ yarv_layer(yarv_render_install "installers, tools and the client")
 yarv_layer(yarv_startup_install "installers, tools and the client")
 yarv_layer(yarv_timeline_install "installers, tools and the client")
 yarv_layer(yarv_actor_install "installers, tools and the client")
+yarv_layer(yarv_effects_install "installers, tools and the client")
 yarv_layer(FOLDER tools "installers, tools and the client")
 yarv_layer(FOLDER app "installers, tools and the client")

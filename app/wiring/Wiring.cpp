@@ -3,6 +3,7 @@
 #include "actor/install/Install.h"
 #include "assets/install/Install.h"
 #include "audio/install/Install.h"
+#include "effects/install/Install.h"
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
 #include "platform/install/Install.h"
@@ -27,6 +28,7 @@ void InstallBuiltFolders() {
     render::Install();
     timeline::Install();
     actor::Install();
+    effects::Install();
     YarvGame::StartUp::InstallStartUp();
 }
 
