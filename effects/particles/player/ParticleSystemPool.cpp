@@ -22,8 +22,11 @@ engine::Handle<PoolModule> poolModule_;
 SceneObjectPool* ParticleSystemPool::Pool(PSTemplateType type) {
     auto it = poolDict.find(type);
     if (it == poolDict.end() || !it->second) return nullptr;
-    if (alive_[type].expired()) Track(type, nullptr);
-    return poolDict[type];
+    if (alive_[type].expired()) {
+        Track(type, nullptr);
+        return nullptr;
+    }
+    return it->second;
 }
 
 void ParticleSystemPool::Track(PSTemplateType type, SceneObjectPool* pool) {

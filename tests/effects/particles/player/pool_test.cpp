@@ -60,6 +60,7 @@ TEST_F(PlayerTest, APoolFreedByThePoolModuleReadsAsNone) {
     LoadPools();
     pools().Clear(true);
     EXPECT_EQ(ParticleSystemPool::GetNewParticleSystem(PSTemplateType::ApplyActiveColorSpace), nullptr);
+    EXPECT_EQ(ParticleSystemPool::poolDict.count(PSTemplateType::ApplyActiveColorSpace), 0u);
     ParticleSystemPool::GetParticleSystemCount();  // no use of the freed pools
 }
 
