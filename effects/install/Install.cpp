@@ -1,9 +1,11 @@
 #include "effects/install/Install.h"
 
 #include "effects/motion/MotionComponents.h"
-#include "effects/ui_glitch/UIGlitchEffects.h"
+#include "effects/particles/player/ParticleSystemPlayer.h"
+#include "effects/particles/player/ParticleSystemSerializationTester.h"
 #include "effects/ui/UIClickEffect.h"
 #include "effects/ui/UiEffectComponents.h"
+#include "effects/ui_glitch/UIGlitchEffects.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "host/frame/FrameServices.h"
 #include "host/teardown/GameManagerReset.h"
@@ -11,9 +13,12 @@
 namespace effects {
 
 void Install() {
-    YarvGame::Effects::RegisterUiEffectComponents(engine::ComponentRegistry::Default());
-    YarvGame::Effects::RegisterMotionComponents(engine::ComponentRegistry::Default());
-    YarvGame::UI::Effect::RegisterGlitchComponents(engine::ComponentRegistry::Default());
+    engine::ComponentRegistry& registry = engine::ComponentRegistry::Default();
+    YarvGame::Effects::RegisterUiEffectComponents(registry);
+    YarvGame::Effects::RegisterMotionComponents(registry);
+    YarvGame::UI::Effect::RegisterGlitchComponents(registry);
+    YarvGame::Effects::ParticleSystemPlayer::RegisterComponent(registry);
+    YarvGame::Effects::ParticleSystemSerializationTester::RegisterComponent(registry);
     LuaFramework::FrameServices::createClickEffect.Fill(&YarvGame::Effects::UIClickEffect::Create);
     LuaFramework::GameManagerReset::uiClickEffectDestroy.Fill(&YarvGame::Effects::UIClickEffect::Destroy);
 }

@@ -54,7 +54,12 @@ void ParticleSystem::ForEach(bool withChildren, F&& f) {
         f(*this);
         return;
     }
-    for (ParticleSystem* system : owner->GetComponentsInChildren<ParticleSystem>(true)) f(*system);
+    // Gathered into a list kept between calls: pooled effects play and stop their systems every time they
+    // are used, and that should not cost an allocation each. The actions only set flags, so no call nests.
+    static thread_local std::vector<ParticleSystem*> systems;
+    owner->GetComponentsInChildren(systems, true);
+    for (ParticleSystem* system : systems) f(*system);
+    systems.clear();
 }
 
 void ParticleSystem::Play(bool withChildren) {

@@ -111,6 +111,8 @@ struct ShapeModule {
     Handle<Mesh> mesh;
     Handle<Renderer> meshRenderer;
     Handle<Sprite> sprite;
+    // The texture whose colours tint the emitted particles.
+    Handle<Texture> texture;
 
     bool operator==(const ShapeModule&) const = default;
 };
@@ -577,7 +579,21 @@ public:
     std::vector<Handle<Mesh>> meshes;
     Handle<Material> trailMaterial;
 
+    // The vertex streams the renderer feeds its shader, in order; kept as given.
+    void SetActiveVertexStreams(const std::vector<ParticleSystemVertexStream>& streams) {
+        activeVertexStreams_ = streams;
+    }
+    void GetActiveVertexStreams(std::vector<ParticleSystemVertexStream>& streams) const {
+        streams = activeVertexStreams_;
+    }
+    const std::vector<ParticleSystemVertexStream>& activeVertexStreams() const { return activeVertexStreams_; }
+
     std::unique_ptr<Component> Clone() const override { return std::make_unique<ParticleSystemRenderer>(*this); }
+
+private:
+    std::vector<ParticleSystemVertexStream> activeVertexStreams_{
+        ParticleSystemVertexStream::Position, ParticleSystemVertexStream::Normal, ParticleSystemVertexStream::Color,
+        ParticleSystemVertexStream::UV};
 };
 
 }  // namespace engine

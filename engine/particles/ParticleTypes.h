@@ -60,6 +60,26 @@ enum class SheetRowMode : int32_t { Custom = 0, Random = 1, MeshIndex = 2 };
 enum class SheetTimeMode : int32_t { Lifetime = 0, Speed = 1, FPS = 2 };
 enum class TrailMode : int32_t { PerParticle = 0, Ribbon = 1 };
 enum class TrailTextureMode : int32_t { Stretch = 0, Tile = 1, DistributePerSegment = 2, RepeatPerSegment = 3 };
+// The engine's vertex-stream ids; any other value is kept as it is.
+enum class ParticleSystemVertexStream : int32_t {
+    Position = 0,
+    Normal = 1,
+    Tangent = 2,
+    Color = 3,
+    UV = 4,
+    UV2 = 5,
+    UV3 = 6,
+    UV4 = 7,
+    AnimBlend = 8,
+    AnimFrame = 9,
+    Center = 10,
+    VertexID = 11,
+    SizeX = 12,
+    Custom1X = 56,
+    Custom1XYZW = 59,
+    Custom2X = 60,
+    Custom2XYZW = 63,
+};
 enum class CustomDataMode : int32_t { Disabled = 0, Vector = 1, Color = 2 };
 enum class ParticleRenderMode : int32_t {
     Billboard = 0,

@@ -43,6 +43,8 @@ const engine::SettingSlot cipherSettingsSlot{"ZipHelper.cipherSettings",
                                              },
                                              [] { ZipHelper::ClearCipherSettings(); }};
 
+}  // namespace
+
 std::string Base64Encode(const uint8_t* data, size_t size) {
     std::string out(4 * ((size + 2) / 3), '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
@@ -62,6 +64,8 @@ std::vector<uint8_t> Base64Decode(const std::string& text) {
     out.resize(static_cast<size_t>(n) - pad);
     return out;
 }
+
+namespace {
 
 // Single DES lives in the legacy provider; the default one stays loaded for everything else.
 const EVP_CIPHER* DesCbc() {

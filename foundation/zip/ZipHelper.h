@@ -15,6 +15,10 @@ struct zip;
 
 namespace YarvGame::Zip {
 
+// Standard Base64 with padding. Decoding throws engine::FormatException for text that is not Base64.
+std::string Base64Encode(const uint8_t* data, size_t size);
+std::vector<uint8_t> Base64Decode(const std::string& text);
+
 class ZipHelper {
 public:
     // The cipher's key (12 Base64 characters, 8 bytes) and initialisation vector (24 Base64 characters, of
