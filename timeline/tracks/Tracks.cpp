@@ -1,6 +1,7 @@
 #include "timeline/tracks/Tracks.h"
 
 #include "timeline/tracks/AnimatorTracks.h"
+#include "timeline/tracks/AudioTrack.h"
 #include "timeline/tracks/NestedTimelineTrack.h"
 #include "timeline/tracks/TimeScaleTracks.h"
 #include "timeline/tracks/VisibilityTracks.h"
@@ -12,6 +13,7 @@ void RegisterTrackTypes(engine::TimelineTypeRegistry& types) {
     RegisterNestedTimelineTracks(types);
     RegisterVisibilityTracks(types);
     RegisterAnimatorTracks(types);
+    RegisterAudioTracks(types);
 }
 
 }  // namespace YarvTimeline
