@@ -2,6 +2,7 @@
 
 #include "timeline/tracks/AnimatorTracks.h"
 #include "timeline/tracks/AudioTrack.h"
+#include "timeline/tracks/CameraFocusTrack.h"
 #include "timeline/tracks/NestedTimelineTrack.h"
 #include "timeline/tracks/TimeScaleTracks.h"
 #include "timeline/tracks/VisibilityTracks.h"
@@ -14,6 +15,7 @@ void RegisterTrackTypes(engine::TimelineTypeRegistry& types) {
     RegisterVisibilityTracks(types);
     RegisterAnimatorTracks(types);
     RegisterAudioTracks(types);
+    RegisterCameraFocusTracks(types);
 }
 
 }  // namespace YarvTimeline
