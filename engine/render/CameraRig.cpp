@@ -50,6 +50,8 @@ void RegisterRenderComponents(ComponentRegistry& r) {
     light["innerSpotAngle"] = Float(&Light::innerSpotAngle);
     light["cullingMask"] = Int(&Light::cullingMask);
     light["shadows"] = Enum(&Light::shadows);
+    light["bounceIntensity"] = Float(&Light::bounceIntensity);
+    light["renderMode"] = Enum(&Light::renderMode);
     Add<MeshRenderer>(r, "MeshRenderer").fields["propertyOverrides"] = Int(&MeshRenderer::propertyOverrides);
     Add<SkinnedMeshRenderer>(r, "SkinnedMeshRenderer");
     auto& projector = Add<Projector>(r, "Projector").fields;

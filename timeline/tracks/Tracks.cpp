@@ -3,6 +3,7 @@
 #include "timeline/tracks/AnimatorTracks.h"
 #include "timeline/tracks/AudioTrack.h"
 #include "timeline/tracks/CameraFocusTrack.h"
+#include "timeline/tracks/LightTracks.h"
 #include "timeline/tracks/NestedTimelineTrack.h"
 #include "timeline/tracks/TimeScaleTracks.h"
 #include "timeline/tracks/VisibilityTracks.h"
@@ -16,6 +17,7 @@ void RegisterTrackTypes(engine::TimelineTypeRegistry& types) {
     RegisterAnimatorTracks(types);
     RegisterAudioTracks(types);
     RegisterCameraFocusTracks(types);
+    RegisterLightTracks(types);
 }
 
 }  // namespace YarvTimeline
