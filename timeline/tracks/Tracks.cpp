@@ -5,6 +5,7 @@
 #include "timeline/tracks/CameraFocusTrack.h"
 #include "timeline/tracks/LightTracks.h"
 #include "timeline/tracks/NestedTimelineTrack.h"
+#include "timeline/tracks/PostProcessVolumeTrack.h"
 #include "timeline/tracks/TimeScaleTracks.h"
 #include "timeline/tracks/VisibilityTracks.h"
 
@@ -18,6 +19,7 @@ void RegisterTrackTypes(engine::TimelineTypeRegistry& types) {
     RegisterAudioTracks(types);
     RegisterCameraFocusTracks(types);
     RegisterLightTracks(types);
+    RegisterPostProcessVolumeTracks(types);
 }
 
 }  // namespace YarvTimeline
