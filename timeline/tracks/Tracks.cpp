@@ -7,6 +7,7 @@
 #include "timeline/tracks/NestedTimelineTrack.h"
 #include "timeline/tracks/PostProcessVolumeTrack.h"
 #include "timeline/tracks/TimeScaleTracks.h"
+#include "timeline/tracks/UITracks.h"
 #include "timeline/tracks/VisibilityTracks.h"
 
 namespace YarvTimeline {
@@ -20,6 +21,7 @@ void RegisterTrackTypes(engine::TimelineTypeRegistry& types) {
     RegisterCameraFocusTracks(types);
     RegisterLightTracks(types);
     RegisterPostProcessVolumeTracks(types);
+    RegisterUITracks(types);
 }
 
 }  // namespace YarvTimeline
