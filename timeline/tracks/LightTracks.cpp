@@ -262,12 +262,15 @@ void YarvLightSettingUnblendableMixer::OnEnterClip(engine::Playable clip) {
         sun = YarvTimelineUtils::GetTarget(d->sunSource, timelineCtrl);
     }
     engine::Light* sunLight = nullptr;
-    if (sun)
-        for (engine::Light* l : sun->GetComponentsInChildren<engine::Light>())
+    if (sun) {
+        sun->GetComponentsInChildren(lights_);
+        for (engine::Light* l : lights_)
             if (l->isActiveAndEnabled()) {
                 sunLight = l;
                 break;
             }
+        lights_.clear();
+    }
     if (d->useSkyBoxMaterial) RS::skybox = d->skyBoxMaterial;
     if (sunLight) {
         RS::sun = engine::Handle<engine::Light>(sunLight);

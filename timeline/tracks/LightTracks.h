@@ -211,6 +211,8 @@ public:
 
 private:
     bool recorded_ = false;
+    // Scratch for the sun search, so that entering a clip again allocates nothing.
+    std::vector<engine::Light*> lights_;
 };
 
 class YarvLightSettingUnblendableTrack : public YarvTrackBase {
