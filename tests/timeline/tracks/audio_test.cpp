@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "engine/assets/AssetTypes.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "tests/timeline/tracks/TrackFixture.h"
 #include "timeline/tracks/AudioTrack.h"
 
@@ -253,7 +255,7 @@ TEST_F(AudioTrackTest, WithoutAModuleNoMusicPauseIsCounted) {
     EXPECT_TRUE(audio().calls.empty());
 }
 
-TEST_F(AudioTrackTest, SoundTypeIsTheFirstClipsOrZero) {
+TEST_F(AudioTrackTest, SoundTypeIsTheFirstClipsOrZeroAndScriptsReachTheTrack) {
     engine::TimelineBuilder empty("t");
     empty.Track("YarvAudioTrack", "sound");
     Make(empty.Duration(1));
@@ -264,6 +266,15 @@ TEST_F(AudioTrackTest, SoundTypeIsTheFirstClipsOrZero) {
         .Clip("YarvAudioClip", 1, 1, "YarvAudioData", {{"soundType", 9}});
     Make(tb.Duration(2));
     EXPECT_EQ(Track().GetSoundType(), 5);
+
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("track", engine::LuaObject(const_cast<YarvTimeline::YarvAudioTrack*>(&Track())));
+    lua.DoString("function kind() track:SetAudioStopOnDestroy(true); return track:GetSoundType() end", "audio");
+    auto result = lua.GetFunction("kind").Call({});
+    ASSERT_TRUE(result && !result->empty());
+    EXPECT_EQ((*result)[0].AsNumber(), 5);
+    EXPECT_TRUE(Data(0).StopOnDestroy && Data(1).StopOnDestroy) << "set from the scripts on every clip";
 }
 
 }  // namespace
