@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/assets/FieldSetters.h"
+#include "engine/render/PostProcessVolume.h"
 #include "engine/render/Projector.h"
 
 namespace engine {
@@ -50,6 +51,12 @@ void RegisterRenderComponents(ComponentRegistry& r) {
     light["innerSpotAngle"] = Float(&Light::innerSpotAngle);
     light["cullingMask"] = Int(&Light::cullingMask);
     light["shadows"] = Enum(&Light::shadows);
+    light["bounceIntensity"] = Float(&Light::bounceIntensity);
+    light["renderMode"] = Enum(&Light::renderMode);
+    auto& volume = Add<Volume>(r, "Volume").fields;
+    volume["isGlobal"] = Bool(&Volume::isGlobal);
+    volume["weight"] = Float(&Volume::weight);
+    volume["priority"] = Float(&Volume::priority);
     Add<MeshRenderer>(r, "MeshRenderer").fields["propertyOverrides"] = Int(&MeshRenderer::propertyOverrides);
     Add<SkinnedMeshRenderer>(r, "SkinnedMeshRenderer");
     auto& projector = Add<Projector>(r, "Projector").fields;

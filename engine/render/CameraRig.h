@@ -42,6 +42,8 @@ public:
 enum class LightType : int32_t { Spot = 0, Directional = 1, Point = 2 };
 // Whether a light casts shadows, and how soft.
 enum class LightShadows : int32_t { None = 0, Hard = 1, Soft = 2 };
+// Whether the light is shaded per pixel, per vertex or as the pipeline decides.
+enum class LightRenderMode : int32_t { Auto = 0, ForcePixel = 1, ForceVertex = 2 };
 
 class Light : public Component {
 public:
@@ -50,6 +52,9 @@ public:
     // Linear colour; the final colour the pipeline passes on is colour x intensity.
     glm::vec4 color{1.0f};
     float range = 10.0f;
+    // How much of the light bounces in baked indirect lighting.
+    float bounceIntensity = 1.0f;
+    LightRenderMode renderMode = LightRenderMode::Auto;
     // Full cone angles in degrees.
     float spotAngle = 30.0f;
     float innerSpotAngle = 21.80208f;

@@ -49,6 +49,12 @@ void RenderSettings::Reset() {
     customReflection = nullptr;
     reflectionIntensity = 1.0f;
     reflectionBounces = 1;
+    fog = false;
+    fogMode = FogMode::ExponentialSquared;
+    fogColor = {0.5f, 0.5f, 0.5f, 1.0f};
+    fogDensity = 0.01f;
+    fogStartDistance = 0.0f;
+    fogEndDistance = 300.0f;
     sunChanges = 0;
 }
 

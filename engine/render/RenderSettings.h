@@ -1,5 +1,5 @@
 #pragma once
-// The engine's global lighting state (skybox, sun, ambient light, default reflections) and the quality
+// The engine's global lighting state (skybox, sun, ambient light, default reflections, fog) and the quality
 // levels' pipeline shadow distances. Values only: whoever renders would read them; tests read them back.
 
 #include <cstdint>
@@ -14,6 +14,7 @@ namespace engine {
 
 enum class AmbientMode : int32_t { Skybox = 0, Trilight = 1, Flat = 3, Custom = 4 };
 enum class DefaultReflectionMode : int32_t { Skybox = 0, Custom = 1 };
+enum class FogMode : int32_t { Linear = 1, Exponential = 2, ExponentialSquared = 3 };
 
 class RenderSettings {
 public:
@@ -29,6 +30,13 @@ public:
     static inline Handle<Cubemap> customReflection;
     static inline float reflectionIntensity = 1.0f;
     static inline int32_t reflectionBounces = 1;
+    static inline bool fog = false;
+    static inline FogMode fogMode = FogMode::ExponentialSquared;
+    static inline glm::vec4 fogColor{0.5f, 0.5f, 0.5f, 1.0f};
+    static inline float fogDensity = 0.01f;
+    // Linear fog's distances.
+    static inline float fogStartDistance = 0.0f;
+    static inline float fogEndDistance = 300.0f;
     // How many times the sun was replaced, for callers that must not touch it needlessly.
     static inline int32_t sunChanges = 0;
 

@@ -38,9 +38,19 @@ PlayableDirector::PlayableDirector(const PlayableDirector& other)
       extrapolationMode(other.extrapolationMode),
       bindingNames(other.bindingNames),
       timeline_(other.timeline_),
+      references_(other.references_),
       time_(other.time_) {}
 
 PlayableDirector::~PlayableDirector() = default;
+
+void PlayableDirector::SetReferenceValue(const std::string& id, Object* value) {
+    references_[id] = Handle<Object>(value);
+}
+
+Object* PlayableDirector::GetReferenceValue(std::string_view id) const {
+    auto it = references_.find(id);
+    return it == references_.end() ? nullptr : it->second.Get();
+}
 
 std::shared_ptr<const TimelineAsset> PlayableDirector::sharedAsset() {
     if (!timeline_ && !playableAssetName.empty())

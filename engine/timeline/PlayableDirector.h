@@ -17,8 +17,10 @@
 // wakes (an instantiated template) or plays; bindings are named the same way, by track name, each resolved
 // first as a path below the director's object and then as a scene object's name or path.
 
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -68,6 +70,10 @@ public:
     void Evaluate();
 
     void SetGenericBinding(const TrackAsset* track, Object* value);
+    // Exposed references: scene objects or components that a timeline's tracks and clips name by an id,
+    // kept per director so that one timeline serves several scenes. An unknown or destroyed one is none.
+    void SetReferenceValue(const std::string& id, Object* value);
+    Object* GetReferenceValue(std::string_view id) const;
     Object* GetGenericBinding(const TrackAsset* track);
 
     Event<PlayableDirector*> played;
@@ -94,6 +100,7 @@ private:
 
     std::shared_ptr<const TimelineAsset> timeline_;
     std::vector<std::pair<const TrackAsset*, Handle<Object>>> bindings_;
+    std::map<std::string, Handle<Object>, std::less<>> references_;
     bool bindingsResolved_ = false;
     std::unique_ptr<PlayableGraph> graph_;
     std::vector<BuiltTrack> built_;
