@@ -4,7 +4,9 @@
 // world distance or 0..1 of the length; distance conversions read a sampled table built on first need and
 // kept until the waypoints or the resolution change.
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -75,7 +77,30 @@ protected:
         : Component(other), m_Resolution(other.m_Resolution), m_Appearance(other.m_Appearance) {}
 
     // With the length already read, for the per-frame conversions.
-    float StandardizeDistance(float distance, float length) const;
+    // These three are inline: they run on every lookup.
+    float StandardizeDistance(float distance, float length) const {
+        if (length < 0.00001f) return 0.0f;
+        if (Looped()) {
+            distance = std::fmod(distance, length);
+            if (distance < 0.0f) distance += length;
+        }
+        return std::clamp(distance, 0.0f, length);
+    }
+    static float StandardizePosWithin(float pos, float max, bool looped) {
+        if (max == 0.0f) return 0.0f;
+        if (looped) {
+            float p = pos - max * std::trunc(pos / max);
+            if (p < 0.0f) p += max;
+            if (p > max - 0.0001f) p = 0.0f;
+            return p;
+        }
+        return std::clamp(pos, 0.0f, max);
+    }
+    // The distance table is there and was sampled with these steps per segment.
+    bool TableBuiltFor(int32_t steps) const {
+        return !m_DistanceToPos.empty() && !m_PosToDistance.empty() && m_CachedSampleSteps == steps &&
+               m_CachedSampleSteps > 0;
+    }
 
     // Empty when not built.
     std::vector<float> m_DistanceToPos;
@@ -101,9 +126,15 @@ public:
     bool m_Looped = false;
     std::vector<Waypoint> m_Waypoints;
 
-    float MinPos() const override { return 0.0f; }
-    float MaxPos() const override;
-    bool Looped() const override { return m_Looped; }
+    // Final, so that the per-point evaluation reaches them without a virtual call.
+    float MinPos() const final { return 0.0f; }
+    float MaxPos() const final {
+        const size_t n = m_Waypoints.size();
+        if (n <= 1) return 0.0f;
+        return m_Looped ? float(n) : float(n - 1);
+    }
+    bool Looped() const final { return m_Looped; }
+    float StandardizePos(float pos) const final { return StandardizePosWithin(pos, MaxPos(), Looped()); }
     int32_t DistanceCacheSampleStepsPerSegment() const override { return m_Resolution; }
     glm::vec3 EvaluatePosition(float pos) const override;
     glm::vec3 EvaluateTangent(float pos) const override;
