@@ -43,6 +43,9 @@ void RenderSettings::Reset() {
     reflectionIntensity = 1.0f;
     reflectionBounces = 1;
     sunChanges = 0;
+    LightmapSettings::lightmaps.clear();
+    LightmapSettings::lightmapsMode = LightmapsMode::NonDirectional;
+    DynamicGI::environmentUpdates = 0;
 }
 
 int32_t QualitySettings::GetQualityLevel() { return QualityState().level; }
