@@ -55,8 +55,8 @@ TEST_F(SceneObjectsTest, DistanceValueCountsTheChosenAxesBeyondTheExtraDistance)
         float extra, scale, expected;
     };
     const Case cases[] = {
-        {{true, true, true}, 0, 1, 13},    {{true, true, false}, 0, 1, 5}, {{false, false, true}, 2, 0.5f, 5},
-        {{true, true, true}, 20, 1, 0},    {{false, false, false}, 0, 1, 0},
+        {{true, true, true}, 0, 1, 13}, {{true, true, false}, 0, 1, 5},   {{false, false, true}, 2, 0.5f, 5},
+        {{true, true, true}, 20, 1, 0}, {{false, false, false}, 0, 1, 0},
     };
     for (const Case& c : cases) {
         last = glm::vec3(0.0f);
