@@ -120,6 +120,7 @@ yarv_layer(yarv_render_volumetric "render")
 yarv_layer(yarv_render_projector "render")
 yarv_layer(yarv_render_materials "render")
 yarv_layer(yarv_render_objects "render")
+yarv_layer(yarv_render_models "render")
 
 yarv_layer(yarv_platform_sdkdata "platform")
 yarv_layer(yarv_platform_display "platform")

@@ -16,6 +16,7 @@
 #include "render/materials/MaterialDrivers.h"
 #include "render/materials/MaterialProperties.h"
 #include "render/materials/MaterialTool.h"
+#include "render/models/UI3DModelRender.h"
 #include "render/objects/SceneObjectComponents.h"
 #include "render/projector/ShadowProjectorModule.h"
 #include "render/shadows/CustomShadowRenderFeature.h"
@@ -156,6 +157,7 @@ void InstallVolumesAndTags() {
     RegisterMaterialToolComponents(registry);
     RegisterMaterialDriverComponents(registry);
     RegisterSceneObjectComponents(registry);
+    YarvGame::Runtime::Rendering::RegisterModelComponents(registry);
 }
 
 }  // namespace render
