@@ -1,6 +1,8 @@
 #include "engine/image/Image.h"
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstdio>
 
 #include <jpeglib.h>
@@ -119,6 +121,52 @@ bool ImageTexture::LoadImage(const std::vector<uint8_t>& bytes, std::string& err
 }  // namespace engine
 
 namespace engine {
+
+namespace {
+
+// Kept free of objects with destructors: an encoding error leaves through longjmp. The output buffer is
+// the library's (malloc'd), freed by the caller.
+bool EncodeJpegInto(int32_t width, int32_t height, const uint8_t* rgb, int quality, unsigned char** out,
+                    unsigned long* size, JpegError& err) {
+    jpeg_compress_struct info{};
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = OnJpegError;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&info);
+        return false;
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, out, size);
+    info.image_width = JDIMENSION(width);
+    info.image_height = JDIMENSION(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    const size_t stride = size_t(width) * 3;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb + stride * info.next_scanline);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeJpegRgb(int32_t width, int32_t height, const std::vector<uint8_t>& rgb, int quality) {
+    if (width <= 0 || height <= 0 || rgb.size() < size_t(width) * size_t(height) * 3) return {};
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    JpegError err{};
+    const bool ok = EncodeJpegInto(width, height, rgb.data(), std::clamp(quality, 1, 100), &buffer, &size, err);
+    std::vector<uint8_t> bytes;
+    if (ok && buffer) bytes.assign(buffer, buffer + size);
+    std::free(buffer);
+    return bytes;
+}
 
 std::vector<uint8_t> EncodePngRgb(int32_t width, int32_t height, const std::vector<uint8_t>& rgb) {
     if (width <= 0 || height <= 0 || rgb.size() < size_t(width) * size_t(height) * 3) return {};

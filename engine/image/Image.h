@@ -1,5 +1,6 @@
 #pragma once
-// PNG and JPEG files decoded into 8-bit RGBA pixels, and a texture that holds them.
+// PNG and JPEG files decoded into 8-bit RGBA pixels (and RGB pixels encoded into them), and a texture
+// that holds decoded pixels.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +21,8 @@ struct Image {
 bool DecodeImage(const std::vector<uint8_t>& bytes, Image& out, std::string& error);
 // A PNG file of 8-bit RGB pixels (3 bytes each, rows top to bottom); empty when it cannot be made.
 std::vector<uint8_t> EncodePngRgb(int32_t width, int32_t height, const std::vector<uint8_t>& rgb);
+// A JPEG file of the same pixels at `quality` (1..100); empty when it cannot be made.
+std::vector<uint8_t> EncodeJpegRgb(int32_t width, int32_t height, const std::vector<uint8_t>& rgb, int quality = 75);
 inline constexpr int64_t kMaxImagePixels = int64_t(16384) * 16384;
 
 // A texture made at 1x1 that takes the size of the image decoded into it.

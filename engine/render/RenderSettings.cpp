@@ -56,6 +56,9 @@ void RenderSettings::Reset() {
     fogStartDistance = 0.0f;
     fogEndDistance = 300.0f;
     sunChanges = 0;
+    LightmapSettings::lightmaps.clear();
+    LightmapSettings::lightmapsMode = LightmapsMode::NonDirectional;
+    DynamicGI::environmentUpdates = 0;
 }
 
 int32_t QualitySettings::GetQualityLevel() { return QualityState().level; }

@@ -3,6 +3,7 @@
 // levels' pipeline shadow distances. Values only: whoever renders would read them; tests read them back.
 
 #include <cstdint>
+#include <vector>
 
 #include <glm/vec4.hpp>
 
@@ -41,6 +42,24 @@ public:
     static inline int32_t sunChanges = 0;
 
     static void Reset();
+};
+
+// The scene's baked lightmaps: per entry a colour map and a directional map (either may be missing).
+enum class LightmapsMode : int32_t { NonDirectional = 0, CombinedDirectional = 1 };
+struct LightmapData {
+    Handle<Texture2D> lightmapColor;
+    Handle<Texture2D> lightmapDir;
+};
+class LightmapSettings {
+public:
+    static inline std::vector<LightmapData> lightmaps;
+    static inline LightmapsMode lightmapsMode = LightmapsMode::NonDirectional;
+};
+// Asks for the environment lighting to be computed again after its inputs changed; counted.
+class DynamicGI {
+public:
+    static void UpdateEnvironment() { ++environmentUpdates; }
+    static inline int32_t environmentUpdates = 0;
 };
 
 enum class AnisotropicFiltering : int32_t { Disable = 0, Enable = 1, ForceEnable = 2 };

@@ -27,6 +27,7 @@ RenderTextureFormat FormatOf(GraphicsFormat format) {
         case GraphicsFormat::R16_UNorm: return RenderTextureFormat::R16;
         case GraphicsFormat::R8_UNorm: return RenderTextureFormat::R8;
         case GraphicsFormat::ShadowMap: return RenderTextureFormat::Shadowmap;
+        case GraphicsFormat::B10G11R11_UFloatPack32: return RenderTextureFormat::RGB111110Float;
         case GraphicsFormat::R32_SInt:
         case GraphicsFormat::None: break;
     }

@@ -69,6 +69,8 @@ enum class GraphicsFormat : int32_t {
     R16_UNorm = 7,
     // The depth-compare format shadow maps are drawn in.
     ShadowMap = 8,
+    // Packed unsigned floats without alpha (11, 11 and 10 bits).
+    B10G11R11_UFloatPack32 = 9,
 };
 
 // The formats a render texture is asked for by; each stands for a graphics format (GraphicsFormatOf).
@@ -81,6 +83,7 @@ enum class RenderTextureFormat : int32_t {
     Default = 7,
     RFloat = 14,
     R8 = 16,
+    RGB111110Float = 22,
     R16 = 28,
 };
 inline GraphicsFormat GraphicsFormatOf(RenderTextureFormat format) {
@@ -91,6 +94,7 @@ inline GraphicsFormat GraphicsFormatOf(RenderTextureFormat format) {
         case RenderTextureFormat::R16: return GraphicsFormat::R16_UNorm;
         case RenderTextureFormat::R8: return GraphicsFormat::R8_UNorm;
         case RenderTextureFormat::Shadowmap: return GraphicsFormat::ShadowMap;
+        case RenderTextureFormat::RGB111110Float: return GraphicsFormat::B10G11R11_UFloatPack32;
         case RenderTextureFormat::ARGB32:
         case RenderTextureFormat::RGB565:
         case RenderTextureFormat::Default: break;

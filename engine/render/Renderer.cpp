@@ -54,6 +54,16 @@ Renderer::~Renderer() {
     FreeOwnCopies();
 }
 
+void Renderer::GetPropertyBlock(MaterialPropertyBlock& out, int32_t materialIndex) const {
+    auto it = blocks_.find(materialIndex);
+    out = it == blocks_.end() ? MaterialPropertyBlock{} : it->second;
+}
+
+void Renderer::SetPropertyBlock(const MaterialPropertyBlock& block, int32_t materialIndex) {
+    blocks_[materialIndex] = block;
+    ++propertyBlockSets_;
+}
+
 void Renderer::FreeOwnCopies() {
     for (auto& copy : ownCopies_) Material::DestroyCopy(copy.Get());
     ownCopies_.clear();

@@ -9,6 +9,7 @@
 // that implement IVisibilityReceiver.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,6 +21,7 @@
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/render/MaterialPropertyBlock.h"
 #include "engine/ui/RectUtility.h"
 
 namespace engine {
@@ -69,6 +71,15 @@ public:
     std::string sortingLayerName() const;
     void SetSortingLayerName(std::string_view name);
 
+    // The renderer's property block (materialIndex -1) or the one of one of its materials: Get copies it
+    // into `out` (an empty block when none was set), Set replaces it with a copy. Blocks are not copied by
+    // Instantiate.
+    void GetPropertyBlock(MaterialPropertyBlock& out, int32_t materialIndex = -1) const;
+    void SetPropertyBlock(const MaterialPropertyBlock& block, int32_t materialIndex = -1);
+    bool HasPropertyBlock(int32_t materialIndex = -1) const { return blocks_.count(materialIndex) != 0; }
+    // How many times a block was set, for callers that must not set one needlessly.
+    int32_t propertyBlockSets() const { return propertyBlockSets_; }
+
     bool isVisible() const { return !cameras_.empty(); }
     // Camera `cameraId` sees (or no longer sees) this renderer.
     void ReportVisibility(int cameraId, bool visible);
@@ -89,6 +100,8 @@ private:
     void FreeOwnCopies();
 
     int32_t sortingLayerID_ = 0;
+    std::map<int32_t, MaterialPropertyBlock> blocks_;
+    int32_t propertyBlockSets_ = 0;
     std::set<int> cameras_;
     std::vector<Handle<Material>> ownCopies_;
     uint64_t serial_ = NextSerial();

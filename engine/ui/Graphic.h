@@ -82,6 +82,9 @@ public:
     // Rebuilds the mesh now (nothing is drawn; the mesh is what a renderer would get).
     void SetVerticesDirty();
     const VertexHelper& mesh() const { return mesh_; }
+    // Asks for the material to be fetched again (through its modifiers) before the next draw; counted.
+    void SetMaterialDirty() { ++materialDirties_; }
+    int materialDirties() const { return materialDirties_; }
     int meshRebuilds() const { return meshRebuilds_; }
     std::unique_ptr<Component> Clone() const override { return std::make_unique<Graphic>(*this); }
 
@@ -95,6 +98,7 @@ protected:
 private:
     VertexHelper mesh_;
     int meshRebuilds_ = 0;
+    int materialDirties_ = 0;
 };
 
 class UiImage : public Graphic {

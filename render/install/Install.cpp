@@ -12,6 +12,12 @@
 #include "render/features/CustomRenderFeature.h"
 #include "render/features/DepthOnlyWithoutClearFeature.h"
 #include "render/forward_plus/ForwardPlusLayer.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "render/materials/MaterialDrivers.h"
+#include "render/materials/MaterialProperties.h"
+#include "render/materials/MaterialTool.h"
+#include "render/models/UI3DModelRender.h"
+#include "render/objects/SceneObjectComponents.h"
 #include "render/projector/ShadowProjectorModule.h"
 #include "render/shadows/CustomShadowRenderFeature.h"
 #include "render/shadows/CustomShadowUtils.h"
@@ -146,6 +152,12 @@ void InstallVolumesAndTags() {
     RegisterForwardPlusComponents();
     RegisterDistortionComponents();
     RegisterProjectorComponents();
+    auto& registry = engine::ComponentRegistry::Default();
+    RegisterMaterialComponents(registry);
+    RegisterMaterialToolComponents(registry);
+    RegisterMaterialDriverComponents(registry);
+    RegisterSceneObjectComponents(registry);
+    YarvGame::Runtime::Rendering::RegisterModelComponents(registry);
 }
 
 }  // namespace render
