@@ -10,7 +10,11 @@
 #include "actor/install/Install.h"
 #include "assets/pool/PoolModule.h"
 #include "assets/resource/YarvPrefabPool.h"
+#include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/time/Time.h"
+#include "host/frame/AppFacade.h"
+#include "host/frame/GameManager.h"
 #include "engine/wiring/Slot.h"
 #include "tests/assets/resource/ResourceFixture.h"
 #include "timeline/game/TimelineModule.h"
@@ -136,6 +140,15 @@ TEST_F(ResLoaderTest, GenerateServesOnlyPreloadedNamesAndReleasesOnce) {
     res->Release();
     res->Release();
     EXPECT_TRUE(res->isReleased());
+
+    // An instance destroyed behind the loader's back reads as released, and giving it back is harmless.
+    auto lost = resLoader.Generate("fx", glm::vec3(0), glm::quat(1, 0, 0, 0));
+    ASSERT_NE(lost, nullptr);
+    engine::Destroy(lost->SceneObject());
+    Frame();
+    EXPECT_TRUE(lost->isReleased());
+    EXPECT_EQ(lost->SceneObject(), nullptr);
+    lost->Release();
     resLoader.Release();
 }
 
@@ -166,6 +179,34 @@ TEST_F(ResLoaderTest, FormationMarkersAreFoundByNameUnderTheSharedObject) {
     // Made the first time, found by name (and kept) the second.
     EXPECT_EQ(formation.GetTransformOfFormationCenterPos(-1), first);
     EXPECT_EQ(formation.GetTransformOfFormationCenterPos(2)->sceneObject()->name(), "FormationCenter_2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(YarvGameRuntime, ATimelineScaleMultipliesTheGamesOwn) {
+    engine::World::Reset();
+    LuaFramework::AppFacade::ResetInstance();
+    YarvTimeline::YarvGameRuntime runtime;
+    runtime.SetTimeScale(0.25f);
+    EXPECT_FLOAT_EQ(engine::Time::timeScale(), 0.25f) << "no game manager: the scale as given";
+
+    engine::SceneObject::Create("GameManager");
+    auto* game = LuaFramework::AppFacade::Instance().AddManager<LuaFramework::GameManager>("GameManager");
+    game->SetTimeScale(0.5f);
+    struct Case {
+        float timeline, engine;
+    };
+    for (Case c : {Case{1.0f, 0.5f}, Case{2.0f, 1.0f}, Case{0.0f, 0.0f}}) {
+        runtime.SetTimeScale(c.timeline);
+        EXPECT_FLOAT_EQ(engine::Time::timeScale(), c.engine) << c.timeline;
+    }
+    EXPECT_FLOAT_EQ(game->GetTimeScale(), 0.5f) << "the game's own scale is left alone";
+    engine::World::Reset();
+    LuaFramework::GameManager::ResetStatics();
+    LuaFramework::AppFacade::ResetInstance();
+    engine::Time::Reset();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "host/frame/AppFacade.h"
 #include "host/lua/LuaLoader.h"
+#include "tests/support/ScriptFiles.h"
 #include "host/lua/LuaManager.h"
 #include "host/lua/Util.h"
 #include "tests/timeline/tracks/TrackFixture.h"
@@ -14,14 +15,7 @@
 namespace trackstest {
 namespace {
 
-class Scripts : public LuaFramework::ILuaBundleSource {
-public:
-    std::optional<std::string> LoadLuaFile(const std::string& name) override {
-        auto it = files.find(name);
-        return it == files.end() ? std::nullopt : std::optional<std::string>(it->second);
-    }
-    std::map<std::string, std::string> files;
-};
+using Scripts = testsupport::ScriptFiles;
 
 class BattleScriptTest : public TrackTest {
 protected:
