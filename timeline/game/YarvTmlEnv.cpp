@@ -70,7 +70,7 @@ void YarvGameRuntime::CallMethod(const std::string& functionName, const std::str
 // ---- camera ----
 
 engine::VirtualCamera* YarvCameraModule::Active() const {
-    engine::CameraBrain* brain = cameraModule ? cameraModule->Brain() : nullptr;
+    engine::CameraBrain* brain = Camera() ? Camera()->Brain() : nullptr;
     return brain ? dynamic_cast<engine::VirtualCamera*>(brain->ActiveVirtualCamera()) : nullptr;
 }
 
@@ -121,15 +121,20 @@ glm::vec3 YarvCameraModule::scaleOfParent() const {
 void YarvCameraModule::SetScaleOfParent(const glm::vec3& scale) {
     if (engine::Transform* parent = Parent()) parent->SetLocalScale(scale);
 }
-engine::Camera* YarvCameraModule::GetCamera() { return cameraModule ? cameraModule->RealCamera() : nullptr; }
+YarvGame::CameraModule* YarvCameraModule::Camera() {
+    LuaFramework::GameManager* game = Game();
+    return game ? dynamic_cast<YarvGame::CameraModule*>(game->GetGameModule("CameraModule")) : nullptr;
+}
+
+engine::Camera* YarvCameraModule::GetCamera() { return Camera() ? Camera()->RealCamera() : nullptr; }
 engine::VirtualCamera* YarvCameraModule::GetActiveVirtualCamera() { return Active(); }
-engine::CameraBrain* YarvCameraModule::GetBrain() { return cameraModule ? cameraModule->Brain() : nullptr; }
+engine::CameraBrain* YarvCameraModule::GetBrain() { return Camera() ? Camera()->Brain() : nullptr; }
 void YarvCameraModule::ForceUpdate() {
-    if (cameraModule) cameraModule->OnLateUpdate();
+    if (YarvGame::CameraModule* m = Camera()) m->OnLateUpdate();
 }
 float YarvCameraModule::GetAdaptiveFov(float fov) { return YarvGame::AdjustCameraFovCtrl::CalculateAdaptiveFov(fov); }
 void YarvCameraModule::ShowBlackCamera(bool isShow) {
-    if (cameraModule) cameraModule->ShowBlackCamera(isShow);
+    if (YarvGame::CameraModule* m = Camera()) m->ShowBlackCamera(isShow);
 }
 
 // ---- audio ----
@@ -137,27 +142,29 @@ void YarvCameraModule::ShowBlackCamera(bool isShow) {
 int32_t YarvAudioModule::Play(int32_t soundType, engine::AudioClip* clip, const glm::vec3& position, bool isLoop,
                               float volume, const std::string& groupPath, int32_t limitCount, bool useTimescale,
                               float startTime, bool releaseByAudio) {
+    YarvGame::Audio::AudioManager* audioManager = Manager();
     if (!audioManager) return 0;
     return audioManager->PlayByTml(static_cast<YarvGame::Audio::SoundType>(soundType), clip, position, isLoop, volume,
                                    groupPath, limitCount, useTimescale, startTime, releaseByAudio);
 }
 void YarvAudioModule::Stop(int32_t source) {
-    if (audioManager) audioManager->StopByTml(source);
+    if (YarvGame::Audio::AudioManager* m = Manager()) m->StopByTml(source);
 }
 void YarvAudioModule::Pause(int32_t source) {
-    if (audioManager) audioManager->PauseByTml(source);
+    if (YarvGame::Audio::AudioManager* m = Manager()) m->PauseByTml(source);
 }
 void YarvAudioModule::UnPause(int32_t source) {
-    if (audioManager) audioManager->UnPauseByTml(source);
+    if (YarvGame::Audio::AudioManager* m = Manager()) m->UnPauseByTml(source);
 }
 void YarvAudioModule::PauseBGM() {
-    if (audioManager) audioManager->PauseBGM();
+    if (YarvGame::Audio::AudioManager* m = Manager()) m->PauseBGM();
 }
 void YarvAudioModule::UnPauseBGM() {
-    if (audioManager) audioManager->UnPauseBGM();
+    if (YarvGame::Audio::AudioManager* m = Manager()) m->UnPauseBGM();
 }
 engine::AudioClip* YarvAudioModule::LoadAudio(const std::string& audioName) {
-    return audioManager ? audioManager->LoadLanguageAudio(audioName) : nullptr;
+    YarvGame::Audio::AudioManager* m = Manager();
+    return m ? m->LoadLanguageAudio(audioName) : nullptr;
 }
 
 // ---- formation ----
@@ -213,20 +220,18 @@ IGameRuntime* YarvTmlEnv::GameRuntime() {
 }
 
 ICameraModule* YarvTmlEnv::CameraModule() {
-    if (!_camera) {
-        LuaFramework::GameManager* game = Game();
-        _camera = std::make_unique<YarvCameraModule>(
-            game ? dynamic_cast<YarvGame::CameraModule*>(game->GetGameModule("CameraModule")) : nullptr);
-    }
+    if (!_camera) _camera = std::make_unique<YarvCameraModule>();
     return _camera.get();
 }
 
 IAudioModule* YarvTmlEnv::AudioModule() {
-    if (!_audio)
-        _audio = std::make_unique<YarvAudioModule>(
-            LuaFramework::AppFacade::Instance().GetManager<YarvGame::Audio::AudioManager>(
-                LuaFramework::ManagerName::AudioMgr));
+    if (!_audio) _audio = std::make_unique<YarvAudioModule>();
     return _audio.get();
+}
+
+YarvGame::Audio::AudioManager* YarvAudioModule::Manager() {
+    return LuaFramework::AppFacade::Instance().GetManager<YarvGame::Audio::AudioManager>(
+        LuaFramework::ManagerName::AudioMgr);
 }
 
 IFormation* YarvTmlEnv::Formation() {

@@ -40,7 +40,7 @@ public:
 
 class YarvCameraModule : public ICameraModule {
 public:
-    explicit YarvCameraModule(YarvGame::CameraModule* cameraModule) : cameraModule(cameraModule) {}
+    YarvCameraModule() = default;
     bool enable() const override { return enable_; }
     void SetEnable(bool enable) override { enable_ = enable; }
     float fov() const override;
@@ -66,7 +66,9 @@ private:
     engine::VirtualCamera* Active() const;
     engine::Transform* Parent() const;
 
-    YarvGame::CameraModule* cameraModule = nullptr;
+    // Looked up at each use: the game manager (and the module with it) may come after the first use or go
+    // before the timelines do, and a kept pointer would then stay empty or dangle.
+    static YarvGame::CameraModule* Camera();
     bool enable_ = true;
 };
 
@@ -77,7 +79,7 @@ public:
 
 class YarvAudioModule : public IYarvAudioModule {
 public:
-    explicit YarvAudioModule(YarvGame::Audio::AudioManager* audioManager) : audioManager(audioManager) {}
+    YarvAudioModule() = default;
     int32_t Play(int32_t soundType, engine::AudioClip* clip, const glm::vec3& position, bool isLoop, float volume,
                  const std::string& groupPath, int32_t limitCount = 0, bool useTimescale = false, float startTime = 0,
                  bool releaseByAudio = false) override;
@@ -89,7 +91,8 @@ public:
     engine::AudioClip* LoadAudio(const std::string& audioName) override;
 
 private:
-    YarvGame::Audio::AudioManager* audioManager = nullptr;
+    // Looked up at each use, for the same reason as the camera module.
+    static YarvGame::Audio::AudioManager* Manager();
 };
 
 class YarvFormation : public IFormation {

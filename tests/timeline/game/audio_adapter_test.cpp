@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Object.h"
+#include "host/frame/AppFacade.h"
+#include "host/frame/ManagerName.h"
 #include "tests/audio/AudioFixture.h"
 #include "timeline/game/YarvTmlEnv.h"
 
@@ -14,13 +17,21 @@ class AudioAdapterTest : public AudioTest {
 protected:
     void SetUp() override {
         AudioTest::SetUp();
+        LuaFramework::AppFacade::ResetInstance();
         assets->AddClip("hit", 1.0f);
         Init(R"(,[201,"ui","UI",["click"],[100],[1]])");
     }
+    void TearDown() override {
+        LuaFramework::AppFacade::ResetInstance();
+        AudioTest::TearDown();
+    }
+    // The manager as the running client registers it, by name with the facade.
+    void Register() { LuaFramework::AppFacade::Instance().AddManager(LuaFramework::ManagerName::AudioMgr, manager); }
 };
 
 TEST_F(AudioAdapterTest, ASoundPlaysAsItsTypeAndItsIdControlsIt) {
-    YarvTimeline::YarvAudioModule audio(manager);
+    Register();
+    YarvTimeline::YarvAudioModule audio;
     const int32_t id =
         audio.Play(static_cast<int32_t>(SoundType::skill), assets->Clip("hit"), glm::vec3(0), true, 1, "SFX");
     ASSERT_GT(id, 0);
@@ -34,13 +45,22 @@ TEST_F(AudioAdapterTest, ASoundPlaysAsItsTypeAndItsIdControlsIt) {
     EXPECT_EQ(manager->activeCount(), 0u);
 }
 
-TEST(AudioAdapter, WithoutAnAudioManagerNothingPlays) {
-    YarvTimeline::YarvAudioModule audio(nullptr);
+// The adapter finds the manager at each use: one registered after the first use is reached, and one that went
+// away is never called.
+TEST_F(AudioAdapterTest, TheManagerIsFoundAtEachUseNotKeptFromTheFirst) {
+    YarvTimeline::YarvAudioModule audio;
     EXPECT_EQ(audio.Play(3, nullptr, glm::vec3(0), false, 1, "SFX"), 0);
     audio.Stop(1);
     audio.PauseBGM();
     audio.UnPauseBGM();
     EXPECT_EQ(audio.LoadAudio("v"), nullptr);
+
+    Register();
+    EXPECT_GT(audio.Play(static_cast<int32_t>(SoundType::skill), assets->Clip("hit"), glm::vec3(0), true, 1, "SFX"), 0);
+
+    engine::DestroyImmediate(manager);
+    EXPECT_EQ(audio.Play(3, assets->Clip("hit"), glm::vec3(0), false, 1, "SFX"), 0);
+    audio.PauseBGM();
 }
 
 }  // namespace
