@@ -121,7 +121,8 @@ glm::vec3 YarvCameraModule::scaleOfParent() const {
 void YarvCameraModule::SetScaleOfParent(const glm::vec3& scale) {
     if (engine::Transform* parent = Parent()) parent->SetLocalScale(scale);
 }
-YarvGame::CameraModule* YarvCameraModule::Camera() {
+YarvGame::CameraModule* YarvCameraModule::Camera() const {
+    if (!lookUp_) return fixed_;
     LuaFramework::GameManager* game = Game();
     return game ? dynamic_cast<YarvGame::CameraModule*>(game->GetGameModule("CameraModule")) : nullptr;
 }

@@ -40,7 +40,10 @@ public:
 
 class YarvCameraModule : public ICameraModule {
 public:
+    // Finds the game's camera module at each use.
     YarvCameraModule() = default;
+    // Always this module (none: no camera module).
+    explicit YarvCameraModule(YarvGame::CameraModule* module) : fixed_(module), lookUp_(false) {}
     bool enable() const override { return enable_; }
     void SetEnable(bool enable) override { enable_ = enable; }
     float fov() const override;
@@ -68,7 +71,9 @@ private:
 
     // Looked up at each use: the game manager (and the module with it) may come after the first use or go
     // before the timelines do, and a kept pointer would then stay empty or dangle.
-    static YarvGame::CameraModule* Camera();
+    YarvGame::CameraModule* Camera() const;
+    YarvGame::CameraModule* fixed_ = nullptr;
+    bool lookUp_ = true;
     bool enable_ = true;
 };
 
