@@ -1,6 +1,6 @@
 #pragma once
-// A line through a list of points (world space unless told otherwise), coloured from its start colour to its end colour, as wide as its
-// width multiplier. Nothing is drawn; the values are what the game sets.
+// A line through a list of points (world space unless told otherwise), coloured from its start colour to its end
+// colour, as wide as its width multiplier. Nothing is drawn; the values are what the game sets.
 
 #include <cstdint>
 #include <memory>
