@@ -59,7 +59,7 @@ void SpecialEffectCtrl::CreateSpecialEffect(const EffectList* list, SpecialEffec
     for (const auto& entry : *list) {
         if (!entry || !entry->node || !entry->effect || entry->type != type) continue;
         EffectList& created = specialEffectDict_[type];
-        // A group is only ever made whole, so one of its effects already made means the rest are too.
+        // Effects of one type are made together; meeting one that is already up means the type is up.
         if (std::find(created.begin(), created.end(), entry) != created.end()) break;
         Instantiate(*entry);
         created.push_back(entry);

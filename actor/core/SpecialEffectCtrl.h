@@ -1,7 +1,7 @@
 #pragma once
-// The effects an actor wears on its model for as long as it lives (a glow on a weapon, a trail behind a hand).
-// They come and go by group; taking them away can wait for their colour to fade, so that nothing pops off
-// the screen.
+// Effects that belong to a character's look rather than to a skill (a glow on a weapon, a trail behind a
+// hand). Scripts switch them by group, and a group can be taken away gently: its colour fades out first, so
+// nothing vanishes from one frame to the next.
 
 #include <cstdint>
 #include <map>
@@ -40,7 +40,8 @@ enum class SpecialEffectType : int32_t {
     Special16,
 };
 
-// An effect the actor's template names, with what it holds while it is on the model.
+// One entry of an actor template's effect list. The live instance is kept on the entry itself, so a second
+// request for the same group finds it and makes nothing new.
 struct SpecialEffect {
     engine::Handle<engine::Transform> node;
     engine::Handle<engine::SceneObject> effect;
@@ -49,15 +50,16 @@ struct SpecialEffect {
     engine::Handle<engine::SceneObject> instanceEffect;
     glm::vec3 offsetPosition{0.0f};
     glm::vec3 scale{1.0f};
-    glm::vec3 rotation{0.0f};  // Euler angles in degrees
+    glm::vec3 rotation{0.0f};  // degrees, as templates store it
     float remainTime = 0.0f;
     std::vector<engine::Handle<engine::Material>> materials;
 
     void Init() { materials.clear(); }
-    // The materials the fade writes: the instance's own copies on its active renderers, gathered once.
+    // Kept after the first call: a fade writes the same materials every frame, and looking through the
+    // instance's renderers each time would cost more than the fade itself.
     const std::vector<engine::Handle<engine::Material>>& GetAllMaterials();
     void SetVisible(bool visible);
-    // Destroys the collected materials and the instance, and forgets both.
+    // The material copies were made for this instance's fade, so they go with it.
     void Release();
 };
 
@@ -90,7 +92,8 @@ private:
 
 enum class PropType : int32_t { FLOAT = 0, VECTOR = 1, TEXTURE = 2 };
 
-// A material value the actor keeps for its effects; Dirty until the actor has written it to its materials.
+// A material value the actor applies to its effects. `Dirty` lets the actor write only what changed since it
+// last wrote its materials, instead of every value every frame.
 class EffectProperty {
 public:
     using Value = std::variant<float, glm::vec4, engine::Texture*>;
