@@ -1,5 +1,6 @@
 // The resource module and the pools over the real bundle loader: loads, pools and releases of packed
-// templates leave no bundle referred to, and the reset routine leaves nothing loaded.
+// templates leave no bundle referred to, and the reset routine leaves nothing loaded. The synchronous
+// loader's pools and on-demand clips go through the same loader and leave nothing behind either.
 
 #include <chrono>
 #include <memory>
@@ -7,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "actor/battle/BattleEngine.h"
+#include "actor/install/Install.h"
 #include "assets/install/Install.h"
 #include "assets/pool/SceneObjectPool.h"
 #include "assets/bundle/AssetBundleManager.h"
@@ -14,6 +17,8 @@
 #include "assets/resource/ResourceConfigSource.h"
 #include "assets/resource/ResourceModuleHelper.h"
 #include "assets/resource/ResourceModule.h"
+#include "assets/resource/SyncLoadMgr.h"
+#include "engine/anim/Animator.h"
 #include "engine/assets/AssetBundle.h"
 #include "engine/assets/TemplateFormat.h"
 #include "engine/core/Player.h"
@@ -78,6 +83,7 @@ protected:
             std::filesystem::create_directories(dir.path() / "prefabs");
             knight.WriteTo((dir.path() / "prefabs/knight.ab").string());
         }
+        env->WriteBundle("anim/hero_anim.ab", {loadertest::Entry("hero_attack", "AnimationClip")});
         env->WriteBundle("lua_config_normal.ab", {loadertest::Entry("BadWords.json", "TextAsset")});
         env->WriteBundle("lua_skill_battlescript_64.ab", {loadertest::Entry("skill.lua", "TextAsset")});
         // The module root owns the loader, as in the client, so that its reset routine reaches it.
@@ -91,6 +97,7 @@ protected:
         manifest->AddBundle("prefabs/fx.ab", {});
         manifest->AddBundle("prefabs/knight.ab", {});
         manifest->AddBundle("lua_game_64.ab", {});
+        manifest->AddBundle("anim/hero_anim.ab", {});
         manifest->AddBundle("lua_config_normal.ab", {});
         manifest->AddBundle("lua_skill_battlescript_64.ab", {});
         L->SetManifest(std::move(manifest));
@@ -98,12 +105,14 @@ protected:
         dict.Add(1, "hero", "prefabs/hero.ab");
         dict.Add(1, "fx", "prefabs/fx.ab");
         dict.Add(1, "knight", "prefabs/knight.ab");
+        dict.Add(74, "hero_attack", "anim/hero_anim.ab");  // 74: animation clips
         L->SetAssetDict(dict);
         bridge = LoaderBridge::Install();
         ResourceModule::poolModule = SceneObject::Create("PoolModule")->AddComponent<YarvGame::PoolModule>();
         root = SceneObject::Create("PoolRoot");
     }
     void TearDown() override {
+        YarvGame::SyncLoadMgr::Destroy();
         ResourceModule::SetLoader(nullptr);
         YarvGame::AssetBundleExtManager::SetDelayRemoveSource(nullptr);
         LuaFramework::LuaLoader::SetBundleSource(nullptr);
@@ -137,6 +146,10 @@ protected:
     int Keys(const char* bundle) {
         auto* record = L->FindLoaded(bundle);
         return record ? record->Referrers().KeyCount() : -1;
+    }
+    int Count(const char* bundle, const std::string& key) {
+        auto* record = L->FindLoaded(bundle);
+        return record ? record->Referrers().GetCount(key) : 0;
     }
 
     testsupport::TempDir dir;
@@ -282,6 +295,113 @@ TEST_F(RealLoader, AfterTheAssetsInstallerTheConfigurationHolderComesThroughTheR
     YarvGame::ConfigFacade::Load();
     EXPECT_EQ(cap->Count(LogLevel::Error), 0u) << "the holder was found";
     EXPECT_EQ(YarvGame::CustomResourceMgr::Instance().GetLoginBgm(), "bgm_login");
+}
+
+// ---- the synchronous loader ----
+
+TEST_F(RealLoader, SyncPrefabPoolsSitUnderTheirRootCountTwiceAndLeaveTheBundleToThePool) {
+    actor::Install();  // the battle roots the root types name
+    auto& sync = YarvGame::SyncLoadMgr::Inst();
+    sync.LoadPrefab("hero", YarvGame::PoolRootType::ACTOR);
+    auto* pools = ResourceModule::GetPoolModule();
+    SceneObjectPool* pool = pools->GetPoolByName("hero");
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->Parent(), YarvGame::Battle::BattleEngine::GetActorRoot()->transform());
+    SceneObject* hero = pool->Spawn({}, glm::quat(1, 0, 0, 0));
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->name(), "hero(Clone)");
+    EXPECT_EQ(Count("prefabs/hero.ab", "_Pool"), 1);
+    EXPECT_EQ(Count("prefabs/hero.ab", ab::AssetBundleLoader::RootReference), 0) << "the load's own hold went";
+
+    sync.LoadPrefab("hero", YarvGame::PoolRootType::ACTOR);  // counted, no second pool or hold
+    EXPECT_EQ(pools->GetPoolByName("hero"), pool);
+    EXPECT_EQ(Count("prefabs/hero.ab", "_Pool"), 1);
+    EXPECT_EQ(Count("prefabs/hero.ab", ab::AssetBundleLoader::RootReference), 0);
+
+    sync.ReleasePrefab("hero");
+    EXPECT_TRUE(pools->CheckPoolExist("hero")) << "one user is left";
+    sync.ReleasePrefab("hero");
+    EXPECT_FALSE(pools->CheckPoolExist("hero"));
+    EXPECT_LE(Keys("prefabs/hero.ab"), 0);
+}
+
+// An actor on an override controller whose "Attack" state waits for its clip.
+struct ClipActor : YarvGame::IAniClipActor {
+    ClipActor(const std::string& name, AnimatorController* ctrl) {
+        animator = SceneObject::Create(name)->AddComponent<engine::Animator>();
+        animator->runtimeAnimatorController = Handle<AnimatorController>(ctrl);
+    }
+    std::optional<std::string> GetAniClipName(const std::string& state) override {
+        if (state == "Attack") return clip;
+        return std::nullopt;
+    }
+    engine::Animator* Animator() override { return animator; }
+    engine::Animator* animator = nullptr;
+    std::string clip = "hero_attack";
+};
+
+class RealClips : public RealLoader {
+protected:
+    void SetUp() override {
+        RealLoader::SetUp();
+        baseAttack = AnimationClip::Create("Attack", 1);
+        ctrl = std::make_unique<AnimatorOverrideController>("hero_ctrl", std::vector<uint8_t>{});
+        ctrl->overrides.emplace_back(Handle<AnimationClip>(baseAttack.get()), Handle<AnimationClip>());
+        one = std::make_unique<ClipActor>("one", ctrl.get());
+        two = std::make_unique<ClipActor>("two", ctrl.get());
+    }
+    int ClipHolds() { return Count("anim/hero_anim.ab", ab::AssetBundleLoader::RootReference); }
+
+    std::unique_ptr<AnimationClip> baseAttack;
+    std::unique_ptr<AnimatorOverrideController> ctrl;
+    std::unique_ptr<ClipActor> one, two;
+};
+
+TEST_F(RealClips, AClipIsLoadedOnceForItsControllerAndGoesWithTheLastActor) {
+    auto& sync = YarvGame::SyncLoadMgr::Inst();
+    sync.LoadAniClip("Attack", one.get());
+    const AnimationClip* bound = ctrl->OverrideOf("Attack");
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->name(), "hero_attack");
+    EXPECT_EQ(ClipHolds(), 1);
+
+    bool done = false;
+    sync.LoadAniClipAsync("Attack", two.get(), [&] { done = true; });
+    EXPECT_TRUE(done) << "the bound clip is shared at once";
+    sync.LoadAniClip("Attack", two.get());
+    EXPECT_EQ(ClipHolds(), 1) << "neither request holds the bundle again";
+
+    sync.ReleaseAniClip(one.get());
+    EXPECT_EQ(ctrl->OverrideOf("Attack"), bound);
+    sync.ReleaseAniClip(two.get());
+    EXPECT_EQ(ctrl->OverrideOf("Attack"), nullptr);
+    EXPECT_LE(Keys("anim/hero_anim.ab"), 0);
+}
+
+TEST_F(RealClips, AnAsyncClipArrivesThroughTheLoaderAndTheTeardownGivesItBack) {
+    auto& sync = YarvGame::SyncLoadMgr::Inst();
+    int finished = 0;
+    sync.LoadAniClipAsync("Attack", one.get(), [&] { ++finished; });
+    sync.LoadAniClipAsync("Attack", one.get(), [&] { ++finished; });  // joins the load on its way
+    EXPECT_EQ(finished, 0);
+    ASSERT_TRUE(PumpUntil([&] { return finished == 2; }));
+    ASSERT_NE(ctrl->OverrideOf("Attack"), nullptr);
+    EXPECT_EQ(ctrl->OverrideOf("Attack")->name(), "hero_attack");
+    EXPECT_EQ(ClipHolds(), 1);
+
+    YarvGame::SyncLoadMgr::Destroy();
+    EXPECT_EQ(ctrl->OverrideOf("Attack"), nullptr);
+    EXPECT_LE(Keys("anim/hero_anim.ab"), 0);
+}
+
+TEST_F(RealClips, AClipMissingFromTheBundlesIsNamedAndBindsNothing) {
+    one->clip = "hero_dance";
+    ScopedLogCapture log;
+    YarvGame::SyncLoadMgr::Inst().LoadAniClip("Attack", one.get());
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "[SyncLoadMgr] 加载不到AniClip资源：hero_dance"));
+    EXPECT_EQ(ctrl->OverrideOf("Attack"), nullptr);
+    const auto* info = YarvGame::SyncLoadMgr::Inst().AniCtrl().InfoOf(ctrl.get());
+    EXPECT_TRUE(info == nullptr || info->RefCnt == 0) << "the actor was not counted";
 }
 
 }  // namespace
