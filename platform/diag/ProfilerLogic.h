@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Object.h"
+#include "engine/render/ProfilerRecorder.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/ImmediateGui.h"
@@ -27,6 +28,10 @@ public:
     bool recoding = false;
     // The gathered renderers; none until gathered. Handles, as scene changes destroy renderers under them.
     std::optional<std::vector<engine::Handle<engine::Renderer>>> renderers;
+    // Not started here: whoever wants the figures starts them (engine::ProfilerRecorder::StartNew).
+    engine::ProfilerRecorder drawCallsRecorder;
+    engine::ProfilerRecorder setPassCallsRecorder;
+    engine::ProfilerRecorder verticesRecorder;
 
     // Clamped to 0 ... cameraVisiableDistance on reading.
     float CurDistance() const;

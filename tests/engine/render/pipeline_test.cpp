@@ -13,6 +13,7 @@
 #include "engine/layers/LayerMask.h"
 #include "engine/log/Log.h"
 #include "engine/render/CameraRig.h"
+#include "engine/render/ProfilerRecorder.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/ui/Screen.h"
 
@@ -245,6 +246,47 @@ TEST_F(PipelineTest, DrawRenderersSortsAsAsked) {
     // Without criteria: the order renderers were made in.
     pass.drawing.sortingCriteria = SortingCriteria::None;
     EXPECT_EQ(Drawn(pass), (std::vector<std::string>{"near", "far", "middle", "overlayQueue", "frontLayer"}));
+}
+
+TEST_F(PipelineTest, RecordersReadTheLastFramesDrawsPassChangesAndVertices) {
+    MakeCamera("Main", 0);
+    MakeRenderer("a", 2000, 1);
+    MakeRenderer("b", 2000, 2);  // same material as a: no new pass
+    MakeRenderer("c", 2000, 3, 0, "UniversalForward")->sharedMaterials = {MaterialOf("UniversalForward", 2001)};
+    struct DrawAndTriangle : DrawPass {
+        const Material* fullScreen = nullptr;
+        void Execute(ScriptableRenderContext& context, RenderingData& d) override {
+            DrawPass::Execute(context, d);
+            CommandBuffer cmd;
+            cmd.DrawProcedural(glm::mat4(1.0f), fullScreen, 0, MeshTopology::Triangles, 3);
+            context.ExecuteCommandBuffer(cmd);
+        }
+    } pass;
+    pass.fullScreen = MaterialOf("Hidden", 5000);
+    pass.drawing = DrawingSettings(ShaderTagId("UniversalForward"), SortingCriteria::None);
+    pass.filtering = FilteringSettings(RenderQueueRange::all());
+    feature->passes = {&pass};
+
+    auto draws = ProfilerRecorder::StartNew(ProfilerCategory::Render, ProfilerRecorder::kDrawCalls);
+    auto passes = ProfilerRecorder::StartNew(ProfilerCategory::Render, ProfilerRecorder::kSetPassCalls);
+    auto vertices = ProfilerRecorder::StartNew(ProfilerCategory::Render, ProfilerRecorder::kVertices);
+    auto unknown = ProfilerRecorder::StartNew(ProfilerCategory::Render, "Batches Count");
+    EXPECT_EQ(draws.LastValue(), 0) << "no frame yet";
+    RenderPipeline::Render();
+    EXPECT_EQ(draws.LastValue(), 4);     // three renderers and the triangle
+    EXPECT_EQ(passes.LastValue(), 3);    // a and b share theirs
+    EXPECT_EQ(vertices.LastValue(), 3);  // meshes carry no vertices here
+    EXPECT_FALSE(unknown.Valid());
+    EXPECT_EQ(unknown.LastValue(), 0);
+
+    draws.Stop();
+    EXPECT_EQ(draws.LastValue(), 0);
+    draws.Start();
+    EXPECT_EQ(draws.LastValue(), 4);
+    passes.Dispose();
+    passes.Start();
+    EXPECT_FALSE(passes.IsRunning()) << "a disposed recorder stays stopped";
+    EXPECT_EQ(passes.LastValue(), 0);
 }
 
 TEST_F(PipelineTest, TemporariesHeldPastTheirCameraAreReleasedWithAWarning) {
