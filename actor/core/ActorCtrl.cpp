@@ -161,13 +161,14 @@ void ActorCtrl::ResetChildrenCache() {
     m_changedChildrenCache.clear();
 }
 
-void ActorCtrl::SetActorLayer(const std::string& layerName) {
+void ActorCtrl::SetActorLayer(engine::SceneObject* actor, const std::string& layerName) {
+    if (!actor) return;
     const int layer = engine::LayerMask::NameToLayer(layerName);
     if (layer == -1) {
-        engine::Log::Error(sceneObject()->name() + "设置层级不正确，层级名称:" + layerName + "不存在");
+        engine::Log::Error(actor->name() + "设置层级不正确，层级名称:" + layerName + "不存在");
         return;
     }
-    LuaFramework::Util::SetLayer(sceneObject(), layer);
+    LuaFramework::Util::SetLayer(actor, layer);
 }
 
 void ActorCtrl::ShowErodeEffect(bool show) {
@@ -598,7 +599,7 @@ YARV_LUA_PUBLISH(ActorCtrl) {
         .Method("RecordChildVisible", &A::RecordChildVisible)
         .Method("RemoveChildVisibleState", &A::RemoveChildVisibleState)
         .Method("ResetChildrenCache", &A::ResetChildrenCache)
-        .Method("SetActorLayer", &A::SetActorLayer)
+        .Method("SetActorLayer", static_cast<void (A::*)(const std::string&)>(&A::SetActorLayer))
         .Method("SetActorType", &A::SetActorType)
         .Method("ShowErodeEffect", &A::ShowErodeEffect)
         .Method("PlayAnim", &A::PlayAnim)

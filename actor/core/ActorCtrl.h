@@ -182,7 +182,9 @@ public:
     void RemoveChildVisibleState(engine::SceneObject* child);
     void ResetChildrenCache();
 
-    void SetActorLayer(const std::string& layerName);
+    void SetActorLayer(const std::string& layerName) { SetActorLayer(sceneObject(), layerName); }
+    // The same for an actor's object that carries no controller (copies are made without one).
+    static void SetActorLayer(engine::SceneObject* actor, const std::string& layerName);
     // Only active objects are searched: what an earlier hide switched off stays off.
     void ShowErodeEffect(bool show);
     void SetActorType(UnitActorType type) { unitActorType = type; }

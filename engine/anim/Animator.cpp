@@ -257,6 +257,7 @@ void Animator::FireEvents(const State& state, float fromSeconds, float toSeconds
 }
 
 void Animator::Update() {
+    if (graphTimeManual_) return;
     Step(updateMode == AnimatorUpdateMode::UnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
 }
 

@@ -150,6 +150,11 @@ public:
     void ClearCrossFades() { crossFades_.clear(); }
 
     float speed = 1.0f;
+    // The animator's own graph follows the frame's clock unless switched to manual time: then a frame leaves
+    // its states where they are, so that a graph someone else plays into it alone decides what it shows (Step
+    // by hand still moves them). Copies keep the switch.
+    bool graphTimeManual() const { return graphTimeManual_; }
+    void SetGraphTimeManual(bool manual) { graphTimeManual_ = manual; }
     // The controller whose clips the states play (an override controller too); none when unset.
     Handle<AnimatorController> runtimeAnimatorController;
 
@@ -185,6 +190,7 @@ private:
     std::vector<Parameter> parameters_;
     std::vector<IntTransition> intTransitions_;
     std::vector<std::string> changedInts_;
+    bool graphTimeManual_ = false;
     bool inIkPass_ = false;
     float lookAtWeight_ = 0.0f;
     glm::vec3 lookAtPosition_{0.0f};

@@ -248,6 +248,12 @@ TimelineBuilder::TrackBuilder& TimelineBuilder::TrackBuilder::Ease(double easeIn
     return *this;
 }
 
+TimelineBuilder::TrackBuilder& TimelineBuilder::TrackBuilder::ClipIn(double clipIn) {
+    auto& clips = node()["clips"];
+    if (!clips.empty()) clips.back()["clipIn"] = clipIn;
+    return *this;
+}
+
 TimelineBuilder::TrackBuilder& TimelineBuilder::TrackBuilder::Marker(const std::string& type, double time,
                                                                      nlohmann::json fields) {
     node()["markers"].push_back({{"type", type}, {"time", time}, {"fields", std::move(fields)}});

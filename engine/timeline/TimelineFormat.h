@@ -45,6 +45,8 @@ public:
                            nlohmann::json clipFields = nlohmann::json::object());
         // Ease-in and ease-out of the last clip added.
         TrackBuilder& Ease(double easeIn, double easeOut);
+        // How far into its own content the last clip added starts.
+        TrackBuilder& ClipIn(double clipIn);
         TrackBuilder& Marker(const std::string& type, double time, nlohmann::json fields = nlohmann::json::object());
         // A track inside this one, which should then be a "GroupTrack".
         TrackBuilder Track(const std::string& type, const std::string& name);

@@ -43,6 +43,17 @@ TEST_F(AnimatorTest, LayersStartInTheirFirstStateAndAdvanceWithTheClock) {
         << "a disabled animator stands still";
 }
 
+TEST_F(AnimatorTest, OnManualGraphTimeFramesLeaveTheStatesAndStepByHandStillMovesThem) {
+    animator->SetGraphTimeManual(true);
+    engine::Player::Step(0.5f);
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.0f);
+    animator->Step(0.5f);
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.25f);
+    animator->SetGraphTimeManual(false);
+    engine::Player::Step(0.5f);
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).normalizedTime, 0.5f);
+}
+
 TEST_F(AnimatorTest, PlayPicksTheStateOnItsLayerFromTheGivenTime) {
     animator->Play("Run", 0, 0.5f);
     EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Run"));
