@@ -12,6 +12,7 @@
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "timeline/player/YarvTimelineUtils.h"
 #include "timeline/tracks/TrackShared.h"
+#include "timeline_tracks/effect/DynamicActors.h"
 
 namespace YarvTimeline {
 
@@ -50,17 +51,8 @@ void FollowActorNodesMixer::OnEnterClip(engine::Playable clip) {
     object->transform()->SetPosition(glm::vec3(0.0f));
     object->transform()->SetRotation(glm::quat(1, 0, 0, 0));
     _lineRenderer = engine::Handle<engine::LineRenderer>(object->GetComponent<engine::LineRenderer>());
-    _published = false;
-    if (data->DynamicActorIdx > 0) {
-        // Another object under the index would be taken for this one by later tracks: publish nothing.
-        if (ctrl->DynamicActors.count(data->DynamicActorIdx) && ctrl->DynamicActors[data->DynamicActorIdx]) {
-            TMLDebug::LogError(ctrl, "FollowActorNodes: DynamicActorIdx " + std::to_string(data->DynamicActorIdx) +
-                                         " is already taken");
-        } else {
-            ctrl->DynamicActors[data->DynamicActorIdx] = engine::Handle<engine::SceneObject>(object);
-            _published = true;
-        }
-    }
+    _published =
+        data->DynamicActorIdx > 0 && PublishDynamicActor(ctrl, data->DynamicActorIdx, object, "FollowActorNodes");
 }
 
 void FollowActorNodesMixer::OnMixerUpdate(const engine::FrameData&, engine::Object*) {
@@ -90,12 +82,7 @@ void FollowActorNodesMixer::OnLeaveClip(engine::Playable clip) {
     engine::SceneObject* object = spawned();
     if (_res) _res->Release();
     _res = nullptr;
-    if (_published && _data && timelineCtrl) {
-        auto& dynamic = timelineCtrl->DynamicActors;
-        // Only this clip's own entry goes: a later track may have published under the index meanwhile.
-        auto it = dynamic.find(_data->DynamicActorIdx);
-        if (it != dynamic.end() && (!it->second || it->second.Get() == object)) dynamic.erase(it);
-    }
+    if (_published && _data && timelineCtrl) UnpublishDynamicActor(timelineCtrl, _data->DynamicActorIdx, object);
     _published = false;
     _data = nullptr;
     _lineRenderer = {};

@@ -17,6 +17,7 @@
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "timeline/player/YarvTimelineUtils.h"
 #include "timeline/tracks/TrackShared.h"
+#include "timeline_tracks/effect/DynamicActors.h"
 
 namespace YarvTimeline {
 
@@ -65,19 +66,9 @@ void YarvPlayActorOnNodeMixer::OnEnterClip(engine::Playable clip) {
         YarvGame::Actor::ActorCtrl::SetActorLayer(object, data->Layer);
     }
 
-    _published = false;
-    if (data->DynamicActorIdx > 0) {
-        auto& dynamic = ctrl->DynamicActors;
-        // Another object under the index would be taken for this one by later tracks: publish nothing.
-        if (auto it = dynamic.find(data->DynamicActorIdx); it != dynamic.end() && it->second) {
-            TMLDebug::LogError(ctrl, "YarvPlayActorOnNode: DynamicActorIdx " + std::to_string(data->DynamicActorIdx) +
-                                         " is already taken");
-        } else {
-            dynamic[data->DynamicActorIdx] = engine::Handle<engine::SceneObject>(object);
-            _published = true;
-            _publishedIdx = data->DynamicActorIdx;
-        }
-    }
+    _published =
+        data->DynamicActorIdx > 0 && PublishDynamicActor(ctrl, data->DynamicActorIdx, object, "YarvPlayActorOnNode");
+    if (_published) _publishedIdx = data->DynamicActorIdx;
 
     if (data->FollowNode) {
         t->SetParent(node, true);
@@ -110,12 +101,7 @@ void YarvPlayActorOnNodeMixer::OnMixerUpdate(const engine::FrameData&, engine::O
 void YarvPlayActorOnNodeMixer::OnLeaveClip(engine::Playable) {
     _curClipPlayable = engine::Playable();
     engine::SceneObject* object = spawned();
-    if (_published && timelineCtrl) {
-        auto& dynamic = timelineCtrl->DynamicActors;
-        // Only this clip's own entry goes: a later track may have published under the index meanwhile.
-        auto it = dynamic.find(_publishedIdx);
-        if (it != dynamic.end() && (!it->second || it->second.Get() == object)) dynamic.erase(it);
-    }
+    if (_published && timelineCtrl) UnpublishDynamicActor(timelineCtrl, _publishedIdx, object);
     _published = false;
     _publishedIdx = -1;
     if (!object) {
