@@ -82,6 +82,24 @@ YARV_LUA_PUBLISH(ITimelineEditorEnv) {
         .Property("SoundTypes", [](E& e) { return e.SoundTypes(); });
 }
 
+YARV_LUA_PUBLISH(IRes) {
+    using R = IRes;
+    engine::LuaClass<R>("YarvTimeline.IRes")
+        .Property("SceneObject", &R::SceneObject)
+        .Property("isReleased", &R::isReleased)
+        .Method("Release", &R::Release);
+}
+
+YARV_LUA_PUBLISH(IResLoader) {
+    using L = IResLoader;
+    engine::LuaClass<L>("YarvTimeline.IResLoader")
+        .Method("Preload",
+                [](L& l, const std::string& name, std::optional<bool> isUI) { l.Preload(name, isUI.value_or(false)); })
+        .Method("Generate", [](L& l, const std::string& name, glm::vec3 position,
+                               glm::quat rotation) { return l.Generate(name, position, rotation); })
+        .Method("Release", &L::Release);
+}
+
 YARV_LUA_PUBLISH(ITimelineEnv) {
     using E = ITimelineEnv;
     engine::LuaClass<E>("YarvTimeline.ITimelineEnv")

@@ -11,6 +11,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
 #include "timeline/player/PlayEffectController.h"
 #include "timeline/player/TMLDebug.h"
 #include "timeline/player/YarvTimelineCtrl.h"
@@ -186,6 +187,25 @@ void YarvTimelineUtils::PauseEffect(engine::SceneObject* effect, bool isPause) {
 
 void YarvTimelineUtils::SetParticleTimeScale(engine::SceneObject* effect, bool unTimeScale) {
     PlayEffectController::SetParticleTimeScale(effect, unTimeScale);
+}
+
+}  // namespace YarvTimeline
+
+namespace YarvTimeline {
+
+YARV_LUA_PUBLISH_ENUM(CmtTarget) {
+    engine::LuaEnum<CmtTarget>("YarvTimeline.CmtTarget")
+        .Value("SELF", CmtTarget::SELF)
+        .Value("TARGET", CmtTarget::TARGET)
+        .Value("Index", CmtTarget::Index)
+        .Value("DynamicIndex", CmtTarget::DynamicIndex);
+}
+
+YARV_LUA_PUBLISH(TargetSelect) {
+    engine::LuaClass<TargetSelect>("YarvTimeline.TargetSelect")
+        .Constructor<>()
+        .Field("target", &TargetSelect::target)
+        .Field("index", &TargetSelect::index);
 }
 
 }  // namespace YarvTimeline

@@ -250,6 +250,8 @@ YARV_LUA_PUBLISH(YarvEffectOnNodeData) {
     using N = YarvEffectOnNodeData;
     engine::LuaClass<N> published("YarvEffectOnNodeData");
     NodeDataFields(published.Constructor<>().Field("Prefab", &N::Prefab))
+        .Field("TargetSelect", &N::TargetSelect)
+        .Field("res", &N::res)
         .StaticProperty("standardLength", &N::standardLength);
 }
 

@@ -84,7 +84,8 @@ YARV_LUA_PUBLISH(TimelineCtrlWithAnimator) {
         .Method("PlayTimeLine", &T::PlayTimeLine)
         .Field("owner", &T::owner)
         .Field("target", &T::target)
-        .Field("actors", &T::actors);
+        .Field("actors", &T::actors)
+        .Property("resLoader", &T::sharedResLoader);
 }
 
 }  // namespace YarvTimeline

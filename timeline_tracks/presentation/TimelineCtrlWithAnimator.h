@@ -30,6 +30,11 @@ public:
     std::vector<engine::Handle<engine::SceneObject>> actors;
 
     IResLoader* resLoader();
+    // The same as a share, for holders that may outlive the component (scripts).
+    std::shared_ptr<IResLoader> sharedResLoader() {
+        resLoader();
+        return m_resLoader;
+    }
     // None when the template is missing or carries no player.
     YarvTimelineCtrl* PlayTimeLine(engine::SceneObject* templ, bool playFromLoopStart);
     const std::vector<engine::Handle<YarvTimelineCtrl>>& playingTML() const { return playingTML_; }

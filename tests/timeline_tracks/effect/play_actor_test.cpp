@@ -15,9 +15,13 @@
 #include "engine/layers/LayerMask.h"
 #include "engine/log/Log.h"
 #include "engine/playables/ClipPlayables.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "tests/timeline_tracks/TracksFixture.h"
 #include "timeline/player/YarvTimelineUtils.h"
+#include "timeline_tracks/effect/EffectOnNode.h"
 #include "timeline_tracks/effect/PlayActorOnNode.h"
+#include "timeline_tracks/presentation/TimelineCtrlWithAnimator.h"
 
 namespace frametest {
 namespace {
@@ -172,6 +176,39 @@ TEST_F(PlayActorTest, AClipWithoutATemplateIsReportedAndSpawnsNothing) {
     At(1.5);
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "YarvPlayActorOnNodeClip面板中Prefab字段未赋值！"));
     EXPECT_EQ(Mixer()->spawned(), nullptr);
+}
+
+// What the scripts reach of the spawning tracks' data and of the animator-driven player's loader.
+TEST_F(PlayActorTest, ScriptsSeeTheSelectorAndSpawnOfNodeDataAndSpawnThroughTheLoader) {
+    engine::SceneObject* templ = engine::SceneObject::Create("Imp");
+    auto* holder = engine::SceneObject::Create("Holder")->AddComponent<YarvTimeline::TimelineCtrlWithAnimator>();
+    holder->resLoader()->Preload(templ);
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("holder", engine::LuaObject(holder));
+    lua.DoString(R"(
+        local d = YarvEffectOnNodeData.New()
+        noSpawn = d.res == nil
+        local select = d.TargetSelect
+        firstKind = select.target == YarvTimeline.CmtTarget.SELF
+        select.target = YarvTimeline.CmtTarget.DynamicIndex
+        select.index = 3
+        d.TargetSelect = select
+        kind = d.TargetSelect.target == YarvTimeline.CmtTarget.DynamicIndex
+        index = d.TargetSelect.index
+        local res = holder.resLoader:Generate("Imp", Vector3.New(1, 2, 3), Quaternion.identity)
+        spawned = res.SceneObject.name
+        res:Release()
+        released = res.isReleased
+        text = tostring(d) ~= nil
+    )");
+    EXPECT_TRUE(lua.GetPath("noSpawn").AsBool());
+    EXPECT_TRUE(lua.GetPath("firstKind").AsBool());
+    EXPECT_TRUE(lua.GetPath("kind").AsBool());
+    EXPECT_EQ(lua.GetPath("index").AsNumber(), 3);
+    EXPECT_EQ(lua.GetPath("spawned").AsString(), "Imp(Clone)");
+    EXPECT_TRUE(lua.GetPath("released").AsBool());
+    EXPECT_TRUE(lua.GetPath("text").AsBool());
 }
 
 }  // namespace
