@@ -1,6 +1,7 @@
 #include "timeline_tracks/effect/VideoTrack.h"
 
 #include "audio/video/IYarvVideo.h"
+#include "audio/video/YarvVideoCtrl.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/World.h"
 #include "engine/script/LuaClass.h"
@@ -137,8 +138,9 @@ IYarvVideo* YarvVideoMixer::HandedIn() const {
     if (!timelineCtrl) return nullptr;
     auto it = timelineCtrl->TrackData.find(1);
     if (it == timelineCtrl->TrackData.end()) return nullptr;
-    auto* component = engine::LuaToObject<engine::Component>(it->second);
-    return dynamic_cast<IYarvVideo*>(component);
+    // Scripts hand in the game's component, published under its own class, or any component.
+    if (auto* ctrl = engine::LuaToObject<YarvGame::Audio::YarvVideoCtrl>(it->second)) return ctrl;
+    return dynamic_cast<IYarvVideo*>(engine::LuaToObject<engine::Component>(it->second));
 }
 
 engine::SceneObject* YarvVideoMixer::FindOrCreate(engine::SceneObject* parent, YarvVideoData& data) const {
