@@ -160,6 +160,41 @@ void YarvResPreloadTrack::CollectDynamicAssets(YarvTimelineCtrl* tmlCtrl,
 
 // ---- reading ----
 
+namespace {
+
+using Slots = std::vector<YarvGame::Actor::SpecialEffectType>;
+
+// Slot numbers; the reader gives a list of two to four numbers as a vector.
+engine::fields::MemberSetter<Slots> SlotList() {
+    return [](Slots& slots, const engine::FieldValue& v) {
+        std::vector<float> numbers;
+        if (auto* list = std::get_if<engine::FieldList>(&v)) {
+            for (const auto& item : list->items) {
+                auto* n = std::get_if<double>(&item);
+                if (!n) return false;
+                numbers.push_back(static_cast<float>(*n));
+            }
+        } else if (auto* v2 = std::get_if<glm::vec2>(&v)) {
+            numbers = {v2->x, v2->y};
+        } else if (auto* v3 = std::get_if<glm::vec3>(&v)) {
+            numbers = {v3->x, v3->y, v3->z};
+        } else if (auto* v4 = std::get_if<glm::vec4>(&v)) {
+            numbers = {v4->x, v4->y, v4->z, v4->w};
+        } else if (auto* one = std::get_if<double>(&v)) {
+            numbers = {static_cast<float>(*one)};
+        } else {
+            return false;
+        }
+        Slots read;
+        for (float n : numbers)
+            read.push_back(static_cast<YarvGame::Actor::SpecialEffectType>(static_cast<int32_t>(n)));
+        slots = std::move(read);
+        return true;
+    };
+}
+
+}  // namespace
+
 void RegisterActivationTracks(engine::TimelineTypeRegistry& types) {
     using B = engine::PlayableBehaviour;
     using T = engine::TrackAsset;
@@ -180,21 +215,7 @@ void RegisterActivationTracks(engine::TimelineTypeRegistry& types) {
     types.AddClip<YarvHideActorEffectClip>("YarvHideActorEffectClip");
     types.AddBehaviour<H>("YarvHideActorEffectData")
         .Field("Target", RecordOf<B>(&H::Target, TargetSelectMembers()))
-        .Field("HideTypes",
-               FieldOf<B>(&H::HideTypes,
-                          engine::fields::MemberSetter<std::vector<YarvGame::Actor::SpecialEffectType>>(
-                              [](std::vector<YarvGame::Actor::SpecialEffectType>& slots, const engine::FieldValue& v) {
-                                  auto* list = std::get_if<engine::FieldList>(&v);
-                                  if (!list) return false;
-                                  std::vector<YarvGame::Actor::SpecialEffectType> read;
-                                  for (const auto& item : list->items) {
-                                      auto* n = std::get_if<double>(&item);
-                                      if (!n) return false;
-                                      read.push_back(static_cast<YarvGame::Actor::SpecialEffectType>(*n));
-                                  }
-                                  slots = std::move(read);
-                                  return true;
-                              })))
+        .Field("HideTypes", FieldOf<B>(&H::HideTypes, SlotList()))
         .Field("LeaveAsIs", &H::LeaveAsIs);
 
     static const engine::fields::Members<YarvResPreloadTrack::AniPreloadInfo> infoMembers = [] {

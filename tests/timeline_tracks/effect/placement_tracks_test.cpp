@@ -8,6 +8,7 @@
 #include <glm/gtc/epsilon.hpp>
 
 #include "actor/animation/lookat/FastIKLook.h"
+#include "actor/core/ActorCtrl.h"
 #include "engine/log/Log.h"
 #include "tests/timeline_tracks/TracksFixture.h"
 #include "timeline/env/DefaultEnv.h"
@@ -105,6 +106,55 @@ TEST_F(PlacementTest, APreloadTrackDeclaresEveryEntryInOrderEvenWithoutItsActor)
     EXPECT_EQ(assets[1].AssetType, YarvTimeline::AssetTypes::AniClip);
     EXPECT_EQ(assets[1].Name, "Win");
     EXPECT_EQ(assets[1].Actor, nullptr);
+}
+
+// An actor with resident effects up in the slots Common, Special1 and Special3.
+struct EffectActor {
+    EffectActor() {
+        object = engine::SceneObject::Create("Owner");
+        actor = object->AddComponent<YarvGame::Actor::ActorCtrl>();
+        engine::SceneObject* fx = engine::SceneObject::CreateTemplate("Aura");
+        for (Slot slot : {Slot::Common, Slot::Special1, Slot::Special3}) {
+            auto entry = std::make_shared<YarvGame::Actor::SpecialEffect>();
+            entry->node = engine::Handle<engine::Transform>(object->transform());
+            entry->effect = engine::Handle<engine::SceneObject>(fx);
+            entry->type = slot;
+            list.push_back(entry);
+            actor->m_specialEffectMgr.CreateSpecialEffect(&list, slot);
+        }
+    }
+    using Slot = YarvGame::Actor::SpecialEffectType;
+    bool Shown(Slot slot) const {
+        return actor->m_specialEffectMgr.specialEffectDict().at(slot).front()->instanceEffect->activeSelf();
+    }
+    engine::SceneObject* object = nullptr;
+    YarvGame::Actor::ActorCtrl* actor = nullptr;
+    YarvGame::Actor::SpecialEffectCtrl::EffectList list;
+};
+
+TEST_F(PlacementTest, HiddenResidentEffectsComeBackAfterTheClipUnlessLeftAsIs) {
+    using Slot = EffectActor::Slot;
+    for (bool leaveAsIs : {false, true}) {
+        engine::World::Reset();
+        EffectActor fx;
+        owner = fx.object;
+        Play("YarvHideActorEffect", json::object(), {{"HideTypes", json::array({1, 3})}, {"LeaveAsIs", leaveAsIs}});
+        At(2);
+        EXPECT_FALSE(fx.Shown(Slot::Special1));
+        EXPECT_FALSE(fx.Shown(Slot::Special3));
+        EXPECT_TRUE(fx.Shown(Slot::Common));
+        At(3.5);
+        ctrl->Stop();
+        EXPECT_EQ(fx.Shown(Slot::Special1), !leaveAsIs);
+        EXPECT_EQ(fx.Shown(Slot::Special3), !leaveAsIs);
+        EXPECT_TRUE(fx.Shown(Slot::Common));
+    }
+    engine::World::Reset();
+    owner = nullptr;
+    engine::ScopedLogCapture cap;
+    Play("YarvHideActorEffect", json::object(), {{"HideTypes", json::array({1})}});
+    At(2);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "[TML-HideActorEffect] 找不到要隐藏特效的目标单位：SELF"));
 }
 
 TEST_F(PlacementTest, AHiddenTheaterActorIsShownAtItsBlendedSpotWhileItsClipPlays) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio/video/YarvVideoCtrl.h"
+#include "engine/core/Player.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 #include "engine/script/LuaState.h"
@@ -95,6 +96,25 @@ TEST_F(VideoTrackTest, AnExistingVideoObjectIsPreparedPlayedFadedPausedAndReleas
     At(3.5);
     EXPECT_EQ(videoObject.Get(), nullptr);  // the component released itself with its object
     EXPECT_EQ(Mixer()->yarvVideo(), nullptr);
+}
+
+TEST_F(VideoTrackTest, AVideoEndingBeforeItsClipStopsAndTheLeaveStillReleasesIt) {
+    movie = engine::VideoClip::Create("Short", 0.5, 30, 1);
+    YarvVideoCtrl* video = VideoObject("VideoPlayerPrefab", uiRoot->transform());
+    engine::VideoPlayer* player = video->GetVideoPlayer();
+    engine::Handle<engine::SceneObject> videoObject(video->sceneObject());
+    int loopPoints = 0;
+    player->loopPointReached.AddListener([&](engine::VideoPlayer*) { ++loopPoints; });
+    Play({{"videoMode", 1}});
+    At(0.5);
+    engine::Player::Step(0.1f);  // prepared
+    At(1.5);
+    ASSERT_TRUE(player->isPlaying());
+    for (int i = 0; i < 10; ++i) engine::Player::Step(0.1f);
+    EXPECT_EQ(loopPoints, 1);
+    EXPECT_FALSE(player->isPlaying());
+    At(3.5);
+    EXPECT_EQ(videoObject.Get(), nullptr);
 }
 
 TEST_F(VideoTrackTest, AComponentHandedInUnderKeyOneIsUsedAsItIs) {
