@@ -112,9 +112,16 @@ void ShakeTween::Apply(float elapsed) {
 void ShakeTween::Play() {
     if (!alive_) return;
     paused_ = false;
-    if (complete_) return;
+    if (complete_ || started_) return;
+    // The runner drops it once it stops playing; each new play makes it known again, once.
+    started_ = true;
     Track(shared_from_this());
     TweenRunner::Add(shared_from_this());
+}
+
+void ShakeTween::Pause() {
+    paused_ = true;
+    started_ = false;
 }
 
 void ShakeTween::Restart() {
@@ -147,6 +154,7 @@ bool ShakeTween::Step(float dt) {
         if (settings_.loops >= 0 && completedLoops_ >= std::max(settings_.loops, 1)) {
             Apply(duration);
             complete_ = true;
+            started_ = false;
             if (settings_.autoKill) alive_ = false;
             return alive_;
         }

@@ -70,7 +70,7 @@ public:
     bool IsPlaying() const override { return alive_ && !paused_ && !complete_; }
     void Kill(bool complete) override;
     std::string_view id() const override { return settings_.id; }
-    void Pause() override { paused_ = true; }
+    void Pause() override;
 
     void Play();
     void Restart();
@@ -100,6 +100,7 @@ private:
     bool alive_ = true;
     bool paused_ = false;
     bool complete_ = false;
+    bool started_ = false;
 };
 
 // One authored tween on an object: its kind and settings, built on demand (or at start with autoPlay).

@@ -113,6 +113,8 @@ TEST(ShakeTween, ShakesAroundItsStartEndsThereAndPausesByItsId) {
     EXPECT_TRUE(b->tween()->IsPlaying());
 
     a->DOPlay();
+    a->DOPlay();
+    EXPECT_EQ(engine::TweenRunner::PlayingCount(), 2u);  // a play of a playing shake adds nothing
     a->tween()->Step(1.0f);
     // Complete but kept: the component can play it again.
     EXPECT_TRUE(a->tween()->isComplete());
