@@ -171,6 +171,23 @@ TEST_F(PlacementTest, AHiddenTheaterActorIsShownAtItsBlendedSpotWhileItsClipPlay
     EXPECT_FALSE(actor->activeSelf());
 }
 
+TEST_F(PlacementTest, TheTheaterActorsSecondObjectFollowsItsSpotAndTurnAndGoesBackWithIt) {
+    actor = Actor("Hero");
+    actor->transform()->SetPosition({0, 0, 4});
+    engine::SceneObject* follower = engine::SceneObject::Create("Follower");
+    Play("YarvTheaterActor", {{"selectNode", "Follower"}},
+         {{"actorPos", json::array({2, 0, 0})}, {"actorRotation", json::array({0, 90, 0})}});
+    At(2);
+    EXPECT_TRUE(Near(actor->transform()->position(), {2, 0, 0}));
+    EXPECT_TRUE(Near(follower->transform()->position(), {2, 0, 0}));
+    EXPECT_TRUE(Near(actor->transform()->localEulerAngles(), {0, 90, 0}));
+    EXPECT_TRUE(Near(follower->transform()->localEulerAngles(), {0, 90, 0}));
+    ctrl->Stop();
+    EXPECT_TRUE(Near(actor->transform()->position(), {0, 0, 4}));
+    EXPECT_TRUE(Near(follower->transform()->position(), {0, 0, 4}));
+    EXPECT_TRUE(Near(actor->transform()->eulerAngles(), {0, 0, 0}));
+}
+
 TEST_F(PlacementTest, TheTheaterTrackWarnsAtEveryFrameWithoutItsActor) {
     Play("YarvTheaterActor", json::object(), {{"actorPos", json::array({2, 0, 0})}});
     engine::ScopedLogCapture cap;
