@@ -44,6 +44,20 @@ size_t TweenRunner::PlayingCount() {
     return Running().size();
 }
 
+size_t TweenRunner::Pause(std::string_view id) {
+    Prune();
+    // A pause takes a tween off the running list: walk a copy.
+    std::vector<std::shared_ptr<ITween>> now = Running();
+    size_t n = 0;
+    for (auto& t : now) {
+        if (t->id() != id) continue;
+        t->Pause();
+        ++n;
+    }
+    Prune();
+    return n;
+}
+
 void TweenRunner::Reset() { Running().clear(); }
 
 namespace {

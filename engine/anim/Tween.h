@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -19,6 +20,10 @@ public:
     virtual bool IsPlaying() const = 0;
     // Stops the tween; with `complete` it first jumps to its end values.
     virtual void Kill(bool complete) = 0;
+    // The id it was given (none by default).
+    virtual std::string_view id() const { return {}; }
+    // Holds it where it is until played again; tweens that cannot pause ignore it.
+    virtual void Pause() {}
 };
 
 class TweenRunner {
@@ -27,6 +32,8 @@ public:
     // Stops every running tween; returns how many were stopped.
     static size_t KillAll(bool complete);
     static size_t PlayingCount();
+    // Pauses every playing tween with that id; returns how many were paused.
+    static size_t Pause(std::string_view id);
     static void Reset();
 };
 

@@ -430,6 +430,8 @@ struct VideoFacts {
     double frameRate = 30;
     int32_t width = 0;
     int32_t height = 0;
+    // Sound tracks the video carries ("audioTracks", 1 when not given).
+    uint16_t audioTrackCount = 1;
     // Frames of the whole video.
     uint64_t frameCount() const;
     // None when the bytes are no such record (or hold an impossible length or rate).
@@ -442,7 +444,10 @@ public:
     VideoClip(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
         : Asset(std::move(name), std::move(bytes), kind) {}
     // A clip made in code (tests, the demo).
-    static std::unique_ptr<VideoClip> Create(std::string name, double length, double frameRate = 30);
+    static std::unique_ptr<VideoClip> Create(std::string name, double length, double frameRate = 30,
+                                             uint16_t audioTracks = 1);
+    // The sound tracks of the clip; 0 for bytes that are no video record.
+    uint16_t audioTrackCount() const { return facts() ? facts()->audioTrackCount : 0; }
     // The clip's facts; none for bytes that are no video record.
     const std::optional<VideoFacts>& facts() const;
 

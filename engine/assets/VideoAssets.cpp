@@ -16,6 +16,10 @@ std::optional<VideoFacts> VideoFacts::Read(const std::vector<uint8_t>& bytes) {
         facts.frameRate = record.value("frameRate", 30.0);
         facts.width = record.value("width", 0);
         facts.height = record.value("height", 0);
+        const int64_t tracks = record.value("audioTracks", int64_t{1});
+        // A video file holds at most a few dozen sound tracks.
+        if (tracks < 0 || tracks > 64) return std::nullopt;
+        facts.audioTrackCount = static_cast<uint16_t>(tracks);
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }
@@ -26,8 +30,8 @@ std::optional<VideoFacts> VideoFacts::Read(const std::vector<uint8_t>& bytes) {
     return facts;
 }
 
-std::unique_ptr<VideoClip> VideoClip::Create(std::string name, double length, double frameRate) {
-    nlohmann::json record = {{"length", length}, {"frameRate", frameRate}};
+std::unique_ptr<VideoClip> VideoClip::Create(std::string name, double length, double frameRate, uint16_t audioTracks) {
+    nlohmann::json record = {{"length", length}, {"frameRate", frameRate}, {"audioTracks", audioTracks}};
     std::string text = record.dump();
     return std::make_unique<VideoClip>(std::move(name), std::vector<uint8_t>(text.begin(), text.end()));
 }

@@ -23,6 +23,8 @@ public:
     float pitch = 1.0f;
     bool loop = false;
     bool playOnAwake = false;
+    // Silences the source without changing its volume.
+    bool mute = false;
 
     // Spatial settings.
     float minDistance = 1.0f;

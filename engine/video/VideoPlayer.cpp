@@ -5,6 +5,7 @@
 #include <exception>
 #include <string_view>
 
+#include "engine/audio/AudioSource.h"
 #include "engine/io/Files.h"
 #include "engine/time/Time.h"
 
@@ -41,6 +42,22 @@ float VideoPlayer::GetDirectAudioVolume(uint16_t track) const {
 
 void VideoPlayer::SetDirectAudioVolume(uint16_t track, float volume) {
     directVolumes_[track] = std::isnan(volume) ? 0.0f : std::clamp(volume, 0.0f, 1.0f);
+}
+
+bool VideoPlayer::GetDirectAudioMute(uint16_t track) const {
+    auto it = directMutes_.find(track);
+    return it != directMutes_.end() && it->second;
+}
+
+void VideoPlayer::SetDirectAudioMute(uint16_t track, bool mute) { directMutes_[track] = mute; }
+
+AudioSource* VideoPlayer::GetTargetAudioSource(uint16_t track) const {
+    auto it = targetSources_.find(track);
+    return it == targetSources_.end() ? nullptr : it->second.Get();
+}
+
+void VideoPlayer::SetTargetAudioSource(uint16_t track, AudioSource* source) {
+    targetSources_[track] = Handle<AudioSource>(source);
 }
 
 void VideoPlayer::Reset() {
@@ -190,6 +207,8 @@ std::unique_ptr<Component> VideoPlayer::Clone() const {
     copy->targetTexture_ = targetTexture_;
     copy->playbackSpeed_ = playbackSpeed_;
     copy->directVolumes_ = directVolumes_;
+    copy->directMutes_ = directMutes_;
+    copy->audioOutputMode = audioOutputMode;
     return copy;
 }
 
@@ -220,11 +239,16 @@ YARV_LUA_PUBLISH(VideoPlayer) {
         .Property("length", &VideoPlayer::length)
         .Method("GetDirectAudioVolume", &VideoPlayer::GetDirectAudioVolume)
         .Method("SetDirectAudioVolume", &VideoPlayer::SetDirectAudioVolume)
+        .Method("GetDirectAudioMute", &VideoPlayer::GetDirectAudioMute)
+        .Method("SetDirectAudioMute", &VideoPlayer::SetDirectAudioMute)
+        .Method("GetTargetAudioSource", &VideoPlayer::GetTargetAudioSource)
+        .Method("SetTargetAudioSource", &VideoPlayer::SetTargetAudioSource)
         .Method("Prepare", &VideoPlayer::Prepare)
         .Method("Play", &VideoPlayer::Play)
         .Method("Pause", &VideoPlayer::Pause)
         .Method("Stop", &VideoPlayer::Stop);
     engine::LuaClass<engine::VideoClip>("VideoClip")
         .Property("length", [](const engine::VideoClip& c) { return c.facts() ? c.facts()->length : 0.0; })
-        .Property("frameRate", [](const engine::VideoClip& c) { return c.facts() ? c.facts()->frameRate : 0.0; });
+        .Property("frameRate", [](const engine::VideoClip& c) { return c.facts() ? c.facts()->frameRate : 0.0; })
+        .Property("audioTrackCount", [](const engine::VideoClip& c) { return c.audioTrackCount(); });
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/assets/AssetTypes.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/ui/UiEvent.h"
@@ -18,6 +19,8 @@
 namespace engine {
 
 enum class VideoSource : int32_t { VideoClip = 0, Url = 1 };
+// Where the video's sound goes: nowhere, to audio sources the player feeds, or straight out per track.
+enum class VideoAudioOutputMode : int32_t { None = 0, AudioSource = 1, Direct = 2 };
 
 class VideoPlayer : public Component {
 public:
@@ -48,6 +51,13 @@ public:
     // Direct audio output, per track (1 until set).
     float GetDirectAudioVolume(uint16_t track) const;
     void SetDirectAudioVolume(uint16_t track, float volume);  // clamped to [0, 1]
+    // Direct audio output, per track (not muted until set).
+    bool GetDirectAudioMute(uint16_t track) const;
+    void SetDirectAudioMute(uint16_t track, bool mute);
+    VideoAudioOutputMode audioOutputMode = VideoAudioOutputMode::Direct;
+    // The source that plays a track in AudioSource mode; none until set.
+    AudioSource* GetTargetAudioSource(uint16_t track) const;
+    void SetTargetAudioSource(uint16_t track, AudioSource* source);
 
     // ---- playback ----
     bool isPrepared() const { return state_ == State::Prepared && !ClipChanged(); }
@@ -102,6 +112,8 @@ private:
     Handle<RenderTexture> targetTexture_;
     float playbackSpeed_ = 1.0f;
     std::map<uint16_t, float> directVolumes_;
+    std::map<uint16_t, bool> directMutes_;
+    std::map<uint16_t, Handle<AudioSource>> targetSources_;
 
     State state_ = State::Idle;
     VideoFacts facts_;

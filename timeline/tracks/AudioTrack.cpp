@@ -156,30 +156,34 @@ int32_t YarvAudioTrack::GetSoundType() const {
     return 0;
 }
 
-void RegisterAudioTracks(engine::TimelineTypeRegistry& types) {
-    types.AddTrack<YarvAudioTrack>("YarvAudioTrack");
-    types.AddClip<YarvAudioClip>("YarvAudioClip");
-    static const engine::fields::Members<WeightAudioClip> weightMembers = [] {
+const engine::fields::Members<WeightAudioClip>& WeightAudioClipMembers() {
+    static const engine::fields::Members<WeightAudioClip> members = [] {
         engine::fields::Members<WeightAudioClip> m;
         m["Weight"] = engine::fields::Value(&WeightAudioClip::Weight);
         m["LimitCount"] = engine::fields::Value(&WeightAudioClip::LimitCount);
         return m;
     }();
+    return members;
+}
+
+void RegisterAudioTracks(engine::TimelineTypeRegistry& types) {
+    types.AddTrack<YarvAudioTrack>("YarvAudioTrack");
+    types.AddClip<YarvAudioClip>("YarvAudioClip");
     using B = engine::PlayableBehaviour;
     types.AddBehaviour<YarvAudioData>("YarvAudioData")
         .Field("onlyEffectSelf", &YarvAudioData::onlyEffectSelf)
-        .Field("AudioRange",
-               FieldOf<B>(&YarvAudioData::AudioRange,
-                          engine::fields::MemberSetter<std::vector<WeightAudioClip>>(
-                              [](std::vector<WeightAudioClip>& list, const engine::FieldValue& v) {
-                                  auto* items = std::get_if<engine::FieldList>(&v);
-                                  if (!items) return false;
-                                  list.clear();
-                                  for (const auto& item : items->items)
-                                      if (!engine::fields::ApplyRecord(list.emplace_back(), item, weightMembers))
-                                          return false;
-                                  return true;
-                              })))
+        .Field("AudioRange", FieldOf<B>(&YarvAudioData::AudioRange,
+                                        engine::fields::MemberSetter<std::vector<WeightAudioClip>>(
+                                            [](std::vector<WeightAudioClip>& list, const engine::FieldValue& v) {
+                                                auto* items = std::get_if<engine::FieldList>(&v);
+                                                if (!items) return false;
+                                                list.clear();
+                                                for (const auto& item : items->items)
+                                                    if (!engine::fields::ApplyRecord(list.emplace_back(), item,
+                                                                                     WeightAudioClipMembers()))
+                                                        return false;
+                                                return true;
+                                            })))
         .Field("volume", &YarvAudioData::volume)
         .Field("isCustom", &YarvAudioData::isCustom)
         .Field("groupPath", &YarvAudioData::groupPath)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/assets/AssetTypes.h"
+#include "engine/assets/FieldSetters.h"
 #include "engine/core/Object.h"
 #include "timeline/player/YarvBases.h"
 
@@ -29,6 +30,9 @@ struct WeightAudioClip {
     // How many sounds of this clip may play at once; 0: no limit.
     int32_t LimitCount = 0;
 };
+
+// The authored members of a weighted entry (its clip is set at run time).
+const engine::fields::Members<WeightAudioClip>& WeightAudioClipMembers();
 
 class YarvAudioData : public YarvDataBase {
 public:

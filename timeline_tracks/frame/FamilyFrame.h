@@ -47,6 +47,23 @@ engine::fields::MemberSetter<SharedList<E>> SharedListOf(engine::fields::Members
     };
 }
 
+// An authored list of texts (the saved list replaces the member's elements).
+inline engine::fields::MemberSetter<std::vector<std::string>> TextList() {
+    return [](std::vector<std::string>& texts, const engine::FieldValue& value) {
+        auto* saved = std::get_if<engine::FieldList>(&value);
+        if (!saved) return false;
+        std::vector<std::string> read;
+        read.reserve(saved->items.size());
+        for (const auto& item : saved->items) {
+            auto* text = std::get_if<std::string>(&item);
+            if (!text) return false;
+            read.push_back(*text);
+        }
+        texts = std::move(read);
+        return true;
+    };
+}
+
 // The node at `path` (segments split by "/") below `root`: none without a root, the root for an empty path,
 // and the root, after an error naming the track class, when the path leads nowhere.
 engine::SceneObject* FindNodeByPath(const YarvTimelineCtrl* ctrl, std::string_view trackClass,

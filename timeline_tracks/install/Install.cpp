@@ -4,12 +4,18 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldSetters.h"
 #include "engine/timeline/TimelineTypes.h"
+#include "timeline_tracks/effect/ActivationTracks.h"
 #include "timeline_tracks/effect/EffectOnNode.h"
 #include "timeline_tracks/effect/EffectSiblings.h"
 #include "timeline_tracks/effect/FollowActorNodes.h"
 #include "timeline_tracks/effect/PlayActorOnNode.h"
+#include "timeline_tracks/effect/PlacementTracks.h"
+#include "timeline_tracks/effect/VideoTrack.h"
 #include "timeline_tracks/frame/VirtualCamTrack.h"
+#include "timeline_tracks/presentation/MultilingualAudio.h"
+#include "timeline_tracks/presentation/SubtitleTracks.h"
 #include "timeline_tracks/presentation/TimelineCtrlWithAnimator.h"
+#include "timeline_tracks/presentation/UIShakeGradient.h"
 
 namespace timeline_tracks {
 
@@ -20,6 +26,12 @@ void Install() {
     YarvTimeline::RegisterEffectSiblingTracks(types);
     YarvTimeline::RegisterFollowTracks(types);
     YarvTimeline::RegisterPlayActorTracks(types);
+    YarvTimeline::RegisterActivationTracks(types);
+    YarvTimeline::RegisterPlacementTracks(types);
+    YarvTimeline::RegisterVideoTracks(types);
+    YarvTimeline::RegisterSubtitleTracks(types);
+    YarvTimeline::RegisterMultilingualAudioTracks(types);
+    YarvTimeline::RegisterUIShakeGradientTracks(types);
     YarvTimeline::EffectRegistrySlots::add.Fill(&YarvGame::ZQEffectManager::Add);
     YarvTimeline::EffectRegistrySlots::remove.Fill(&YarvGame::ZQEffectManager::Remove);
     // Saved templates name their owner, target and actors by nothing: those come from whoever plays them.
