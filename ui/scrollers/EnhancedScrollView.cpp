@@ -145,7 +145,10 @@ void EnhancedScrollView::SetDefault(int32_t index) {
 void EnhancedScrollView::StartSliding(SlideType type) {
     if (!canSlide || startSlide) return;
     usedTime = 0.0f;
-    if (CenterFunc) CenterFunc(GetCenterObj(), false, centerIndex);
+    if (CenterFunc) {
+        engine::SceneObject* centre = GetCenterObj();  // also brings centerIndex up to date
+        CenterFunc(centre, false, centerIndex);
+    }
     for (auto& item : scrollViewItems)
         if (ScrollViewItem* i = item.Get()) i->StartMove(type);
     startSlide = true;
@@ -156,7 +159,10 @@ void EnhancedScrollView::Update() {
     usedTime += engine::Time::unscaledDeltaTime();
     if (usedTime > playTime) {
         startSlide = false;
-        if (CenterFunc) CenterFunc(GetCenterObj(), true, centerIndex);
+        if (CenterFunc) {
+            engine::SceneObject* centre = GetCenterObj();
+            CenterFunc(centre, true, centerIndex);
+        }
     }
 }
 

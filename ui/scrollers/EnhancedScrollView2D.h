@@ -63,6 +63,10 @@ public:
     bool shouldFilter = false;
     ScrollDirType m_dirType = ScrollDirType::Vertical;
 
+    EnhancedScrollView2D() = default;
+    // Copies go through Clone: the slots belong to the live ring.
+    EnhancedScrollView2D(const EnhancedScrollView2D&) = delete;
+
     void SetSelf(engine::LuaTable self) { mSelf = std::move(self); }
     void InitItems(int32_t count);
     void OnButtonClicked(ViewMoveType type) { StartScroll(type); }
