@@ -8,6 +8,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "engine/ui/Pointer.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
@@ -162,6 +164,24 @@ TEST_F(CarouselTest, TheFirstAddedCellSitsAtTheOriginAndLeadsTheIndex) {
     EXPECT_EQ(first->transform()->localPosition(), glm::vec3(0.0f));
     EXPECT_FLOAT_EQ(second->transform()->localPosition().x, 100.0f);
     EXPECT_EQ(c->CellCount(), 2);
+}
+
+TEST_F(CarouselTest, ScriptsHearTheIndexWithTheirSelfFromTheFirstFrame) {
+    Make(5);
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("carousel", engine::LuaObject(carousel));
+    ASSERT_NO_THROW(lua.DoString(R"(
+        seen = ''
+        carousel.OnIndexChangeLuaFunc = function(self, i) seen = seen .. self.tag .. i .. ';' end
+        carousel:Init({ tag = 'banner' })
+        cells = carousel.CellCount
+    )"));
+    Shift(-200);
+    Frame();
+    Frame();
+    EXPECT_EQ(lua.GetPath("seen").AsString(), "banner2;");
+    EXPECT_EQ(lua.GetPath("cells").AsNumber(), 5);
 }
 
 class ProbeView : public engine::ScrollRect {
