@@ -3,6 +3,8 @@
 // starts its tweens, which are made then), and the time of such a frame.
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -20,8 +22,6 @@ using namespace engine;
 using namespace YarvGame::UI;
 
 namespace {
-
-double steadyAllocations = -1;
 
 PageScrollTool* MakePager(int index) {
     SceneObject* view = SceneObject::Create("Pager" + std::to_string(index));
@@ -45,7 +45,8 @@ PageScrollTool* MakePager(int index) {
 Carousel* MakeCarousel() {
     SceneObject* o = SceneObject::Create("Carousel");
     o->AddComponent<RectTransform>()->SetSizeDelta({300, 100});
-    for (int i = 0; i < 6; ++i) SceneObject::Create("Cell" + std::to_string(i), o->transform())->AddComponent<RectTransform>();
+    for (int i = 0; i < 6; ++i)
+        SceneObject::Create("Cell" + std::to_string(i), o->transform())->AddComponent<RectTransform>();
     auto* carousel = o->AddComponent<Carousel>();
     carousel->mCellSize = {100, 100};
     carousel->mAutoLoop = true;
@@ -67,13 +68,18 @@ EnhancedScrollView2D* MakeRing() {
     return ring;
 }
 
-void BM_ScrollersFrame(benchmark::State& state) {
+enum Parts { kPagers = 1, kCarousel = 2, kRing = 4, kAll = 7 };
+double allocations[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+
+void BM_Scrollers(benchmark::State& state) {
+    const int parts = int(state.range(0));
     World::Reset();
-    PageScrollTool* pagers[] = {MakePager(0), MakePager(1), MakePager(2)};
-    MakeCarousel();
-    EnhancedScrollView2D* ring = MakeRing();
+    std::vector<PageScrollTool*> pagers;
+    if (parts & kPagers)
+        for (int i = 0; i < 3; ++i) pagers.push_back(MakePager(i));
+    if (parts & kCarousel) MakeCarousel();
+    EnhancedScrollView2D* ring = (parts & kRing) ? MakeRing() : nullptr;
     const float dt = 1.0f / 60.0f;
-    Player::Step(dt);
     uint64_t counted = 0;
     int64_t steadyFrames = 0;
     int frame = 0;
@@ -81,29 +87,34 @@ void BM_ScrollersFrame(benchmark::State& state) {
         // Keep every pager on the move and the ring stepping.
         for (PageScrollTool* p : pagers)
             if (!p->mNeedMove) p->IncreasePage();
-        if (!ring->isMove) ring->OnButtonClicked(EnhancedScrollView2D::ViewMoveType::Positive);
-        const float movedBefore = ring->moveTime;
+        if (ring && !ring->isMove) ring->OnButtonClicked(EnhancedScrollView2D::ViewMoveType::Positive);
+        const float movedBefore = ring ? ring->moveTime : 0.0f;
         const uint64_t before = benchsupport::AllocationCount();
         Player::Step(dt);
         const uint64_t made = benchsupport::AllocationCount() - before;
-        const bool stepStarted = ring->moveTime < movedBefore || !ring->isMove;
+        const bool stepStarted = ring && (ring->moveTime < movedBefore || !ring->isMove);
         if (++frame > 120 && !stepStarted) {
             counted += made;
             ++steadyFrames;
         }
     }
-    steadyAllocations = steadyFrames ? double(counted) / double(steadyFrames) : 0.0;
+    allocations[parts] = steadyFrames ? double(counted) / double(steadyFrames) : 0.0;
     World::Reset();
 }
-BENCHMARK(BM_ScrollersFrame)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_Scrollers)->Arg(kPagers)->Arg(kCarousel)->Arg(kRing)->Arg(kAll)->Unit(benchmark::kMicrosecond);
 
 void Setup() {
-    benchsupport::Measure(
-        "three pagers, a carousel and a 2D ring moving: allocations a frame that starts no tween",
-        [] { return steadyAllocations; }, "allocations", benchsupport::AtMost(0));
+    const std::pair<int, const char*> parts[] = {
+        {kPagers, "three pagers"}, {kCarousel, "a carousel"}, {kRing, "a 2D ring"}, {kAll, "all of them"}};
+    for (const auto& [index, name] : parts) {
+        const int i = index;
+        benchsupport::Measure(
+            std::string(name) + " moving: allocations a frame that starts no tween", [i] { return allocations[i]; },
+            "allocations", benchsupport::AtMost(0));
+    }
     benchsupport::Measure(
         "three pagers, a carousel and a 2D ring moving: frame",
-        [] { return benchsupport::NanosPerIteration("BM_ScrollersFrame") / 1000.0; }, "us");
+        [] { return benchsupport::NanosPerIteration("BM_Scrollers/7") / 1000.0; }, "us");
 }
 
 }  // namespace

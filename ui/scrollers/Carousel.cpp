@@ -37,7 +37,7 @@ void Carousel::Awake() { viewRectTran = engine::RectTransform::Of(sceneObject())
 
 void Carousel::OnEnable() {
     forwarder_ = mOnIndexChange.AddListener(
-        [this](int32_t index) { CallWithSelf(OnIndexChangeLuaFunc, mSelf, {engine::LuaValue(index)}); });
+        [this](int32_t index) { CallWithSelf(OnIndexChangeLuaFunc, mSelf, engine::LuaValue(index)); });
 }
 
 void Carousel::OnDisable() {

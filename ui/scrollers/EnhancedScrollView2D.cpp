@@ -36,10 +36,16 @@ std::unique_ptr<engine::Component> EnhancedScrollView2D::Clone() const {
 void EnhancedScrollView2D::Awake() {
     ReScrollRect* view = scrollRect.Get();
     if (!view) return;
-    view->onBeginDragWithParam = [this](const engine::PointerEventData&) { dragBeginPos = PointerPosition(); };
-    view->onEndDragWithParam = [this](const engine::PointerEventData&) {
-        dragEndPos = PointerPosition();
-        OnSwipeEnd();
+    // The scroll view may outlive this ring: its hooks reach the ring through a handle.
+    engine::Handle<EnhancedScrollView2D> self(this);
+    view->onBeginDragWithParam = [self](const engine::PointerEventData&) {
+        if (EnhancedScrollView2D* ring = self.Get()) ring->dragBeginPos = PointerPosition();
+    };
+    view->onEndDragWithParam = [self](const engine::PointerEventData&) {
+        if (EnhancedScrollView2D* ring = self.Get()) {
+            ring->dragEndPos = PointerPosition();
+            ring->OnSwipeEnd();
+        }
     };
 }
 
@@ -95,7 +101,7 @@ void EnhancedScrollView2D::InitItems(int32_t count) {
     for (auto& item : items) {
         if (item->viewIndex < 0) continue;
         viewItems.push_back(item.get());
-        CallWithSelf(onInitializeItemLua, mSelf, {engine::LuaObject(item->mine.Get()), item->viewIndex});
+        CallWithSelf(onInitializeItemLua, mSelf, engine::LuaObject(item->mine.Get()), item->viewIndex);
     }
     std::reverse(viewItems.begin(), viewItems.end());
     // Only positions not recorded yet are added: the first layout stays in force and the list stays bounded.
@@ -115,7 +121,7 @@ void EnhancedScrollView2D::InitItems(int32_t count) {
 void EnhancedScrollView2D::ReportSelection(bool selected) {
     if (selectIndex < 0 || size_t(selectIndex) >= viewItems.size()) return;
     ScrollItem* item = viewItems[size_t(selectIndex)];
-    CallWithSelf(onItemSelectedLua, mSelf, {engine::LuaObject(item->mine.Get()), item->viewIndex, selected});
+    CallWithSelf(onItemSelectedLua, mSelf, engine::LuaObject(item->mine.Get()), item->viewIndex, selected);
 }
 
 int32_t EnhancedScrollView2D::EnteringIndex(ViewMoveType type) const {
@@ -134,7 +140,7 @@ void EnhancedScrollView2D::StartScroll(ViewMoveType type) {
     if (type == ViewMoveType::Negative && shouldFilter) return;
     moveType = type;
     ScrollItem* entering = type == ViewMoveType::Positive ? bottomItem : topItem;
-    CallWithSelf(onInitializeItemLua, mSelf, {engine::LuaObject(entering->mine.Get()), EnteringIndex(type)});
+    CallWithSelf(onInitializeItemLua, mSelf, engine::LuaObject(entering->mine.Get()), EnteringIndex(type));
     ReportSelection(false);
     entering->mine->SetActive(true);
     const float d = StepSeconds();

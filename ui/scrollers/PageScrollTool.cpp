@@ -42,10 +42,6 @@ std::unique_ptr<engine::Component> PageScrollTool::Clone() const {
     return copy;
 }
 
-void PageScrollTool::Call(const engine::LuaFunction& fn, std::vector<engine::LuaValue> args) const {
-    CallWithSelf(fn, mSelf, std::move(args));
-}
-
 void PageScrollTool::InitLua(engine::LuaTable self, engine::LuaFunction initBottom, engine::LuaFunction showBottom,
                              engine::LuaFunction onSelect) {
     mSelf = std::move(self);
@@ -92,10 +88,18 @@ void PageScrollTool::InitPages(int32_t pageCount, int32_t selectIndex) {
     mIsInit = false;
     SetRectBarValue(0.0f);
     ReScrollRect* view = View();
+    engine::Handle<PageScrollTool> self(this);
     if (view) {
-        view->onBeginDragWithParam = [this](const engine::PointerEventData& d) { OnDragBegin(d); };
-        view->onDragWithParam = [this](const engine::PointerEventData& d) { OnDragging(d); };
-        view->onEndDragWithParam = [this](const engine::PointerEventData& d) { OnDragEnd(d); };
+        // The view may outlive the pager: its hooks reach the pager through a handle.
+        view->onBeginDragWithParam = [self](const engine::PointerEventData& d) {
+            if (PageScrollTool* p = self.Get()) p->OnDragBegin(d);
+        };
+        view->onDragWithParam = [self](const engine::PointerEventData& d) {
+            if (PageScrollTool* p = self.Get()) p->OnDragging(d);
+        };
+        view->onEndDragWithParam = [self](const engine::PointerEventData& d) {
+            if (PageScrollTool* p = self.Get()) p->OnDragEnd(d);
+        };
     }
     engine::RectTransform* content = view ? view->content.Get() : nullptr;
     const int32_t children = content ? int32_t(content->transform()->childCount()) : 0;
@@ -104,7 +108,6 @@ void PageScrollTool::InitPages(int32_t pageCount, int32_t selectIndex) {
     for (PageItem& item : childItems)
         if (PageScrollItem* p = item.pageItem.Get()) p->Release();
     childItems.clear();
-    engine::Handle<PageScrollTool> self(this);
     for (int32_t i = 0; i < count && i < children; ++i) {
         engine::SceneObject* page = content->transform()->GetChild(size_t(i))->sceneObject();
         PageItem item{page, page->GetComponent<SortingLayerController>(), page->GetComponent<PageScrollItem>()};
@@ -128,7 +131,7 @@ void PageScrollTool::InitPages(int32_t pageCount, int32_t selectIndex) {
                 marker->transform()->SetLocalPosition(glm::vec3(0.0f));
                 marker->transform()->SetLocalScale(glm::vec3(1.0f));
                 m_BtnArray.emplace_back(marker);
-                Call(OnInitBottomItemLua, {engine::LuaObject(marker), i});
+                CallWithSelf(OnInitBottomItemLua, mSelf, engine::LuaObject(marker), i);
             }
         }
     }
@@ -220,11 +223,12 @@ void PageScrollTool::IncreasePage() { Target(curPageNum + 1 >= pageNum ? 0 : cur
 void PageScrollTool::ShowBottoms(int32_t page) {
     curPageNum = page;
     for (size_t i = 0; i < m_BtnArray.size(); ++i)
-        Call(OnShowBottomItemLua, {engine::LuaObject(m_BtnArray[i].Get()), int32_t(i), int32_t(i) == page});
+        CallWithSelf(OnShowBottomItemLua, mSelf, engine::LuaObject(m_BtnArray[i].Get()), int32_t(i),
+                     int32_t(i) == page);
 }
 
 void PageScrollTool::ReportSelection(int32_t page) {
-    for (int32_t i = 0; i < pageNum; ++i) Call(OnSelectLua, {i, i == page});
+    for (int32_t i = 0; i < pageNum; ++i) CallWithSelf(OnSelectLua, mSelf, i, i == page);
 }
 
 void PageScrollTool::OnDragBegin(const engine::PointerEventData& data) {
@@ -232,12 +236,12 @@ void PageScrollTool::OnDragBegin(const engine::PointerEventData& data) {
     dragTime = 0.0f;
     dragStartPos = data.position;
     mNeedMove = false;
-    Call(OnDragBeginFunc, {});
+    CallWithSelf(OnDragBeginFunc, mSelf);
 }
 
 void PageScrollTool::OnDragging(const engine::PointerEventData&) {
     ScalePages(rectBarValue());
-    Call(OnDragFunc, {});
+    CallWithSelf(OnDragFunc, mSelf);
 }
 
 void PageScrollTool::OnDragEnd(const engine::PointerEventData& data) {
@@ -261,7 +265,7 @@ void PageScrollTool::OnDragEnd(const engine::PointerEventData& data) {
     }
     mNeedMove = true;
     mMoveSpeed = 0.0f;
-    Call(OnDragEndFunc, {});
+    CallWithSelf(OnDragEndFunc, mSelf);
 }
 
 void PageScrollTool::Release() {

@@ -112,7 +112,6 @@ private:
     void OnDragBegin(const engine::PointerEventData& data);
     void OnDragging(const engine::PointerEventData& data);
     void OnDragEnd(const engine::PointerEventData& data);
-    void Call(const engine::LuaFunction& fn, std::vector<engine::LuaValue> args) const;
 
     engine::RoutineHandle measuring_;
 };
