@@ -61,7 +61,7 @@ void ScrollViewItem::StartMove(SlideType type) {
     if (engine::Material* m = OwnMaterial(*sceneObject()))
         engine::PropertyTweens::MaterialColor(*m, keys[2], toData.color, kMoveSeconds,
                                               {engine::Ease::Linear, false, done});
-    else
+    else  // no colour to carry: the move still ends with its time
         engine::Tweens::FloatTo(
             *this, [] { return 0.0f; }, [](float) {}, 1.0f, kMoveSeconds, done);
 }
@@ -264,6 +264,7 @@ YARV_LUA_PUBLISH(YarvGame_UI_EnhancedScrollView) {
         .Field("ClickFunc", &EnhancedScrollView::ClickFunc)
         .StaticProperty(
             "Interval", [] { return EnhancedScrollView::Interval; }, [](float v) { EnhancedScrollView::Interval = v; })
+        // Write-only for the scripts; a read answers false.
         .Property(
             "CanSlide", [](const EnhancedScrollView&) { return false; },
             [](EnhancedScrollView& v, bool b) { v.SetCanSlide(b); });
