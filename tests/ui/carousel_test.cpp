@@ -14,6 +14,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "ui/scrollers/Carousel.h"
+#include "ui/scrollers/EnhancedScrollView2D.h"
 
 namespace {
 
@@ -223,6 +224,38 @@ TEST_F(CarouselTest, AutoScrollRoutesADragByItsFirstMovement) {
     d.delta = {6, 5};
     router->OnDrag(d);
     EXPECT_EQ(horizontal->drags, 1);
+}
+
+// A view 400 x 300 over a content 600 x 1000 whose top starts at the view's top.
+TEST_F(CarouselTest, ScrollHelpersDragOnlyWhereContentOverflowsAndGoToTheBottom) {
+    SceneObject* o = SceneObject::Create("View");
+    o->SetActive(false);
+    o->AddComponent<RectTransform>()->SetSizeDelta({400, 300});
+    auto* content = SceneObject::Create("Content", o->transform())->AddComponent<RectTransform>();
+    content->Set({0, 1}, {0, 1}, {0, 1}, {0, 0}, {600, 1000});
+    auto* view = o->AddComponent<engine::ScrollRect>();
+    view->content = content;
+    auto* drag = o->AddComponent<YarvGame::UI::ScrollViewDragHandler>();
+    drag->HeightOffset = 0;
+    auto* down = o->AddComponent<YarvGame::UI::ScrollAutoDown>();
+    down->sr = view;
+    o->SetActive(true);
+    Frame();
+    drag->Refresh();
+    EXPECT_TRUE(view->horizontal);
+    EXPECT_TRUE(view->vertical);
+    drag->WidthOffset = 250;  // 600 - 250 is less than the view's 400
+    drag->Refresh();
+    EXPECT_FALSE(view->horizontal);
+
+    EXPECT_NEAR(view->verticalNormalizedPosition(), 0.0f, 1e-4f);  // a frame after it was shown
+    view->SetVerticalNormalizedPosition(1.0f);
+    o->SetActive(false);
+    o->SetActive(true);
+    EXPECT_NEAR(view->verticalNormalizedPosition(), 1.0f, 1e-4f);  // not at once
+    Frame();
+    Frame();
+    EXPECT_NEAR(view->verticalNormalizedPosition(), 0.0f, 1e-4f);
 }
 
 }  // namespace
