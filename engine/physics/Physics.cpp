@@ -106,6 +106,38 @@ void Collider::OnDisable() {
 
 const std::vector<Collider*>& Collider::Enabled() { return EnabledColliders(); }
 
+namespace {
+// The distance along the unit direction at which the ray meets the collider, when it does so within
+// `limit`; negative otherwise.
+float CastCollider(const Collider* c, const Ray& ray, const glm::vec3& dir, float limit, int layerMask) {
+    if (!c->isActiveAndEnabled() || (c->isTrigger && !Physics::queriesHitTriggers)) return -1.0f;
+    if (((layerMask >> (c->sceneObject()->layer() & 31)) & 1) == 0) return -1.0f;
+    float t = -1.0f;
+    if (c->shape() == Collider::Shape::Box) {
+        const auto* box = static_cast<const BoxCollider*>(c);
+        const glm::mat4 toWorld = c->transform()->localToWorldMatrix();
+        // A sphere around the box (column lengths bound any skew) rules most boxes out cheaply.
+        const glm::vec3 e = glm::abs(box->size) * 0.5f;
+        const float r = glm::length(glm::vec3(toWorld[0])) * e.x + glm::length(glm::vec3(toWorld[1])) * e.y +
+                        glm::length(glm::vec3(toWorld[2])) * e.z;
+        const glm::vec3 oc = glm::vec3(toWorld * glm::vec4(box->center, 1.0f)) - ray.origin;
+        const float along = glm::dot(oc, dir);
+        if (glm::dot(oc, oc) - along * along > r * r || along < -r || along - r > limit) return -1.0f;
+        const glm::mat4 toLocal = glm::inverse(toWorld);
+        const glm::vec3 o = glm::vec3(toLocal * glm::vec4(ray.origin, 1.0f));
+        const glm::vec3 p = glm::vec3(toLocal * glm::vec4(ray.origin + dir, 1.0f));
+        // p - o spans one world unit, so the local parameter is the world distance.
+        t = RayBox(o, p - o, box->center - box->size * 0.5f, box->center + box->size * 0.5f);
+    } else if (c->shape() == Collider::Shape::Sphere) {
+        const auto* sphere = static_cast<const SphereCollider*>(c);
+        const glm::vec3 s = glm::abs(c->transform()->lossyScale());
+        const glm::vec3 centre = glm::vec3(c->transform()->localToWorldMatrix() * glm::vec4(sphere->center, 1.0f));
+        t = RaySphere(ray.origin, dir, centre, sphere->radius * std::max({s.x, s.y, s.z}));
+    }
+    return t <= limit ? t : -1.0f;
+}
+}  // namespace
+
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) {
     const float len = glm::length(ray.direction);
     if (len <= 0.0f) return false;
@@ -113,32 +145,8 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
     bool found = false;
     float best = maxDistance;
     for (Collider* c : Collider::Enabled()) {
-        if (!c->isActiveAndEnabled() || (c->isTrigger && !queriesHitTriggers)) continue;
-        if (((layerMask >> (c->sceneObject()->layer() & 31)) & 1) == 0) continue;
-        float t = -1.0f;
-        if (c->shape() == Collider::Shape::Box) {
-            const auto* box = static_cast<const BoxCollider*>(c);
-            const glm::mat4 toWorld = c->transform()->localToWorldMatrix();
-            // A sphere around the box (column lengths bound any skew) rules most boxes out cheaply.
-            const glm::vec3 e = glm::abs(box->size) * 0.5f;
-            const float r = glm::length(glm::vec3(toWorld[0])) * e.x + glm::length(glm::vec3(toWorld[1])) * e.y +
-                            glm::length(glm::vec3(toWorld[2])) * e.z;
-            const glm::vec3 oc = glm::vec3(toWorld * glm::vec4(box->center, 1.0f)) - ray.origin;
-            const float along = glm::dot(oc, dir);
-            if (glm::dot(oc, oc) - along * along > r * r || along < -r || along - r > best) continue;
-            const glm::mat4 toLocal = glm::inverse(toWorld);
-            const glm::vec3 o = glm::vec3(toLocal * glm::vec4(ray.origin, 1.0f));
-            const glm::vec3 p = glm::vec3(toLocal * glm::vec4(ray.origin + dir, 1.0f));
-            const float tl = RayBox(o, p - o, box->center - box->size * 0.5f, box->center + box->size * 0.5f);
-            // p - o spans one world unit, so the local parameter is the world distance.
-            t = tl;
-        } else if (c->shape() == Collider::Shape::Sphere) {
-            const auto* sphere = static_cast<const SphereCollider*>(c);
-            const glm::vec3 s = glm::abs(c->transform()->lossyScale());
-            const glm::vec3 centre = glm::vec3(c->transform()->localToWorldMatrix() * glm::vec4(sphere->center, 1.0f));
-            t = RaySphere(ray.origin, dir, centre, sphere->radius * std::max({s.x, s.y, s.z}));
-        }
-        if (t >= 0.0f && t <= best) {
+        const float t = CastCollider(c, ray, dir, best, layerMask);
+        if (t >= 0.0f) {
             best = t;
             hit.collider = Handle<Collider>(c);
             hit.distance = t;
@@ -147,6 +155,23 @@ bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int la
         }
     }
     return found;
+}
+
+void Physics::RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits, float maxDistance, int layerMask) {
+    hits.clear();
+    const float len = glm::length(ray.direction);
+    if (len <= 0.0f) return;
+    const glm::vec3 dir = ray.direction / len;
+    for (Collider* c : Collider::Enabled()) {
+        const float t = CastCollider(c, ray, dir, maxDistance, layerMask);
+        if (t >= 0.0f) hits.push_back({Handle<Collider>(c), ray.origin + dir * t, t});
+    }
+}
+
+std::vector<RaycastHit> Physics::RaycastAll(const Ray& ray, float maxDistance, int layerMask) {
+    std::vector<RaycastHit> hits;
+    RaycastAll(ray, hits, maxDistance, layerMask);
+    return hits;
 }
 
 void Physics::ReportTrigger(SceneObject* object, ContactPhase phase, Collider* other) {

@@ -139,6 +139,14 @@ public:
     // does not hit it.
     static bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance = std::numeric_limits<float>::infinity(),
                         int layerMask = kDefaultRaycastLayers);
+    // Every collider the ray meets within `maxDistance`, in no particular order (the same tests as
+    // Raycast); the list form is cleared first and kept for per-frame callers.
+    static std::vector<RaycastHit> RaycastAll(const Ray& ray,
+                                              float maxDistance = std::numeric_limits<float>::infinity(),
+                                              int layerMask = kDefaultRaycastLayers);
+    static void RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits,
+                           float maxDistance = std::numeric_limits<float>::infinity(),
+                           int layerMask = kDefaultRaycastLayers);
 };
 
 // When the 2D simulation steps.

@@ -53,6 +53,10 @@ int Pointer::Drag(SceneObject* target, const PointerEventData& data) {
     return Send<IDragHandler>(target, [&](IDragHandler& h) { h.OnDrag(data); });
 }
 
+int Pointer::Select(SceneObject* target, const PointerEventData& data) {
+    return Send<ISelectHandler>(target, [&](ISelectHandler& h) { h.OnSelect(data); });
+}
+
 int Pointer::EndDrag(SceneObject* target, const PointerEventData& data) {
     return Send<IEndDragHandler>(target, [&](IEndDragHandler& h) { h.OnEndDrag(data); });
 }

@@ -73,6 +73,13 @@ public:
     virtual void OnEndDrag(const PointerEventData& data) = 0;
 };
 
+// The event system's select event: the element became the selected one (keyboard, pad or pointer focus).
+class ISelectHandler {
+public:
+    virtual ~ISelectHandler() = default;
+    virtual void OnSelect(const PointerEventData& data) = 0;
+};
+
 class Pointer {
 public:
     // Each returns the number of components that received the event; an object that is null or not
@@ -86,6 +93,8 @@ public:
     static int Drag(SceneObject* target, const PointerEventData& data = {});
     static int EndDrag(SceneObject* target, const PointerEventData& data = {});
     static int Move(SceneObject* target, const PointerEventData& data = {});
+    // The select event to the target's handlers (the event system's focus moving onto it).
+    static int Select(SceneObject* target, const PointerEventData& data = {});
     // A whole tap: down, up, then click.
     static void Tap(SceneObject* target, const PointerEventData& data = {});
 

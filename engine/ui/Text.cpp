@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 #include <utf8.h>
 
@@ -12,6 +13,45 @@
 #include "engine/ui/RectUtility.h"
 
 namespace engine {
+
+namespace {
+// Lines of the text and the characters of its longest line.
+std::pair<size_t, size_t> TextExtent(const std::string& text) {
+    size_t lines = text.empty() ? 0 : 1;
+    size_t longest = 0;
+    size_t current = 0;
+    for (auto it = text.begin(); it != text.end();) {
+        char32_t c = 0;
+        try {
+            c = char32_t(utf8::next(it, text.end()));
+        } catch (const utf8::exception&) {
+            ++it;  // a broken byte counts as one character
+        }
+        if (c == U'\n') {
+            ++lines;
+            current = 0;
+        } else {
+            longest = std::max(longest, ++current);
+        }
+    }
+    return {lines, longest};
+}
+}  // namespace
+
+float Text::preferredWidth() const { return float(TextExtent(text_).second) * float(fontSize) * 0.5f; }
+
+float Text::preferredHeight() const { return float(TextExtent(text_).first) * float(fontSize); }
+
+int32_t Text::BestFitSize() const {
+    if (!resizeTextForBestFit) return fontSize;
+    const auto* rect = sceneObject() ? RectTransform::Of(sceneObject()) : nullptr;
+    if (!rect) return resizeTextMaxSize;
+    const auto [lines, longest] = TextExtent(text_);
+    const Rect box = rect->rect();
+    for (int32_t size = resizeTextMaxSize; size > resizeTextMinSize; --size)
+        if (float(longest) * float(size) * 0.5f <= box.width && float(lines) * float(size) <= box.height) return size;
+    return resizeTextMinSize;
+}
 
 void Text::SetText(std::string value) {
     if (value == text_) return;

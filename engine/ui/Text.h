@@ -40,6 +40,19 @@ public:
     // None: the default material.
     Handle<Material> material;
 
+    // The font as the layout sees it: a fixed advance of half the font size per character and one font
+    // size per line ("\n" breaks lines); best fit shrinks the size between its bounds to fit the rectangle.
+    int32_t fontSize = 14;
+    bool resizeTextForBestFit = false;
+    int32_t resizeTextMinSize = 10;
+    int32_t resizeTextMaxSize = 40;
+    // The size the whole text wants at the font size, unwrapped.
+    float preferredWidth() const;
+    float preferredHeight() const;
+    // The font size the text is drawn at: with best fit the largest size within the bounds at which the
+    // text fits its rectangle (the smallest bound when none fits), else the font size.
+    int32_t BestFitSize() const;
+
 private:
     std::string text_;
     glm::vec4 color_{1.0f};

@@ -23,6 +23,7 @@ private:
     struct Entry {
         uint32_t id;
         std::shared_ptr<Callback> callback;
+        bool persistent = false;
     };
     // The listeners as a raise found them.
     struct Snapshot {
@@ -54,6 +55,16 @@ public:
         }
     }
     void RemoveAllListeners() { listeners_.clear(); }
+    // A listener authored in a template: it stays when the run-time listeners are removed.
+    uint32_t AddPersistentListener(Callback callback) {
+        const uint32_t id = AddListener(std::move(callback));
+        if (id) listeners_.back().persistent = true;
+        return id;
+    }
+    // Removes the listeners added at run time (AddListener), keeping the authored ones.
+    void RemoveRuntimeListeners() {
+        std::erase_if(listeners_, [](const Entry& e) { return !e.persistent; });
+    }
     size_t listenerCount() const { return listeners_.size(); }
 
     void Invoke(Args... args) const {

@@ -11,6 +11,7 @@
 #include "ui/install/InstallUi.h"
 #include "ui/panel/PanelManager.h"
 #include "ui/root/UiServices.h"
+#include "ui_widgets/widgets/PanelTweens.h"
 
 namespace {
 
@@ -52,6 +53,22 @@ protected:
     }
     std::shared_ptr<FakeLoader> loader;
 };
+
+TEST_F(PanelTest, AMadePanelPlaysItsEnterTween) {
+    SceneObject* t = Template("ui/panels/fly.ab", "Fly");
+    t->AddComponent<YarvGame::UI::UIAnimationTween>();
+    SceneObject* child = SceneObject::CreateTemplate("Card");
+    child->transform()->SetParent(t->transform());
+    child->AddComponent<engine::RectTransform>()->SetAnchoredPosition({300, 400});
+    SceneObject* made = nullptr;
+    PanelManager::CreatePanel(
+        "ui/panels/fly.ab", [&](SceneObject* p) { made = p; }, false);
+    ASSERT_NE(made, nullptr);
+    auto* card = engine::RectTransform::Of(made->transform()->Find("Card"));
+    EXPECT_EQ(card->anchoredPosition(), glm::vec2(420, 560));  // flying in from outside
+    for (int i = 0; i < 40; ++i) Frame();
+    EXPECT_EQ(card->anchoredPosition(), glm::vec2(300, 400));
+}
 
 TEST_F(PanelTest, APanelIsNamedAfterItsTemplateAndOpensOnce) {
     const std::string path = "ui/panels/bagpanel.ab";

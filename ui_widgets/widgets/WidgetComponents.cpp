@@ -4,10 +4,15 @@
 #include "ui_widgets/widgets/CityNotice.h"
 #include "ui_widgets/widgets/Fitters.h"
 #include "ui_widgets/widgets/HollowOutMask.h"
+#include "ui_widgets/widgets/ItemQueue.h"
 #include "ui_widgets/widgets/Joystick.h"
+#include "ui_widgets/widgets/LayoutHelpers.h"
+#include "ui_widgets/widgets/PanelTweens.h"
 #include "ui_widgets/widgets/PresentationHelpers.h"
 #include "ui_widgets/widgets/RollingDigits.h"
+#include "ui_widgets/widgets/RowLayouts.h"
 #include "ui_widgets/widgets/SmallWidgets.h"
+#include "ui_widgets/widgets/Tabs.h"
 
 namespace YarvGame::UI {
 
@@ -78,6 +83,52 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     Add<DigitSlot>(r, "DigitSlot");
     Add<SingleDigit>(r, "SingleDigit").fields["ignoreTimeScale"] =
         engine::fields::Member(&SingleDigit::ignoreTimeScale);
+
+    using engine::fields::Member;
+    auto& queue = Add<UIItemQueue>(r, "UIItemQueue").fields;
+    queue["OriginPos"] = Member(&UIItemQueue::OriginPos);
+    queue["Padding"] = Member(&UIItemQueue::Padding);
+    queue["moveSpeed"] = Member(&UIItemQueue::moveSpeed);
+    auto& container = Add<UI_Item_Container>(r, "UI_Item_Container").fields;
+    container["BottomImageName"] = Member(&UI_Item_Container::BottomImageName);
+    container["TopMarkName"] = Member(&UI_Item_Container::TopMarkName);
+    container["contentName"] = Member(&UI_Item_Container::contentName);
+    Add<TabNavigator>(r, "TabNavigator");
+    auto& tab = Add<TabItem>(r, "TabItem").fields;
+    tab["NormalColor"] = Member(&TabItem::NormalColor);
+    tab["SelectedColor"] = Member(&TabItem::SelectedColor);
+    auto& tween = Add<UIAnimationTween>(r, "UIAnimationTween").fields;
+    tween["AnimationTarget"] = Member(&UIAnimationTween::AnimationTarget);
+    tween["AnimationType"] = Member(&UIAnimationTween::AnimationType);
+    tween["AnimTime"] = Member(&UIAnimationTween::AnimTime);
+    tween["DistanceFactor"] = Member(&UIAnimationTween::DistanceFactor);
+    tween["AutoPlay"] = Member(&UIAnimationTween::AutoPlay);
+    auto& element = Add<UIAnimationElement>(r, "UIAnimationElement").fields;
+    element["IgnoreAnim"] = Member(&UIAnimationElement::IgnoreAnim);
+    element["DistanceFactor"] = Member(&UIAnimationElement::DistanceFactor);
+    Add<SmoothTranslateSortObj>(r, "SmoothTranslateSortObj");
+    Add<BottomScrollViewLayout>(r, "BottomScrollViewLayout");
+    Add<UIAutoScrollText>(r, "UIAutoScrollText");
+    auto& autoSize = Add<PreferredAutoSize>(r, "PreferredAutoSize").fields;
+    autoSize["FindImage"] = Member(&PreferredAutoSize::FindImage);
+    autoSize["FindText"] = Member(&PreferredAutoSize::FindText);
+    autoSize["DefaultSize"] = Member(&PreferredAutoSize::DefaultSize);
+    autoSize["Offset"] = Member(&PreferredAutoSize::Offset);
+    autoSize["ApplyWidth"] = Member(&PreferredAutoSize::ApplyWidth);
+    autoSize["ApplyHeight"] = Member(&PreferredAutoSize::ApplyHeight);
+    autoSize["NeedUpdate"] = Member(&PreferredAutoSize::NeedUpdate);
+    autoSize["DelayUpdate"] = Member(&PreferredAutoSize::DelayUpdate);
+    auto& depency = Add<SizeDepency>(r, "SizeDepency").fields;
+    depency["padding"] = Member(&SizeDepency::padding);
+    depency["size_min"] = Member(&SizeDepency::size_min);
+    depency["size_max"] = Member(&SizeDepency::size_max);
+    depency["ignoreBestFit"] = Member(&SizeDepency::ignoreBestFit);
+    auto& activator = Add<SizeActivator>(r, "SizeActivator").fields;
+    activator["min"] = Member(&SizeActivator::min);
+    activator["max"] = Member(&SizeActivator::max);
+    activator["includeScale"] = Member(&SizeActivator::includeScale);
+    activator["onlyDetected"] = Member(&SizeActivator::onlyDetected);
+    Add<AnimationCurveHelper>(r, "AnimationCurveHelper");
 }
 
 }  // namespace YarvGame::UI

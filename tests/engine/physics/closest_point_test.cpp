@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
@@ -24,6 +28,31 @@ TEST(Colliders, ClosestPointOfARotatedScaledBoxAndOfASphere) {
     auto* sphere = s->AddComponent<engine::SphereCollider>();
     EXPECT_NEAR(sphere->ClosestPoint({0, 0, 9}).z, 2.0f, 1e-5f);
     EXPECT_EQ(sphere->ClosestPoint({0, 1, 0}), glm::vec3(0, 1, 0));
+    engine::World::Reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Colliders, RaycastAllMeetsEveryColliderWithinReachAndRaycastTheNearest) {
+    engine::World::Reset();
+    for (float z : {3.0f, 8.0f, 20.0f}) {
+        auto* o = engine::SceneObject::Create("At" + std::to_string(int(z)));
+        o->transform()->SetPosition({0, 0, z});
+        o->AddComponent<engine::BoxCollider>();
+    }
+    engine::SceneObject::Create("Aside")->AddComponent<engine::SphereCollider>()->transform()->SetPosition({5, 0, 5});
+    const engine::Ray ray{{0, 0, 0}, {0, 0, 2}};
+    const auto hits = engine::Physics::RaycastAll(ray, 10.0f);
+    ASSERT_EQ(hits.size(), 2u);
+    float distances[2] = {hits[0].distance, hits[1].distance};
+    std::sort(std::begin(distances), std::end(distances));
+    EXPECT_NEAR(distances[0], 2.5f, 1e-4f);
+    EXPECT_NEAR(distances[1], 7.5f, 1e-4f);
+    engine::RaycastHit nearest;
+    ASSERT_TRUE(engine::Physics::Raycast(ray, nearest, 10.0f));
+    EXPECT_NEAR(nearest.distance, 2.5f, 1e-4f);
     engine::World::Reset();
 }
 

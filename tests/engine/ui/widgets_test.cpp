@@ -9,6 +9,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/ui/Pointer.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Widgets.h"
 
 namespace {
@@ -39,6 +41,46 @@ TEST_F(WidgetsTest, ButtonClicksOnlyWhenItTakesInput) {
     go->SetActive(false);
     button->Press();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WidgetsTest, RunTimeListenersGoAndAuthoredOnesStay) {
+    engine::UiEvent<> event;
+    std::string calls;
+    event.AddPersistentListener([&] { calls += "authored;"; });
+    event.AddListener([&] { calls += "run-time;"; });
+    event.RemoveRuntimeListeners();
+    event.AddListener([&] { calls += "new;"; });
+    event.Invoke();
+    EXPECT_EQ(calls, "authored;new;");
+}
+
+struct SelectProbe : engine::Component, engine::ISelectHandler {
+    void OnSelect(const engine::PointerEventData&) override { ++selects; }
+    int selects = 0;
+};
+
+TEST_F(WidgetsTest, TheSelectEventReachesItsHandlers) {
+    auto* go = engine::SceneObject::Create("Tab");
+    auto* probe = go->AddComponent<SelectProbe>();
+    EXPECT_EQ(Pointer::Select(go), 1);
+    EXPECT_EQ(probe->selects, 1);
+}
+
+TEST_F(WidgetsTest, PlainTextMeasuresWithAFixedAdvanceAndFitsBest) {
+    auto* go = engine::SceneObject::Create("Label");
+    go->AddComponent<engine::RectTransform>()->SetSizeDelta({100, 50});
+    auto* text = go->AddComponent<engine::Text>();
+    text->fontSize = 20;
+    text->SetText("中文abcd\nab");  // six characters on the longest line
+    EXPECT_FLOAT_EQ(text->preferredWidth(), 60.0f);
+    EXPECT_FLOAT_EQ(text->preferredHeight(), 40.0f);
+    EXPECT_EQ(text->BestFitSize(), 20);  // best fit off
+    text->resizeTextForBestFit = true;
+    text->resizeTextMinSize = 2;
+    text->resizeTextMaxSize = 40;
+    EXPECT_EQ(text->BestFitSize(), 25);  // 6 x 12.5 = 75 wide would still fit; 2 lines x 25 = 50 high
+    text->resizeTextMinSize = 30;
+    EXPECT_EQ(text->BestFitSize(), 30);  // nothing fits: the smallest bound
 }
 
 TEST_F(WidgetsTest, ListenersChangedDuringARaiseCountFromTheNext) {
