@@ -21,10 +21,9 @@ struct FrameServices {
     // Starts a logout through the start-up module; returns at once.
     static inline Slot<void()> startUpLogout{"FrameServices.startUpLogout", "yarv_startup_framework"};
 
-    // Game manager start: device performance report, tween defaults (linear easing, target supervision),
-    // screen kept awake, no depth texture for the pipeline, GPU class.
+    // Game manager start: device performance report, screen kept awake, no depth texture for the pipeline,
+    // GPU class.
     static inline Slot<void()> performanceReport{"FrameServices.performanceReport", "yarv_platform_analytics"};
-    static inline Slot<void()> tweenDefaults{"FrameServices.tweenDefaults", "yarv_ui_tween"};
     static inline Slot<void()> keepScreenAwake{"FrameServices.keepScreenAwake", "yarv_platform_device"};
     static inline Slot<void()> noDepthTexture{"FrameServices.noDepthTexture", "yarv_render_features"};
     static inline Slot<void()> setGpuType{"FrameServices.setGpuType", "yarv_platform_device"};

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
+#include "engine/anim/TweenAnimation.h"
 #include "engine/common/Exceptions.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -182,7 +183,8 @@ void GameManager::Init() {
     m_bOnClearCache = false;
     initialize = false;
     Call(FrameServices::performanceReport);
-    Call(FrameServices::tweenDefaults);
+    // Linear easing and target supervision for every tween the game makes.
+    engine::TweenSettings::ApplyGameDefaults();
     StartRoutine(InitAsync(this));
     Call(FrameServices::keepScreenAwake);
     Call(FrameServices::noDepthTexture);

@@ -54,9 +54,8 @@ TEST(WiringRoot, TheInstallersFillEverySlotWhoseOwnerIsBuiltAndOneResetEmptiesEv
         EXPECT_EQ(slot.owner.rfind("yarv_", 0), 0u) << slot.name << " names " << slot.owner << ", not a library target";
         if (!slot.filled) ++toCome;
     }
-    // What the libraries still to come fill stays empty (the tween package's defaults, ...).
-    EXPECT_GT(toCome, 0u);
-    EXPECT_TRUE(Listed(Slots::EmptyWired(), "FrameServices.tweenDefaults"));
+    // What the libraries still to come fill stays empty.
+    EXPECT_EQ(toCome, Slots::EmptyWired().size());
     EXPECT_FALSE(Listed(Slots::EmptyWired(), "GameManagerReset.uiClickEffectDestroy"));
     EXPECT_FALSE(Listed(Slots::EmptyWired(), "YarvPrefabPool.defaultParent"));
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "FrameFixture.h"
+#include "engine/anim/TweenAnimation.h"
 #include "engine/common/Exceptions.h"
 #include "host/timer/NormalScriptTimer.h"
 #include "host/timer/ScalableScriptTimer.h"
@@ -225,8 +226,12 @@ TEST_F(GameManagerTest, InitStartsTheScriptsOneFrameLaterUnlessTheyAreReady) {
     GameManager::m_bOnReseting = true;
     GameManager::initialize = true;
     engine::ScopedLogCapture cap;
+    engine::TweenSettings::Reset();
     gm->Init();
     EXPECT_TRUE(gm->sceneObject()->keptAcrossLoads());
+    EXPECT_EQ(engine::TweenSettings::defaultEase, engine::TweenEase::Linear) << "the game's tween defaults";
+    EXPECT_TRUE(engine::TweenSettings::useSafeMode);
+    engine::TweenSettings::Reset();
     EXPECT_FALSE(GameManager::initialize);
     EXPECT_FALSE(GameManager::OnReseting());
     EXPECT_TRUE(cap->Contains("[InitAsync]"));
