@@ -189,7 +189,10 @@ TEST_F(DevScenesTest, TheIslandScriptsReadAndChangeItsSettingsAndSendCommandsToT
     StartScripts(R"(
         Sent = ""
         GL_Island = {}
-        function GL_Island.Teleport(x, name) Sent = Sent .. tostring(x) .. ":" .. tostring(name) .. ";" end
+        function GL_Island.Teleport(...)
+            local x, name = ...
+            Sent = Sent .. select("#", ...) .. ":" .. tostring(x) .. ":" .. tostring(name) .. ";"
+        end
         function Main() end)");
     auto* island = engine::SceneObject::Create("Island")->AddComponent<TestIsland>();
     EXPECT_EQ(island->MapId, 1);
@@ -200,13 +203,14 @@ TEST_F(DevScenesTest, TheIslandScriptsReadAndChangeItsSettingsAndSendCommandsToT
         before = island.MapId
         island.MapId = 7
         island.ShowCellPos = true
-        island:SendIsleGM("Teleport", {3, "east"})
-        island:SendIsleGM("NoSuchCommand", {}))",
+        island:SendIsleGM("Teleport", 3, "east")
+        island:SendIsleGM("Teleport", nil, "west", nil)
+        island:SendIsleGM("NoSuchCommand"))",
                   "island");
     EXPECT_EQ(lua->GetPath("before").AsNumber(), 1);
     EXPECT_EQ(island->MapId, 7);
     EXPECT_TRUE(island->ShowCellPos);
-    EXPECT_EQ(lua->GetPath("Sent").AsString(), "3:east;");
+    EXPECT_EQ(lua->GetPath("Sent").AsString(), "2:3:east;2:nil:west;") << "a nil between arguments stays";
 }
 
 constexpr const char* kDialogueScripts = R"(
