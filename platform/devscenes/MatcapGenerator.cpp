@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/common/Format.h"
 #include "engine/core/SceneObject.h"
 #include "engine/io/Files.h"
 #include "engine/io/Platform.h"
@@ -17,6 +18,14 @@ namespace YarvGame::DevScenes {
 void MatcapGenerator::LateUpdate() {
     engine::Camera* camera = sceneObject()->GetComponent<engine::Camera>();
     if (!camera) return;
+    // A size typed wrong in the scene would ask for gigabytes every frame.
+    if (Size < 1 || Size > kMaxSize) {
+        if (!sizeRefused_)
+            engine::Log::Error(engine::Format("[MatcapGenerator] Size {0} is outside 1..{1}", Size, kMaxSize));
+        sizeRefused_ = true;
+        return;
+    }
+    sizeRefused_ = false;
     GeneratedTexture = engine::CameraCapture::CaptureRgb(*camera, Size, Size, 24, "MatcapTexture");
 }
 

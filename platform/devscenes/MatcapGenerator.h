@@ -13,6 +13,8 @@ namespace YarvGame::DevScenes {
 
 class MatcapGenerator : public engine::Component {
 public:
+    static constexpr int32_t kMaxSize = 8192;
+
     int32_t Size = 512;
     std::string folderPath = "Assets/MatcapTextures/";
     std::string FileName = "Default";
@@ -26,6 +28,9 @@ public:
     // folder: otherwise, or when the file cannot be written, nothing is written and the result is empty.
     std::string SaveTexture(const engine::ReadableTexture* texture);
     void ApplyToMaterial() {}
+
+private:
+    bool sizeRefused_ = false;
 };
 
 }  // namespace YarvGame::DevScenes

@@ -42,6 +42,7 @@ void TMLPlayer::Play() {
     SetForce(ownerActor, 1);
     SetForce(targetActor, 2);
     const engine::Handle<TMLPlayer> self(this);
+    const int32_t play = ++play_;
     for (size_t i = 0; i < sequence.size(); ++i) {
         YarvTimeline::YarvTimelineCtrl* timeline = TimelineOf(sequence[i]);
         if (!timeline) continue;
@@ -51,8 +52,8 @@ void TMLPlayer::Play() {
         timeline->targetActor = targetActor;
         timeline->actors = actors;
         const auto index = static_cast<int32_t>(i);
-        timeline->Stopped.Add(engine::Event<>::Handler::Of([self, index] {
-            if (TMLPlayer* player = self.Get()) player->OnTimelineStopped(index);
+        timeline->Stopped.Add(engine::Event<>::Handler::Of([self, play, index] {
+            if (TMLPlayer* player = self.Get()) player->OnTimelineStopped(play, index);
         }));
     }
     PlayAt(0);
@@ -64,9 +65,9 @@ void TMLPlayer::PlayAt(int32_t index) {
     if (YarvTimeline::YarvTimelineCtrl* timeline = TimelineOf(sequence[size_t(index)])) timeline->Play();
 }
 
-void TMLPlayer::OnTimelineStopped(int32_t index) {
+void TMLPlayer::OnTimelineStopped(int32_t play, int32_t index) {
     // Only the one playing moves the chain on; a stop of another would skip or repeat entries.
-    if (index != playingIndex) return;
+    if (play != play_ || index != playingIndex) return;
     PlayAt(index + 1);
 }
 

@@ -32,9 +32,12 @@ public:
 
 private:
     void PlayAt(int32_t index);
-    void OnTimelineStopped(int32_t index);
+    void OnTimelineStopped(int32_t play, int32_t index);
 
     bool valid_ = false;
+    // Counts the plays of the chain: the stop handlers of an earlier play (a timeline keeps them until it has
+    // played) must not move a later play on.
+    int32_t play_ = 0;
 };
 
 }  // namespace YarvGame::DevScenes

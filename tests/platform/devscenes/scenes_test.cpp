@@ -1,6 +1,7 @@
 // The test scenes that start the game, chain timelines and drive the dialogue scripts, on a frame with
 // fixture scripts.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,21 @@ TEST_F(TMLPlayerTest, PPlaysTheTimelinesInOrderWithTheActorsHandedOverAndAPlayin
     EXPECT_EQ(playing(), "001");
     timelines[2]->_ManualUpdate(2.0f);
     EXPECT_EQ(playing(), "000");
+
+    // P in the middle of the chain starts it again from the first, without playing the rest on the way.
+    engine::Input::PressKey(engine::KeyCode::P);
+    Frame();
+    timelines[0]->_ManualUpdate(2.0f);
+    EXPECT_EQ(playing(), "010");
+    // Shared: the handler outlives the test's frame, as the third never plays again.
+    auto thirdStops = std::make_shared<int>(0);
+    timelines[2]->Stopped.Add(engine::Event<>::Handler::Of([thirdStops] { ++*thirdStops; }));
+    engine::Input::PressKey(engine::KeyCode::P);
+    Frame();
+    EXPECT_EQ(playing(), "100");
+    EXPECT_EQ(*thirdStops, 0) << "the second's stop belonged to the earlier play";
+    timelines[0]->_ManualUpdate(2.0f);
+    EXPECT_EQ(playing(), "010");
 }
 
 TEST_F(DevScenesTest, TheIslandScriptsReadAndChangeItsSettingsAndSendCommandsToTheirModule) {

@@ -71,6 +71,13 @@ TEST_F(ToolsTest, TheMatcapCameraIsCapturedEveryFrameIntoAnRgbTextureOfItsSize) 
     EXPECT_EQ(engine::RenderTexturePool::ActiveCount(), 0u) << "the temporary target is given back";
     Frame();
     EXPECT_EQ(camera->renderCount(), 2);
+
+    engine::ScopedLogCapture log;
+    generator->Size = 1 << 20;
+    Frame();
+    Frame();
+    EXPECT_EQ(camera->renderCount(), 2) << "a size out of range takes no picture";
+    EXPECT_EQ(log->Count(engine::LogLevel::Error), 1u) << "said once";
 }
 
 TEST_F(ToolsTest, SaveTextureWritesAPngInsideTheDataFolderOnlyAndOnlyWithTheDeveloperSwitches) {
