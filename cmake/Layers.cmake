@@ -16,6 +16,7 @@ yarv_layer_rows(
   "render"
   "platform"
   "actors and battle presentation"
+  "developer test scenes"
   "baked particle effects"
   "rendering of actors"
   "timeline game tracks"
@@ -141,6 +142,8 @@ yarv_layer(yarv_actor_battle "actors and battle presentation")
 yarv_layer(yarv_actor_gacha "actors and battle presentation")
 yarv_layer(yarv_actor_factory "actors and battle presentation")
 yarv_layer(yarv_timeline_game "actors and battle presentation")
+
+yarv_layer(yarv_platform_devscenes "developer test scenes")
 
 yarv_layer(yarv_effects_particles_player "baked particle effects")
 

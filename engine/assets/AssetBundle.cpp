@@ -19,6 +19,16 @@ namespace {
 
 std::atomic<int> g_openCount{0};
 
+// Opens happen on worker threads too.
+struct OpenBundles {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<AssetBundle>> bundles;
+};
+OpenBundles& Opened() {
+    static OpenBundles opened;
+    return opened;
+}
+
 // A couple of worker threads for asynchronous opens; a preload may queue hundreds of opens and must not start a
 // thread per bundle. Queued work finishes before the process ends.
 class OpenWorkers {
@@ -156,6 +166,12 @@ std::shared_ptr<AssetBundle> AssetBundle::Open(zip* archive, const std::string& 
     bundle->archive_ = archive;
     bundle->memory_ = std::move(memory);
     ++g_openCount;
+    {
+        OpenBundles& opened = Opened();
+        std::lock_guard lock(opened.mutex);
+        std::erase_if(opened.bundles, [](const std::weak_ptr<AssetBundle>& b) { return b.expired(); });
+        opened.bundles.push_back(bundle);
+    }
     return bundle;
 }
 
@@ -230,6 +246,22 @@ bool AssetBundle::isLoaded() const {
 }
 
 int AssetBundle::OpenCount() { return g_openCount.load(); }
+
+std::vector<std::shared_ptr<AssetBundle>> AssetBundle::GetAllLoadedAssetBundles() {
+    std::vector<std::shared_ptr<AssetBundle>> held;
+    {
+        OpenBundles& opened = Opened();
+        std::lock_guard lock(opened.mutex);
+        for (const auto& weak : opened.bundles)
+            if (auto bundle = weak.lock()) held.push_back(std::move(bundle));
+    }
+    std::erase_if(held, [](const std::shared_ptr<AssetBundle>& b) { return !b->isLoaded(); });
+    return held;
+}
+
+void AssetBundle::UnloadAllAssetBundles() {
+    for (const auto& bundle : GetAllLoadedAssetBundles()) bundle->Unload();
+}
 
 // ---- asynchronous opens ----
 

@@ -54,6 +54,10 @@ public:
 
     // Bundles currently open in the process (tests use it to see that nothing leaks).
     static int OpenCount();
+    // The bundles open now and still held by someone, in the order they were opened.
+    static std::vector<std::shared_ptr<AssetBundle>> GetAllLoadedAssetBundles();
+    // Closes every bundle open now; their holders keep objects that read nothing.
+    static void UnloadAllAssetBundles();
 
 private:
     AssetBundle() = default;

@@ -194,6 +194,9 @@ public:
     }
     float length = 0.0f;
     float frameRate = 30.0f;
+    // Bytes the clip takes once loaded, as the importer measured them; unset (below 0), its stored bytes.
+    int64_t runtimeMemory = -1;
+    int64_t RuntimeMemorySize() const { return runtimeMemory >= 0 ? runtimeMemory : int64_t(bytes().size()); }
 
     // A call the clip makes on its object's receivers when playback passes `time` seconds.
     struct Event {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/image/Image.h"
+
 namespace engine {
 
 ReadableTexture::ReadableTexture(std::string name, int32_t width, int32_t height, TextureFormat format, bool mipChain)
@@ -47,6 +49,12 @@ void ReadableTexture::ReadPixels(const std::vector<uint8_t>& source, int32_t sou
         std::memcpy(&rgba_[(size_t(dy) * size_t(width_) + size_t(destX + from)) * 4],
                     &source[(size_t(sy) * size_t(sourceWidth) + size_t(x + from)) * 4], size_t(to - from) * 4);
     }
+}
+
+std::vector<uint8_t> ReadableTexture::EncodeToPNG() const {
+    std::vector<uint8_t> rgb(size_t(width_) * size_t(height_) * 3);
+    for (size_t i = 0, n = size_t(width_) * size_t(height_); i < n; ++i) std::copy_n(&rgba_[i * 4], 3, &rgb[i * 3]);
+    return EncodePngRgb(width_, height_, rgb);
 }
 
 }  // namespace engine

@@ -37,6 +37,8 @@ public:
     // either side are skipped. What reading back a render target into the texture does.
     void ReadPixels(const std::vector<uint8_t>& source, int32_t sourceWidth, int32_t sourceHeight, int32_t x, int32_t y,
                     int32_t w, int32_t h, int32_t destX, int32_t destY);
+    // A PNG file of the colour channels (alpha dropped), top row first; empty when it cannot be made.
+    std::vector<uint8_t> EncodeToPNG() const;
     // Uploads the pixels to the GPU: counted, since nothing is drawn.
     void Apply() { ++uploads_; }
     int32_t uploadCount() const { return uploads_; }

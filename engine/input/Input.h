@@ -23,6 +23,7 @@ enum class KeyCode : int32_t {
     Space = 32,
     A = 97,
     C = 99,
+    P = 112,
     V = 118,
     X = 120,
     Delete = 127,

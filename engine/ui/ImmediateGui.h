@@ -34,6 +34,8 @@ struct GuiStyle {
     // 0: sized by the rectangle it is drawn in.
     float fixedWidth = 0;
     float fixedHeight = 0;
+    // The colour of its text in the normal state.
+    Color textColor{1, 1, 1, 1};
 };
 
 // The styles controls take unless given their own; code may change them for the passes after.

@@ -7,6 +7,7 @@
 #include "host/frame/GameManager.h"
 #include "host/mirror/Mirror.h"
 #include "platform/analytics/ThinkingBridging.h"
+#include "platform/devscenes/DevComponents.h"
 #include "platform/device/DeviceTool.h"
 #include "platform/diag/DiagComponents.h"
 #include "platform/display/DisplayComponents.h"
@@ -62,6 +63,7 @@ void Install() {
     YarvGame::UiServices::SetDeviceResolution(std::make_shared<DeviceResolution>());
     YarvGame::Device::RegisterDisplayComponents();
     YarvGame::Device::RegisterDiagComponents();
+    YarvGame::DevScenes::RegisterDevSceneComponents();
     YarvGame::StartUp::ControllerServices::screenOrientationControl.Fill(
         [](engine::SceneObject* root) { YarvGame::Device::ScreenOrientationControl::GetInst(root); });
     // The profiler measures the frame after every other module has run.

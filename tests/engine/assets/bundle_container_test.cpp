@@ -68,6 +68,23 @@ TEST(BundleContainer, UnloadClosesAndIsCounted) {
     EXPECT_EQ(AssetBundle::OpenCount(), before);
 }
 
+TEST(BundleContainer, TheOpenBundlesAreListedInOpeningOrderAndCloseAllAtOnce) {
+    AssetBundle::UnloadAllAssetBundles();
+    auto first = AssetBundle::LoadFromMemory(SampleBundle());
+    auto second = AssetBundle::LoadFromMemory(SampleBundle());
+    auto closed = AssetBundle::LoadFromMemory(SampleBundle());
+    { auto dropped = AssetBundle::LoadFromMemory(SampleBundle()); }
+    closed->Unload();
+    EXPECT_EQ(AssetBundle::GetAllLoadedAssetBundles(), (std::vector<std::shared_ptr<AssetBundle>>{first, second}))
+        << "neither a closed bundle nor one nobody holds";
+    AssetBundle::UnloadAllAssetBundles();
+    EXPECT_FALSE(first->isLoaded());
+    EXPECT_FALSE(second->isLoaded());
+    EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
+    auto later = AssetBundle::LoadFromMemory(SampleBundle());
+    EXPECT_EQ(AssetBundle::GetAllLoadedAssetBundles().size(), 1u) << "a bundle opened afterwards is open";
+}
+
 TEST(BundleContainer, BadInputGivesNullWithAnErrorLog) {
     testsupport::TempDir dir;
     engine::ScopedLogCapture cap;
