@@ -64,17 +64,21 @@ TEST_F(MaterialsTest, ChangerCollectsNamedDataAndIsInvalidWithout) {
     named->floatValue = 0.25f;
     auto* unnamed = SceneObject::Create("B", root->transform())->AddComponent<MaterialPropertyChangerData>();
     unnamed->floatValue = 9.0f;
+    graphic->material->SetFloat("_Alpha", 0.4f);
     auto* changer = root->AddComponent<MaterialPropertyChanger>();
     ASSERT_FALSE(changer->invalid);
     ASSERT_EQ(changer->matOperates.size(), 1u);
     EXPECT_EQ(changer->matOperates[0].data.Get(), named);
     EXPECT_EQ(unnamed->materialPropertyChanger.Get(), changer);
+    // Enabling reads what the graphic draws with now, not the value the changer itself would write.
+    EXPECT_FLOAT_EQ(named->floatValue, 0.4f);
 
-    // The animation writes the data; the interface's material hook carries the value into the material.
+    // The animation writes the data; the graphic, asking for its material, gets the value through the
+    // changer as through any material modifier on its object.
     named->floatValue = 0.75f;
     named->OnDidApplyAnimationProperties();
     EXPECT_TRUE(changer->needUpdate);
-    Material* drawn = changer->GetModifiedMaterial(graphic->material.Get());
+    Material* drawn = graphic->materialForRendering();
     EXPECT_EQ(drawn, graphic->material.Get());
     EXPECT_FLOAT_EQ(drawn->GetFloat("_Alpha"), 0.75f);
     const int dirties = graphic->materialDirties();
