@@ -256,9 +256,10 @@ void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera, 
         s.record.cameras.push_back(std::move(entry));
     }
     context.BeginCamera(s.record, cameraIndex, camera.GetInstanceID());
+    // A listener may destroy the camera or its object, at once: only the handle may be asked then.
+    const Handle<Camera> held(&camera);
     RaiseListeners(s.begin, context, camera, "begin-camera-rendering listener");
-    // A listener may have destroyed the camera or its object.
-    if (camera.IsDestroyed() || !camera.sceneObject()) {
+    if (!held || camera.IsDestroyed() || !camera.sceneObject()) {
         context.EndCamera();
         return;
     }

@@ -109,12 +109,15 @@ void Mirror::CameraRender(engine::ScriptableRenderContext& context, engine::Came
     reflection->transform()->SetEulerAngles({-euler.x, euler.y, euler.z});
     if (auto* settings = reflection->sceneObject()->GetComponent<engine::CameraRenderSettings>())
         settings->rendererIndex = kReflectionRenderer;
+    // The reflection's own listeners may destroy the mirror, its renderer or its material while it draws.
+    const engine::Handle<Mirror> self(this);
+    const engine::Handle<engine::Renderer> heldRenderer(renderer);
+    const engine::Handle<engine::Material> heldMaterial(material);
     engine::RenderPipeline::RenderSingleCamera(context, *reflection);
     engine::GL::SetInvertCulling(oldCulling);
+    if (!self || !heldRenderer || !heldMaterial || !isActiveAndEnabled()) return;
 
     if (IsBlur) BlurTexture(m_ReflectionTexture.Get());
-    // The listener may have outlived the material or the texture while the reflection was drawn.
-    if (renderer->IsDestroyed() || SharedMaterial(*renderer) != material) return;
     material->SetTexture("_ReflectionTex", engine::Handle<engine::Texture>(m_ReflectionTexture.Get()));
 }
 

@@ -387,3 +387,17 @@ TEST_F(PipelineTest, TheOpaqueTextureFollowsTheCameraElseThePipelineAndTheSkyThe
     RenderPipeline::Render();
     EXPECT_EQ(RenderPipeline::LastFrame().cameras[0].sky.Get(), nullptr);
 }
+
+TEST_F(PipelineTest, ACameraDestroyedAtOnceByItsListenerIsLeftAndTheNextIsDrawn) {
+    NotingPass pass("P", 300);
+    feature->passes = {&pass};
+    MakeCamera("Doomed", 0);
+    Camera* next = MakeCamera("Next", 1);
+    RenderPipeline::AddBeginCameraRendering([](ScriptableRenderContext&, Camera& camera) {
+        if (camera.name() == "Doomed") DestroyImmediate(camera.sceneObject());
+    });
+    RenderPipeline::Render();
+    EXPECT_EQ(next->renderCount(), 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"add @Next", "setup P @Next", "configure P", "execute P @Next",
+                                               "cleanup P", "frame P"}));
+}

@@ -272,6 +272,20 @@ TEST_F(MirrorTest, DisablingDropsTextureAndCameraAndEnablingMakesBothAgainNextFr
     EXPECT_EQ(HandDrawn(), nullptr);
 }
 
+TEST_F(MirrorTest, AMirrorDestroyedWhileItsReflectionDrawsLeavesNothingBehind) {
+    RenderPipeline::AddBeginCameraRendering([this](ScriptableRenderContext&, Camera& camera) {
+        if (mirror && &camera == mirror->m_reflectionCamera.Get()) {
+            DestroyImmediate(mirror);
+            mirror = nullptr;
+        }
+    });
+    RenderPipeline::Render();
+    EXPECT_EQ(mirror, nullptr);
+    EXPECT_EQ(Reflection(), nullptr);
+    EXPECT_EQ(RenderTexturePool::ActiveCount(), 0u);
+    EXPECT_FALSE(GL::invertCulling());
+}
+
 TEST_F(MirrorTest, TheReflectionTakesTheSourceCamerasModesAndItsOwnSkyWins) {
     auto skyShader = Shader::Create("Sky", {""});
     auto ownSky = Material::Create("Own sky", skyShader.get());
