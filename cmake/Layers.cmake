@@ -125,6 +125,7 @@ yarv_layer(yarv_effects_ui_glitch "render")
 yarv_layer(yarv_render_materials "render")
 yarv_layer(yarv_render_objects "render")
 yarv_layer(yarv_render_models "render")
+yarv_layer(yarv_render_mirror "render")
 
 yarv_layer(yarv_platform_sdkdata "platform")
 yarv_layer(yarv_platform_display "platform")

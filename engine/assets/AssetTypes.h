@@ -168,10 +168,14 @@ public:
     }
     // Times contents that existed were let go.
     int32_t releaseCount() const { return releases_; }
+    // Says the contents need not be kept for the next draw into it (a full overwrite follows); counted.
+    void DiscardContents() { ++discards_; }
+    int32_t discardCount() const { return discards_; }
 
 private:
     bool created_ = false;
     int32_t releases_ = 0;
+    int32_t discards_ = 0;
 };
 YARV_ASSET_CLASS(CustomRenderTexture, RenderTexture)
 YARV_ASSET_CLASS(Texture2D, Texture)

@@ -43,6 +43,8 @@ void RegisterRenderComponents(ComponentRegistry& r) {
     settings["renderShadows"] = Bool(&CameraRenderSettings::renderShadows);
     settings["antialiasing"] = Enum(&CameraRenderSettings::antialiasing);
     settings["volumeLayerMask"] = Int(&CameraRenderSettings::volumeLayerMask);
+    settings["requiresColorOption"] = Enum(&CameraRenderSettings::requiresColorOption);
+    Add<SkyboxComponent>(r, "Skybox");
     auto& light = Add<Light>(r, "Light").fields;
     light["intensity"] = Float(&Light::intensity);
     light["type"] = Enum(&Light::type);

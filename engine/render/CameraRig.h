@@ -34,8 +34,20 @@ public:
     // Whether the camera asks for the depth texture; the pipeline asset's switch is the default.
     enum class DepthTextureOption : int32_t { Off = 0, On = 1, UsePipelineSettings = 2 };
     DepthTextureOption requiresDepthOption = DepthTextureOption::UsePipelineSettings;
+    // Whether the camera asks for the copy of its opaque picture that transparent passes sample; the
+    // pipeline asset's switch is the default.
+    enum class OpaqueTextureOption : int32_t { Off = 0, On = 1, UsePipelineSettings = 2 };
+    OpaqueTextureOption requiresColorOption = OpaqueTextureOption::UsePipelineSettings;
 
     std::unique_ptr<Component> Clone() const override { return std::make_unique<CameraRenderSettings>(*this); }
+};
+
+// The sky a camera beside it clears to when its clear flags ask for the sky, instead of the scene's (saved
+// trees name it "Skybox", which is also the name of a kind of asset).
+class SkyboxComponent : public Component {
+public:
+    Handle<Material> material;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<SkyboxComponent>(*this); }
 };
 
 // The engine's light-type numbers, as light records pass them on.

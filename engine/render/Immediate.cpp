@@ -17,7 +17,22 @@ struct ImmediateState {
     int pass = -1;
     std::vector<ImmediateDraw> draws;
     std::vector<ImmediateClear> clears;
+    std::vector<ImmediateBlit> blits;
+    bool invertCulling = false;
 };
+
+MaterialValue ValueOf(const Material& material, const Shader::Property& property) {
+    MaterialValue v = property.defaultValue;
+    switch (v.type) {
+        case ShaderPropertyType::Float: v.floatValue = material.GetFloat(property.name); break;
+        case ShaderPropertyType::Int: v.intValue = material.GetInt(property.name); break;
+        case ShaderPropertyType::Color:
+        case ShaderPropertyType::Vector: v.vector = material.GetVector(property.name); break;
+        case ShaderPropertyType::Matrix: v.matrix = material.GetMatrix(property.name); break;
+        case ShaderPropertyType::Texture: v.texture = material.GetTexture(property.name); break;
+    }
+    return v;
+}
 
 ImmediateState& State() {
     static ImmediateState state;
@@ -55,6 +70,9 @@ void GL::Clear(bool clearDepth, bool clearColor, const glm::vec4& color) {
     s.clears.push_back({s.target, clearDepth, clearColor, color});
 }
 
+bool GL::invertCulling() { return State().invertCulling; }
+void GL::SetInvertCulling(bool invert) { State().invertCulling = invert; }
+
 RenderTexture* RenderTarget::active() { return State().target.Get(); }
 void RenderTarget::SetActive(RenderTexture* texture) { State().target = texture; }
 
@@ -75,7 +93,17 @@ void Graphics::DrawMeshNow(const Mesh* mesh, const glm::mat4& model) {
     s.draws.push_back({mesh, model, s.modelview, s.projection, s.passMaterial, s.pass, s.target});
 }
 
+void Graphics::Blit(const Texture* source, RenderTexture* dest, const Material* material, int pass) {
+    ImmediateState& s = State();
+    ImmediateBlit blit{source, dest, material, material ? pass : -1, {}};
+    if (const Shader* shader = material ? material->shader.Get() : nullptr)
+        for (const Shader::Property& p : shader->properties()) blit.values.push_back({p.name, ValueOf(*material, p)});
+    s.blits.push_back(std::move(blit));
+    s.target = dest;
+}
+
 const std::vector<ImmediateDraw>& Graphics::draws() { return State().draws; }
+const std::vector<ImmediateBlit>& Graphics::blits() { return State().blits; }
 const std::vector<ImmediateClear>& Graphics::clears() { return State().clears; }
 
 void Graphics::Reset() { State() = ImmediateState{}; }

@@ -27,6 +27,10 @@ public:
     static size_t stackDepth();
     // Clears the active target (recorded).
     static void Clear(bool clearDepth, bool clearColor, const glm::vec4& color);
+    // Whether back-face culling takes the other winding as front (a mirrored view turns every triangle);
+    // cameras record it as they start. Off after a world reset.
+    static bool invertCulling();
+    static void SetInvertCulling(bool invert);
 };
 
 // What the immediate-mode draws hit: none stands for the screen.
@@ -53,6 +57,16 @@ struct ImmediateDraw {
     Handle<RenderTexture> target;
 };
 
+// A copy drawn at once: the material's values as the draw read them, so that a caller changing them between
+// copies can be seen to have done so.
+struct ImmediateBlit {
+    Handle<Texture> source;
+    Handle<RenderTexture> dest;
+    Handle<Material> material;
+    int pass = -1;
+    std::vector<Shader::Property> values;
+};
+
 class Graphics {
 public:
     // Makes the material's pass current for the draws that follow; false for no material or a pass it
@@ -61,9 +75,14 @@ public:
     // Draws the mesh now with the current pass, the model matrix and the immediate-mode matrices.
     static void DrawMeshNow(const Mesh* mesh, const glm::mat4& model);
 
+    // Copies source into dest through the material's pass (-1: all its passes; no material: a plain copy)
+    // and leaves dest the active target, as a draw into it would.
+    static void Blit(const Texture* source, RenderTexture* dest, const Material* material = nullptr, int pass = -1);
+
     static const std::vector<ImmediateDraw>& draws();
+    static const std::vector<ImmediateBlit>& blits();
     static const std::vector<ImmediateClear>& clears();
-    // Forgets the records, the stack, the target and the pass (world reset).
+    // Forgets the records, the stack, the target, the pass and the winding (world reset).
     static void Reset();
 };
 

@@ -113,65 +113,69 @@ std::vector<std::string> RenderRecord::DrawnNames(const DrawEntry& draw) const {
 }
 
 void ScriptableRenderContext::BeginCamera(RenderRecord& record, size_t camera, int32_t cameraId) {
-    record_ = &record;
-    camera_ = camera;
-    cameraId_ = cameraId;
-    pass_ = -1;
-    color_ = RenderTargetIdentifier::CameraTarget();
-    depth_ = RenderTargetIdentifier::CameraTarget();
-    view_ = glm::mat4(1.0f);
-    projection_ = glm::mat4(1.0f);
-    depthBias_ = slopeDepthBias_ = 0.0f;
-    cameraCulling_ = nullptr;
-    scopes_.clear();
+    state_.record = &record;
+    state_.camera = camera;
+    state_.cameraId = cameraId;
+    state_.pass = -1;
+    state_.color = RenderTargetIdentifier::CameraTarget();
+    state_.depth = RenderTargetIdentifier::CameraTarget();
+    state_.view = glm::mat4(1.0f);
+    state_.projection = glm::mat4(1.0f);
+    state_.depthBias = state_.slopeDepthBias = 0.0f;
+    state_.culling = nullptr;
+    state_.scopes.clear();
 }
 
 const CullingResults& ScriptableRenderContext::Cull(const ScriptableCullingParameters& parameters) {
-    recull_.cameraPosition = cameraCulling_ ? cameraCulling_->cameraPosition : glm::vec3(0.0f);
-    if (cameraCulling_) {
-        recull_.visibleLights = cameraCulling_->visibleLights;
-        recull_.lightIndexMap = cameraCulling_->lightIndexMap;
-        recull_.AssignCulled(*cameraCulling_, parameters);
+    recull_.cameraPosition = state_.culling ? state_.culling->cameraPosition : glm::vec3(0.0f);
+    if (state_.culling) {
+        recull_.visibleLights = state_.culling->visibleLights;
+        recull_.lightIndexMap = state_.culling->lightIndexMap;
+        recull_.AssignCulled(*state_.culling, parameters);
     } else {
         recull_.AssignCulled(recull_, parameters);
     }
     return recull_;
 }
 
+ScriptableRenderContext::CameraState ScriptableRenderContext::SaveCameraState() const { return state_; }
+
+void ScriptableRenderContext::RestoreCameraState(CameraState state) { state_ = std::move(state); }
+
 void ScriptableRenderContext::EndCamera() {
     // A scope a thrown pass left open ends with its camera.
-    scopes_.clear();
-    RenderTemporaries::ReclaimCamera(cameraId_);
-    pass_ = -1;
+    state_.scopes.clear();
+    RenderTemporaries::ReclaimCamera(state_.cameraId);
+    state_.pass = -1;
 }
 
 void ScriptableRenderContext::BindTargets(RenderTargetIdentifier color, RenderTargetIdentifier depth) {
-    color_ = color;
-    depth_ = depth;
+    state_.color = color;
+    state_.depth = depth;
 }
 
 void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) {
     for (const RenderCommand& c : buffer.commands()) {
-        if (record_) record_->commands.push_back({camera_, pass_, c});
+        if (state_.record) state_.record->commands.push_back({state_.camera, state_.pass, c});
         switch (c.type) {
             case RenderCommand::Type::SetRenderTarget:
                 BindTargets(c.color, c.depth.IsNone() ? c.color : c.depth);
                 break;
             case RenderCommand::Type::ClearRenderTarget: break;
             case RenderCommand::Type::GetTemporaryRT:
-                RenderTemporaries::Allocate({c.nameId, c.descriptor, c.filter, cameraId_});
+                RenderTemporaries::Allocate({c.nameId, c.descriptor, c.filter, state_.cameraId});
                 break;
             case RenderCommand::Type::ReleaseTemporaryRT: RenderTemporaries::Release(c.nameId); break;
-            case RenderCommand::Type::BeginSample: scopes_.push_back(c.name); break;
+            case RenderCommand::Type::BeginSample: state_.scopes.push_back(c.name); break;
             case RenderCommand::Type::EndSample: {
                 // Scopes close innermost first; an end without its begin is ignored.
-                auto it = std::find(scopes_.rbegin(), scopes_.rend(), c.name);
-                if (it != scopes_.rend()) scopes_.erase(std::next(it).base());
+                auto it = std::find(state_.scopes.rbegin(), state_.scopes.rend(), c.name);
+                if (it != state_.scopes.rend()) state_.scopes.erase(std::next(it).base());
                 break;
             }
             case RenderCommand::Type::SetViewProjectionMatrices:
-                view_ = c.view;
-                projection_ = c.projection;
+                state_.view = c.view;
+                state_.projection = c.projection;
                 ShaderGlobals::SetGlobalMatrix("_MatrixV", c.view);
                 ShaderGlobals::SetGlobalMatrix("_MatrixP", c.projection);
                 ShaderGlobals::SetGlobalMatrix("_MatrixVP", c.projection * c.view);
@@ -226,8 +230,8 @@ void ScriptableRenderContext::ExecuteCommandBuffer(const CommandBuffer& buffer) 
                 ShaderGlobals::SetGlobalMatrix(ShaderIds::PropertyName(c.nameId), c.matrix);
                 break;
             case RenderCommand::Type::SetGlobalDepthBias:
-                depthBias_ = c.value;
-                slopeDepthBias_ = c.vector.x;
+                state_.depthBias = c.value;
+                state_.slopeDepthBias = c.vector.x;
                 break;
         }
     }
@@ -287,26 +291,26 @@ void ScriptableRenderContext::DrawRenderers(const CullingResults& culling, const
         if (a.serial != b.serial) return a.serial < b.serial;
         return a.tieKey < b.tieKey;
     });
-    if (!record_) return;
+    if (!state_.record) return;
     RenderRecord::DrawEntry entry;
-    entry.camera = camera_;
-    entry.pass = pass_;
-    entry.scope = scopes_.empty() ? nullptr : scopes_.back();
-    entry.color = color_;
-    entry.depth = depth_;
+    entry.camera = state_.camera;
+    entry.pass = state_.pass;
+    entry.scope = state_.scopes.empty() ? nullptr : state_.scopes.back();
+    entry.color = state_.color;
+    entry.depth = state_.depth;
     entry.filtering = filtering;
     entry.drawing = drawing;
     entry.state = state;
-    entry.first = record_->drawn.size();
+    entry.first = state_.record->drawn.size();
     entry.count = candidates_.size();
     const bool overridden = drawing.overrideMaterial != nullptr;
     for (const Candidate& c : candidates_) {
         Renderer* r = c.item->renderer;
-        record_->drawn.push_back({c.item->handle, r->GetInstanceID(),
-                                  overridden ? drawing.overrideMaterial : c.item->material,
-                                  overridden ? drawing.overrideMaterialPassIndex : c.shaderPass});
+        state_.record->drawn.push_back({c.item->handle, r->GetInstanceID(),
+                                        overridden ? drawing.overrideMaterial : c.item->material,
+                                        overridden ? drawing.overrideMaterialPassIndex : c.shaderPass});
     }
-    record_->draws.push_back(entry);
+    state_.record->draws.push_back(entry);
 }
 
 void CullingResults::Gather(const std::vector<Renderer*>& renderers, std::vector<Item>& out) {

@@ -116,6 +116,18 @@ struct RenderRecord {
         // The renderer makes the camera depth texture: the camera (or the pipeline asset) wants it, or a
         // pass asked.
         bool depthTextureMade = false;
+        // The copy of the opaque picture: the camera (or the pipeline asset) wants it, or a pass asked.
+        bool opaqueTextureMade = false;
+        // Drawn by hand inside another camera's rendering rather than by the frame.
+        bool byHand = false;
+        // The camera's matrices and the winding as it started: what it was drawn and culled with.
+        glm::mat4 viewMatrix{1.0f};
+        glm::mat4 projectionMatrix{1.0f};
+        glm::mat4 cullingMatrix{1.0f};
+        bool invertCulling = false;
+        // The sky of its own it clears to: its sky component's material when its clear flags ask for the
+        // sky (none: the scene's sky, or no sky).
+        Handle<Material> sky;
     };
     struct PassEntry {
         size_t camera = 0;
@@ -177,25 +189,43 @@ public:
                        const FilteringSettings& filtering, const RenderStateBlock& state);
 
     // What the context has bound now.
-    RenderTargetIdentifier colorTarget() const { return color_; }
-    RenderTargetIdentifier depthTarget() const { return depth_; }
-    const glm::mat4& viewMatrix() const { return view_; }
-    const glm::mat4& projectionMatrix() const { return projection_; }
+    RenderTargetIdentifier colorTarget() const { return state_.color; }
+    RenderTargetIdentifier depthTarget() const { return state_.depth; }
+    const glm::mat4& viewMatrix() const { return state_.view; }
+    const glm::mat4& projectionMatrix() const { return state_.projection; }
     // Open profiling scopes, innermost last.
-    const std::vector<const std::string*>& scopes() const { return scopes_; }
+    const std::vector<const std::string*>& scopes() const { return state_.scopes; }
     // The depth offset draws take now (constant, slope-scaled).
-    float depthBias() const { return depthBias_; }
-    float slopeDepthBias() const { return slopeDepthBias_; }
+    float depthBias() const { return state_.depthBias; }
+    float slopeDepthBias() const { return state_.slopeDepthBias; }
     // The camera's renderers culled again with other parameters (a light's view); the results stay the
     // context's until the next call. Culls from what the camera sees.
     const CullingResults& Cull(const ScriptableCullingParameters& parameters);
 
     // For the pipeline.
     void BeginCamera(RenderRecord& record, size_t camera, int32_t cameraId);
-    void SetPass(int32_t pass) { pass_ = pass; }
+    void SetPass(int32_t pass) { state_.pass = pass; }
     void BindTargets(RenderTargetIdentifier color, RenderTargetIdentifier depth);
-    void SetCameraCulling(const CullingResults* culling) { cameraCulling_ = culling; }
+    void SetCameraCulling(const CullingResults* culling) { state_.culling = culling; }
     void EndCamera();
+    // What the context holds for the camera being drawn; a camera drawn by hand inside another's rendering
+    // leaves the outer camera's as it found it.
+    struct CameraState {
+        RenderRecord* record = nullptr;
+        size_t camera = 0;
+        int32_t cameraId = 0;
+        int32_t pass = -1;
+        RenderTargetIdentifier color;
+        RenderTargetIdentifier depth;
+        glm::mat4 view{1.0f};
+        glm::mat4 projection{1.0f};
+        float depthBias = 0.0f;
+        float slopeDepthBias = 0.0f;
+        const CullingResults* culling = nullptr;
+        std::vector<const std::string*> scopes;
+    };
+    CameraState SaveCameraState() const;
+    void RestoreCameraState(CameraState state);
 
 private:
     // A draw of one pass of one item, with its sort keys packed so that ordering compares integers.
@@ -208,19 +238,8 @@ private:
         const CullingResults::Item* item;
     };
 
-    RenderRecord* record_ = nullptr;
-    size_t camera_ = 0;
-    int32_t cameraId_ = 0;
-    int32_t pass_ = -1;
-    RenderTargetIdentifier color_;
-    RenderTargetIdentifier depth_;
-    glm::mat4 view_{1.0f};
-    glm::mat4 projection_{1.0f};
-    float depthBias_ = 0.0f;
-    float slopeDepthBias_ = 0.0f;
-    const CullingResults* cameraCulling_ = nullptr;
+    CameraState state_;
     CullingResults recull_;
-    std::vector<const std::string*> scopes_;
     std::vector<Candidate> candidates_;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/render/CameraRig.h"
+#include "engine/render/Immediate.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/ui/Screen.h"
 #include "engine/ui/ShaderGlobals.h"
@@ -134,6 +135,13 @@ struct PipelineState {
     int64_t frames = 0;
     std::set<int32_t> notedRenderers;
     bool rendering = false;
+    // The cameras being drawn, outermost first, and a culling result for each camera drawn by hand inside
+    // another (the outer one's stays as it was).
+    std::vector<Camera*> drawing;
+    std::vector<std::unique_ptr<CullingResults>> handCulling;
+    // While a camera's passes are queued and run: a camera drawn by hand then would take the queue from
+    // under them.
+    bool passPhase = false;
 };
 
 PipelineState& State() {
@@ -207,7 +215,15 @@ RenderTextureDescriptor TargetDescriptor(const Camera& camera, float renderScale
     return d;
 }
 
-void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera) {
+// The camera's own sky, when it clears to the sky and has a sky component with a material.
+Material* SkyOf(const Camera& camera) {
+    if (camera.clearFlags != CameraClearFlags::Skybox) return nullptr;
+    SceneObject* object = camera.sceneObject();
+    const SkyboxComponent* own = object ? object->GetComponent<SkyboxComponent>() : nullptr;
+    return own ? own->material.Get() : nullptr;
+}
+
+void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera, CullingResults& culling, bool byHand) {
     CameraRenderSettings* settings = SettingsOf(&camera);
     const int32_t wanted = settings ? settings->rendererIndex : -1;
     ScriptableRendererData* data = asset.GetRenderer(wanted);
@@ -225,16 +241,29 @@ void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera) 
 
     ScriptableRenderContext& context = s.context;
     const size_t cameraIndex = s.record.cameras.size();
-    s.record.cameras.push_back({Handle<Camera>(&camera), camera.GetInstanceID(), camera.cameraType, index});
+    {
+        RenderRecord::CameraEntry entry;
+        entry.camera = Handle<Camera>(&camera);
+        entry.cameraId = camera.GetInstanceID();
+        entry.cameraType = camera.cameraType;
+        entry.rendererIndex = index;
+        entry.byHand = byHand;
+        entry.viewMatrix = camera.worldToCameraMatrix();
+        entry.projectionMatrix = camera.projectionMatrix();
+        entry.cullingMatrix = camera.cullingMatrix();
+        entry.invertCulling = GL::invertCulling();
+        entry.sky = SkyOf(camera);
+        s.record.cameras.push_back(std::move(entry));
+    }
     context.BeginCamera(s.record, cameraIndex, camera.GetInstanceID());
+    // A listener may destroy the camera or its object, at once: only the handle may be asked then.
+    const Handle<Camera> held(&camera);
     RaiseListeners(s.begin, context, camera, "begin-camera-rendering listener");
-    // A listener may have destroyed the camera or its object.
-    if (camera.IsDestroyed() || !camera.sceneObject()) {
+    if (!held || camera.IsDestroyed() || !camera.sceneObject()) {
         context.EndCamera();
         return;
     }
 
-    CullingResults& culling = s.culling;
     culling.cameraPosition = camera.transform()->position();
     culling.Assign(s.gathered, static_cast<uint32_t>(camera.cullingMask));
     context.SetCameraCulling(&culling);
@@ -253,7 +282,7 @@ void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera) 
             ? asset.supportsCameraDepthTexture
             : settings->requiresDepthOption == CameraRenderSettings::DepthTextureOption::On;
     rd.cameraData.requiresDepthTexture = wantsDepth;
-    rd.cameraData.viewMatrix = camera.transform()->worldToLocalMatrix();
+    rd.cameraData.viewMatrix = camera.worldToCameraMatrix();
     rd.cameraData.projectionMatrix = camera.projectionMatrix();
     rd.lightData.mainLightIndex =
         CullLights(static_cast<uint32_t>(camera.cullingMask), culling.visibleLights, culling.lightIndexMap);
@@ -262,6 +291,7 @@ void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera) 
     rd.lightData.visibleLights = &culling.visibleLights;
     rd.lightData.lightIndexMap = &culling.lightIndexMap;
 
+    s.passPhase = true;
     renderer.ClearQueue();
     renderer.BeginCamera();
     for (auto& feature : renderer.rendererFeatures()) {
@@ -272,9 +302,18 @@ void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera) 
     const auto& queue = renderer.activeRenderPassQueue();
 
     bool depthInput = false;
-    for (ScriptableRenderPass* pass : queue) depthInput |= HasInput(pass->input(), ScriptableRenderPassInput::Depth);
+    bool colorInput = false;
+    for (ScriptableRenderPass* pass : queue) {
+        depthInput |= HasInput(pass->input(), ScriptableRenderPassInput::Depth);
+        colorInput |= HasInput(pass->input(), ScriptableRenderPassInput::Color);
+    }
+    const bool wantsOpaque =
+        !settings || settings->requiresColorOption == CameraRenderSettings::OpaqueTextureOption::UsePipelineSettings
+            ? asset.supportsCameraOpaqueTexture
+            : settings->requiresColorOption == CameraRenderSettings::OpaqueTextureOption::On;
     s.record.cameras[cameraIndex].depthInputRequested = depthInput;
     s.record.cameras[cameraIndex].depthTextureMade = wantsDepth || depthInput;
+    s.record.cameras[cameraIndex].opaqueTextureMade = wantsOpaque || colorInput;
 
     CommandBuffer* cmd = CommandBufferPool::Get("Camera Setup");
     for (size_t i = 0; i < queue.size(); ++i) {
@@ -316,6 +355,7 @@ void RenderCamera(PipelineState& s, RenderPipelineAsset& asset, Camera& camera) 
         cmd->Clear();
     }
     CommandBufferPool::Release(cmd);
+    s.passPhase = false;
     RaiseListeners(s.end, context, camera, "end-camera-rendering listener");
     context.EndCamera();
     camera.Render();
@@ -357,7 +397,10 @@ void RenderPipeline::Render() {
     s.rendering = true;
     struct Done {
         PipelineState& s;
-        ~Done() { s.rendering = false; }
+        ~Done() {
+            s.rendering = false;
+            s.passPhase = false;
+        }
     } done{s};
     s.record.Clear();
     s.ranThisFrame.clear();
@@ -391,7 +434,9 @@ void RenderPipeline::Render() {
     for (size_t i = 0; i < s.order.size(); ++i) {
         Handle<Camera> camera(s.order[i]);
         if (!camera || !Drawable(camera.Get())) continue;
-        RenderCamera(s, asset, *camera);
+        s.drawing.push_back(camera.Get());
+        RenderCamera(s, asset, *camera, s.culling, false);
+        s.drawing.clear();
     }
     CommandBuffer* cmd = CommandBufferPool::Get("Frame Cleanup");
     for (ScriptableRenderPass* pass : s.ranThisFrame) {
@@ -401,6 +446,35 @@ void RenderPipeline::Render() {
     }
     CommandBufferPool::Release(cmd);
     CommandBufferPool::ReclaimAll();
+}
+
+void RenderPipeline::RenderSingleCamera(ScriptableRenderContext& context, Camera& camera) {
+    PipelineState& s = State();
+    if (!s.rendering || &context != &s.context || s.drawing.empty()) {
+        Log::Error(
+            fmt::format("[Render] camera \"{}\" drawn by hand outside a camera's rendering; ignored", camera.name()));
+        return;
+    }
+    if (!camera.sceneObject() || camera.IsDestroyed()) return;
+    if (s.passPhase) {
+        Log::Error(
+            fmt::format("[Render] camera \"{}\" drawn by hand while a camera's passes run; ignored", camera.name()));
+        return;
+    }
+    if (std::find(s.drawing.begin(), s.drawing.end(), &camera) != s.drawing.end()) {
+        Log::Error(
+            fmt::format("[Render] camera \"{}\" drawn by hand inside its own rendering; ignored", camera.name()));
+        return;
+    }
+    const size_t depth = s.drawing.size();
+    while (s.handCulling.size() < depth) s.handCulling.push_back(std::make_unique<CullingResults>());
+    // Kept by pointer: a camera drawn inside this one may add results and move the list.
+    CullingResults* culling = s.handCulling[depth - 1].get();
+    ScriptableRenderContext::CameraState outer = context.SaveCameraState();
+    s.drawing.push_back(&camera);
+    RenderCamera(s, RenderPipelineAsset::Current(), camera, *culling, true);
+    s.drawing.pop_back();
+    context.RestoreCameraState(std::move(outer));
 }
 
 int32_t RenderPipeline::AddBeginCameraRendering(CameraListener listener) {
@@ -437,6 +511,9 @@ void RenderPipeline::Reset() {
     s.end.clear();
     s.frames = 0;
     s.notedRenderers.clear();
+    s.drawing.clear();
+    s.handCulling.clear();
+    s.passPhase = false;
     s.bases.clear();
     s.order.clear();
     s.culling.visibleRenderers.clear();

@@ -230,6 +230,8 @@ public:
     int32_t defaultRendererIndex = 0;
     // Cameras that leave it to the pipeline make the depth texture only while this is on.
     bool supportsCameraDepthTexture = true;
+    // The same for the copy of the opaque picture.
+    bool supportsCameraOpaqueTexture = false;
 
     ScriptableRendererData* AddRenderer(std::string name);
     // The renderer at an index; -1 (or an index out of range) is the default one; none when there are none.
@@ -246,6 +248,11 @@ public:
     static void Install();
     // Draws one frame now.
     static void Render();
+    // Draws the camera now, enabled or not, inside the rendering of the camera being drawn (from its
+    // begin-camera-rendering listener, say) as the frame would draw it alone: with its own matrices, its
+    // renderer and its listeners; the outer camera goes on as it was. Ignored (with an error) outside a
+    // camera's rendering, while a camera's passes run, and for a camera already being drawn.
+    static void RenderSingleCamera(ScriptableRenderContext& context, Camera& camera);
 
     // Listeners by id (never 0); removing an unknown id does nothing.
     static int32_t AddBeginCameraRendering(CameraListener listener);

@@ -42,12 +42,15 @@ RenderTextureDescriptor TemporaryRenderTexture::descriptor() const {
     d.height = height;
     d.depthBufferBits = depthBuffer;
     d.colorFormat = GraphicsFormatOf(format);
+    d.useMipMap = useMipMap;
     return d;
 }
 
 TemporaryRenderTexture* RenderTexturePool::GetTemporary(const RenderTextureDescriptor& descriptor) {
-    return GetTemporary(descriptor.width, descriptor.height, descriptor.depthBufferBits,
-                        FormatOf(descriptor.colorFormat));
+    TemporaryRenderTexture* made =
+        GetTemporary(descriptor.width, descriptor.height, descriptor.depthBufferBits, FormatOf(descriptor.colorFormat));
+    made->useMipMap = descriptor.useMipMap;
+    return made;
 }
 
 TemporaryRenderTexture* RenderTexturePool::GetTemporary(int32_t width, int32_t height, int32_t depthBuffer,

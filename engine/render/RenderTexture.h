@@ -1,7 +1,7 @@
 #pragma once
 // Temporary render textures as the render pipeline hands them out: sized, counted and named, their
 // pixels never produced headless. The pool owns every texture it made until it is released; a handle
-// to a released texture reads empty.
+// to a released texture reads empty. A texture may be renamed (they start as "TempBuffer").
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +26,11 @@ public:
     // How it is sampled; what it holds stays linear or not as the format says.
     FilterMode filterMode = FilterMode::Point;
     TextureWrapMode wrapMode = TextureWrapMode::Repeat;
-    // Its size, depth buffer and format as a description.
+    // Whether it carries mipmaps, and whether it is kept to power-of-two sizes (wrap and mip as such a
+    // texture does); a new one has neither.
+    bool useMipMap = false;
+    bool isPowerOfTwo = false;
+    // Its size, depth buffer, format and mipmaps as a description.
     RenderTextureDescriptor descriptor() const;
 };
 

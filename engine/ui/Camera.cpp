@@ -47,7 +47,13 @@ Camera::Camera(const Camera& other)
       renderCount_(other.renderCount_),
       aspect_(other.aspect_),
       replacementShader_(other.replacementShader_),
-      replacementTag_(other.replacementTag_) {}
+      replacementTag_(other.replacementTag_),
+      projection_(other.projection_),
+      view_(other.view_),
+      culling_(other.culling_),
+      projectionSet_(other.projectionSet_),
+      viewSet_(other.viewSet_),
+      cullingSet_(other.cullingSet_) {}
 
 Camera::~Camera() { Camera::OnDisable(); }
 
@@ -71,7 +77,31 @@ float Camera::aspect() const {
     return Screen::height() > 0 ? float(Screen::width()) / float(Screen::height()) : 1.0f;
 }
 
+void Camera::SetProjectionMatrix(const glm::mat4& projection) {
+    projection_ = projection;
+    projectionSet_ = true;
+}
+
+glm::mat4 Camera::worldToCameraMatrix() const {
+    if (viewSet_) return view_;
+    const Transform* t = transform();
+    return t ? t->worldToLocalMatrix() : glm::mat4(1.0f);
+}
+
+void Camera::SetWorldToCameraMatrix(const glm::mat4& view) {
+    view_ = view;
+    viewSet_ = true;
+}
+
+glm::mat4 Camera::cullingMatrix() const { return cullingSet_ ? culling_ : projectionMatrix() * worldToCameraMatrix(); }
+
+void Camera::SetCullingMatrix(const glm::mat4& culling) {
+    culling_ = culling;
+    cullingSet_ = true;
+}
+
 glm::mat4 Camera::projectionMatrix() const {
+    if (projectionSet_) return projection_;
     if (orthographic) {
         float h = orthographicSize;
         float w = h * aspect();

@@ -52,7 +52,19 @@ public:
     float aspect() const;
     void SetAspect(float aspect) { aspect_ = aspect; }
     void ResetAspect() { aspect_ = 0.0f; }
+    // From its fields, unless one was set; set, it stays until reset whatever the fields say.
     glm::mat4 projectionMatrix() const;
+    void SetProjectionMatrix(const glm::mat4& projection);
+    void ResetProjectionMatrix() { projectionSet_ = false; }
+    // World to view: the transform's inverse, unless one was set (a reflection, say).
+    glm::mat4 worldToCameraMatrix() const;
+    void SetWorldToCameraMatrix(const glm::mat4& view);
+    void ResetWorldToCameraMatrix() { viewSet_ = false; }
+    // What the camera culls with: projection x world-to-camera, unless one was set (another camera's
+    // frustum, say).
+    glm::mat4 cullingMatrix() const;
+    void SetCullingMatrix(const glm::mat4& culling);
+    void ResetCullingMatrix() { cullingSet_ = false; }
     // Screen pixels (origin lower left) with the distance from the camera in z, and back.
     glm::vec3 WorldToScreenPoint(const glm::vec3& world) const;
     Ray ScreenPointToRay(glm::vec2 screen) const;
@@ -84,6 +96,12 @@ private:
     float aspect_ = 0.0f;
     Handle<Shader> replacementShader_;
     std::string replacementTag_;
+    glm::mat4 projection_{1.0f};
+    glm::mat4 view_{1.0f};
+    glm::mat4 culling_{1.0f};
+    bool projectionSet_ = false;
+    bool viewSet_ = false;
+    bool cullingSet_ = false;
     bool listed_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include "render/materials/MaterialProperties.h"
 #include "render/materials/MaterialTool.h"
 #include "render/models/UI3DModelRender.h"
+#include "render/mirror/Mirror.h"
 #include "render/objects/SceneObjectComponents.h"
 #include "render/projector/ShadowProjectorModule.h"
 #include "render/shadows/CustomShadowRenderFeature.h"
@@ -158,6 +159,7 @@ void InstallVolumesAndTags() {
     RegisterMaterialDriverComponents(registry);
     RegisterSceneObjectComponents(registry);
     YarvGame::Runtime::Rendering::RegisterModelComponents(registry);
+    YarvGame::Rendering::RegisterMirrorComponents(registry);
 }
 
 }  // namespace render

@@ -80,7 +80,9 @@ void MaterialPropertyChanger::OnEnable() {
         r->GetPropertyBlock(mpb);
         for (auto& op : matOperates) ReadValue(op, mpb);
     } else if (auto* g = graphic.Get()) {
+        reading_ = true;
         const engine::Material* material = g->materialForRendering();
+        reading_ = false;
         if (!material) {
             invalid = true;
             return;
@@ -111,7 +113,7 @@ void MaterialPropertyChanger::Update() {
 }
 
 engine::Material* MaterialPropertyChanger::GetModifiedMaterial(engine::Material* baseMaterial) {
-    if (invalid || !baseMaterial) return baseMaterial;
+    if (invalid || reading_ || !baseMaterial) return baseMaterial;
     CollectData();
     for (const auto& op : matOperates) WriteValue(op, *baseMaterial);
     return baseMaterial;

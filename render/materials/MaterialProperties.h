@@ -14,6 +14,7 @@
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Mesh.h"
 
 namespace engine {
 class ComponentRegistry;
@@ -52,7 +53,8 @@ public:
     void OnDidApplyAnimationProperties();
 };
 
-class MaterialPropertyChanger : public engine::Component {
+// A graphic beside it draws through GetModifiedMaterial, as it does through any material modifier.
+class MaterialPropertyChanger : public engine::Component, public engine::IMaterialModifier {
 public:
     struct MatOperate {
         std::string propertyName;
@@ -64,7 +66,8 @@ public:
     };
 
     MaterialPropertyChanger() = default;
-    MaterialPropertyChanger(const MaterialPropertyChanger& other) : Component(other), matOperates(other.matOperates) {
+    MaterialPropertyChanger(const MaterialPropertyChanger& other)
+        : Component(other), IMaterialModifier(), matOperates(other.matOperates) {
         for (auto& op : matOperates) op.data = nullptr;
     }
     std::unique_ptr<engine::Component> Clone() const override {
@@ -80,7 +83,7 @@ public:
 
     void CollectData();
     // The interface's material hook: the operations' values written into the material it draws with.
-    engine::Material* GetModifiedMaterial(engine::Material* baseMaterial);
+    engine::Material* GetModifiedMaterial(engine::Material* baseMaterial) override;
     void SetDirty() { needUpdate = true; }
 
     void OnEnable() override;
@@ -88,7 +91,9 @@ public:
     void OnDidApplyAnimationProperties();
 
 private:
-    void ReadCurrentValues(const engine::Material* material);
+    // While the values the graphic's material holds are read, the hook hands it back untouched: reading
+    // through it would only see the operations' own values written a moment before.
+    bool reading_ = false;
 };
 
 // The scripts' way to set one value on the first material of the object's renderer.

@@ -147,8 +147,9 @@ TEST_F(RenderInstallTest, VolumeManagersAreGameModulesAndTagsFollowTheScenes) {
     EXPECT_EQ(ConfigTagMgr::GetObjectsByTag("default").size(), 1u);
     YarvGame::SceneServices::removeSceneConfigTags("town");
     EXPECT_TRUE(ConfigTagMgr::GetObjectsByTag("default").empty());
-    for (const char* type : {"EnvironmentVolume", "LightSettingVolume", "ConfigTag", "ConfigTagMgr", "ForwardPlusLayer",
-                             "DistortionController"})
+    for (const char* type :
+         {"EnvironmentVolume", "LightSettingVolume", "ConfigTag", "ConfigTagMgr", "ForwardPlusLayer",
+          "DistortionController", "Mirror", "MaterialPropertyChanger", "UI3DModelRender", "LineRendererAssist"})
         EXPECT_NE(engine::ComponentRegistry::Default().Find(type), nullptr) << type;
 }
 

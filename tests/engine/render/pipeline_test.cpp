@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/common/Exceptions.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
@@ -14,6 +16,7 @@
 #include "engine/log/Log.h"
 #include "engine/render/CameraRig.h"
 #include "engine/render/ProfilerRecorder.h"
+#include "engine/render/Immediate.h"
 #include "engine/render/RenderPipeline.h"
 #include "engine/ui/Screen.h"
 
@@ -319,3 +322,124 @@ TEST_F(PipelineTest, TheRenderSystemRunsAfterLateUpdate) {
 }
 
 }  // namespace
+
+TEST_F(PipelineTest, ACameraDrawnByHandInsideAnotherRunsWholeWithItsOwnMatricesAndTheOuterGoesOn) {
+    NotingPass pass("P", 300);
+    feature->passes = {&pass};
+    Camera* main = MakeCamera("Main", 0);
+    Camera* hand = MakeCamera("Hand", 0);
+    hand->SetEnabled(false);
+    const glm::mat4 view = glm::scale(glm::mat4(1.0f), {1.0f, -1.0f, 1.0f});
+    const glm::mat4 projection = glm::mat4(2.0f);
+    const glm::mat4 culling = glm::mat4(3.0f);
+    hand->SetWorldToCameraMatrix(view);
+    hand->SetProjectionMatrix(projection);
+    hand->SetCullingMatrix(culling);
+    const ProfilingSampler after("after");
+    RenderPipeline::AddBeginCameraRendering([&](ScriptableRenderContext& context, Camera& cam) {
+        calls.push_back("begin @" + cam.name());
+        if (&cam != main) return;
+        GL::SetInvertCulling(true);
+        RenderPipeline::RenderSingleCamera(context, *hand);
+        // Inside itself it is refused.
+        RenderPipeline::RenderSingleCamera(context, *main);
+        GL::SetInvertCulling(false);
+        CommandBuffer* cmd = CommandBufferPool::Get();
+        cmd->BeginSample(after);
+        cmd->EndSample(after);
+        context.ExecuteCommandBuffer(*cmd);
+        CommandBufferPool::Release(cmd);
+    });
+    RenderPipeline::Render();
+
+    const std::vector<std::string> expected = {
+        "begin @Main", "begin @Hand",   "add @Hand",   "setup P @Hand",   "configure P", "execute P @Hand", "cleanup P",
+        "add @Main",   "setup P @Main", "configure P", "execute P @Main", "cleanup P",   "frame P"};
+    EXPECT_EQ(calls, expected);
+    const auto& frame = RenderPipeline::LastFrame();
+    ASSERT_EQ(frame.cameras.size(), 2u);
+    EXPECT_EQ(frame.cameras[0].camera.Get(), main);
+    EXPECT_FALSE(frame.cameras[0].byHand);
+    EXPECT_FALSE(frame.cameras[0].invertCulling);
+    EXPECT_EQ(frame.cameras[0].cullingMatrix, main->projectionMatrix() * main->transform()->worldToLocalMatrix());
+    const auto& drawn = frame.cameras[1];
+    EXPECT_EQ(drawn.camera.Get(), hand);
+    EXPECT_TRUE(drawn.byHand);
+    EXPECT_TRUE(drawn.invertCulling);
+    EXPECT_EQ(drawn.viewMatrix, view);
+    EXPECT_EQ(drawn.projectionMatrix, projection);
+    EXPECT_EQ(drawn.cullingMatrix, culling);
+    EXPECT_EQ(hand->renderCount(), 1);
+    // What the outer listener did after the hand-drawn camera is the outer camera's.
+    size_t afterCamera = 99;
+    for (const auto& c : frame.commands)
+        if (c.command.type == RenderCommand::Type::BeginSample && c.command.name == &after.name())
+            afterCamera = c.camera;
+    EXPECT_EQ(afterCamera, 0u);
+    ASSERT_EQ(frame.passes.size(), 2u);
+    EXPECT_EQ(frame.passes[0].camera, 1u);
+    EXPECT_EQ(frame.passes[1].camera, 0u);
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "camera \"Main\" drawn by hand inside its own rendering; ignored"));
+
+    // From a pass it would take the queue from under the passes.
+    struct HandPass : ScriptableRenderPass {
+        Camera* hand = nullptr;
+        void Execute(ScriptableRenderContext& context, RenderingData&) override {
+            RenderPipeline::RenderSingleCamera(context, *hand);
+        }
+    } handPass;
+    handPass.hand = hand;
+    feature->passes = {&handPass};
+    RenderPipeline::Render();
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "camera \"Hand\" drawn by hand while a camera's passes run; ignored"));
+    EXPECT_EQ(hand->renderCount(), 2);  // the listener's, not the pass's
+
+    // Outside a camera's rendering there is nothing to draw it inside.
+    ScriptableRenderContext loose;
+    RenderPipeline::RenderSingleCamera(loose, *hand);
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "camera \"Hand\" drawn by hand outside a camera's rendering; ignored"));
+    EXPECT_EQ(hand->renderCount(), 2);
+}
+
+TEST_F(PipelineTest, TheOpaqueTextureFollowsTheCameraElseThePipelineAndTheSkyTheCamerasOwn) {
+    using Option = CameraRenderSettings::OpaqueTextureOption;
+    Camera* c = MakeCamera("Main", 0);
+    auto* settings = c->sceneObject()->GetComponent<CameraRenderSettings>();
+    auto sky = Shader::Create("Sky", {""});
+    auto skyMaterial = Material::Create("Sky", sky.get());
+    struct Case {
+        Option option;
+        bool pipeline;
+        bool made;
+    };
+    for (const Case& k :
+         {Case{Option::UsePipelineSettings, false, false}, Case{Option::UsePipelineSettings, true, true},
+          Case{Option::Off, true, false}, Case{Option::On, false, true}}) {
+        settings->requiresColorOption = k.option;
+        RenderPipelineAsset::Current().supportsCameraOpaqueTexture = k.pipeline;
+        RenderPipeline::Render();
+        EXPECT_EQ(RenderPipeline::LastFrame().cameras[0].opaqueTextureMade, k.made)
+            << int(k.option) << " " << k.pipeline;
+    }
+    EXPECT_EQ(RenderPipeline::LastFrame().cameras[0].sky.Get(), nullptr);
+    c->sceneObject()->AddComponent<SkyboxComponent>()->material = skyMaterial.get();
+    RenderPipeline::Render();
+    EXPECT_EQ(RenderPipeline::LastFrame().cameras[0].sky.Get(), skyMaterial.get());
+    c->clearFlags = CameraClearFlags::SolidColor;
+    RenderPipeline::Render();
+    EXPECT_EQ(RenderPipeline::LastFrame().cameras[0].sky.Get(), nullptr);
+}
+
+TEST_F(PipelineTest, ACameraDestroyedAtOnceByItsListenerIsLeftAndTheNextIsDrawn) {
+    NotingPass pass("P", 300);
+    feature->passes = {&pass};
+    MakeCamera("Doomed", 0);
+    Camera* next = MakeCamera("Next", 1);
+    RenderPipeline::AddBeginCameraRendering([](ScriptableRenderContext&, Camera& camera) {
+        if (camera.name() == "Doomed") DestroyImmediate(camera.sceneObject());
+    });
+    RenderPipeline::Render();
+    EXPECT_EQ(next->renderCount(), 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"add @Next", "setup P @Next", "configure P", "execute P @Next",
+                                               "cleanup P", "frame P"}));
+}

@@ -17,6 +17,8 @@
 #include "engine/render/CameraRig.h"
 #include "engine/render/CommandBuffer.h"
 #include "engine/render/Renderer.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "engine/ui/Graphic.h"
 #include "render/materials/MaterialDrivers.h"
 #include "render/materials/MaterialProperties.h"
@@ -64,17 +66,21 @@ TEST_F(MaterialsTest, ChangerCollectsNamedDataAndIsInvalidWithout) {
     named->floatValue = 0.25f;
     auto* unnamed = SceneObject::Create("B", root->transform())->AddComponent<MaterialPropertyChangerData>();
     unnamed->floatValue = 9.0f;
+    graphic->material->SetFloat("_Alpha", 0.4f);
     auto* changer = root->AddComponent<MaterialPropertyChanger>();
     ASSERT_FALSE(changer->invalid);
     ASSERT_EQ(changer->matOperates.size(), 1u);
     EXPECT_EQ(changer->matOperates[0].data.Get(), named);
     EXPECT_EQ(unnamed->materialPropertyChanger.Get(), changer);
+    // Enabling reads what the graphic draws with now, not the value the changer itself would write.
+    EXPECT_FLOAT_EQ(named->floatValue, 0.4f);
 
-    // The animation writes the data; the interface's material hook carries the value into the material.
+    // The animation writes the data; the graphic, asking for its material, gets the value through the
+    // changer as through any material modifier on its object.
     named->floatValue = 0.75f;
     named->OnDidApplyAnimationProperties();
     EXPECT_TRUE(changer->needUpdate);
-    Material* drawn = changer->GetModifiedMaterial(graphic->material.Get());
+    Material* drawn = graphic->materialForRendering();
     EXPECT_EQ(drawn, graphic->material.Get());
     EXPECT_FLOAT_EQ(drawn->GetFloat("_Alpha"), 0.75f);
     const int dirties = graphic->materialDirties();
@@ -339,6 +345,60 @@ TEST_F(MaterialsTest, CopyEffectBlitsThroughTheOneToOneMaterialWhenItHasAShader)
     ASSERT_EQ(through.commands().size(), 1u);
     EXPECT_EQ(through.commands()[0].material, blit);
     EXPECT_EQ(through.commands()[0].shaderPass, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// What a script does with the published members: numbers and colours reach their own forms of the
+// setter, the holder's index and the tool's look-up, filter and removal behave as from native code.
+TEST_F(MaterialsTest, ScriptsReachTheSetterTheHolderAndTheTool) {
+    auto* model = SceneObject::Create("Model");
+    auto* renderer = model->AddComponent<engine::MeshRenderer>();
+    Material* base = MakeMaterial("base");
+    Material* swapped = MakeMaterial("swapped");
+    renderer->sharedMaterials = {Handle<Material>(base)};
+    auto* part = SceneObject::Create("Part", model->transform())->AddComponent<engine::MeshRenderer>();
+    part->sharedMaterials = {Handle<Material>(base)};
+    auto* setter = model->AddComponent<MaterialPropertySetter>();
+    auto* holder = model->AddComponent<MaterialHolder>();
+    holder->Render = renderer;
+    holder->Mats = {Handle<Material>(base), Handle<Material>(swapped)};
+    YarvGame::LocalResources::Register("Material/Outline", MakeMaterial("Outline"));
+
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("model", engine::LuaObject(model));
+    lua.SetGlobal("setter", engine::LuaObject(setter));
+    lua.SetGlobal("holder", engine::LuaObject(holder));
+    lua.DoString(R"lua(
+        setter:SetPropertyValue("_Alpha", 0.5)
+        setter:SetPropertyValue("_Tint", Color.New(0, 1, 0, 1))
+        holder:SetRenderMat(1)
+        holder:SetRenderMat(2)
+        outline = MaterialTool.LoadFromResource("Outline")
+        missing = MaterialTool.LoadFromResource("Nothing") == nil
+        -- The model itself carries the filter type: the walk ends before its first renderer.
+        MaterialTool.AddMaterial(model, outline, "MaterialHolder")
+    )lua",
+                 "fixture");
+    engine::MaterialPropertyBlock block;
+    renderer->GetPropertyBlock(block, 0);
+    EXPECT_FLOAT_EQ(block.GetFloat("_Alpha"), 0.5f);
+    EXPECT_EQ(block.GetColor("_Tint"), glm::vec4(0, 1, 0, 1));
+    ASSERT_EQ(renderer->sharedMaterials.size(), 1u);
+    EXPECT_EQ(renderer->sharedMaterials[0].Get(), swapped);
+    EXPECT_TRUE(lua.GetPath("missing").AsBool());
+    EXPECT_EQ(part->sharedMaterials.size(), 1u);
+
+    lua.DoString("MaterialTool.AddMaterial(model, outline)", "fixture");
+    ASSERT_EQ(part->sharedMaterials.size(), 2u);
+    EXPECT_EQ(part->sharedMaterials[1]->name(), "Outline");
+    EXPECT_EQ(renderer->sharedMaterials.size(), 2u);
+    lua.DoString("MaterialTool.RemoveMaterial(model, outline)", "fixture");
+    EXPECT_EQ(part->sharedMaterials.size(), 1u);
+    EXPECT_EQ(renderer->sharedMaterials.size(), 1u);
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/SystemInfo.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Screen.h"
 #include "engine/wiring/Slot.h"
@@ -184,6 +186,44 @@ TEST_F(UIModelsTest, ParticleModifierSwitchesOwnMaterialsToTheInterfaceVariant) 
     engine::Player::Step(0.033f);
     EXPECT_TRUE(renderer->sharedMaterials[0]->IsKeywordEnabled("_IN_UI_ON"));
     EXPECT_FALSE(material->IsKeywordEnabled("_IN_UI_ON"));
+}
+
+// The scripts pick a form of InitCamera by its arguments, read the texture and give it back.
+TEST_F(UIModelsTest, ScriptsInitReadAndReleaseTheModelCamera) {
+    UI3DModelRender* render = MakeModelCamera("Model Camera");
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("render", engine::LuaObject(render));
+    lua.DoString(R"lua(
+        render.downSample = 2
+        render:InitCamera("Hero")
+        first = render:GetTexture()
+        render:InitCamera("Pet", 300, 200, false)
+        sized = render:GetTexture()
+        render:InitCamera("Opaque", false)
+        render:InitCamera("Fixed", 512, 512, false, false)
+        fixed = render:GetTexture()
+        render:ReleaseCamera()
+        released = render:GetTexture() == nil
+        downSample = render.downSample
+    )lua",
+                 "fixture");
+    EXPECT_EQ(lua.GetPath("downSample").AsNumber(), 2);
+    // Each form took its own tag; the last one was released.
+    auto* hero = Held("Hero");
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->width, 270);
+    EXPECT_EQ(hero->height, 600);
+    auto* pet = Held("Pet");
+    ASSERT_NE(pet, nullptr);
+    EXPECT_EQ(pet->width, 75);
+    EXPECT_EQ(pet->height, 50);
+    auto* opaque = Held("Opaque");
+    ASSERT_NE(opaque, nullptr);
+    EXPECT_NE(opaque->format, engine::RenderTextureFormat::ARGBHalf);
+    EXPECT_EQ(Held("Fixed"), nullptr);
+    EXPECT_TRUE(lua.GetPath("released").AsBool());
+    EXPECT_EQ(render->renderCam->targetTexture.Get(), nullptr);
 }
 
 }  // namespace

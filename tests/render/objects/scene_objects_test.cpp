@@ -15,6 +15,8 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/TrailRenderer.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "engine/ui/Camera.h"
 #include "render/objects/CameraDistance.h"
 #include "render/objects/SceneObjectComponents.h"
@@ -221,6 +223,34 @@ TEST_F(SceneObjectsTest, BezierPointsStartAtTheFirstAndEndAtTheLastControlPoint)
         EXPECT_EQ(LineRendererAssist::CalculateCubicBezierPoint(c.t, p0, p1, p2), c.quadratic) << c.t;
         EXPECT_EQ(LineRendererAssist::CalculateCubicBezierPoint(c.t, p0, p1, p2, p3), c.cubic) << c.t;
     }
+}
+
+// The line front end as the scripts call it: script vectors and colours in, a script vector back.
+TEST_F(SceneObjectsTest, ScriptsDrawLinesAndFindBezierPoints) {
+    auto* object = SceneObject::Create("Line");
+    auto* line = object->AddComponent<engine::LineRenderer>();
+    auto* assist = object->AddComponent<LineRendererAssist>();
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("assist", engine::LuaObject(assist));
+    lua.DoString(R"lua(
+        assist:SetPositionCount(2)
+        assist:SetPosition(1, Vector3.New(1, 2, 3))
+        assist:SetLine(Color.red, Color.New(0, 0, 1, 0.5), 0.25)
+        local p0, p1, p2, p3 = Vector3.zero, Vector3.New(0, 4, 0), Vector3.New(4, 4, 0), Vector3.New(4, 0, 0)
+        quadratic = LineRendererAssist.CalculateCubicBezierPoint(0.5, p0, p1, p2)
+        cubic = LineRendererAssist.CalculateCubicBezierPoint(0.5, p0, p1, p2, p3)
+        sameQuadratic = quadratic == Vector3.New(1, 3, 0)
+        sameCubic = cubic == Vector3.New(2, 3, 0)
+    )lua",
+                 "fixture");
+    EXPECT_EQ(line->positionCount(), 2);
+    EXPECT_EQ(line->GetPosition(1), glm::vec3(1, 2, 3));
+    EXPECT_EQ(line->startColor, glm::vec4(1, 0, 0, 1));
+    EXPECT_EQ(line->endColor, glm::vec4(0, 0, 1, 0.5f));
+    EXPECT_FLOAT_EQ(line->widthMultiplier, 0.25f);
+    EXPECT_TRUE(lua.GetPath("sameQuadratic").AsBool());
+    EXPECT_TRUE(lua.GetPath("sameCubic").AsBool());
 }
 
 }  // namespace
