@@ -8,7 +8,11 @@
 #include "timeline_tracks/effect/EffectSiblings.h"
 #include "timeline_tracks/effect/FollowActorNodes.h"
 #include "timeline_tracks/frame/VirtualCamTrack.h"
+#include "timeline_tracks/material/CharacterMaterialTracks.h"
+#include "timeline_tracks/material/MaterialTracks.h"
 #include "timeline_tracks/presentation/TimelineCtrlWithAnimator.h"
+#include "timeline_tracks/scene/SceneTracks.h"
+#include "timeline_tracks/scene/VolumeTracks.h"
 
 namespace timeline_tracks {
 
@@ -18,6 +22,10 @@ void Install() {
     YarvTimeline::RegisterEffectTracks(types);
     YarvTimeline::RegisterEffectSiblingTracks(types);
     YarvTimeline::RegisterFollowTracks(types);
+    YarvTimeline::RegisterMaterialTracks(types);
+    YarvTimeline::RegisterCharacterMaterialTracks(types);
+    YarvTimeline::RegisterVolumeTracks(types);
+    YarvTimeline::RegisterSceneTracks(types);
     YarvTimeline::EffectRegistrySlots::add.Fill(&YarvGame::ZQEffectManager::Add);
     YarvTimeline::EffectRegistrySlots::remove.Fill(&YarvGame::ZQEffectManager::Remove);
     // Saved templates name their owner, target and actors by nothing: those come from whoever plays them.
