@@ -39,7 +39,12 @@ void MaterialValueCtrl::OnFirstFrame(const RendererMaterials& orgMatData, const 
 }
 
 void MaterialValueCtrl::OnEnterClip(const std::vector<MaterialOperationData>& materialOperations) {
-    _curValues.clear();
+    for (auto& [id, rec] : _orgValues) {
+        for (auto& [name, v] : rec.values.Floats) v.written = false;
+        for (auto& [name, v] : rec.values.Colors) v.written = false;
+        for (auto& [name, v] : rec.values.Vector4s) v.written = false;
+        for (auto& [name, v] : rec.values.Textures) v.written = false;
+    }
     RecordOriValues(materialOperations);
     for (const MaterialOperationData& op : materialOperations) {
         if (op.opType != MaterialOperationType::ControlKeyword || op.shaderProperty.empty()) continue;
@@ -72,11 +77,11 @@ void MaterialValueCtrl::RecordOriValues(const std::vector<MaterialOperationData>
                 Record& rec = _orgValues[m->GetInstanceID()];
                 if (rec.material.Get() != m) rec = Record{handle, {}};
                 switch (op.valueType) {
-                    case MatValueType::FLOAT: rec.values.Floats[name] = m->GetFloat(name); break;
-                    case MatValueType::COLOR: rec.values.Colors[name] = m->GetColor(name); break;
-                    case MatValueType::Vector4: rec.values.Vector4s[name] = m->GetVector(name); break;
+                    case MatValueType::FLOAT: rec.values.Floats[name].org = m->GetFloat(name); break;
+                    case MatValueType::COLOR: rec.values.Colors[name].org = m->GetColor(name); break;
+                    case MatValueType::Vector4: rec.values.Vector4s[name].org = m->GetVector(name); break;
                     case MatValueType::Texture:
-                        rec.values.Textures[name] = engine::Handle<engine::Texture>(m->GetTexture(name));
+                        rec.values.Textures[name].org = engine::Handle<engine::Texture>(m->GetTexture(name));
                         break;
                 }
             }
@@ -90,8 +95,9 @@ void MaterialValueCtrl::ProcessFrame(engine::Playable clipPlayable,
     for (const MaterialOperationData& op : materialOperations) {
         if (op.opType != MaterialOperationType::SetValue || op.shaderProperty.empty()) continue;
         const float factor = op.factorCurve.Evaluate(t);
+        const HashedName name(op.shaderProperty);
         for (size_t i = 0; i < _orgRenders.size() && i < _orgMats.size(); ++i)
-            TrySetValueBySetWay(_orgMats[i], op, factor);
+            TrySetValueBySetWay(_orgMats[i], op, name, factor);
     }
 }
 
@@ -104,70 +110,64 @@ bool MaterialValueCtrl::Chosen(const engine::Material* material) const {
 }
 
 void MaterialValueCtrl::TrySetValueBySetWay(const MaterialArray& materials, const MaterialOperationData& operation,
-                                            float factor) {
+                                            const HashedName& name, float factor) {
     for (const auto& handle : materials) {
         engine::Material* m = handle.Get();
-        if (Chosen(m)) SetSingleMatValueBySetWay(operation, factor, m);
+        if (Chosen(m)) SetSingleMatValueBySetWay(operation, name, factor, m);
     }
 }
 
-void MaterialValueCtrl::SetSingleMatValueBySetWay(const MaterialOperationData& operation, float factor,
-                                                  engine::Material* material) {
-    const std::string& name = operation.shaderProperty;
-    if (!material || !material->HasProperty(name)) return;
+void MaterialValueCtrl::SetSingleMatValueBySetWay(const MaterialOperationData& operation, const HashedName& name,
+                                                  float factor, engine::Material* material) {
+    const std::string& prop = operation.shaderProperty;
+    // A record exists only for a material that had the property when it was entered, and a setter of a
+    // property the shader does not declare does nothing, so the property is not looked up again each frame.
+    if (!material) return;
     auto rec = _orgValues.find(material->GetInstanceID());
     if (rec == _orgValues.end() || rec->second.material.Get() != material) return;
-    const MatValues& org = rec->second.values;
-    MatValues& cur = _curValues[material->GetInstanceID()];
+    MatValues& values = rec->second.values;
     const float a = std::clamp(factor, 0.0f, 1.0f);
     switch (operation.valueType) {
         case MatValueType::FLOAT: {
-            auto o = org.Floats.find(name);
-            if (o == org.Floats.end()) return;
-            const float v = o->second + a * (operation.floatValue - o->second);
-            auto c = cur.Floats.find(name);
-            if (c != cur.Floats.end() && std::fabs(c->second - v) < kFloatStep) return;
-            material->SetFloat(name, Rounded4(v));
-            if (c != cur.Floats.end())
-                c->second = v;
-            else
-                cur.Floats.emplace(name, v);
+            auto it = values.Floats.find(name);
+            if (it == values.Floats.end()) return;
+            Value<float>& slot = it->second;
+            const float v = slot.org + a * (operation.floatValue - slot.org);
+            if (slot.written && std::fabs(slot.cur - v) < kFloatStep) return;
+            material->SetFloat(prop, Rounded4(v));
+            slot.cur = v;
+            slot.written = true;
             return;
         }
         case MatValueType::COLOR:
         case MatValueType::Vector4: {
             const bool color = operation.valueType == MatValueType::COLOR;
-            const auto& orgMap = color ? org.Colors : org.Vector4s;
-            auto o = orgMap.find(name);
-            if (o == orgMap.end()) return;
+            auto& map = color ? values.Colors : values.Vector4s;
+            auto it = map.find(name);
+            if (it == map.end()) return;
+            Value<glm::vec4>& slot = it->second;
             const glm::vec4 target = color ? glm::vec4(operation.colorValue) : operation.vectorValue;
-            const glm::vec4 v = o->second + (target - o->second) * a;
-            auto& curMap = color ? cur.Colors : cur.Vector4s;
-            auto c = curMap.find(name);
-            if (c != curMap.end() && SquaredDistance(c->second, v) < kVectorStep) return;
+            const glm::vec4 v = slot.org + (target - slot.org) * a;
+            if (slot.written && SquaredDistance(slot.cur, v) < kVectorStep) return;
             if (color)
-                material->SetColor(name, v);
+                material->SetColor(prop, v);
             else
-                material->SetVector(name, v);
-            if (c != curMap.end())
-                c->second = v;
-            else
-                curMap.emplace(name, v);
+                material->SetVector(prop, v);
+            slot.cur = v;
+            slot.written = true;
             return;
         }
         case MatValueType::Texture: {
-            auto o = org.Textures.find(name);
-            if (o == org.Textures.end()) return;
+            auto it = values.Textures.find(name);
+            if (it == values.Textures.end()) return;
+            Value<engine::Handle<engine::Texture>>& slot = it->second;
             // Halves round to even, so exactly 0.5 and 1.5 show the recorded texture.
             const engine::Handle<engine::Texture> tex =
-                std::nearbyint(factor) == 1.0f ? operation.textureValue : o->second;
-            auto c = cur.Textures.find(name);
-            if (c != cur.Textures.end() && c->second == tex) return;
-            material->SetTexture(name, tex);
-            if (c != cur.Textures.end())
-                c->second = tex;
-            else
-                cur.Textures.emplace(name, tex);
+                std::nearbyint(factor) == 1.0f ? operation.textureValue : slot.org;
+            if (slot.written && slot.cur == tex) return;
+            material->SetTexture(prop, tex);
+            slot.cur = tex;
+            slot.written = true;
             return;
         }
     }
@@ -194,16 +194,16 @@ void MaterialValueCtrl::TrySetValueBackBySetWay(MatValueType valueType, const st
         const MatValues& v = rec.values;
         switch (valueType) {
             case MatValueType::FLOAT:
-                if (auto it = v.Floats.find(name); it != v.Floats.end()) m->SetFloat(name, it->second);
+                if (auto it = v.Floats.find(name); it != v.Floats.end()) m->SetFloat(name, it->second.org);
                 break;
             case MatValueType::COLOR:
-                if (auto it = v.Colors.find(name); it != v.Colors.end()) m->SetColor(name, it->second);
+                if (auto it = v.Colors.find(name); it != v.Colors.end()) m->SetColor(name, it->second.org);
                 break;
             case MatValueType::Vector4:
-                if (auto it = v.Vector4s.find(name); it != v.Vector4s.end()) m->SetVector(name, it->second);
+                if (auto it = v.Vector4s.find(name); it != v.Vector4s.end()) m->SetVector(name, it->second.org);
                 break;
             case MatValueType::Texture:
-                if (auto it = v.Textures.find(name); it != v.Textures.end()) m->SetTexture(name, it->second);
+                if (auto it = v.Textures.find(name); it != v.Textures.end()) m->SetTexture(name, it->second.org);
                 break;
         }
     }

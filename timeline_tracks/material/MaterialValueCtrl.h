@@ -10,7 +10,9 @@
 // meanwhile (an appended instance freed at an earlier leave) is skipped rather than written.
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -34,13 +36,42 @@ struct RecordedRenderer {
 };
 using RendererMaterials = tsl::ordered_map<int32_t, RecordedRenderer>;
 
+// A property name with its hash taken once, so that a frame hashes each operation's name once however many
+// materials it meets.
+struct HashedName {
+    std::string_view name;
+    size_t hash;
+    explicit HashedName(std::string_view n) : name(n), hash(std::hash<std::string_view>{}(n)) {}
+};
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    size_t operator()(const HashedName& n) const { return n.hash; }
+};
+struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+    bool operator()(const HashedName& a, std::string_view b) const { return a.name == b; }
+    bool operator()(std::string_view a, const HashedName& b) const { return a == b.name; }
+};
+template <class V>
+using NameMap = std::unordered_map<std::string, V, NameHash, NameEqual>;
+
 class MaterialValueCtrl {
 public:
+    // The value recorded at entry, and the one last written since (what a write is compared with), side by
+    // side so that a frame finds both at once.
+    template <class T>
+    struct Value {
+        T org{};
+        T cur{};
+        bool written = false;
+    };
     struct MatValues {
-        std::unordered_map<std::string, float> Floats;
-        std::unordered_map<std::string, glm::vec4> Colors;
-        std::unordered_map<std::string, glm::vec4> Vector4s;
-        std::unordered_map<std::string, engine::Handle<engine::Texture>> Textures;
+        NameMap<Value<float>> Floats;
+        NameMap<Value<glm::vec4>> Colors;
+        NameMap<Value<glm::vec4>> Vector4s;
+        NameMap<Value<engine::Handle<engine::Texture>>> Textures;
     };
 
     MaterialValueCtrl() = default;
@@ -71,15 +102,17 @@ private:
     };
 
     void RecordOriValues(const std::vector<MaterialOperationData>& materialOperations);
-    void TrySetValueBySetWay(const MaterialArray& materials, const MaterialOperationData& operation, float factor);
-    void SetSingleMatValueBySetWay(const MaterialOperationData& operation, float factor, engine::Material* material);
+    void TrySetValueBySetWay(const MaterialArray& materials, const MaterialOperationData& operation,
+                             const HashedName& name, float factor);
+    void SetSingleMatValueBySetWay(const MaterialOperationData& operation, const HashedName& name, float factor,
+                                   engine::Material* material);
     void TrySetValueBackBySetWay(MatValueType valueType, const std::string& name);
     bool Chosen(const engine::Material* material) const;
 
     std::vector<engine::Handle<engine::Renderer>> _orgRenders;
     std::vector<MaterialArray> _orgMats;
+    // The last written values live beside the records; every entry forgets them.
     std::unordered_map<int32_t, Record> _orgValues;
-    std::unordered_map<int32_t, MatValues> _curValues;
     std::unordered_map<int32_t, KeywordRecord> m_orgVals_keyword;
     bool m_useMultiMats = false;
     std::vector<std::string> m_chooseShaders;

@@ -286,5 +286,39 @@ TEST_F(ReplaceTrackTest, NoTargetIsReportedOnceAndNothingIsTouched) {
     EXPECT_TRUE(logs->Contains(engine::LogLevel::Error, "[YarvReplaceMat2]:目标为空"));
 }
 
+TEST_F(AppendTrackTest, SceneEffectsWorkOnPerRendererCopiesAndLeaveAsIsKeepsThem) {
+    for (bool leaveAsIs : {false, true}) {
+        engine::World::Reset();
+        materials.clear();
+        Material* shared = Mat("Shared", false, 1);
+        engine::SkinnedMeshRenderer* body = Hero(shared, shared);
+        auto* other = engine::SceneObject::Create("Other")->AddComponent<engine::MeshRenderer>();
+        other->sharedMaterials = {engine::Handle<Material>(shared)};
+        engine::TimelineBuilder tb("t");
+        tb.Track("SceneSpecialEffectCtrlTrack", "s")
+            .Field("leaveAsIs", leaveAsIs)
+            .Clip("SceneSpecialEffectCtrlClip", 1, 1, "YarvReplaceMat2Data",
+                  {{"materialOperations", json::array({FloatOp("_Value", 5, Flat(1))})}});
+        Make(tb.Duration(3));
+        Start();
+        At(1.5);
+        ASSERT_NE(body->sharedMaterials[0].Get(), shared);
+        EXPECT_FLOAT_EQ(body->sharedMaterials[0]->GetFloat("_Value"), 5.0f) << leaveAsIs;
+        EXPECT_FLOAT_EQ(shared->GetFloat("_Value"), 1.0f) << "an object sharing the material is not touched";
+        At(2.5);
+        EXPECT_FLOAT_EQ(body->sharedMaterials[0]->GetFloat("_Value"), leaveAsIs ? 5.0f : 1.0f) << leaveAsIs;
+    }
+
+    engine::ScopedLogCapture logs;
+    engine::TimelineBuilder tb("t");
+    tb.Track("SceneSpecialEffectCtrlTrack", "s")
+        .Field("targetSelect", {{"target", 1}})
+        .Clip("SceneSpecialEffectCtrlClip", 1, 1, "YarvReplaceMat2Data", json::object());
+    Make(tb.Duration(3));
+    ctrl->Play();
+    At(1.5);
+    EXPECT_TRUE(logs->Contains(engine::LogLevel::Error, "[SceneSpecialEffectCtrl]: 目标为空"));
+}
+
 }  // namespace
 }  // namespace frametest
