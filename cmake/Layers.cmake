@@ -153,6 +153,8 @@ yarv_layer(yarv_render_shadows "rendering of actors")
 yarv_layer(yarv_timeline_tracks_frame "timeline game tracks")
 yarv_layer(yarv_timeline_tracks_effect "timeline game tracks")
 yarv_layer(yarv_timeline_tracks_presentation "timeline game tracks")
+yarv_layer(yarv_timeline_tracks_material "timeline game tracks")
+yarv_layer(yarv_timeline_tracks_scene "timeline game tracks")
 
 yarv_layer(yarv_startup_framework "start-up")
 yarv_layer(yarv_startup_steps "start-up")

@@ -23,12 +23,17 @@ namespace engine {
 enum class ObjectOrigin { RunTime, Asset };
 
 // Flags that keep an object out of the authoring views and out of saved scenes; nothing here saves scenes,
-// so they are kept for whoever asks.
+// so they are kept for whoever asks. The combined values are those stored assets and peers know.
 enum class HideFlags : uint8_t {
     None = 0,
     HideInHierarchy = 1,  // hidden
-    DontSave = 2,         // not saved
-    HideAndDontSave = 3,
+    HideInInspector = 2,
+    DontSaveInEditor = 4,
+    NotEditable = 8,
+    DontSaveInBuild = 16,
+    DontUnloadUnusedAsset = 32,
+    DontSave = 52,  // not saved in the editor or in builds, and kept when unused assets are unloaded
+    HideAndDontSave = 61,
 };
 inline HideFlags operator|(HideFlags a, HideFlags b) { return HideFlags(uint8_t(a) | uint8_t(b)); }
 inline bool HasFlag(HideFlags flags, HideFlags flag) { return (uint8_t(flags) & uint8_t(flag)) == uint8_t(flag); }

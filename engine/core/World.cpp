@@ -462,7 +462,8 @@ void World::KeepAcrossLoads(Object* object) {
     o->keptAcrossLoads_ = true;
 }
 
-SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool worldPositionStays) {
+SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool worldPositionStays,
+                         const std::function<bool(const Component&)>* keepOnRoot) {
     if (!CheckMainThread("Instantiate")) return nullptr;
     World& w = *this;
     if (original.IsDestroyed()) {
@@ -499,6 +500,7 @@ SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool wo
         for (size_t i = 1; i < from.components_.size(); ++i) {
             const Component& fc = *from.components_[i];
             if (fc.IsDestroyed() || fc.dying_) continue;
+            if (keepOnRoot && &from == &original && !(*keepOnRoot)(fc)) continue;
             std::unique_ptr<Component> c = fc.Clone();
             if (!c) {
                 Log::WarningF("Instantiate: {} on '{}' cannot be copied and is left out", fc.TypeName(), from.name());
@@ -547,6 +549,10 @@ void DestroyImmediate(Object* object) { World::Get().DestroyNow(object); }
 void DontDestroyOnLoad(Object* object) { World::Get().KeepAcrossLoads(object); }
 SceneObject* InstantiateObject(const SceneObject& original, Transform* parent, bool worldPositionStays) {
     return World::Get().Copy(original, parent, worldPositionStays);
+}
+SceneObject* InstantiateKeeping(const SceneObject& original, Transform* parent,
+                                const std::function<bool(const Component&)>& keepOnRoot) {
+    return World::Get().Copy(original, parent, false, &keepOnRoot);
 }
 
 }  // namespace engine

@@ -87,13 +87,16 @@ private:
     friend void DestroyImmediate(Object* object);
     friend void DontDestroyOnLoad(Object* object);
     friend SceneObject* InstantiateObject(const SceneObject& original, Transform* parent, bool worldPositionStays);
+    friend SceneObject* InstantiateKeeping(const SceneObject& original, Transform* parent,
+                                           const std::function<bool(const Component&)>& keepOnRoot);
 
     World() = default;
 
     void DestroyDeferred(Object* object);
     void DestroyNow(Object* object);
     void KeepAcrossLoads(Object* object);
-    SceneObject* Copy(const SceneObject& original, Transform* parent, bool worldPositionStays);
+    SceneObject* Copy(const SceneObject& original, Transform* parent, bool worldPositionStays,
+                      const std::function<bool(const Component&)>* keepOnRoot = nullptr);
 
     // `componentCount`: how many components it will have, its transform included.
     SceneObject* NewObject(std::string name, bool isTemplate, ObjectOrigin origin, size_t componentCount = 1);
@@ -145,6 +148,11 @@ void DontDestroyOnLoad(Object* object);
 // then the copies' Awake/OnEnable.
 SceneObject* InstantiateObject(const SceneObject& original, Transform* parent = nullptr,
                                bool worldPositionStays = false);
+
+// The same copy with only the root's components that `keepOnRoot` accepts (its transform always stays):
+// what a copy must not do, such as light the scene or draw, never wakes.
+SceneObject* InstantiateKeeping(const SceneObject& original, Transform* parent,
+                                const std::function<bool(const Component&)>& keepOnRoot);
 
 inline SceneObject* Instantiate(const SceneObject* original, Transform* parent = nullptr,
                                 bool worldPositionStays = false) {

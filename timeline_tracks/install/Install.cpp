@@ -16,6 +16,10 @@
 #include "timeline_tracks/presentation/SubtitleTracks.h"
 #include "timeline_tracks/presentation/TimelineCtrlWithAnimator.h"
 #include "timeline_tracks/presentation/UIShakeGradient.h"
+#include "timeline_tracks/material/CharacterMaterialTracks.h"
+#include "timeline_tracks/material/MaterialTracks.h"
+#include "timeline_tracks/scene/SceneTracks.h"
+#include "timeline_tracks/scene/VolumeTracks.h"
 
 namespace timeline_tracks {
 
@@ -32,6 +36,10 @@ void Install() {
     YarvTimeline::RegisterSubtitleTracks(types);
     YarvTimeline::RegisterMultilingualAudioTracks(types);
     YarvTimeline::RegisterUIShakeGradientTracks(types);
+    YarvTimeline::RegisterMaterialTracks(types);
+    YarvTimeline::RegisterCharacterMaterialTracks(types);
+    YarvTimeline::RegisterVolumeTracks(types);
+    YarvTimeline::RegisterSceneTracks(types);
     YarvTimeline::EffectRegistrySlots::add.Fill(&YarvGame::ZQEffectManager::Add);
     YarvTimeline::EffectRegistrySlots::remove.Fill(&YarvGame::ZQEffectManager::Remove);
     // Saved templates name their owner, target and actors by nothing: those come from whoever plays them.

@@ -303,4 +303,35 @@ TEST_F(Hierarchy, DyingObjectsTakeNoNewChildrenOrComponents) {
     EXPECT_EQ(log->Count(LogLevel::Error), 2u);
 }
 
+TEST_F(Hierarchy, ACopyKeepingChosenComponentsLeavesTheOthersOffTheRootAndNeverWakesThem) {
+    SceneObject* source = SceneObject::Create("Source");
+    source->AddComponent<Probe>("left");
+    source->AddComponent<Marker>()->value = 3;
+    SceneObject* child = SceneObject::Create("child", source->transform());
+    child->AddComponent<Probe>("child");
+    TakeEvents();
+
+    SceneObject* copy = InstantiateKeeping(
+        *source, nullptr, [](const Component& c) { return dynamic_cast<const Marker*>(&c) != nullptr; });
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->componentCount(), 2u) << "its transform and the marker";
+    ASSERT_NE(copy->GetComponent<Marker>(), nullptr);
+    EXPECT_EQ(copy->GetComponent<Marker>()->value, 3);
+    EXPECT_EQ(copy->GetComponent<Probe>(), nullptr);
+    // Only the root is filtered: the children come whole.
+    ASSERT_EQ(copy->transform()->childCount(), 1u);
+    EXPECT_NE(copy->transform()->GetChild(0)->sceneObject()->GetComponent<Probe>(), nullptr);
+    EXPECT_EQ(TakeEvents(), (Strings{"child:Awake", "child:OnEnable"}));
+}
+
+TEST_F(Hierarchy, HideFlagsCombineAsStoredAssetsKnowThem) {
+    EXPECT_EQ(static_cast<int>(HideFlags::DontSave), 52);
+    EXPECT_EQ(HideFlags::DontSaveInEditor | HideFlags::DontSaveInBuild | HideFlags::DontUnloadUnusedAsset,
+              HideFlags::DontSave);
+    EXPECT_EQ(static_cast<int>(HideFlags::HideAndDontSave), 61);
+    EXPECT_TRUE(HasFlag(HideFlags::HideAndDontSave, HideFlags::DontSave));
+    EXPECT_TRUE(HasFlag(HideFlags::HideAndDontSave, HideFlags::HideInHierarchy));
+    EXPECT_FALSE(HasFlag(HideFlags::DontSave, HideFlags::HideInInspector));
+}
+
 }  // namespace
