@@ -7,6 +7,7 @@
 #include "timeline_tracks/effect/EffectOnNode.h"
 #include "timeline_tracks/effect/EffectSiblings.h"
 #include "timeline_tracks/effect/FollowActorNodes.h"
+#include "timeline_tracks/effect/PathTrack.h"
 #include "timeline_tracks/frame/VirtualCamTrack.h"
 #include "timeline_tracks/presentation/TimelineCtrlWithAnimator.h"
 
@@ -18,6 +19,7 @@ void Install() {
     YarvTimeline::RegisterEffectTracks(types);
     YarvTimeline::RegisterEffectSiblingTracks(types);
     YarvTimeline::RegisterFollowTracks(types);
+    YarvTimeline::RegisterPathTrack(types);
     YarvTimeline::EffectRegistrySlots::add.Fill(&YarvGame::ZQEffectManager::Add);
     YarvTimeline::EffectRegistrySlots::remove.Fill(&YarvGame::ZQEffectManager::Remove);
     // Saved templates name their owner, target and actors by nothing: those come from whoever plays them.
