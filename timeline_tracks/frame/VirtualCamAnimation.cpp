@@ -166,10 +166,13 @@ void YarvVirtualCamAnimationV2Data::OnMixerProcessFrame(engine::Playable clip) {
 
     const float t = static_cast<float>(clip.GetTime());
     const float T = static_cast<float>(clip.GetDuration());
-    if (engine::SceneObject* node = node_.Get();
-        node && StartPos == CameraPos::SELF && lerpDuration.min * T < t && t < lerpDuration.max * T) {
+    engine::SceneObject* node = node_.Get();
+    if (node && StartPos == CameraPos::SELF && lerpDuration.min * T < t) {
+        // Past the window the node is at the end: a frame never lands exactly on the window's close, and
+        // the last frame inside it would leave the camera short of the run by a frame rate's worth.
         const float span = (lerpDuration.max - lerpDuration.min) * T;
-        const float u = engine::Motion::Clamp01((t - lerpDuration.min * T) / span);
+        const float u =
+            t < lerpDuration.max * T && span > 0 ? engine::Motion::Clamp01((t - lerpDuration.min * T) / span) : 1.0f;
         node->transform()->SetPosition(m_kParentStartPos + (m_kParentEndPos - m_kParentStartPos) * u);
     }
 
