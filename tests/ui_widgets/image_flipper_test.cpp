@@ -8,6 +8,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "engine/ui/Camera.h"
 #include "engine/wiring/Slot.h"
 #include "render/install/Install.h"
@@ -82,6 +84,29 @@ TEST_F(ImageFlipperTest, ResetWhileOpenClosesBeforeTheListenersGo) {
     EXPECT_TRUE(UIFeature::enableFlip);
     f->Close();
     EXPECT_FALSE(UIFeature::enableFlip);
+}
+
+TEST_F(ImageFlipperTest, ScriptsHoldTheFlipperAndHearItsEvents) {
+    ImageFlipper* f = engine::SceneObject::Create("Cam")->AddComponent<ImageFlipper>();
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("flipper", engine::LuaObject(f));
+    lua.DoString(R"(
+        closed = 0
+        flipper.OnImageFlipClose:AddListener(function() closed = closed + 1 end)
+        flipper:Open()
+        flipper:Open()
+        flipper:Close()
+    )");
+    EXPECT_TRUE(UIFeature::enableFlip);
+    lua.DoString("flipper:Close()");
+    EXPECT_FALSE(UIFeature::enableFlip);
+    EXPECT_EQ(lua.GetPath("closed").AsNumber(), 1);
+    // Destroying the component resets it: the scripts' listeners go with it.
+    f->Open();
+    engine::DestroyImmediate(f->sceneObject());
+    EXPECT_FALSE(UIFeature::enableFlip);
+    EXPECT_EQ(lua.GetPath("closed").AsNumber(), 2);
 }
 
 TEST_F(ImageFlipperTest, AMirrorLogicDestroysOnlyAFlipperItAdded) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "scene/camera/helpers/AdjustCameraFov.h"
 #include "tests/timeline_tracks/frame/CameraFixture.h"
 #include "timeline_tracks/frame/FocusClips.h"
@@ -113,6 +115,32 @@ TEST_F(FocusClipsTest, WithoutAFollowCameraTheBattleFocusSaysSoAndDoesNothing) {
               2)
         << "at entry and at leave";
     ctrl->Stop();
+}
+
+TEST_F(FocusClipsTest, ScriptsHandTheFollowCameraAndReadTheData) {
+    Brain();
+    {
+        engine::LuaState lua;
+        lua.PublishClasses();
+        lua.SetGlobal("followCam", engine::LuaObject(follow));
+        lua.DoString(R"(
+            YarvBattleFocusTrackData.GetFollowCamera = function() return followCam end
+            local d = YarvBattleFocusTrackData.New()
+            homeOnly = d.onlyWorkForHome
+            d.focusFOV = 42
+            fov = d.focusFOV
+        )");
+        EXPECT_TRUE(lua.GetPath("homeOnly").AsBool());
+        EXPECT_EQ(lua.GetPath("fov").AsNumber(), 42);
+        PlayFocus({{"focusFOV", 30}}, 1);
+        At(0.5);
+        ASSERT_NE(Rig(), nullptr) << "the script's follow camera serves the clip";
+        EXPECT_EQ(Data<YarvBattleFocusTrackData>()->virtualCamera->transform()->position(),
+                  follow->transform()->position());
+        ctrl->Stop();
+        // The script's function goes before its state does.
+        YarvBattleFocusTrackData::GetFollowCamera = nullptr;
+    }
 }
 
 TEST_F(FocusClipsTest, TheSphereFocusStandsBehindTheGroupAlongTheBrainsView) {
