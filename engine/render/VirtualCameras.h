@@ -224,6 +224,8 @@ public:
     const std::vector<Override>& overrides() const { return overrides_; }
     // Every SetCameraOverride call in order, for tests that follow a blend over frames.
     const std::vector<Override>& overrideCalls() const { return overrideCalls_; }
+    // Forgets the recorded calls, keeping their storage (a long run that records nothing new).
+    void ClearOverrideCalls() { overrideCalls_.clear(); }
 
     // Picks the live camera of highest priority (the latest enabled among equals), or the camera the
     // latest override with a camera leans to, raises the event on a change and places the active camera.

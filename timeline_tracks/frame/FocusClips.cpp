@@ -302,6 +302,24 @@ void RegisterFocusClips(engine::TimelineTypeRegistry& types) {
 }
 
 YARV_LUA_PUBLISH(YarvBattleFocusTrackData) {
+    engine::LuaClass<VirtualCamTargetSelect>("VirtualCamTargetSelect")
+        .Constructor<>()
+        .Field("target", &VirtualCamTargetSelect::target)
+        .Field("index", &VirtualCamTargetSelect::index);
+    engine::LuaClass<VirtualCamTargetSelectPlus>("VirtualCamTargetSelectPlus")
+        .Constructor<>()
+        .Field("target", &VirtualCamTargetSelectPlus::target)
+        .Field("rootType", &VirtualCamTargetSelectPlus::rootType);
+    // The lists are shared with the clip: scripts read and replace them whole.
+    using Targets = std::vector<VirtualCamTargetSelectPlus>;
+    engine::LuaClass<BattleFoucsParam>("BattleFoucsParam")
+        .Constructor<>()
+        .Field("focusFOV", &BattleFoucsParam::focusFOV)
+        .Field("updateAimPosPerFrame", &BattleFoucsParam::updateAimPosPerFrame)
+        .Field("aimOffset", &BattleFoucsParam::aimOffset)
+        .Property(
+            "targets", [](BattleFoucsParam& p) { return *p.targets; },
+            [](BattleFoucsParam& p, Targets v) { *p.targets = std::move(v); });
     using D = YarvBattleFocusTrackData;
     engine::LuaClass<D>("YarvBattleFocusTrackData")
         .Base<YarvVirtualCamDataBase>()
@@ -311,6 +329,9 @@ YARV_LUA_PUBLISH(YarvBattleFocusTrackData) {
         .Field("updateAimPosPerFrame", &D::updateAimPosPerFrame)
         .Field("aimOffset", &D::aimOffset)
         .Field("useNewParamForEnemy", &D::useNewParamForEnemy)
+        .Property(
+            "targets", [](D& d) { return *d.targets; }, [](D& d, Targets v) { *d.targets = std::move(v); })
+        .Field("EnemyParam", &D::EnemyParam)
         .StaticProperty("GetFollowCamera", &D::GetFollowCamera)
         .Method("OnEnterClip", [](D& d) { d.OnEnterClip(engine::Playable::Null()); })
         .Method("OnMixerProcessFrame", [](D& d) { d.OnMixerProcessFrame(engine::Playable::Null()); })

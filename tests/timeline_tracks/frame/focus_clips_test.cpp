@@ -129,7 +129,17 @@ TEST_F(FocusClipsTest, ScriptsHandTheFollowCameraAndReadTheData) {
             homeOnly = d.onlyWorkForHome
             d.focusFOV = 42
             fov = d.focusFOV
+            d.EnemyParam.focusFOV = 55
+            enemyFov = d.EnemyParam.focusFOV
+            local t = VirtualCamTargetSelectPlus.New()
+            t.rootType = 3
+            d.targets = { t }
+            count = #d.targets
+            root = d.targets[1].rootType
         )");
+        EXPECT_EQ(lua.GetPath("enemyFov").AsNumber(), 55);
+        EXPECT_EQ(lua.GetPath("count").AsNumber(), 1);
+        EXPECT_EQ(lua.GetPath("root").AsNumber(), 3);
         EXPECT_TRUE(lua.GetPath("homeOnly").AsBool());
         EXPECT_EQ(lua.GetPath("fov").AsNumber(), 42);
         PlayFocus({{"focusFOV", 30}}, 1);
