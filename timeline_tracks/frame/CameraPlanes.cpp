@@ -9,7 +9,6 @@
 #include "engine/timeline/TimelineTypes.h"
 #include "timeline/env/Interfaces.h"
 #include "timeline/game/YarvTmlEnv.h"
-#include "timeline/player/TMLDebug.h"
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "timeline/tracks/TrackShared.h"
 
@@ -109,8 +108,8 @@ void YarvHideSceneMixer::OnEnterClip(engine::Playable clip) {
     auto* data = clip.GetBehaviourAs<YarvHideSceneData>();
     if (!data) return;
     if (data->IsFadeOpen && clip.GetDuration() < data->FadeTime)
-        TMLDebug::LogError(nullptr, "[YarvHideScene]" + (timelineCtrl ? timelineCtrl->sceneObject()->name() : "") +
-                                        "渐变时间大于Clip时长，检查设置");
+        engine::Log::Error("[YarvHideScene]" + (timelineCtrl ? timelineCtrl->sceneObject()->name() : std::string()) +
+                           "渐变时间大于Clip时长，检查设置");
     prevTime = 0.0f;
     Hide(*data, true);
 }

@@ -196,6 +196,34 @@ TEST_F(CameraPlaneTest, WithoutATransitionRootTheHideSceneSaysSoAndStillFades) {
     ctrl->Stop();
 }
 
+TEST_F(CameraPlaneTest, AFadeLongerThanItsClipAndACameraModuleOfAnotherKindAreNamed) {
+    engine::SceneObject::Create("Scene_Transition");
+    engine::TimelineBuilder tb("t");
+    tb.Track("YarvHideSceneTrack", "hide").Clip("YarvHideSceneClip", 0, 0.4, "YarvHideSceneData", {{"FadeTime", 0.5}});
+    Make(tb.Duration(1));
+    ctrl->Play();
+    At(0.1);
+    At(0.6);
+    ctrl->Stop();
+    auto errors = Errors();
+    EXPECT_NE(std::find(errors.begin(), errors.end(), "[YarvHideScene]Skill渐变时间大于Clip时长，检查设置"),
+              errors.end());
+
+    log->Clear();
+    Brain();
+    engine::TimelineBuilder fade("t");
+    fade.Track("YarvFadeCameraPlaneTrack", "fade").Clip("YarvFadeCameraPlaneClip", 0, 1, "YarvFadeCameraPlaneData");
+    Make(fade.Duration(2));
+    ctrl->Play();
+    At(0.5);
+    At(1.5);
+    ctrl->Stop();
+    errors = Errors();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "YarvTimelineCtrl can't find CameraModule."), 2)
+        << "at the show and at the hide";
+    EXPECT_FALSE(black->activeSelf());
+}
+
 TEST_F(CameraPlaneTest, AFadePlaneTintsWithEachClipsOwnValueAndWritesOnlyChanges) {
     engine::TimelineBuilder tb("t");
     const json rising = json::array({{{"time", 0}, {"value", 0}, {"inTangent", 1}, {"outTangent", 1}},
