@@ -96,9 +96,11 @@ public:
     // Per-renderer overrides of the material's values.
     int32_t propertyOverrides = 0;
     int32_t propertyBlockClears = 0;
+    // Counted, and the renderer's blocks (a tint set through one) go with it.
     void ClearPropertyBlock() {
         propertyOverrides = 0;
         ++propertyBlockClears;
+        ClearPropertyBlocks();
     }
     std::unique_ptr<Component> Clone() const override { return std::make_unique<MeshRenderer>(*this); }
 };

@@ -77,6 +77,8 @@ public:
     void GetPropertyBlock(MaterialPropertyBlock& out, int32_t materialIndex = -1) const;
     void SetPropertyBlock(const MaterialPropertyBlock& block, int32_t materialIndex = -1);
     bool HasPropertyBlock(int32_t materialIndex = -1) const { return blocks_.count(materialIndex) != 0; }
+    // Drops every block, the renderer's and its materials'.
+    void ClearPropertyBlocks() { blocks_.clear(); }
     // How many times a block was set, for callers that must not set one needlessly.
     int32_t propertyBlockSets() const { return propertyBlockSets_; }
 

@@ -311,6 +311,10 @@ void CameraBrain::LateUpdate() {
     }
 }
 
+MultiChannelNoise* VirtualCamera::Noise() const { return sceneObject()->GetComponent<MultiChannelNoise>(); }
+
+MultiChannelNoise* VirtualCamera::AddNoise() { return sceneObject()->AddComponent<MultiChannelNoise>(); }
+
 std::unique_ptr<Component> CameraBrain::Clone() const {
     auto copy = std::make_unique<CameraBrain>();
     copy->isBlending = isBlending;

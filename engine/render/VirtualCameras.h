@@ -10,6 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -104,6 +106,8 @@ public:
     Handle<CameraPath> m_Path;
     float m_PathPosition = 0.0f;
     glm::vec3 m_PathOffset{0.0f};
+    // Damping along the path (kept; the solver places the camera at once).
+    float m_ZDamping = 1.0f;
     glm::vec3 Position(const VirtualCamera& camera, const glm::vec3& current) const override;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<TrackedDolly>(*this); }
     void RemapReferences(const ObjectRemap& remap) override { m_Path = remap(m_Path); }
@@ -114,6 +118,27 @@ class CameraOffsetExtension : public Component {
 public:
     glm::vec3 m_Offset{0.0f};
     std::unique_ptr<Component> Clone() const override { return std::make_unique<CameraOffsetExtension>(*this); }
+};
+
+// A noise profile: layers of noise on the camera's position and on its rotation, each an amplitude and a
+// frequency per axis. Shared by every stage that names it.
+struct NoiseSettings {
+    struct Layer {
+        glm::vec3 amplitude{0.0f};
+        glm::vec3 frequency{0.0f};
+    };
+    std::string name;
+    std::vector<Layer> position;
+    std::vector<Layer> orientation;
+};
+
+// The noise stage of a virtual camera: its profile scaled by the two gains. Data only; nothing shakes.
+class MultiChannelNoise : public Component {
+public:
+    std::shared_ptr<const NoiseSettings> m_NoiseProfile;
+    float m_AmplitudeGain = 1.0f;
+    float m_FrequencyGain = 1.0f;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<MultiChannelNoise>(*this); }
 };
 
 class VirtualCamera : public VirtualCameraBase {
@@ -130,6 +155,10 @@ public:
     T* GetBody() const {
         return dynamic_cast<T*>(Body());
     }
+    // The first noise stage on this camera's object, or nullptr.
+    MultiChannelNoise* Noise() const;
+    // A new noise stage on this camera's object, beside any it has (each caller removes its own).
+    MultiChannelNoise* AddNoise();
     // The body first, then the look-at turn, then the offset extension.
     void UpdateCameraState(const glm::vec3& worldUp, float deltaTime) override;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<VirtualCamera>(*this); }
@@ -164,8 +193,16 @@ public:
 
     bool isBlending = false;
     glm::vec3 m_DefaultWorldUp{0.0f, 1.0f, 0.0f};
+    // The two ends of the running blend (read while blending; tests set them with the flag).
+    struct Blend {
+        Handle<VirtualCameraBase> CamA;
+        Handle<VirtualCameraBase> CamB;
+    };
+    Blend ActiveBlend;
 
     bool IsBlending() const { return isBlending; }
+    // Where the output camera looks: the brain's own object is the camera it places.
+    glm::vec3 forward() const { return transform()->forward(); }
     VirtualCameraBase* ActiveVirtualCamera() const { return active_.Get(); }
     // Handlers keyed by their owner.
     void AddActivated(const void* key, ActivatedHandler handler) { activated_.emplace_back(key, std::move(handler)); }
@@ -187,6 +224,8 @@ public:
     const std::vector<Override>& overrides() const { return overrides_; }
     // Every SetCameraOverride call in order, for tests that follow a blend over frames.
     const std::vector<Override>& overrideCalls() const { return overrideCalls_; }
+    // Forgets the recorded calls, keeping their storage (a long run that records nothing new).
+    void ClearOverrideCalls() { overrideCalls_.clear(); }
 
     // Picks the live camera of highest priority (the latest enabled among equals), or the camera the
     // latest override with a camera leans to, raises the event on a change and places the active camera.

@@ -32,7 +32,7 @@ struct LineFormation : YarvTimeline::IFormation {
 };
 
 struct BrainEnv : YarvTimeline::DefaultTmlEnv {
-    std::unique_ptr<YarvTimeline::DefaultCameraModule> module;
+    std::unique_ptr<YarvTimeline::ICameraModule> module;
     LineFormation formation;
     YarvTimeline::ICameraModule* CameraModule() override {
         return module ? module.get() : YarvTimeline::DefaultTmlEnv::CameraModule();

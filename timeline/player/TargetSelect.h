@@ -31,6 +31,12 @@ struct VirtualCamTargetSelect {
     int32_t index = 0;
 };
 
+// A camera target and the node of its actor to use (a node-name id).
+struct VirtualCamTargetSelectPlus {
+    VirtualCamTargetSelect target;
+    int32_t rootType = 0;
+};
+
 enum class TargetPosType : int32_t {
     ActorPos = 0,  // the object's own position
     FormPos = 1,   // its formation slot

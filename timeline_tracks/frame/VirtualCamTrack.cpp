@@ -14,6 +14,10 @@
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "timeline/player/YarvTimelineUtils.h"
 #include "timeline/tracks/TrackShared.h"
+#include "timeline_tracks/frame/CameraPlanes.h"
+#include "timeline_tracks/frame/CameraShake.h"
+#include "timeline_tracks/frame/FocusClips.h"
+#include "timeline_tracks/frame/VirtualCamAnimation.h"
 
 namespace YarvTimeline {
 
@@ -222,6 +226,10 @@ const engine::fields::Members<VirtualCamTargetSelect>& VirtualCamTargetSelectMem
 }  // namespace
 
 void RegisterFrameTracks(engine::TimelineTypeRegistry& types) {
+    RegisterVirtualCamAnimationClip(types);
+    RegisterFocusClips(types);
+    RegisterCameraShakeTrack(types);
+    RegisterCameraPlaneTracks(types);
     using T = engine::TrackAsset;
     using C = engine::ClipAsset;
     types.AddTrack<YarvVirtualCamTrack>("YarvVirtualCamTrack")

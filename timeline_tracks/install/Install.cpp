@@ -11,6 +11,7 @@
 #include "timeline_tracks/effect/PlayActorOnNode.h"
 #include "timeline_tracks/effect/PlacementTracks.h"
 #include "timeline_tracks/effect/VideoTrack.h"
+#include "timeline_tracks/effect/PathTrack.h"
 #include "timeline_tracks/frame/VirtualCamTrack.h"
 #include "timeline_tracks/presentation/MultilingualAudio.h"
 #include "timeline_tracks/presentation/SubtitleTracks.h"
@@ -40,6 +41,7 @@ void Install() {
     YarvTimeline::RegisterCharacterMaterialTracks(types);
     YarvTimeline::RegisterVolumeTracks(types);
     YarvTimeline::RegisterSceneTracks(types);
+    YarvTimeline::RegisterPathTrack(types);
     YarvTimeline::EffectRegistrySlots::add.Fill(&YarvGame::ZQEffectManager::Add);
     YarvTimeline::EffectRegistrySlots::remove.Fill(&YarvGame::ZQEffectManager::Remove);
     // Saved templates name their owner, target and actors by nothing: those come from whoever plays them.
