@@ -26,6 +26,10 @@ public:
     // How it is sampled; what it holds stays linear or not as the format says.
     FilterMode filterMode = FilterMode::Point;
     TextureWrapMode wrapMode = TextureWrapMode::Repeat;
+    // Samples per pixel (1: none), sRGB conversion and mip maps, as the descriptor asked or set afterwards.
+    int32_t antiAliasing = 1;
+    bool sRGB = false;
+    bool useMipMap = false;
     // Its size, depth buffer and format as a description.
     RenderTextureDescriptor descriptor() const;
 };
