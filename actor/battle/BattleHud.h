@@ -81,6 +81,11 @@ private:
 
 class BattleJumpWordMgr : public engine::Component {
 public:
+    BattleJumpWordMgr() = default;
+    // Its pools are its own: a copy (Clone) builds pools of its own when it wakes.
+    BattleJumpWordMgr(const BattleJumpWordMgr&) = delete;
+    BattleJumpWordMgr& operator=(const BattleJumpWordMgr&) = delete;
+
     std::vector<engine::Handle<engine::SceneObject>> jumpPrefabs;
     int32_t initPrefabCnt = 3;
     engine::Handle<engine::SceneObject> jumpRoot;

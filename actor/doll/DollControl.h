@@ -23,7 +23,6 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Graphic.h"
-#include "engine/wiring/Slot.h"
 
 namespace YarvGame::Doll {
 

@@ -27,6 +27,7 @@
 #include "engine/wiring/Slot.h"
 #include "foundation/config/assets/ConfigFacade.h"
 #include "host/components/AssetHolder.h"
+#include "tests/actor/factory/NodeNames.h"
 #include "tests/assets/resource/ResourceFixture.h"
 
 using namespace engine;
@@ -47,20 +48,7 @@ protected:
         LayerMask::SetLayerName(8, "Character");
         LayerMask::SetLayerName(9, "UIRT");
         LayerMask::SetLayerName(10, "ShadowCaster");
-        nodes = std::make_unique<YarvGame::ConfigurableEnum>();
-        nodes->Add("Body");
-        loader->AddTemplate(YarvGame::ConfigFacade::kHolderName);
-        auto* holder =
-            loader->templates[YarvGame::ConfigFacade::kHolderName]->AddComponent<YarvGame::Components::AssetHolder>();
-        holder->Asset.push_back(Handle<Object>(nodes.get()));
-        loader->open.insert(YarvGame::ConfigFacade::kHolderName);
-        YarvGame::LoaderBridge::Install();
-        ResourceModule::SetLoader(loader);
-        {
-            ScopedLogCapture quiet;
-            YarvGame::ConfigFacade::Load();
-        }
-        actor::Install();
+        nodes = actortest::LoadNodeNames(loader);
         BattleEngine::ResetStatics();
         DollControl::ResetStatics();
         RTCameraCtrl::ResetStatics();
@@ -327,6 +315,10 @@ TEST_F(DollTest, BornOnTheNavigationMeshTheAgentWarpsToItsNearestPoint) {
     auto mesh = std::make_shared<NavMeshData>();
     mesh->vertices = {{100, 0, 0}, {3, 0, 0}, {900, 0, 0}};
     NavMesh::AddNavMeshData(mesh);
+    auto water = std::make_shared<NavMeshData>();
+    water->vertices = {{1, 0, 0}};
+    water->area = 3;  // outside area mask 1
+    NavMesh::AddNavMeshData(water);
     DollControl* doll = DollControl::CreateDoll("hero", 100, "walker", nullptr, DollTypeEnum::Npc, true, false, false);
     doll->SetBornPos({0, 0, 0}, 90);
     EXPECT_EQ(doll->transform()->position(), glm::vec3(3, 0, 0));
