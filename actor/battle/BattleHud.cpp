@@ -21,6 +21,21 @@ namespace YarvGame::Battle {
 
 using engine::SceneObject;
 
+namespace {
+
+// Every live word asks each frame: the camera found last time serves while it is still the main one, so
+// that a steady frame neither scans the scene per word nor allocates.
+engine::Camera* MainCamera() {
+    static engine::Handle<engine::Camera> cached;
+    engine::Camera* camera = cached.Get();
+    if (camera && camera->isActiveAndEnabled() && camera->sceneObject()->CompareTag("MainCamera")) return camera;
+    camera = engine::Camera::main();
+    cached = engine::Handle<engine::Camera>(camera);
+    return camera;
+}
+
+}  // namespace
+
 // ---- jump words ----
 
 std::unique_ptr<engine::Component> JumpWordConfig::Clone() const {
@@ -128,7 +143,7 @@ void JumpWordConfig::SetShadowColor(glm::vec4 color) {
 
 void JumpWordConfig::LateUpdate() {
     if (finished_ || paused_ || !follow_) return;
-    engine::Camera* main = engine::Camera::main();
+    engine::Camera* main = MainCamera();
     if (!main) return;
     const glm::vec3 world = FollowPos + FollowOffset * 0.01f;
     glm::vec3 point = main->WorldToScreenPoint(world);

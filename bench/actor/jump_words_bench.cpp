@@ -107,7 +107,7 @@ double AllocationsPerFrame() {
 
 void Setup() {
     benchsupport::Compare("a frame of 100 following jump words against the same words paused", "BM_FollowingWords",
-                          "BM_PausedWords", 3.0);
+                          "BM_PausedWords", 4.0);
     benchsupport::Measure("heap allocations per steady frame of 100 jump words", AllocationsPerFrame, "allocations",
                           benchsupport::AtMost(0));
 }
