@@ -143,6 +143,7 @@ yarv_layer(yarv_actor_animation_lookat "actors and battle presentation")
 yarv_layer(yarv_actor_battle "actors and battle presentation")
 yarv_layer(yarv_actor_gacha "actors and battle presentation")
 yarv_layer(yarv_actor_factory "actors and battle presentation")
+yarv_layer(yarv_actor_doll "actors and battle presentation")
 yarv_layer(yarv_timeline_game "actors and battle presentation")
 
 yarv_layer(yarv_platform_devscenes "developer test scenes")

@@ -243,11 +243,19 @@ void Animator::FireEvents(const State& state, float fromSeconds, float toSeconds
     if (!clip || clip->events.empty() || toSeconds <= fromSeconds) return;
     const float length = clip->length > 0.0f ? clip->length : state.length;
     if (length <= 0.0f) return;
-    // Copied: a receiver may change the clip's events.
-    const std::vector<AnimationEvent> events = clip->events;
     // A frame long enough to pass the clip many times fires each loop's events at most a few times over.
     const int firstLoop = static_cast<int>(std::floor(fromSeconds / length));
     const int lastLoop = std::min(static_cast<int>(std::floor(toSeconds / length)), firstLoop + 8);
+    // Most frames pass no event: only then is the list copied, so that steady frames allocate nothing.
+    bool any = false;
+    for (int loop = firstLoop; loop <= lastLoop && !any; ++loop)
+        for (const AnimationEvent& e : clip->events) {
+            const float at = static_cast<float>(loop) * length + e.time;
+            if (at > fromSeconds && at <= toSeconds) any = true;
+        }
+    if (!any) return;
+    // Copied: a receiver may change the clip's events.
+    const std::vector<AnimationEvent> events = clip->events;
     for (int loop = firstLoop; loop <= lastLoop; ++loop) {
         for (const AnimationEvent& e : events) {
             const float at = static_cast<float>(loop) * length + e.time;

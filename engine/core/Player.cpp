@@ -163,6 +163,7 @@ void Player::Step(float unscaledDelta) {
     s.fixedAccumulator += std::min(Time::deltaTime(), s.maximumDelta);
     while (s.fixedAccumulator + kFixedSlack >= s.fixedDelta) {
         s.fixedAccumulator -= s.fixedDelta;
+        Time::AdvanceFixedTime(s.fixedDelta);
         w.RunFixedUpdate();
     }
     if (s.fixedAccumulator < 0) s.fixedAccumulator = 0;

@@ -32,7 +32,7 @@ public:
     static const std::vector<Collider*>& Enabled();
 
     // The shape, so that ray casts need no type test per collider.
-    enum class Shape : uint8_t { Other, Box, Sphere };
+    enum class Shape : uint8_t { Other, Box, Sphere, Capsule };
     Shape shape() const { return shape_; }
 
 protected:
@@ -60,6 +60,18 @@ public:
     glm::vec3 ClosestPoint(const glm::vec3& position) const override;
     // The world position of the centre of its bounds.
     glm::vec3 boundsCenter() const;
+};
+
+// A capsule along one local axis (`direction`: 0 x, 1 y, 2 z) around `center`; `height` counts the caps.
+// Ray casts pass through it.
+class CapsuleCollider : public Collider {
+public:
+    CapsuleCollider() : Collider(Shape::Capsule) {}
+    glm::vec3 center{0.0f};
+    float radius = 0.5f;
+    float height = 2.0f;
+    int32_t direction = 1;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<CapsuleCollider>(*this); }
 };
 
 struct RaycastHit {

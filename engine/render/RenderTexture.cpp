@@ -42,15 +42,19 @@ RenderTextureDescriptor TemporaryRenderTexture::descriptor() const {
     d.height = height;
     d.depthBufferBits = depthBuffer;
     d.colorFormat = GraphicsFormatOf(format);
+    d.msaaSamples = antiAliasing;
+    d.sRGB = sRGB;
     d.useMipMap = useMipMap;
     return d;
 }
 
 TemporaryRenderTexture* RenderTexturePool::GetTemporary(const RenderTextureDescriptor& descriptor) {
-    TemporaryRenderTexture* made =
+    TemporaryRenderTexture* texture =
         GetTemporary(descriptor.width, descriptor.height, descriptor.depthBufferBits, FormatOf(descriptor.colorFormat));
-    made->useMipMap = descriptor.useMipMap;
-    return made;
+    texture->antiAliasing = std::max(1, descriptor.msaaSamples);
+    texture->sRGB = descriptor.sRGB;
+    texture->useMipMap = descriptor.useMipMap;
+    return texture;
 }
 
 TemporaryRenderTexture* RenderTexturePool::GetTemporary(int32_t width, int32_t height, int32_t depthBuffer,

@@ -26,8 +26,10 @@ public:
     // How it is sampled; what it holds stays linear or not as the format says.
     FilterMode filterMode = FilterMode::Point;
     TextureWrapMode wrapMode = TextureWrapMode::Repeat;
-    // Whether it carries mipmaps, and whether it is kept to power-of-two sizes (wrap and mip as such a
-    // texture does); a new one has neither.
+    // Samples per pixel (1: none), sRGB conversion and mip maps, as the descriptor asked or set afterwards, and
+    // whether it is kept to power-of-two sizes (wrap and mip as such a texture does); a new one has none of them.
+    int32_t antiAliasing = 1;
+    bool sRGB = false;
     bool useMipMap = false;
     bool isPowerOfTwo = false;
     // Its size, depth buffer, format and mipmaps as a description.

@@ -20,6 +20,7 @@ struct FrameClock {
     double unscaledTime = 0;
     int64_t frames = 0;
     float scale = 1;
+    double fixedTime = 0;
 };
 
 FrameClock& frame() {
@@ -106,6 +107,10 @@ void Time::SetSource(std::shared_ptr<IClockSource> source) {
 }
 
 const IClockSource& Time::Source() { return *holder().current.load(); }
+
+float Time::fixedTime() { return static_cast<float>(frame().fixedTime); }
+
+void Time::AdvanceFixedTime(float step) { frame().fixedTime += step; }
 
 void Time::Reset() { frame() = FrameClock{}; }
 

@@ -54,6 +54,10 @@ public:
     static float unscaledDeltaTime();  // real seconds of the current frame
     static float time();               // scaled seconds since start
     static float unscaledTime();       // unscaled seconds since start
+    // Scaled seconds the fixed steps have covered: it stands still while the time scale is 0.
+    static float fixedTime();
+    // Called by the frame loop before each fixed step with the step's length.
+    static void AdvanceFixedTime(float step);
     static int64_t frameCount();
     static float timeScale();
     static void SetTimeScale(float scale);  // negative values are taken as 0

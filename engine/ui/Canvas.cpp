@@ -8,6 +8,7 @@
 #include "engine/input/Input.h"
 #include "engine/layers/SortingLayer.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Masks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectUtility.h"
 #include "engine/ui/Screen.h"
@@ -104,6 +105,21 @@ std::vector<Graphic*> GraphicRaycaster::Raycast(glm::vec2 screenPoint) const {
     return hits;
 }
 
+namespace {
+
+// A canvas group that does not block raycasts lets them through its whole subtree (a dragged icon over
+// the targets it is dropped on).
+bool GroupsBlockRaycasts(const SceneObject* object) {
+    for (const Transform* t = object->transform(); t; t = t->parent())
+        for (size_t i = 0; i < t->sceneObject()->componentCount(); ++i)
+            if (auto* group = dynamic_cast<const CanvasGroup*>(t->sceneObject()->GetComponentAt(i));
+                group && group->enabled() && !group->blocksRaycasts)
+                return false;
+    return true;
+}
+
+}  // namespace
+
 void GraphicRaycaster::Raycast(glm::vec2 screenPoint, std::vector<Graphic*>& hits) const {
     hits.clear();
     Canvas* canvas = sceneObject()->GetComponent<Canvas>();
@@ -112,7 +128,7 @@ void GraphicRaycaster::Raycast(glm::vec2 screenPoint, std::vector<Graphic*>& hit
                       : nullptr;
     sceneObject()->GetComponentsInChildren<Graphic>(graphics_);
     for (Graphic* g : graphics_) {
-        if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
+        if (!g->raycastTarget || !g->isActiveAndEnabled() || !GroupsBlockRaycasts(g->sceneObject())) continue;
         RectTransform* rt = RectTransform::Of(g->sceneObject());
         glm::vec2 local;
         if (rt && RectUtility::ScreenPointToLocalPointInRectangle(*rt, screenPoint, cam, local) &&
@@ -173,7 +189,7 @@ void EventSystem::RaycastAll(glm::vec2 screenPoint, std::vector<RaycastResult>& 
         if (!r->isActiveAndEnabled()) continue;
         r->Raycast(screenPoint, hits);
         const size_t first = results.size();
-        for (Graphic* g : hits) results.push_back({Handle<SceneObject>(g->sceneObject()), h});
+        for (Graphic* g : hits) results.push_back({Handle<SceneObject>(g->sceneObject()), h, screenPoint});
         // Raycasters of a higher sorting order lie nearer; equal orders keep the order they were enabled in.
         const int order = SortingOrderOf(*r);
         auto at = std::find_if(results.begin(), results.begin() + static_cast<std::ptrdiff_t>(first),

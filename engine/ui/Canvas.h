@@ -105,6 +105,8 @@ private:
 struct RaycastResult {
     Handle<SceneObject> gameObject;
     Handle<GraphicRaycaster> module;
+    // The screen point the ray was cast from.
+    glm::vec2 screenPosition{0.0f};
 };
 
 class EventSystem : public Component {

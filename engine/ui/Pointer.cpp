@@ -65,6 +65,22 @@ int Pointer::Move(SceneObject* target, const PointerEventData& data) {
     return Send<IPointerMoveHandler>(target, [&](IPointerMoveHandler& h) { h.OnPointerMove(data); });
 }
 
+int Pointer::Drop(SceneObject* target, const PointerEventData& data) {
+    return Send<IDropHandler>(target, [&](IDropHandler& h) { h.OnDrop(data); });
+}
+
+int Pointer::Submit(SceneObject* target, const PointerEventData& data) {
+    return Send<ISubmitHandler>(target, [&](ISubmitHandler& h) { h.OnSubmit(data); });
+}
+
+void Pointer::EndDragOnto(SceneObject* dragged, SceneObject* dropTarget, PointerEventData data) {
+    Handle<SceneObject> keep(dragged);
+    data.pointerDrag = dragged;
+    ExecuteHierarchy(Kind::Drop, dropTarget, data);
+    data.pointerDrag = keep.Get();
+    EndDrag(keep.Get(), data);
+}
+
 void Pointer::Tap(SceneObject* target, const PointerEventData& data) {
     Handle<SceneObject> keep(target);
     Down(keep.Get(), data);
@@ -84,6 +100,8 @@ int SendKind(Pointer::Kind kind, SceneObject* target, const PointerEventData& da
         case Pointer::Kind::Drag: return Pointer::Drag(target, data);
         case Pointer::Kind::EndDrag: return Pointer::EndDrag(target, data);
         case Pointer::Kind::Move: return Pointer::Move(target, data);
+        case Pointer::Kind::Drop: return Pointer::Drop(target, data);
+        case Pointer::Kind::Submit: return Pointer::Submit(target, data);
     }
     return 0;
 }
@@ -111,5 +129,8 @@ YARV_LUA_PUBLISH(engine_PointerEventData) {
             [](engine::PointerEventData& d, int b) { d.button = engine::PointerEventData::Button(b); })
         .Field("position", &engine::PointerEventData::position)
         .Field("dragging", &engine::PointerEventData::dragging)
-        .Field("clickCount", &engine::PointerEventData::clickCount);
+        .Field("clickCount", &engine::PointerEventData::clickCount)
+        .Property(
+            "pointerDrag", [](engine::PointerEventData& d) { return d.pointerDrag; },
+            [](engine::PointerEventData& d, engine::SceneObject* o) { d.pointerDrag = o; });
 }

@@ -9,6 +9,12 @@ namespace engine {
 class Camera;
 class SceneObject;
 
+// What the raycast under the pointer met: the object (none: nothing) and the screen point it was cast from.
+struct PointerRaycast {
+    SceneObject* gameObject = nullptr;
+    glm::vec2 screenPosition{0.0f};
+};
+
 struct PointerEventData {
     enum class Button { Left = 0, Right = 1, Middle = 2 };
     Button button = Button::Left;
@@ -21,6 +27,10 @@ struct PointerEventData {
     glm::vec2 delta{0.0f};
     // The camera that saw the press (none: a screen-space overlay).
     const Camera* pressEventCamera = nullptr;
+    // The object being dragged by this pointer (none outside a drag).
+    SceneObject* pointerDrag = nullptr;
+    // The raycast at the pointer's current position.
+    PointerRaycast pointerCurrentRaycast;
 };
 
 class IPointerDownHandler {
@@ -80,6 +90,20 @@ public:
     virtual void OnSelect(const PointerEventData& data) = 0;
 };
 
+// A drag ended over the element.
+class IDropHandler {
+public:
+    virtual ~IDropHandler() = default;
+    virtual void OnDrop(const PointerEventData& data) = 0;
+};
+
+// The element was submitted (the confirm key, or a tap passed on as one).
+class ISubmitHandler {
+public:
+    virtual ~ISubmitHandler() = default;
+    virtual void OnSubmit(const PointerEventData& data) = 0;
+};
+
 class Pointer {
 public:
     // Each returns the number of components that received the event; an object that is null or not
@@ -95,10 +119,16 @@ public:
     static int Move(SceneObject* target, const PointerEventData& data = {});
     // The select event to the target's handlers (the event system's focus moving onto it).
     static int Select(SceneObject* target, const PointerEventData& data = {});
+    static int Drop(SceneObject* target, const PointerEventData& data = {});
+    static int Submit(SceneObject* target, const PointerEventData& data = {});
+    // The end of a drag over `dropTarget`, in the event system's order: the drop goes up from the target to
+    // the first object that takes it, then the dragged object gets its end of drag. `data.pointerDrag` is
+    // set to `dragged` for both.
+    static void EndDragOnto(SceneObject* dragged, SceneObject* dropTarget, PointerEventData data = {});
     // A whole tap: down, up, then click.
     static void Tap(SceneObject* target, const PointerEventData& data = {});
 
-    enum class Kind { Down, Up, Enter, Exit, Click, BeginDrag, Drag, EndDrag, Move };
+    enum class Kind { Down, Up, Enter, Exit, Click, BeginDrag, Drag, EndDrag, Move, Drop, Submit };
     // One kind of event sent to the target or, when it has no handler of that kind, up its parent chain
     // to the first object that has one. That object, or nullptr when no handler took the event.
     static SceneObject* ExecuteHierarchy(Kind kind, SceneObject* target, const PointerEventData& data = {});

@@ -38,6 +38,15 @@ bool RectUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, 
     return true;
 }
 
+bool RectUtility::ScreenPointToWorldPointInRectangle(const RectTransform& rect, glm::vec2 screenPoint,
+                                                     const Camera* camera, glm::vec3& worldPoint) {
+    glm::vec2 local;
+    worldPoint = glm::vec3(0.0f);
+    if (!ScreenPointToLocalPointInRectangle(rect, screenPoint, camera, local)) return false;
+    worldPoint = glm::vec3(rect.transform()->localToWorldMatrix() * glm::vec4(local, 0.0f, 1.0f));
+    return true;
+}
+
 Bounds RectUtility::CalculateRelativeRectTransformBounds(const Transform& root, const RectTransform& child) {
     glm::vec3 lo(std::numeric_limits<float>::max());
     glm::vec3 hi(std::numeric_limits<float>::lowest());

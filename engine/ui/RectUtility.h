@@ -27,6 +27,9 @@ public:
     // screen-space overlay, the world in pixels). False when the ray misses the plane.
     static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, glm::vec2 screenPoint,
                                                    const Camera* camera, glm::vec2& localPoint);
+    // The same point in world space, on the rectangle's plane.
+    static bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, glm::vec2 screenPoint,
+                                                   const Camera* camera, glm::vec3& worldPoint);
     // The bounds of the rectangle and every rectangle below it, in the space of `root`.
     static Bounds CalculateRelativeRectTransformBounds(const Transform& root, const RectTransform& child);
 };

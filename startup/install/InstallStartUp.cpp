@@ -1,4 +1,5 @@
 #include "startup/install/InstallStartUp.h"
+#include "actor/battle/BattleServices.h"
 
 #include "assets/exception/AssetBundleExceptionReceiver.h"
 #include "audio/manager/IAudioAssets.h"
@@ -50,6 +51,12 @@ void InstallPanels() {
 }  // namespace
 
 void InstallStartUp() {
+    Battle::BattleServices::setUsedConfigOrVariants.Fill(
+        [](const std::string& config, const std::string& language, const std::string& voice) {
+            engine::SceneObject* startUp = engine::SceneObject::Find("StartUp");
+            auto* controller = startUp ? startUp->GetComponent<StartUpController>() : nullptr;
+            if (controller) controller->SetUsedConfigOrVariants(config, language, voice);
+        });
     LuaFramework::FrameServices::startUpLogout.Fill([] {
         try {
             StartUpModule::Logout();

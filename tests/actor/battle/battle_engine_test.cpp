@@ -18,6 +18,7 @@
 #include "host/lua/LuaLoader.h"
 #include "host/lua/LuaManager.h"
 #include "tests/actor/battle/BattleFixture.h"
+#include "tests/actor/battle/ScriptHost.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
 #include "timeline/game/markers/TimelineSegmentCtrl.h"
@@ -218,21 +219,9 @@ TEST_F(BattleTest, TheUIRootIsAStretchedChildOfTheCanvasMadeWhenMissing) {
 // A script host whose scripts log tracebacks through the debug table.
 class BattleScriptTest : public BattleTest {
 protected:
-    class Scripts : public LuaFramework::ILuaBundleSource {
-    public:
-        std::optional<std::string> LoadLuaFile(const std::string& name) override {
-            if (name != "Main") return std::nullopt;
-            return "function Main() end";
-        }
-    };
     void SetUp() override {
         BattleTest::SetUp();
-        LuaFramework::AppFacade::ResetInstance();
-        SceneObject::Create("GameManager");
-        scripts = std::make_shared<Scripts>();
-        LuaFramework::LuaLoader::SetBundleSource(scripts);
-        lua = LuaFramework::AppFacade::Instance().AddManager<LuaFramework::LuaManager>("LuaManager");
-        lua->InitStart();
+        lua = StartScriptHost(scripts);
         ASSERT_NE(lua->Lua(), nullptr);
         lua->Lua()->DoString(R"(
             tracebacks = 0
@@ -240,12 +229,11 @@ protected:
         Skill("skill_a");
     }
     void TearDown() override {
-        LuaFramework::AppFacade::ResetInstance();
-        LuaFramework::LuaLoader::SetBundleSource(nullptr);
+        StopScriptHost();
         BattleTest::TearDown();
     }
     engine::LuaValue Get(const char* path) { return lua->Lua()->GetPath(path); }
-    std::shared_ptr<Scripts> scripts;
+    std::shared_ptr<EmptyMainScripts> scripts;
     LuaFramework::LuaManager* lua = nullptr;
 };
 

@@ -24,6 +24,7 @@
 #include "engine/wiring/Slot.h"
 #include "foundation/config/assets/ConfigFacade.h"
 #include "host/components/AssetHolder.h"
+#include "tests/actor/factory/NodeNames.h"
 #include "tests/assets/resource/ResourceFixture.h"
 
 using namespace engine;
@@ -39,21 +40,7 @@ protected:
     void SetUp() override {
         ResourceTest::SetUp();
         LayerMask::SetLayerName(8, "Character");
-        // The actor's node names come from the configuration holder, loaded as the client does.
-        nodes = std::make_unique<YarvGame::ConfigurableEnum>();
-        nodes->Add("Body");
-        loader->AddTemplate(YarvGame::ConfigFacade::kHolderName);
-        auto* holder =
-            loader->templates[YarvGame::ConfigFacade::kHolderName]->AddComponent<YarvGame::Components::AssetHolder>();
-        holder->Asset.push_back(Handle<Object>(nodes.get()));
-        loader->open.insert(YarvGame::ConfigFacade::kHolderName);
-        YarvGame::LoaderBridge::Install();
-        ResourceModule::SetLoader(loader);
-        {
-            ScopedLogCapture quiet;
-            YarvGame::ConfigFacade::Load();
-        }
-        actor::Install();
+        nodes = actortest::LoadNodeNames(loader);
 
         loader->AddTemplate("a");
         SceneObject* model = SceneObject::Create("Model", loader->templates["a"]->transform());
