@@ -45,6 +45,10 @@ TEST_F(Hierarchy, FindByNameAndPath) {
         {"T", nullptr},    {"A/B/", nullptr}, {"A//C", nullptr}, {"", nullptr},  {"Q", nullptr},
     };
     for (const Case& k : cases) EXPECT_EQ(SceneObject::Find(k.query), k.expected) << k.query;
+    // Asked to, the search takes inactive scene objects as well, never templates.
+    for (const char* q : {"D", "A/D", "/A/D"}) EXPECT_EQ(SceneObject::Find(q, true), d) << q;
+    EXPECT_EQ(SceneObject::Find("T", true), nullptr);
+    EXPECT_EQ(SceneObject::Find("C", true), abc);
 
     // Relative paths from a transform include inactive children.
     EXPECT_EQ(a->transform()->Find("B/C"), abc->transform());
