@@ -13,6 +13,12 @@
 
 namespace engine {
 
+UiEvent<RichTextSubMesh*>& RichText::SubMeshChanged() {
+    // Lives for the process: sub-meshes may be told about while statics go down.
+    static auto* event = new UiEvent<RichTextSubMesh*>();
+    return *event;
+}
+
 void Text::SetText(std::string value) {
     if (value == text_) return;
     text_ = std::move(value);

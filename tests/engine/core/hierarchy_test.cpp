@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/epsilon.hpp>
@@ -305,6 +307,47 @@ TEST_F(Hierarchy, DyingObjectsTakeNoNewChildrenOrComponents) {
     EXPECT_FALSE(h);
     EXPECT_EQ(World::Get().objectCount(), 0u);
     EXPECT_EQ(log->Count(LogLevel::Error), 2u);
+}
+
+TEST_F(Hierarchy, TheChangedFlagIsSetByAnyPoseOrParentChangeAlongTheChainUntilCleared) {
+    SceneObject* a = SceneObject::Create("a");
+    SceneObject* b = SceneObject::Create("b", a->transform());
+    SceneObject* other = SceneObject::Create("other");
+    Transform* t = b->transform();
+    EXPECT_TRUE(t->hasChanged()) << "a new transform starts changed";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"own position",
+         [&] {
+             t->SetLocalPosition({1, 0, 0});
+         }},
+        {"own world rotation",
+         [&] {
+             t->SetEulerAngles({0, 30, 0});
+         }},
+        {"own scale",
+         [&] {
+             t->SetLocalScale({2, 2, 2});
+         }},
+        {"parent position",
+         [&] {
+             a->transform()->SetPosition({0, 5, 0});
+         }},
+        {"new parent", [&] { t->SetParent(other->transform()); }},
+        {"set by hand", [&] { t->SetHasChanged(true); }},
+    };
+    for (const Case& c : cases) {
+        t->SetHasChanged(false);
+        EXPECT_FALSE(t->hasChanged()) << c.what;
+        c.change();
+        EXPECT_TRUE(t->hasChanged()) << c.what;
+    }
+    t->SetHasChanged(false);
+    a->transform()->SetPosition({9, 9, 9});
+    EXPECT_FALSE(t->hasChanged()) << "a former parent no longer counts";
 }
 
 }  // namespace
