@@ -12,6 +12,10 @@
 
 namespace engine {
 
+// Defined here, not inline, so that every library sees the one clock and the one watcher.
+uint64_t Transform::changeClock_ = 0;
+void (*Transform::parentChangedHook)(Transform& moved) = nullptr;
+
 std::vector<Transform*>& Transform::siblings() const {
     return parent_ ? parent_->children_ : World::Get().RootsOf(*sceneObject());
 }
@@ -51,6 +55,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
         for (int i = 0; i < 3; ++i) localScale_[i] = parentScale[i] != 0.0f ? worldScale[i] / parentScale[i] : 0.0f;
     }
     World::Get().RefreshActive(*self);
+    if (parentChangedHook) parentChangedHook(*this);
     return true;
 }
 

@@ -89,6 +89,10 @@ public:
             clearedAt_ = changeClock_;
     }
 
+    // Called with each transform SetParent moved (after the move); one process-wide watcher, which the
+    // interface layer sets to tell its components about new parents.
+    static void (*parentChangedHook)(Transform& moved);
+
     static glm::quat EulerToQuat(const glm::vec3& degrees);
     static glm::vec3 QuatToEuler(const glm::quat& q);  // each angle in [0, 360)
 
@@ -104,7 +108,7 @@ private:
     void Touch() { changeStamp_ = ++changeClock_; }
 
     // Main thread only, as transforms are: stamps order the changes, so that a child sees its parents'.
-    static inline uint64_t changeClock_ = 0;
+    static uint64_t changeClock_;
     uint64_t changeStamp_ = ++changeClock_;
     uint64_t clearedAt_ = 0;
 

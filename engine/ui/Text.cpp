@@ -8,10 +8,25 @@
 #include <utf8.h>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectUtility.h"
 
 namespace engine {
+
+UiEvent<SceneObject*>& DropShadow::ParentChanged() {
+    static auto* event = [] {
+        auto* e = new UiEvent<SceneObject*>();
+        // Moving a subtree moves every shadow in it.
+        Transform::parentChangedHook = [](Transform& moved) {
+            if (ParentChanged().listenerCount() == 0) return;
+            for (DropShadow* shadow : moved.sceneObject()->GetComponentsInChildren<DropShadow>(true))
+                ParentChanged().Invoke(shadow->sceneObject());
+        };
+        return e;
+    }();
+    return *event;
+}
 
 UiEvent<RichTextSubMesh*>& RichText::SubMeshChanged() {
     // Lives for the process: sub-meshes may be told about while statics go down.

@@ -25,6 +25,7 @@ namespace engine {
 
 class Camera;
 class RichTextSubMesh;
+class SceneObject;
 
 // The toolkit's text component.
 class Text : public Component {
@@ -54,6 +55,8 @@ private:
 class DropShadow : public Component {
 public:
     glm::vec4 effectColor{0.0f, 0.0f, 0.0f, 0.5f};
+    // Told, process-wide, with the object of a shadow whose parent (or a parent's) changed.
+    static UiEvent<SceneObject*>& ParentChanged();
 };
 
 struct RichTextCharacterInfo {

@@ -200,6 +200,15 @@ TEST_F(EffectMaskTest, TheGraphicsOfNestedSortingCanvasesGetTheAreasRectangleCli
     EXPECT_TRUE(sub->canvasRenderer()->hasRectClipping());
     auto* outside = Node("Elsewhere", bag->transform())->AddComponent<engine::RichTextSubMesh>();
     EXPECT_EQ(outside->sceneObject()->GetComponent<engine::CanvasRenderer>(), nullptr);
+
+    // A shadowed label's graphic moved in under the mask is clipped; one moved elsewhere is not.
+    SceneObject* shadowed = Node("Shadowed", bag->transform());
+    auto* shadowGraphic = shadowed->AddComponent<engine::UiImage>();
+    shadowed->AddComponent<engine::DropShadow>();
+    shadowed->transform()->SetParent(bag->transform()->GetChild(0));
+    EXPECT_EQ(shadowed->GetComponent<engine::CanvasRenderer>(), nullptr);
+    shadowed->transform()->SetParent(nested->transform());
+    EXPECT_TRUE(shadowGraphic->canvasRenderer()->hasRectClipping());
 }
 
 TEST_F(EffectMaskTest, APanelSortingEventForAnAncestorPanelRunsAPass) {

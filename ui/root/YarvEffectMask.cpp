@@ -75,6 +75,11 @@ void YarvEffectMask::Awake() {
             if (YarvEffectMask* m = self.Get()) m->OnPanelSorting(panel);
         });
     LuaFramework::LuaBehaviour::AddSortingLayerChangedListener(panelListener_);
+    shadowListener_ = engine::DropShadow::ParentChanged().AddListener([self](engine::SceneObject* shadow) {
+        YarvEffectMask* m = self.Get();
+        if (!m || !shadow || !shadow->transform()->IsChildOf(m->transform())) return;
+        m->ClipGraphic(shadow->GetComponent<engine::Graphic>());
+    });
 }
 
 void YarvEffectMask::OnPanelSorting(engine::SceneObject* panel) {
@@ -103,6 +108,7 @@ void YarvEffectMask::OnDisable() {
 
 void YarvEffectMask::OnDestroy() {
     LuaFramework::LuaBehaviour::RemoveSortingLayerChangedListener(panelListener_);
+    engine::DropShadow::ParentChanged().RemoveListener(shadowListener_);
     if (maskCopy_) engine::Material::DestroyCopy(maskCopy_);
     maskCopy_ = nullptr;
 }

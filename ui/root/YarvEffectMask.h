@@ -82,6 +82,7 @@ private:
     engine::Handle<engine::Canvas> maskCanvas_;
     LuaFramework::LuaBehaviour::SortingLayerListener panelListener_;
     uint32_t subMeshListener_ = 0;
+    uint32_t shadowListener_ = 0;
     // Scratch lists, kept so that a pass allocates nothing once warm (no step of a pass re-enters another).
     std::vector<engine::ParticleSystem*> particles_;
     std::vector<engine::Graphic*> graphics_;
