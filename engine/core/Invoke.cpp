@@ -19,6 +19,8 @@ struct Pending {
     std::string name;
     double due = 0.0;
     std::function<void()> call;
+    // Seconds between runs of a repeating call; 0 for a single call.
+    double repeat = 0.0;
 };
 
 // Main thread only, as components are.
@@ -46,6 +48,14 @@ void Step() {
             ++it;
         }
     }
+    // A repeating call is queued again before it runs, so that it can cancel itself.
+    for (const Pending& p : due) {
+        if (p.repeat > 0.0 && p.owner.Get()) {
+            Pending next = p;
+            while (next.due <= now) next.due += p.repeat;
+            calls.push_back(std::move(next));
+        }
+    }
     for (Pending& p : due) {
         if (p.owner.Get() && p.call) p.call();
     }
@@ -59,6 +69,12 @@ void Invoker::Invoke(Component& owner, std::string methodName, float delay, std:
     Calls().push_back(
         {Handle<Component>(&owner), std::move(methodName), Time::time() + std::max(0.0f, delay), std::move(call)});
     if (!Player::HasFrameSystem("invoke")) Player::AddFrameSystem("invoke", &Step);
+}
+
+void Invoker::InvokeRepeating(Component& owner, std::string methodName, float delay, float repeatRate,
+                              std::function<void()> call) {
+    Invoke(owner, std::move(methodName), delay, std::move(call));
+    Calls().back().repeat = std::max(0.0f, repeatRate);
 }
 
 void Invoker::CancelInvoke(const Component& owner, std::string_view methodName) {

@@ -15,6 +15,9 @@ class Component;
 class Invoker {
 public:
     static void Invoke(Component& owner, std::string methodName, float delay, std::function<void()> call);
+    // First after `delay`, then every `repeatRate` seconds until cancelled (a rate of 0 or less runs once).
+    static void InvokeRepeating(Component& owner, std::string methodName, float delay, float repeatRate,
+                                std::function<void()> call);
     // Every pending call of that name on `owner`.
     static void CancelInvoke(const Component& owner, std::string_view methodName);
     // Every pending call on `owner`.

@@ -19,22 +19,22 @@ std::vector<std::string_view> splitPath(std::string_view path) {
     return parts;
 }
 
-// Depth first over the active scene objects, until visit returns false.
+// Depth first over the (active) scene objects, until visit returns false.
 template <typename F>
-bool visitActive(SceneObject& object, F& visit) {
-    if (!object.activeInHierarchy()) return true;
+bool visitActive(SceneObject& object, F& visit, bool includeInactive) {
+    if (!includeInactive && !object.activeInHierarchy()) return true;
     if (!visit(object)) return false;
     Transform* t = object.transform();
     for (size_t i = 0; i < t->childCount(); ++i)
-        if (!visitActive(*t->GetChild(i)->sceneObject(), visit)) return false;
+        if (!visitActive(*t->GetChild(i)->sceneObject(), visit, includeInactive)) return false;
     return true;
 }
 
 template <typename F>
-void visitActiveScene(F visit) {
+void visitActiveScene(F visit, bool includeInactive = false) {
     const auto& roots = World::Get().sceneRoots();
     for (size_t i = 0; i < roots.size(); ++i)
-        if (!visitActive(*roots[i]->sceneObject(), visit)) return;
+        if (!visitActive(*roots[i]->sceneObject(), visit, includeInactive)) return;
 }
 
 }  // namespace
@@ -63,29 +63,35 @@ SceneObject* SceneObject::CreateTemplate(std::string name) {
     return World::Get().NewObject(std::move(name), true, ObjectOrigin::Asset);
 }
 
-SceneObject* SceneObject::Find(std::string_view nameOrPath) {
+SceneObject* SceneObject::Find(std::string_view nameOrPath) { return Find(nameOrPath, false); }
+
+SceneObject* SceneObject::Find(std::string_view nameOrPath, bool includeInactive) {
     if (nameOrPath.empty()) return nullptr;
     SceneObject* found = nullptr;
     if (nameOrPath.find('/') == std::string_view::npos) {
-        visitActiveScene([&](SceneObject& o) {
-            if (o.name() == nameOrPath) found = &o;
-            return found == nullptr;
-        });
+        visitActiveScene(
+            [&](SceneObject& o) {
+                if (o.name() == nameOrPath) found = &o;
+                return found == nullptr;
+            },
+            includeInactive);
         return found;
     }
     bool anchored = nameOrPath.front() == '/';
     auto parts = splitPath(anchored ? nameOrPath.substr(1) : nameOrPath);
-    visitActiveScene([&](SceneObject& o) {
-        if (o.name() != parts.back()) return true;
-        const Transform* t = o.transform();
-        for (size_t i = parts.size() - 1; i-- > 0;) {
-            t = t->parent();
-            if (!t || t->sceneObject()->name() != parts[i]) return true;
-        }
-        if (anchored && t->parent()) return true;
-        found = &o;
-        return false;
-    });
+    visitActiveScene(
+        [&](SceneObject& o) {
+            if (o.name() != parts.back()) return true;
+            const Transform* t = o.transform();
+            for (size_t i = parts.size() - 1; i-- > 0;) {
+                t = t->parent();
+                if (!t || t->sceneObject()->name() != parts[i]) return true;
+            }
+            if (anchored && t->parent()) return true;
+            found = &o;
+            return false;
+        },
+        includeInactive);
     return found;
 }
 

@@ -53,6 +53,8 @@ public:
     // The first active scene object with this name, or with this path ("A/B/C": an object C whose
     // parent is B whose parent is A; a leading "/" requires A to be a root). nullptr when none.
     static SceneObject* Find(std::string_view nameOrPath);
+    // As Find, inactive scene objects included when asked (the first in depth-first order either way).
+    static SceneObject* Find(std::string_view nameOrPath, bool includeInactive);
     static SceneObject* FindWithTag(std::string_view tag);
     static std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag);
 

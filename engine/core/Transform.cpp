@@ -12,6 +12,10 @@
 
 namespace engine {
 
+// Defined here, not inline, so that every library sees the one clock and the one watcher.
+uint64_t Transform::changeClock_ = 0;
+void (*Transform::parentChangedHook)(Transform& moved) = nullptr;
+
 std::vector<Transform*>& Transform::siblings() const {
     return parent_ ? parent_->children_ : World::Get().RootsOf(*sceneObject());
 }
@@ -43,6 +47,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
     from.erase(std::find(from.begin(), from.end(), this));
     parent_ = parent;
     siblings().push_back(this);
+    Touch();
     if (worldPositionStays) {
         SetPosition(worldPos);
         SetRotation(worldRot);
@@ -50,6 +55,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
         for (int i = 0; i < 3; ++i) localScale_[i] = parentScale[i] != 0.0f ? worldScale[i] / parentScale[i] : 0.0f;
     }
     World::Get().RefreshActive(*self);
+    if (parentChangedHook) parentChangedHook(*this);
     return true;
 }
 
@@ -106,7 +112,10 @@ glm::quat Transform::EulerToQuat(const glm::vec3& degrees) { return engine::Eule
 glm::vec3 Transform::QuatToEuler(const glm::quat& q) { return engine::QuatToEuler(q); }
 
 glm::vec3 Transform::localEulerAngles() const { return QuatToEuler(localRotation_); }
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = EulerToQuat(degrees); }
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+    localRotation_ = EulerToQuat(degrees);
+    Touch();
+}
 
 glm::mat4 Transform::localMatrix() const {
     glm::mat4 m = glm::translate(glm::mat4(1.0f), localPosition_);
@@ -122,12 +131,16 @@ glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWor
 
 glm::vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
-void Transform::SetPosition(const glm::vec3& p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+void Transform::SetPosition(const glm::vec3& p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Touch();
+}
 
 glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void Transform::SetRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+    Touch();
 }
 
 glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }

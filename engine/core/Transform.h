@@ -3,6 +3,7 @@
 // order) and its pose, local and in the world. World values are worked out from the parents when asked.
 // Euler angles are in degrees, applied Z first, then X, then Y.
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -35,11 +36,20 @@ public:
     Transform* Find(std::string_view path) const;
 
     const glm::vec3& localPosition() const { return localPosition_; }
-    void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+    void SetLocalPosition(const glm::vec3& p) {
+        localPosition_ = p;
+        Touch();
+    }
     const glm::quat& localRotation() const { return localRotation_; }
-    void SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(const glm::quat& q) {
+        localRotation_ = glm::normalize(q);
+        Touch();
+    }
     const glm::vec3& localScale() const { return localScale_; }
-    void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+    void SetLocalScale(const glm::vec3& s) {
+        localScale_ = s;
+        Touch();
+    }
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);
 
@@ -65,6 +75,24 @@ public:
     glm::vec3 InverseTransformDirection(const glm::vec3& d) const;
     glm::vec3 TransformVector(const glm::vec3& v) const;  // rotation and scale
 
+    // Set by any change of this transform's pose, parent or rectangle, or of a parent's, since whoever
+    // watches it last cleared it; a new transform starts with it set. One flag, shared by all who read it.
+    bool hasChanged() const {
+        for (const Transform* t = this; t; t = t->parent_)
+            if (t->changeStamp_ > clearedAt_) return true;
+        return false;
+    }
+    void SetHasChanged(bool changed) {
+        if (changed)
+            Touch();
+        else
+            clearedAt_ = changeClock_;
+    }
+
+    // Called with each transform SetParent moved (after the move); one process-wide watcher, which the
+    // interface layer sets to tell its components about new parents.
+    static void (*parentChangedHook)(Transform& moved);
+
     static glm::quat EulerToQuat(const glm::vec3& degrees);
     static glm::vec3 QuatToEuler(const glm::quat& q);  // each angle in [0, 360)
 
@@ -77,6 +105,12 @@ private:
     Transform() = default;
 
     std::vector<Transform*>& siblings() const;
+    void Touch() { changeStamp_ = ++changeClock_; }
+
+    // Main thread only, as transforms are: stamps order the changes, so that a child sees its parents'.
+    static uint64_t changeClock_;
+    uint64_t changeStamp_ = ++changeClock_;
+    uint64_t clearedAt_ = 0;
 
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;

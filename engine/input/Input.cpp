@@ -15,6 +15,8 @@ struct KeyState {
     // Mouse presses are seen by the frame after the one they were made in, as keys are.
     bool mousePending[3] = {false, false, false};
     bool mouseDown[3] = {false, false, false};
+    bool mouseUpPending[3] = {false, false, false};
+    bool mouseUp[3] = {false, false, false};
 };
 
 KeyState& Keys() {
@@ -55,6 +57,8 @@ void Input::Step() {
     for (int b = 0; b < 3; ++b) {
         s.mouseDown[b] = s.mousePending[b];
         s.mousePending[b] = false;
+        s.mouseUp[b] = s.mouseUpPending[b];
+        s.mouseUpPending[b] = false;
     }
 }
 
@@ -70,17 +74,22 @@ void Input::SetMouseButton(int button, bool held) {
     if (held && !Pointers().mouseButtons[button]) {
         Keys().mousePending[button] = true;
         if (!Player::HasFrameSystem("input")) Player::AddFrameSystem("input", &Input::Step);
+    } else if (!held && Pointers().mouseButtons[button]) {
+        Keys().mouseUpPending[button] = true;
+        if (!Player::HasFrameSystem("input")) Player::AddFrameSystem("input", &Input::Step);
     }
     Pointers().mouseButtons[button] = held;
 }
 bool Input::GetMouseButtonDown(int button) { return button >= 0 && button < 3 && Keys().mouseDown[button]; }
+bool Input::GetMouseButtonUp(int button) { return button >= 0 && button < 3 && Keys().mouseUp[button]; }
 
 glm::vec3 Input::acceleration() { return Pointers().acceleration; }
 void Input::SetAcceleration(glm::vec3 acceleration) { Pointers().acceleration = acceleration; }
 
 void Input::Reset() {
     Pointers() = PointerState{};
-    for (int b = 0; b < 3; ++b) Keys().mousePending[b] = Keys().mouseDown[b] = false;
+    for (int b = 0; b < 3; ++b)
+        Keys().mousePending[b] = Keys().mouseDown[b] = Keys().mouseUpPending[b] = Keys().mouseUp[b] = false;
 }
 
 }  // namespace engine

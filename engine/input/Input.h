@@ -68,6 +68,8 @@ public:
     static void SetMouseButton(int button, bool held);
     // True during the frame after the one in which the button went from released to held.
     static bool GetMouseButtonDown(int button);
+    // True during the frame after the one in which the button went from held to released.
+    static bool GetMouseButtonUp(int button);
     // The accelerometer's last reading, in units of gravity.
     static glm::vec3 acceleration();
     static void SetAcceleration(glm::vec3 acceleration);

@@ -15,6 +15,13 @@ Material* Graphic::defaultGraphicMaterial() {
     return fallback;
 }
 
+CanvasRenderer* Graphic::canvasRenderer() {
+    SceneObject* go = sceneObject();
+    if (!go) return nullptr;
+    if (auto* r = go->GetComponent<CanvasRenderer>()) return r;
+    return go->AddComponent<CanvasRenderer>();
+}
+
 Material* Graphic::materialForRendering() const {
     Material* own = material.Get();
     Material* current = own ? own : defaultGraphicMaterial();

@@ -14,6 +14,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/ui/Mesh.h"
+#include "engine/ui/Screen.h"
 
 namespace engine {
 
@@ -66,12 +67,35 @@ bool TextureSize(const Texture* texture, glm::ivec2& size);
 // there is no sprite or its texture's size is not known.
 glm::vec4 OuterUV(const Sprite* sprite);
 
+// What draws a graphic's mesh on its canvas; it carries the rectangle clip masks give the graphic.
+class CanvasRenderer : public Component {
+public:
+    void EnableRectClipping(const Rect& rect) {
+        clipRect_ = rect;
+        rectClipping_ = true;
+    }
+    void DisableRectClipping() { rectClipping_ = false; }
+    bool hasRectClipping() const { return rectClipping_; }
+    // The last clip rectangle set, in the canvas's local space.
+    const Rect& clipRect() const { return clipRect_; }
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<CanvasRenderer>(*this); }
+
+private:
+    Rect clipRect_;
+    bool rectClipping_ = false;
+};
+
 class Graphic : public Component {
 public:
     glm::vec4 color{1.0f};
     // None: the default material.
     Handle<Material> material;
     bool raycastTarget = true;
+    // Whether masks (rectangle clips, stencils) reach it.
+    bool maskable = true;
+
+    // The canvas renderer on its object, added on first use.
+    CanvasRenderer* canvasRenderer();
 
     // What interface graphics draw with when they name no material; it lives for the process.
     static Material* defaultGraphicMaterial();

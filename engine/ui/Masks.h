@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/core/Component.h"
+#include "engine/ui/Screen.h"
 
 namespace engine {
 
@@ -18,6 +19,8 @@ public:
 
 class RectMask2D : public Component {
 public:
+    // Its rectangle in the local space of the canvas it sits in (its own world rectangle without one).
+    Rect canvasRect() const;
     std::unique_ptr<Component> Clone() const override { return std::make_unique<RectMask2D>(*this); }
 };
 

@@ -122,6 +122,7 @@ void RectTransform::Layout(bool notify) {
     size_ = size;
     rect_ = own;
     laidOut_ = true;
+    if (moved) t->SetHasChanged(true);
     if (resized && notify && sceneObject()) {
         for (size_t i = 0; i < sceneObject()->componentCount(); ++i)
             if (auto* r = dynamic_cast<IRectSizeReceiver*>(sceneObject()->GetComponentAt(i)))

@@ -9,6 +9,7 @@
 #include <utf8.h>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectUtility.h"
 
@@ -51,6 +52,26 @@ int32_t Text::BestFitSize() const {
     for (int32_t size = resizeTextMaxSize; size > resizeTextMinSize; --size)
         if (float(longest) * float(size) * 0.5f <= box.width && float(lines) * float(size) <= box.height) return size;
     return resizeTextMinSize;
+}
+
+UiEvent<SceneObject*>& DropShadow::ParentChanged() {
+    static auto* event = [] {
+        auto* e = new UiEvent<SceneObject*>();
+        // Moving a subtree moves every shadow in it.
+        Transform::parentChangedHook = [](Transform& moved) {
+            if (ParentChanged().listenerCount() == 0) return;
+            for (DropShadow* shadow : moved.sceneObject()->GetComponentsInChildren<DropShadow>(true))
+                ParentChanged().Invoke(shadow->sceneObject());
+        };
+        return e;
+    }();
+    return *event;
+}
+
+UiEvent<RichTextSubMesh*>& RichText::SubMeshChanged() {
+    // Lives for the process: sub-meshes may be told about while statics go down.
+    static auto* event = new UiEvent<RichTextSubMesh*>();
+    return *event;
 }
 
 void Text::SetText(std::string value) {

@@ -17,11 +17,15 @@
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/RichTextAssets.h"
+#include "engine/ui/UiEvent.h"
 
 namespace engine {
 
 class Camera;
+class RichTextSubMesh;
+class SceneObject;
 
 // The toolkit's text component.
 class Text : public Component {
@@ -64,6 +68,8 @@ private:
 class DropShadow : public Component {
 public:
     glm::vec4 effectColor{0.0f, 0.0f, 0.0f, 0.5f};
+    // Told, process-wide, with the object of a shadow whose parent (or a parent's) changed.
+    static UiEvent<SceneObject*>& ParentChanged();
 };
 
 struct RichTextCharacterInfo {
@@ -152,6 +158,13 @@ public:
     std::u32string missingGlyphs;
     // Draws the label on top of the scene (the overlay pass) instead of in depth.
     bool overlay = false;
+    // Its font, and the material the font draws with: one shared by the labels that use it, until a label is
+    // given a material of its own, which then becomes its shared one. None: the label has no font material.
+    Handle<Font> font;
+    Handle<Material> fontSharedMaterial;
+
+    // Told, process-wide, whenever a label's sub-mesh graphic is created or changes.
+    static UiEvent<RichTextSubMesh*>& SubMeshChanged();
 
 private:
     void Layout();
@@ -167,12 +180,19 @@ private:
 
 // A sub-mesh of a rich-text label that draws its inline sprites: their asset, the main texture of its
 // shared material and the texture its canvas renderer draws.
-class RichTextSubMesh : public Component {
+class RichTextSubMesh : public Graphic {
 public:
+    // Inline sprites never catch pointers: the label they belong to does.
+    RichTextSubMesh() { raycastTarget = false; }
     Handle<RichTextSpriteAsset> spriteAsset;
     Handle<Material> sharedMaterial;
     Handle<Texture> materialMainTexture;
     Handle<Texture> canvasTexture;
+
+    // Tells the labels' watchers that this sub-mesh changed (its creation is told when it wakes).
+    void NotifyChanged() { RichText::SubMeshChanged().Invoke(this); }
+    void Awake() override { NotifyChanged(); }
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<RichTextSubMesh>(*this); }
 };
 
 // The text without the markup the label would take for tags (what it counts and shows).

@@ -11,7 +11,9 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Graphic.h"
+#include "engine/log/Log.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "tests/support/ManualClock.h"
 #include "ui/root/UITools.h"
 #include "ui_widgets/masks/AlphaMask.h"
@@ -99,7 +101,7 @@ TEST_F(AlphaMaskTest, ANestedMaskIsClippedByItsEnabledOuterMask) {
     } cases[] = {{{50, 0}, {0, -50, 50, 100}}, {{300, 0}, UIAlphaMask::NoIntersectionRange}};
     for (const Case& c : cases) {
         auto* inner = Rect("Inner", {100, 100}, c.at, outer)->AddComponent<UIAlphaMask>();
-        inner->GenMaterial(material.get(), nullptr);
+        inner->GenMaterial(material.get(), static_cast<engine::Graphic*>(nullptr));
         EXPECT_EQ(inner->maskRange(), c.range) << c.at.x;
     }
     EXPECT_EQ(UIAlphaMask::NoIntersectionRange,
@@ -181,6 +183,84 @@ TEST_F(AlphaMaskTest, AParticleMaskWorksOutItsClippedRangeAndChangesNoMaterial) 
     inner->SetEnabled(true);
     EXPECT_EQ(renderer->sharedMaterials[0].Get(), material.get());
     EXPECT_TRUE(material->shaderKeywords().empty());
+}
+
+TEST_F(AlphaMaskTest, LabelsAreMaskedThroughTheirFontMaterialAndRestoredWithIt) {
+    auto* root = Rect("Mask", {100, 100});
+    auto* mask = root->AddComponent<UIAlphaMask>();
+    auto* itemGo = Rect("Item", {10, 10}, {0, 0}, root);
+    itemGo->SetActive(false);
+    auto* item = itemGo->AddComponent<UIAlphaMaskItem>();
+    item->DelayEnableRefresh = false;
+    auto* label = Rect("Name", {10, 10}, {0, 0}, itemGo)->AddComponent<engine::RichText>();
+    label->fontSharedMaterial = engine::Handle<engine::Material>(material.get());
+    engine::UiImage* img = Image(itemGo, material.get());
+
+    itemGo->SetActive(true);
+    engine::Material* copy = label->fontSharedMaterial.Get();
+    ASSERT_NE(copy, material.get());
+    EXPECT_TRUE(copy->IsKeywordEnabled(UIAlphaMask::Keyword));
+    EXPECT_EQ(img->material.Get(), copy) << "one copy per source material, labels included";
+    itemGo->SetActive(false);
+    EXPECT_EQ(label->fontSharedMaterial.Get(), material.get());
+
+    // Set by hand, a label needs a material; disabling the mask restores it too.
+    engine::ScopedLogCapture log;
+    mask->SetGraphicMaterial(label, nullptr);
+    EXPECT_EQ(log->Count(engine::LogLevel::Error), 1u);
+    EXPECT_EQ(label->fontSharedMaterial.Get(), material.get());
+    itemGo->SetActive(true);
+    mask->SetEnabled(false);
+    EXPECT_EQ(label->fontSharedMaterial.Get(), material.get());
+    EXPECT_EQ(img->material.Get(), material.get());
+}
+
+TEST_F(AlphaMaskTest, AFirstLabelWithoutFontMaterialStopsTheItemsRegistration) {
+    auto* root = Rect("Mask", {100, 100});
+    root->AddComponent<UIAlphaMask>();
+    auto* itemGo = Rect("Item", {10, 10}, {0, 0}, root);
+    itemGo->SetActive(false);
+    itemGo->AddComponent<UIAlphaMaskItem>()->DelayEnableRefresh = false;
+    Rect("Title", {10, 10}, {0, 0}, itemGo)->AddComponent<engine::RichText>();
+    engine::UiImage* img = Image(itemGo, material.get());
+    auto* fx = SceneObject::Create("Fx", itemGo->transform());
+    fx->AddComponent<engine::ParticleSystem>();
+    auto* renderer = fx->AddComponent<engine::ParticleSystemRenderer>();
+    renderer->sharedMaterials = {engine::Handle<engine::Material>(material.get())};
+
+    engine::ScopedLogCapture log;
+    itemGo->SetActive(true);
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "UIAlphaMaskItem txt:Title fontSharedMaterial is null"));
+    EXPECT_EQ(img->material.Get(), material.get());
+    EXPECT_FALSE(renderer->materials()[0]->IsKeywordEnabled(UIAlphaMask::Keyword));
+}
+
+TEST_F(AlphaMaskTest, ARecordedSubMeshIsMaskedWhenItReportsAChange) {
+    auto* root = Rect("Mask", {100, 100});
+    root->AddComponent<UIAlphaMask>();
+    auto* itemGo = Rect("Item", {10, 10}, {0, 0}, root);
+    itemGo->SetActive(false);
+    auto* item = itemGo->AddComponent<UIAlphaMaskItem>();
+    item->DelayEnableRefresh = false;
+    itemGo->SetActive(true);
+    // Made after the item's refresh: its creation notice finds it unrecorded.
+    auto* sub = Rect("Sprites", {10, 10}, {0, 0}, itemGo)->AddComponent<engine::RichTextSubMesh>();
+    sub->sharedMaterial = engine::Handle<engine::Material>(material.get());
+    auto* stray = Rect("Stray", {10, 10}, {0, 0}, root)->AddComponent<engine::RichTextSubMesh>();
+    stray->sharedMaterial = engine::Handle<engine::Material>(material.get());
+    EXPECT_EQ(sub->material.Get(), nullptr);
+
+    item->Refresh();
+    EXPECT_EQ(sub->material.Get(), nullptr) << "a refresh only records it";
+    sub->NotifyChanged();
+    stray->NotifyChanged();
+    ASSERT_NE(sub->material.Get(), nullptr);
+    EXPECT_TRUE(sub->material->IsKeywordEnabled(UIAlphaMask::Keyword));
+    EXPECT_EQ(stray->material.Get(), nullptr) << "not recorded by the item";
+    itemGo->SetActive(false);
+    sub->material = {};
+    sub->NotifyChanged();
+    EXPECT_EQ(sub->material.Get(), nullptr) << "a disabled item listens no more";
 }
 
 }  // namespace

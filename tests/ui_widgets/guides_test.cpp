@@ -327,7 +327,8 @@ TEST_F(RedMarkerTest, ClearAndDestructionDropADynamicIdAndTheExtensionId) {
 TEST(GuideComponents, TemplatesCarryTheAuthoredFields) {
     engine::ComponentRegistry registry;
     RegisterGuideComponents(registry);
-    for (const char* name : {"EventPass", "RedMarker"}) EXPECT_NE(registry.Find(name), nullptr) << name;
+    for (const char* name : {"EventPass", "RedMarker", "EventForward", "TutorialCircle", "TutorialHelper"})
+        EXPECT_NE(registry.Find(name), nullptr) << name;
 }
 
 }  // namespace

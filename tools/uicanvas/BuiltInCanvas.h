@@ -11,6 +11,7 @@ class BuiltInCanvas {
 public:
     // Registers the interface component types, restores the template and enters it among the built-in
     // resources; an already registered live template is kept. nullptr (logged) when it cannot be read.
+    // Also enters the effect clipping mask's stencil material ("Material/UI_PSMask") when it is missing.
     static engine::SceneObject* Register();
     // The template's text.
     static const char* Json();

@@ -5,6 +5,7 @@
 #include "ui/root/SortingLayerController.h"
 #include "ui/root/UIAdapter.h"
 #include "ui/root/UIButtonHelper.h"
+#include "ui/root/YarvEffectMask.h"
 
 namespace YarvGame {
 
@@ -45,6 +46,8 @@ void RegisterRootComponents(engine::ComponentRegistry& r) {
     Add<AdjustVideo>(r, "AdjustVideo");
     Add<UIScreenAdapter>(r, "UIScreenAdapter");
     Add<UIButtonHelper>(r, "UIButtonHelper");
+    Add<YarvEffectMask>(r, "YarvEffectMask").fields["effectStencilOffset"] =
+        Field<YarvEffectMask, double>([](YarvEffectMask& m, double v) { m.effectStencilOffset = int32_t(v); });
     RegisterSortingLayerComponents(r);
 }
 

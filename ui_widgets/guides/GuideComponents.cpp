@@ -4,6 +4,7 @@
 
 #include "engine/assets/FieldSetters.h"
 #include "ui_widgets/guides/RedMarker.h"
+#include "ui_widgets/guides/TutorialHelper.h"
 
 namespace YarvGame::UI {
 
@@ -15,6 +16,16 @@ void RegisterGuideComponents(engine::ComponentRegistry& r) {
     pass["enableDrag"] = Member(&EventPass::enableDrag);
     pass["enableEndDrag"] = Member(&EventPass::enableEndDrag);
     pass["enablePointerClick"] = Member(&EventPass::enablePointerClick);
+    auto& forward = Add<EventForward>(r, "EventForward").fields;
+    forward["EventType"] = Member(&EventForward::EventType);
+    forward["AlwaydForward"] = Member(&EventForward::AlwaydForward);
+    forward["PressTime"] = Member(&EventForward::PressTime);
+    auto& circle = Add<TutorialCircle>(r, "TutorialCircle").fields;
+    circle["IsHollowEvent"] = Member(&TutorialCircle::IsHollowEvent);
+    circle["MaxRadius"] = Member(&TutorialCircle::MaxRadius);
+    circle["AnimTime"] = Member(&TutorialCircle::AnimTime);
+    // Its references are set on the panel template and kept by copies.
+    Add<TutorialHelper>(r, "TutorialHelper");
     auto& marker = Add<RedMarker>(r, "RedMarker").fields;
     marker["markType"] = Member(&RedMarker::markType);
     marker["markID"] = Member(&RedMarker::markID);

@@ -80,7 +80,12 @@ engine::Material* UIAlphaMask::GenMaterial(engine::Material* curMat, engine::Gra
     return _GenMaterial(curMat);
 }
 
-bool UIAlphaMask::Covers(const engine::Graphic* graphic) const {
+engine::Material* UIAlphaMask::GenMaterial(engine::Material* curMat, engine::RichText* label) {
+    if (label && !Contains(_childrenLabels, label)) _childrenLabels.emplace_back(label);
+    return _GenMaterial(curMat);
+}
+
+bool UIAlphaMask::Covers(const engine::Component* graphic) const {
     for (engine::Transform* t = graphic->transform(); t; t = t->parent())
         if (t == transform()) return true;
     return false;
@@ -92,17 +97,34 @@ void UIAlphaMask::SetGraphicMaterial(engine::Graphic* graphic, engine::Material*
     graphic->material = engine::Handle<engine::Material>(_GenMaterial(source));
 }
 
-void UIAlphaMask::ResetGraphMat(engine::Graphic* graphic) {
-    if (!graphic) return;
-    engine::Material* current = graphic->material.Get();
-    if (!current) return;
-    for (auto& [source, copy] : _materials) {
-        if (copy != current) continue;
-        engine::Material* back = source.Get();
-        graphic->material = back == engine::Graphic::defaultGraphicMaterial() ? engine::Handle<engine::Material>()
-                                                                              : engine::Handle<engine::Material>(back);
+void UIAlphaMask::SetGraphicMaterial(engine::RichText* label, engine::Material* mat) {
+    if (!label || !Covers(label)) return;
+    if (!mat) {
+        engine::Log::Error("【UIAlphaMask】" + label->sceneObject()->name() + " rich-text material must not be null");
         return;
     }
+    label->fontSharedMaterial = engine::Handle<engine::Material>(_GenMaterial(mat));
+}
+
+engine::Material* UIAlphaMask::SourceOf(const engine::Material* current) const {
+    if (!current) return nullptr;
+    for (const auto& [source, copy] : _materials)
+        if (copy == current) return source.Get();
+    return nullptr;
+}
+
+void UIAlphaMask::ResetGraphMat(engine::Graphic* graphic) {
+    if (!graphic) return;
+    engine::Material* back = SourceOf(graphic->material.Get());
+    if (!back) return;
+    graphic->material = back == engine::Graphic::defaultGraphicMaterial() ? engine::Handle<engine::Material>()
+                                                                          : engine::Handle<engine::Material>(back);
+}
+
+void UIAlphaMask::ResetGraphMat(engine::RichText* label) {
+    if (!label) return;
+    if (engine::Material* back = SourceOf(label->fontSharedMaterial.Get()))
+        label->fontSharedMaterial = engine::Handle<engine::Material>(back);
 }
 
 void UIAlphaMask::AddRender(engine::Renderer* renderer) {
@@ -128,6 +150,8 @@ void UIAlphaMask::RemoveRender(engine::Renderer* renderer) {
 void UIAlphaMask::OnDisable() {
     for (auto& g : _childrenGrahpics) ResetGraphMat(g.Get());
     _childrenGrahpics.clear();
+    for (auto& l : _childrenLabels) ResetGraphMat(l.Get());
+    _childrenLabels.clear();
     for (auto& r : _childrenRenders)
         if (engine::Renderer* renderer = r.Get())
             for (auto& m : renderer->materials())
@@ -155,6 +179,12 @@ void ParticleSystemMask::Start() {
 
 void UIAlphaMaskItem::OnEnable() {
     StopRoutine(pending_);
+    if (!subMeshListener_) {
+        engine::Handle<UIAlphaMaskItem> self(this);
+        subMeshListener_ = engine::RichText::SubMeshChanged().AddListener([self](engine::RichTextSubMesh* sub) {
+            if (UIAlphaMaskItem* item = self.Get()) item->OnSubMeshChanged(sub);
+        });
+    }
     if (DelayEnableRefresh)
         pending_ = StartRoutine(RefreshLater(engine::Handle<UIAlphaMaskItem>(this)));
     else
@@ -169,14 +199,27 @@ engine::Routine UIAlphaMaskItem::RefreshLater(engine::Handle<UIAlphaMaskItem> se
 void UIAlphaMaskItem::OnDisable() {
     StopRoutine(pending_);
     _Clear();
+    if (subMeshListener_) engine::RichText::SubMeshChanged().RemoveListener(subMeshListener_);
+    subMeshListener_ = 0;
+    subMeshDic.clear();
+}
+
+void UIAlphaMaskItem::OnSubMeshChanged(engine::RichTextSubMesh* subMesh) {
+    UIAlphaMask* mask = _alphaMask.Get();
+    if (!mask || !subMesh) return;
+    auto it = subMeshDic.find(subMesh->GetInstanceID());
+    if (it == subMeshDic.end() || it->second.Get() != subMesh) return;
+    subMesh->material = engine::Handle<engine::Material>(mask->GenMaterial(subMesh->sharedMaterial.Get(), subMesh));
 }
 
 void UIAlphaMaskItem::_Clear() {
     if (UIAlphaMask* mask = _alphaMask.Get()) {
         for (auto& g : _childrenGrahpics) mask->ResetGraphMat(g.Get());
+        for (auto& l : _childrenLabels) mask->ResetGraphMat(l.Get());
         for (auto& r : _childrenParticles) mask->RemoveRender(r.Get());
     }
     _childrenGrahpics.clear();
+    _childrenLabels.clear();
     _childrenParticles.clear();
 }
 
@@ -184,16 +227,30 @@ void UIAlphaMaskItem::_Refresh() {
     _Clear();
     if (_childrenGrahpics.capacity() == 0) _childrenGrahpics.reserve(16);
     if (_childrenParticles.capacity() == 0) _childrenParticles.reserve(16);
-    std::vector<engine::Graphic*> graphics;
-    sceneObject()->GetComponentsInChildren(graphics, true);
+    // Graphics and labels in one pass, so that they are taken in the order they come in the tree.
+    std::vector<engine::Component*> components;
+    sceneObject()->GetComponentsInChildren(components, true);
     std::vector<engine::ParticleSystem*> particles;
     sceneObject()->GetComponentsInChildren(particles, true);
     UIAlphaMask* mask = sceneObject()->GetComponentInParent<UIAlphaMask>();
     _alphaMask = engine::Handle<UIAlphaMask>(mask);
     if (!mask) return;
-    for (engine::Graphic* g : graphics) {
-        _childrenGrahpics.emplace_back(g);
-        g->material = engine::Handle<engine::Material>(mask->GenMaterial(g->materialForRendering(), g));
+    for (engine::Component* c : components) {
+        if (auto* label = dynamic_cast<engine::RichText*>(c); label && !dynamic_cast<engine::RichText3D*>(c)) {
+            engine::Material* font = label->fontSharedMaterial.Get();
+            if (!font) {
+                engine::Log::Warning("UIAlphaMaskItem txt:" + label->sceneObject()->name() +
+                                     " fontSharedMaterial is null");
+                return;
+            }
+            _childrenLabels.emplace_back(label);
+            label->fontSharedMaterial = engine::Handle<engine::Material>(mask->GenMaterial(font, label));
+        } else if (auto* sub = dynamic_cast<engine::RichTextSubMesh*>(c)) {
+            subMeshDic[sub->GetInstanceID()] = engine::Handle<engine::RichTextSubMesh>(sub);
+        } else if (auto* g = dynamic_cast<engine::Graphic*>(c)) {
+            _childrenGrahpics.emplace_back(g);
+            g->material = engine::Handle<engine::Material>(mask->GenMaterial(g->materialForRendering(), g));
+        }
     }
     for (engine::ParticleSystem* p : particles) {
         auto* renderer = p->sceneObject()->GetComponent<engine::ParticleSystemRenderer>();
@@ -225,12 +282,19 @@ YARV_LUA_PUBLISH(YarvGame_UI_UIAlphaMask) {
         .Field("MaskTex", &UIAlphaMask::MaskTex)
         .Field("MaskUVBorderLimit", &UIAlphaMask::MaskUVBorderLimit)
         .Field("DelayEnableRefresh", &UIAlphaMask::DelayEnableRefresh)
-        .Method("SetGraphicMaterial", &UIAlphaMask::SetGraphicMaterial)
-        .Method("GenMaterial", &UIAlphaMask::GenMaterial)
+        .Method("SetGraphicMaterial", static_cast<void (UIAlphaMask::*)(engine::Graphic*, engine::Material*)>(
+                                          &UIAlphaMask::SetGraphicMaterial))
+        .Method("SetGraphicMaterial", static_cast<void (UIAlphaMask::*)(engine::RichText*, engine::Material*)>(
+                                          &UIAlphaMask::SetGraphicMaterial))
+        .Method("GenMaterial", static_cast<engine::Material* (UIAlphaMask::*)(engine::Material*, engine::Graphic*)>(
+                                   &UIAlphaMask::GenMaterial))
+        .Method("GenMaterial", static_cast<engine::Material* (UIAlphaMask::*)(engine::Material*, engine::RichText*)>(
+                                   &UIAlphaMask::GenMaterial))
         .Method("AddRender", &UIAlphaMask::AddRender)
         .Method("RemoveRender", &UIAlphaMask::RemoveRender)
         .Method("RefreshMask", &UIAlphaMask::RefreshMask)
-        .Method("ResetGraphMat", &UIAlphaMask::ResetGraphMat)
+        .Method("ResetGraphMat", static_cast<void (UIAlphaMask::*)(engine::Graphic*)>(&UIAlphaMask::ResetGraphMat))
+        .Method("ResetGraphMat", static_cast<void (UIAlphaMask::*)(engine::RichText*)>(&UIAlphaMask::ResetGraphMat))
         .StaticProperty("NoIntersectionRange", [] { return UIAlphaMask::NoIntersectionRange; });
 }
 

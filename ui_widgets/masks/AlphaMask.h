@@ -3,7 +3,9 @@
 // Graphics draw with a masked copy of their material (one copy per source material, owned by the mask),
 // particle renderers with their own material instance switched to the mask's keyword.
 
+#include <cstdint>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "engine/routine/Routine.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "ui/root/UiServices.h"
 #include "ui_widgets/masks/MaskRange.h"
 
@@ -48,11 +51,15 @@ public:
     UIAlphaMask& operator=(const UIAlphaMask&) = delete;
 
     void SetGraphicMaterial(engine::Graphic* graphic, engine::Material* mat) override;
+    // A rich-text label draws with its font material: that one is masked (a label needs a material).
+    void SetGraphicMaterial(engine::RichText* label, engine::Material* mat);
     engine::Material* GenMaterial(engine::Material* curMat, engine::Graphic* graphic);
+    engine::Material* GenMaterial(engine::Material* curMat, engine::RichText* label);
     void AddRender(engine::Renderer* renderer);
     void RemoveRender(engine::Renderer* renderer);
     void RefreshMask() {}
     void ResetGraphMat(engine::Graphic* graphic);
+    void ResetGraphMat(engine::RichText* label);
 
     const glm::vec4& maskRange() const { return _maskRange; }
     float maskTexScaleX() const { return _maskTexScaleX; }
@@ -70,13 +77,16 @@ private:
     engine::Material* _GenMaterial(engine::Material* curMat);
     void _CalcMaskRange(bool force);
     void _SetMaterialParam(engine::Material* mat) const;
-    bool Covers(const engine::Graphic* graphic) const;
+    bool Covers(const engine::Component* graphic) const;
+    // The entry whose masked copy is `current`, or none.
+    engine::Material* SourceOf(const engine::Material* current) const;
 
     engine::RectTransform* _rectTrans = nullptr;
     // Source material -> its masked copy.
     std::vector<std::pair<engine::Handle<engine::Material>, engine::Material*>> _materials;
     std::vector<engine::Handle<engine::Renderer>> _childrenRenders;
     std::vector<engine::Handle<engine::Graphic>> _childrenGrahpics;
+    std::vector<engine::Handle<engine::RichText>> _childrenLabels;
     glm::vec4 _maskRange{0.0f};
     float _maskTexScaleX = 1.0f;
     float _maskTexScaleY = 1.0f;
@@ -116,14 +126,23 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    // A copy shares no registration with its source.
+    UIAlphaMaskItem() = default;
+    UIAlphaMaskItem(const UIAlphaMaskItem& other)
+        : engine::Component(other), DelayEnableRefresh(other.DelayEnableRefresh) {}
+    UIAlphaMaskItem& operator=(const UIAlphaMaskItem&) = delete;
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<UIAlphaMaskItem>(*this); }
 
 private:
     void _Refresh();
     void _Clear();
+    void OnSubMeshChanged(engine::RichTextSubMesh* subMesh);
     static engine::Routine RefreshLater(engine::Handle<UIAlphaMaskItem> self);
 
     std::vector<engine::Handle<engine::Graphic>> _childrenGrahpics;
+    std::vector<engine::Handle<engine::RichText>> _childrenLabels;
+    std::unordered_map<int32_t, engine::Handle<engine::RichTextSubMesh>> subMeshDic;
+    uint32_t subMeshListener_ = 0;
     std::vector<engine::Handle<engine::Renderer>> _childrenParticles;
     engine::Handle<UIAlphaMask> _alphaMask;
     engine::RoutineHandle pending_;

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <glm/gtc/epsilon.hpp>
@@ -45,6 +47,10 @@ TEST_F(Hierarchy, FindByNameAndPath) {
         {"T", nullptr},    {"A/B/", nullptr}, {"A//C", nullptr}, {"", nullptr},  {"Q", nullptr},
     };
     for (const Case& k : cases) EXPECT_EQ(SceneObject::Find(k.query), k.expected) << k.query;
+    // Asked to, the search takes inactive scene objects as well, never templates.
+    for (const char* q : {"D", "A/D", "/A/D"}) EXPECT_EQ(SceneObject::Find(q, true), d) << q;
+    EXPECT_EQ(SceneObject::Find("T", true), nullptr);
+    EXPECT_EQ(SceneObject::Find("C", true), abc);
 
     // Relative paths from a transform include inactive children.
     EXPECT_EQ(a->transform()->Find("B/C"), abc->transform());
@@ -332,6 +338,47 @@ TEST_F(Hierarchy, HideFlagsCombineAsStoredAssetsKnowThem) {
     EXPECT_TRUE(HasFlag(HideFlags::HideAndDontSave, HideFlags::DontSave));
     EXPECT_TRUE(HasFlag(HideFlags::HideAndDontSave, HideFlags::HideInHierarchy));
     EXPECT_FALSE(HasFlag(HideFlags::DontSave, HideFlags::HideInInspector));
+}
+
+TEST_F(Hierarchy, TheChangedFlagIsSetByAnyPoseOrParentChangeAlongTheChainUntilCleared) {
+    SceneObject* a = SceneObject::Create("a");
+    SceneObject* b = SceneObject::Create("b", a->transform());
+    SceneObject* other = SceneObject::Create("other");
+    Transform* t = b->transform();
+    EXPECT_TRUE(t->hasChanged()) << "a new transform starts changed";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"own position",
+         [&] {
+             t->SetLocalPosition({1, 0, 0});
+         }},
+        {"own world rotation",
+         [&] {
+             t->SetEulerAngles({0, 30, 0});
+         }},
+        {"own scale",
+         [&] {
+             t->SetLocalScale({2, 2, 2});
+         }},
+        {"parent position",
+         [&] {
+             a->transform()->SetPosition({0, 5, 0});
+         }},
+        {"new parent", [&] { t->SetParent(other->transform()); }},
+        {"set by hand", [&] { t->SetHasChanged(true); }},
+    };
+    for (const Case& c : cases) {
+        t->SetHasChanged(false);
+        EXPECT_FALSE(t->hasChanged()) << c.what;
+        c.change();
+        EXPECT_TRUE(t->hasChanged()) << c.what;
+    }
+    t->SetHasChanged(false);
+    a->transform()->SetPosition({9, 9, 9});
+    EXPECT_FALSE(t->hasChanged()) << "a former parent no longer counts";
 }
 
 }  // namespace

@@ -69,3 +69,26 @@ TEST_F(InvokeTest, CancelByNameOrAllAndDestructionDropCalls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InvokeTest, ARepeatingCallRunsAtItsRateUntilItCancelsItself) {
+    engine::Invoker::InvokeRepeating(*host, "Tick", 1.0f, 0.5f, [this] {
+        calls.push_back("Tick");
+        if (calls.size() == 3) engine::Invoker::CancelInvoke(*host, "Tick");
+    });
+    Frame(0.75f);
+    EXPECT_TRUE(calls.empty());
+    Frame(0.25f);  // 1.0
+    Frame(0.25f);
+    EXPECT_EQ(calls.size(), 1u);
+    Frame(0.25f);  // 1.5
+    EXPECT_EQ(calls.size(), 2u);
+    Frame(2.0f);  // one run per due frame, however long it was
+    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_FALSE(engine::Invoker::IsInvoking(*host, "Tick"));
+    Frame(2.0f);
+    EXPECT_EQ(calls.size(), 3u);
+}
+
+}  // namespace
