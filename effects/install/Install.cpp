@@ -7,6 +7,7 @@
 #include "effects/ui/UiEffectComponents.h"
 #include "effects/ui_glitch/UIGlitchEffects.h"
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/particles/ParticleComponents.h"
 #include "host/frame/FrameServices.h"
 #include "host/teardown/GameManagerReset.h"
 
@@ -17,6 +18,7 @@ void Install() {
     YarvGame::Effects::RegisterUiEffectComponents(registry);
     YarvGame::Effects::RegisterMotionComponents(registry);
     YarvGame::UI::Effect::RegisterGlitchComponents(registry);
+    engine::RegisterParticleComponents(registry);
     YarvGame::Effects::ParticleSystemPlayer::RegisterComponent(registry);
     YarvGame::Effects::ParticleSystemSerializationTester::RegisterComponent(registry);
     LuaFramework::FrameServices::createClickEffect.Fill(&YarvGame::Effects::UIClickEffect::Create);

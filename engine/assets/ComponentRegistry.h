@@ -21,9 +21,22 @@ namespace engine {
 
 struct FieldList;
 struct FieldRecord;
+class Object;
 
-// One saved field value: the simple kinds a template may carry, and lists and nested records of them.
-using FieldValue = std::variant<bool, double, std::string, glm::vec2, glm::vec3, glm::vec4, FieldList, FieldRecord>;
+// A saved reference to an object of the same template: a node (`{"$node": "path/below/root"}`, its
+// transform) or one of the template's materials (`{"$material": "name"}`). The template reader hands it to
+// setters already resolved; `object` is never null there.
+struct ObjectReference {
+    enum class Kind { Node, Material };
+    Kind kind = Kind::Node;
+    std::string name;
+    Object* object = nullptr;
+};
+
+// One saved field value: the simple kinds a template may carry, lists and nested records of them, and
+// references to the template's own objects.
+using FieldValue =
+    std::variant<bool, double, std::string, glm::vec2, glm::vec3, glm::vec4, FieldList, FieldRecord, ObjectReference>;
 
 struct FieldList {
     std::vector<FieldValue> items;

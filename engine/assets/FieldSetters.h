@@ -12,6 +12,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/common/Color.h"
+#include "engine/core/Object.h"
 
 namespace engine::fields {
 
@@ -113,6 +114,38 @@ MemberSetter<O> ListOf(std::vector<E> O::*field, Members<E> members) {
         items.reserve(list->items.size());
         for (const auto& item : list->items)
             if (!ApplyRecord(items.emplace_back(), item, members)) return false;
+        o.*field = std::move(items);
+        return true;
+    };
+}
+
+// A member pointing at an object of the template (see ObjectReference); refuses a reference to an object of
+// another kind (a material where a node belongs).
+template <class O, class X>
+MemberSetter<O> Ref(Handle<X> O::*field) {
+    return [field](O& o, const FieldValue& value) {
+        auto* ref = std::get_if<ObjectReference>(&value);
+        X* object = ref ? dynamic_cast<X*>(ref->object) : nullptr;
+        if (!object) return false;
+        o.*field = Handle<X>(object);
+        return true;
+    };
+}
+
+// A list of such references; the saved list replaces the member's elements.
+template <class O, class X>
+MemberSetter<O> RefList(std::vector<Handle<X>> O::*field) {
+    return [field](O& o, const FieldValue& value) {
+        auto* list = std::get_if<FieldList>(&value);
+        if (!list) return false;
+        std::vector<Handle<X>> items;
+        items.reserve(list->items.size());
+        for (const auto& item : list->items) {
+            auto* ref = std::get_if<ObjectReference>(&item);
+            X* object = ref ? dynamic_cast<X*>(ref->object) : nullptr;
+            if (!object) return false;
+            items.emplace_back(object);
+        }
         o.*field = std::move(items);
         return true;
     };

@@ -1,11 +1,15 @@
 #include "engine/assets/TemplateFormat.h"
 
+#include <map>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <fmt/format.h>
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/AssetTypes.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -38,7 +42,19 @@ bool AllNumbers(const json& v) {
     return true;
 }
 
-FieldValue FieldOf(const json& v, const std::string& where, int depth) {
+// A one-key record {"$node": text} or {"$material": text} inside a template; other formats have no objects
+// to point at and read it as a record.
+bool ReferenceOf(const json& v, ObjectReference& out) {
+    if (v.size() != 1) return false;
+    auto it = v.begin();
+    if (it.key() != "$node" && it.key() != "$material") return false;
+    if (!it.value().is_string()) return false;
+    out.kind = it.key() == "$node" ? ObjectReference::Kind::Node : ObjectReference::Kind::Material;
+    out.name = it.value().get<std::string>();
+    return true;
+}
+
+FieldValue FieldOf(const json& v, const std::string& where, int depth, bool references) {
     if (depth > 32) Fail(where, "the field value is nested too deeply");
     if (v.is_boolean()) return v.get<bool>();
     if (v.is_number()) return v.get<double>();
@@ -55,13 +71,14 @@ FieldValue FieldOf(const json& v, const std::string& where, int depth) {
         FieldList list;
         list.items.reserve(v.size());
         for (size_t i = 0; i < v.size(); ++i)
-            list.items.push_back(FieldOf(v[i], fmt::format("{}[{}]", where, i), depth + 1));
+            list.items.push_back(FieldOf(v[i], fmt::format("{}[{}]", where, i), depth + 1, references));
         return list;
     }
     if (v.is_object()) {
+        if (ObjectReference ref; references && ReferenceOf(v, ref)) return ref;
         FieldRecord record;
         for (auto it = v.begin(); it != v.end(); ++it)
-            record.fields.emplace_back(it.key(), FieldOf(it.value(), where + "/" + it.key(), depth + 1));
+            record.fields.emplace_back(it.key(), FieldOf(it.value(), where + "/" + it.key(), depth + 1, references));
         return record;
     }
     Fail(where, "a field value must be a bool, a number, a text, a vector of 2 to 4 numbers, a list or a record");
@@ -77,7 +94,89 @@ const json* Member(const json& node, const char* key, json::value_t kind, const 
     return &*it;
 }
 
-void AddComponents(SceneObject& object, const json& list, const ComponentRegistry& registry, const std::string& where) {
+bool HasReference(const FieldValue& value) {
+    if (std::holds_alternative<ObjectReference>(value)) return true;
+    if (auto* list = std::get_if<FieldList>(&value)) {
+        for (const auto& item : list->items)
+            if (HasReference(item)) return true;
+    } else if (auto* record = std::get_if<FieldRecord>(&value)) {
+        for (const auto& [name, item] : record->fields)
+            if (HasReference(item)) return true;
+    }
+    return false;
+}
+
+// Materials live as long as the process, as a loaded bundle's would: copies of the template and whatever the
+// scripts handed them to keep pointing at them after the template goes.
+std::vector<std::unique_ptr<Material>>& TemplateMaterials() {
+    static auto* materials = new std::vector<std::unique_ptr<Material>>();
+    return *materials;
+}
+
+// What one restore gathers: the template's materials by name and the fields that name objects, set once
+// the whole tree exists (a reference may name a node further down).
+struct Restore {
+    const ComponentRegistry& registry;
+    std::map<std::string, Material*, std::less<>> materials;
+    struct Pending {
+        Component* component;
+        std::string type, field, where;
+        FieldValue value;
+    };
+    std::vector<Pending> pending;
+};
+
+void ApplyField(const ComponentRegistry::Type& entry, Component& made, const std::string& typeName,
+                const std::string& name, const FieldValue& value, const std::string& at) {
+    auto setter = entry.fields.find(name);
+    if (setter == entry.fields.end()) {
+        Log::WarningF("template {}: component \"{}\" has no field \"{}\"; skipped", at, typeName, name);
+    } else if (!setter->second(made, value)) {
+        Log::WarningF("template {}: field \"{}\" of component \"{}\" does not take that kind of value; skipped", at,
+                      name, typeName);
+    }
+}
+
+void Resolve(FieldValue& value, Transform& root, const Restore& restore, const std::string& where) {
+    if (auto* ref = std::get_if<ObjectReference>(&value)) {
+        if (ref->kind == ObjectReference::Kind::Node) {
+            // The empty path is the root itself.
+            ref->object = ref->name.empty() ? &root : root.Find(ref->name);
+            if (!ref->object) Fail(where, fmt::format("no node \"{}\" in the template", ref->name));
+        } else {
+            auto it = restore.materials.find(ref->name);
+            if (it == restore.materials.end())
+                Fail(where, fmt::format("no material \"{}\" in the template", ref->name));
+            ref->object = it->second;
+        }
+    } else if (auto* list = std::get_if<FieldList>(&value)) {
+        for (auto& item : list->items) Resolve(item, root, restore, where);
+    } else if (auto* record = std::get_if<FieldRecord>(&value)) {
+        for (auto& [name, item] : record->fields) Resolve(item, root, restore, where);
+    }
+}
+
+void ReadMaterials(const json& doc, Restore& restore) {
+    auto it = doc.find("materials");
+    if (it == doc.end()) return;
+    if (!it->is_array()) Fail("/materials", "must be an array");
+    for (size_t i = 0; i < it->size(); ++i) {
+        const json& m = (*it)[i];
+        std::string at = fmt::format("/materials[{}]", i);
+        if (!m.is_object()) Fail(at, "a material must be an object");
+        const json* name = Member(m, "name", json::value_t::string, "a text", at);
+        if (!name) Fail(at, "a material needs a \"name\"");
+        const json* queue = Member(m, "renderQueue", json::value_t::number_integer, "a whole number", at);
+        std::string n = name->get<std::string>();
+        if (restore.materials.count(n)) Fail(at, fmt::format("a second material \"{}\"", n));
+        auto made = Material::Create(n, nullptr, queue ? queue->get<int32_t>() : -1);
+        restore.materials.emplace(n, made.get());
+        TemplateMaterials().push_back(std::move(made));
+    }
+}
+
+void AddComponents(SceneObject& object, const json& list, Restore& restore, const std::string& where) {
+    const ComponentRegistry& registry = restore.registry;
     for (size_t i = 0; i < list.size(); ++i) {
         const json& c = list[i];
         std::string at = fmt::format("{}/components[{}]", where, i);
@@ -91,7 +190,7 @@ void AddComponents(SceneObject& object, const json& list, const ComponentRegistr
         std::vector<std::pair<std::string, FieldValue>> values;
         if (fields) {
             for (auto it = fields->begin(); it != fields->end(); ++it)
-                values.emplace_back(it.key(), FieldOf(it.value(), at + "/" + it.key(), 0));
+                values.emplace_back(it.key(), FieldOf(it.value(), at + "/" + it.key(), 0, true));
         }
         if (!entry) {
             Log::WarningF("template {}: unknown component type \"{}\" skipped", at, typeName);
@@ -99,20 +198,20 @@ void AddComponents(SceneObject& object, const json& list, const ComponentRegistr
         }
         std::unique_ptr<Component> made = entry->factory ? entry->factory() : nullptr;
         if (!made) Fail(at, fmt::format("component type \"{}\" made no component", typeName));
-        for (const auto& [name, value] : values) {
-            auto setter = entry->fields.find(name);
-            if (setter == entry->fields.end()) {
-                Log::WarningF("template {}: component \"{}\" has no field \"{}\"; skipped", at, typeName, name);
-            } else if (!setter->second(*made, value)) {
-                Log::WarningF("template {}: field \"{}\" of component \"{}\" does not take that kind of value; skipped",
-                              at, name, typeName);
-            }
+        Component* component = made.get();
+        std::vector<Restore::Pending> later;
+        for (auto& [name, value] : values) {
+            if (HasReference(value))
+                later.push_back({component, typeName, name, at, std::move(value)});
+            else
+                ApplyField(*entry, *made, typeName, name, value, at);
         }
         if (!object.AddComponent(std::move(made))) Fail(at, "the component could not be attached");
+        for (auto& p : later) restore.pending.push_back(std::move(p));
     }
 }
 
-void Fill(SceneObject& object, const json& node, const ComponentRegistry& registry, const std::string& where) {
+void Fill(SceneObject& object, const json& node, Restore& registry, const std::string& where) {
     if (const json* tag = Member(node, "tag", json::value_t::string, "a text", where))
         object.SetTag(tag->get<std::string>());
     if (const json* layer = Member(node, "layer", json::value_t::number_integer, "a whole number", where)) {
@@ -141,8 +240,7 @@ std::string NameOf(const json& node, const std::string& where) {
     return name->get<std::string>();
 }
 
-void Build(SceneObject& object, const json& node, const ComponentRegistry& registry, const std::string& where,
-           int depth) {
+void Build(SceneObject& object, const json& node, Restore& registry, const std::string& where, int depth) {
     if (depth > 256) Fail(where, "the tree is nested too deeply");
     Fill(object, node, registry, where);
     const json* children = Member(node, "children", json::value_t::array, "an array", where);
@@ -157,7 +255,9 @@ void Build(SceneObject& object, const json& node, const ComponentRegistry& regis
 
 }  // namespace
 
-FieldValue ReadFieldValue(const nlohmann::json& value, const std::string& where) { return FieldOf(value, where, 0); }
+FieldValue ReadFieldValue(const nlohmann::json& value, const std::string& where) {
+    return FieldOf(value, where, 0, false);
+}
 
 TemplateRestoreResult RestoreTemplate(std::string_view text, const ComponentRegistry& registry) {
     TemplateRestoreResult result;
@@ -168,8 +268,15 @@ TemplateRestoreResult RestoreTemplate(std::string_view text, const ComponentRegi
     }
     SceneObject* root = nullptr;
     try {
-        root = SceneObject::CreateTemplate(NameOf(doc, "/"));
-        Build(*root, doc, registry, "/" + root->name(), 0);
+        Restore restore{registry, {}, {}};
+        const std::string name = NameOf(doc, "/");
+        ReadMaterials(doc, restore);
+        root = SceneObject::CreateTemplate(name);
+        Build(*root, doc, restore, "/" + root->name(), 0);
+        for (auto& p : restore.pending) {
+            Resolve(p.value, *root->transform(), restore, p.where + "/" + p.field);
+            ApplyField(*restore.registry.Find(p.type), *p.component, p.type, p.field, p.value, p.where);
+        }
     } catch (const std::exception& e) {
         if (root) DestroyImmediate(root);
         result.error = std::string("bad template: ") + e.what();

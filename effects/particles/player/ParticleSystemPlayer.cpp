@@ -340,6 +340,37 @@ void ParticleSystemPlayer::OnDestroy() {
     serializeBytes.reset();
 }
 
+namespace {
+
+// Vertex streams are saved by their numbers; the tree reader takes two to four numbers for a vector.
+engine::fields::MemberSetter<ParticleSystemData> StreamList() {
+    return [](ParticleSystemData& d, const engine::FieldValue& value) {
+        std::vector<engine::ParticleSystemVertexStream> streams;
+        auto add = [&streams](float n) {
+            streams.push_back(static_cast<engine::ParticleSystemVertexStream>(int32_t(n)));
+        };
+        if (auto* v2 = std::get_if<glm::vec2>(&value)) {
+            for (int i = 0; i < 2; ++i) add((*v2)[i]);
+        } else if (auto* v3 = std::get_if<glm::vec3>(&value)) {
+            for (int i = 0; i < 3; ++i) add((*v3)[i]);
+        } else if (auto* v4 = std::get_if<glm::vec4>(&value)) {
+            for (int i = 0; i < 4; ++i) add((*v4)[i]);
+        } else if (auto* list = std::get_if<engine::FieldList>(&value)) {
+            for (const auto& item : list->items) {
+                auto* n = std::get_if<double>(&item);
+                if (!n) return false;
+                add(float(*n));
+            }
+        } else {
+            return false;
+        }
+        d.SetParticleSystemVertexStream(std::move(streams));
+        return true;
+    };
+}
+
+}  // namespace
+
 void ParticleSystemPlayer::RegisterComponent(engine::ComponentRegistry& registry) {
     using namespace engine::fields;
     using P = ParticleSystemPlayer;
@@ -348,9 +379,19 @@ void ParticleSystemPlayer::RegisterComponent(engine::ComponentRegistry& registry
     type.fields["particleData"] = Member(&P::particleData);
     type.fields["md5"] = Member(&P::md5);
     type.fields["isCanPlay"] = Member(&P::isCanPlay);
-    // Saved trees carry values, not object references: the records' places and objects are set where
-    // the effect is put together.
-    Members<D> record{{"startIndex", Value(&D::startIndex)},
+    // A record names its nodes and materials inside the effect's own tree; the rest of what it points at
+    // (meshes, sprites, colliders, force fields, the light) is set where the effect is put together.
+    Members<SubEmittersData> subEmitter{
+        {"parentNode", Ref(&SubEmittersData::parentNode)},
+        {"particleSystemSubEmitterProperties", Value(&SubEmittersData::particleSystemSubEmitterProperties)},
+        {"particleSystemSubEmitterType", Value(&SubEmittersData::particleSystemSubEmitterType)},
+        {"probability", Value(&SubEmittersData::probability)}};
+    Members<D> record{{"node", Ref(&D::node)},
+                      {"materials", RefList(&D::materials)},
+                      {"collisionTrans", RefList(&D::collisionTrans)},
+                      {"subEmittersDatas", ListOf(&D::subEmittersDatas, std::move(subEmitter))},
+                      {"streams", StreamList()},
+                      {"startIndex", Value(&D::startIndex)},
                       {"endIndex", Value(&D::endIndex)},
                       {"sortingLayerName", Value(&D::sortingLayerName)},
                       {"sortingOrder", Value(&D::sortingOrder)},

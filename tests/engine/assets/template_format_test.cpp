@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/AssetTypes.h"
 #include "engine/assets/FieldSetters.h"
 #include "engine/assets/TemplateFormat.h"
 #include "engine/core/Transform.h"
@@ -174,4 +177,95 @@ TEST(TemplateFormat, ARecordWithAValueOfTheWrongKindChangesNothing) {
     EXPECT_TRUE(bus->route.stops.empty());
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "does not take that kind of value"));
     engine::World::Reset();
+}
+
+namespace {
+
+// Points at a node and materials of its own template.
+struct Aim : engine::Component {
+    engine::Handle<engine::Transform> target;
+    std::vector<engine::Handle<engine::Material>> looks;
+    std::string label;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<Aim>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override { target = remap(target); }
+};
+
+engine::ComponentRegistry AimRegistry() {
+    using namespace engine::fields;
+    engine::ComponentRegistry r;
+    auto& t = Add<Aim>(r, "Aim");
+    t.fields["target"] = OfComponent<Aim>(Ref(&Aim::target));
+    t.fields["looks"] = OfComponent<Aim>(RefList(&Aim::looks));
+    t.fields["label"] = Member(&Aim::label);
+    return r;
+}
+
+std::string AimTree(const std::string& fields) {
+    return R"({"name":"Root","materials":[{"name":"Glow","renderQueue":3000},{"name":"Dim"}],
+        "components":[{"type":"Aim","fields":)" +
+           fields + R"(}],"children":[{"name":"Arm","children":[{"name":"Hand"}]}]})";
+}
+
+}  // namespace
+
+TEST(TemplateFormat, ReferencesNameNodesAndMaterialsOfTheTemplateAndCopiesPointAtTheirOwn) {
+    auto registry = AimRegistry();
+    // The node named lies further down than the component that names it.
+    auto r = engine::RestoreTemplate(
+        AimTree(R"({"target":{"$node":"Arm/Hand"},"looks":[{"$material":"Dim"},{"$material":"Glow"}]})"), registry);
+    ASSERT_NE(r.root, nullptr) << r.error;
+    auto* aim = r.root->GetComponent<Aim>();
+    engine::Transform* hand = r.root->transform()->Find("Arm/Hand");
+    EXPECT_EQ(aim->target.Get(), hand);
+    ASSERT_EQ(aim->looks.size(), 2u);
+    EXPECT_EQ(aim->looks[0]->name(), "Dim");
+    EXPECT_EQ(aim->looks[1]->name(), "Glow");
+    EXPECT_EQ(aim->looks[1]->renderQueue(), 3000);
+
+    engine::SceneObject* copy = engine::InstantiateObject(*r.root);
+    auto* copied = copy->GetComponent<Aim>();
+    EXPECT_EQ(copied->target.Get(), copy->transform()->Find("Arm/Hand"));
+    EXPECT_EQ(copied->looks[1].Get(), aim->looks[1].Get());  // materials are shared, as assets are
+
+    // "" names the root itself.
+    auto self = engine::RestoreTemplate(AimTree(R"({"target":{"$node":""}})"), registry);
+    ASSERT_NE(self.root, nullptr) << self.error;
+    EXPECT_EQ(self.root->GetComponent<Aim>()->target.Get(), self.root->transform());
+    engine::World::Reset();
+}
+
+TEST(TemplateFormat, BadReferencesRefuseTheTreeOrTheField) {
+    auto registry = AimRegistry();
+    struct Case {
+        const char* fields;
+        const char* error;
+    } refused[] = {
+        {R"({"target":{"$node":"Arm/Foot"}})", "no node \"Arm/Foot\""},
+        {R"({"looks":[{"$material":"Shine"}]})", "no material \"Shine\""},
+    };
+    for (const auto& c : refused) {
+        auto r = engine::RestoreTemplate(AimTree(c.fields), registry);
+        EXPECT_EQ(r.root, nullptr) << c.fields;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    }
+    auto twice = engine::RestoreTemplate(R"({"name":"R","materials":[{"name":"A"},{"name":"A"}]})", registry);
+    EXPECT_EQ(twice.root, nullptr);
+    EXPECT_NE(twice.error.find("a second material \"A\""), std::string::npos) << twice.error;
+
+    // A material where a node belongs is a value of the wrong kind: the field is skipped, the tree kept.
+    engine::ScopedLogCapture cap;
+    auto wrong = engine::RestoreTemplate(AimTree(R"({"target":{"$material":"Glow"},"label":"kept"})"), registry);
+    ASSERT_NE(wrong.root, nullptr) << wrong.error;
+    EXPECT_EQ(wrong.root->GetComponent<Aim>()->target.Get(), nullptr);
+    EXPECT_EQ(wrong.root->GetComponent<Aim>()->label, "kept");
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "field \"target\" of component \"Aim\" does not take"));
+    engine::World::Reset();
+}
+
+TEST(TemplateFormat, ARecordLikeAReferenceOutsideATemplateStaysARecord) {
+    nlohmann::json v = nlohmann::json::parse(R"({"$node":"Arm"})");
+    engine::FieldValue value = engine::ReadFieldValue(v, "clip");
+    auto* record = std::get_if<engine::FieldRecord>(&value);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->fields[0].first, "$node");
 }

@@ -1,10 +1,12 @@
 #pragma once
-// The resource module on a loader holding the two particle templates (each a root with a particle system
-// and its renderer), with helpers that make a baked effect: particle systems written into one blob, its
-// records and nodes under an effect object carrying the player.
+// The resource module on a loader holding the two particle templates as tools/ saves them, with helpers that
+// make a baked effect: particle systems written into one blob, its records and nodes under an effect object
+// carrying the player; or the saved fixture effect tools/ writes with our writer.
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include "effects/particles/player/ParticleSystemDataSerMgr.h"
 #include "effects/particles/player/ParticleSystemPlayer.h"
 #include "effects/particles/player/ParticleSystemPool.h"
+#include "engine/assets/TemplateFormat.h"
 #include "engine/core/SceneObject.h"
+#include "engine/particles/ParticleComponents.h"
 #include "engine/log/Log.h"
 #include "foundation/zip/ZipHelper.h"
 #include "tests/assets/resource/ResourceFixture.h"
@@ -33,13 +37,19 @@ protected:
     void SetUp() override {
         ResourceTest::SetUp();
         YarvGame::Battle::BattleEngine::ResetStatics();
-        for (const char* name : {kTemplate01, kTemplate02}) {
-            loader->AddTemplate(name);
-            SceneObject* t = loader->templates[name].Get();
-            auto* s = t->AddComponent<ParticleSystem>();
-            s->main.duration = name == std::string(kTemplate01) ? 11.0f : 22.0f;
-            t->AddComponent<ParticleSystemRenderer>();
-        }
+        engine::RegisterParticleComponents();
+        ParticleSystemPlayer::RegisterComponent(engine::ComponentRegistry::Default());
+        for (const char* name : {kTemplate01, kTemplate02})
+            loader->templates[name] = ReadTree(std::string(name) + ".prefab.json");
+    }
+    // A saved tree tools/ made, read as the client reads templates.
+    static SceneObject* ReadTree(const std::string& file) {
+        std::ifstream in(std::string(YARV_PARTICLE_FILES_DIR) + "/" + file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        engine::TemplateRestoreResult r = engine::RestoreTemplate(text.str());
+        EXPECT_NE(r.root, nullptr) << file << ": " << r.error;
+        return r.root;
     }
     void TearDown() override {
         ParticleSystemPool::Release();

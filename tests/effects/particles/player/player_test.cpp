@@ -5,6 +5,7 @@
 #include "engine/common/Exceptions.h"
 #include "engine/core/World.h"
 #include "tests/effects/particles/player/PlayerFixture.h"
+#include "tools/particles/FixtureEffect.h"
 
 namespace playertest {
 namespace {
@@ -60,38 +61,24 @@ TEST_F(PlayerTest, APlayerDestroyedUnplayedGivesBackOneCount) {
     EXPECT_EQ(ParticleSystemDataSerMgr::effectDict.count("k"), 0u);
 }
 
-// Four records: a type-1 system with every link module on, a record without a node, a record whose range
-// runs past the blob, and an empty range.
+// The saved fixture effect, copied as the game copies templates: four records, a type-1 system with every
+// link module on, a record without a node, a record whose range runs past the blob, and an empty range.
 TEST_F(PlayerTest, BuildPairsEachSystemWithItsRecordThroughLinksAndRelease) {
     LoadPools();
-    ParticleSystem* linked = Authored("Linked");
-    linked->subEmitters.enabled = true;
-    linked->externalForces.enabled = true;
-    linked->collision.enabled = true;
-    linked->trigger.enabled = true;
-    linked->main.duration = 3.0f;
-    ParticleSystem* plain = Authored("Plain");
-    plain->main.duration = 4.0f;
-    Blob blob = Bake({linked, plain});
-
-    ParticleSystemPlayer* p = Effect("fx", blob.base64, {"A", "B", "C", "D", "Empty"});
-    auto materialAsset = std::make_unique<engine::Material>("m", std::vector<uint8_t>{});
-    engine::Material* material = materialAsset.get();
-    auto* plane = SceneObject::Create("Plane")->transform();
+    SceneObject* saved = ReadTree(tools::FixtureEffect::kFileName);
+    ASSERT_NE(saved, nullptr);
+    SceneObject* fx = engine::InstantiateObject(*saved);
+    auto* p = fx->GetComponent<ParticleSystemPlayer>();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->particleSystemDatas.size(), 4u);
+    // The copy's records name the copy's nodes, not the template's.
+    EXPECT_EQ(p->particleSystemDatas[0].node.Get(), Node(p, "A"));
+    EXPECT_EQ(p->particleSystemDatas[0].subEmittersDatas[1].parentNode.Get(), Node(p, "D"));
+    EXPECT_EQ(p->particleSystemDatas[1].node.Get(), nullptr);
+    // Colliders and force fields are components the saved tree does not name.
     auto* force = SceneObject::Create("Force")->AddComponent<engine::ParticleSystemRenderer>();
-    ParticleSystemData first = Record(Node(p, "A"), blob.ranges[0], true);
-    first.sortingOrder = 1;
-    first.subEmittersDatas = {{Node(p, "Empty"), 31, 2, 0.5f}, {Node(p, "D"), 1, 2, 0.25f}};
-    first.collisionTrans = {plane};
-    first.triggerColliders = {force};
-    first.forceFields = {force};
-    ParticleSystemData noNode = Record(nullptr, blob.ranges[1], true);
-    ParticleSystemData pastEnd = Record(Node(p, "C"), {blob.ranges[1].first, blob.ranges[1].second + 7}, false);
-    pastEnd.sortingOrder = 3;
-    pastEnd.AddMaterial(material);
-    ParticleSystemData empty = Record(Node(p, "D"), {5, 5}, false);
-    empty.sortingOrder = 4;
-    p->particleSystemDatas = {first, noNode, pastEnd, empty};
+    p->particleSystemDatas[0].triggerColliders = {force};
+    p->particleSystemDatas[0].forceFields = {force};
 
     engine::ScopedLogCapture log;
     p->Play();
@@ -102,25 +89,30 @@ TEST_F(PlayerTest, BuildPairsEachSystemWithItsRecordThroughLinksAndRelease) {
     EXPECT_EQ(a->main.duration, 3.0f);
     EXPECT_EQ(p->particleSystemRenderers[0]->sortingOrder, 1);
     // Past the end: logged with both numbers, built with the pooled settings and its references.
-    const int32_t total = blob.ranges[1].second;
-    EXPECT_TRUE(log->Contains(LogLevel::Error,
-                              "[粒子系统内存优化]Fx动态序列化粒子系统数据endIndex:" + std::to_string(total + 7) + ">" +
-                                  std::to_string(total) + "超过索引长度"));
+    const int32_t total = p->particleSystemDatas[1].endIndex;
+    const int32_t past = total + tools::FixtureEffect::kPastEnd;
+    EXPECT_EQ(p->particleSystemDatas[2].endIndex, past);
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "[粒子系统内存优化]" + fx->name() +
+                                                   "动态序列化粒子系统数据endIndex:" + std::to_string(past) + ">" +
+                                                   std::to_string(total) + "超过索引长度"));
     EXPECT_EQ(c->main.duration, 22.0f);
     EXPECT_EQ(p->particleSystemRenderers[1]->sortingOrder, 3);
     ASSERT_EQ(p->particleSystemRenderers[1]->sharedMaterials.size(), 1u);
+    EXPECT_EQ(p->particleSystemRenderers[1]->sharedMaterials[0]->name(), "FxGlow");
     EXPECT_EQ(c->transform()->parent(), Node(p, "C"));
     // The empty range applies as an empty record: the read stops at once and the pooled value stays.
     EXPECT_EQ(d->main.duration, 22.0f);
     EXPECT_EQ(p->particleSystemRenderers[2]->sortingOrder, 4);
     // Links: the node without a system is warned about, the other sub-emitter is linked and moved.
-    EXPECT_TRUE(log->Contains(LogLevel::Warning, "[粒子系统内存优化]Fx中的subEmitter没找到对应的ParticleSystem组件"));
+    EXPECT_TRUE(log->Contains(LogLevel::Warning,
+                              "[粒子系统内存优化]" + fx->name() + "中的subEmitter没找到对应的ParticleSystem组件"));
     ASSERT_EQ(a->subEmitters.subEmitters.size(), 1u);
     EXPECT_EQ(a->subEmitters.subEmitters[0].system.Get(), d);
     EXPECT_EQ(a->subEmitters.subEmitters[0].type, 2);
     EXPECT_EQ(a->subEmitters.subEmitters[0].emitProbability, 0.25f);
     EXPECT_EQ(d->transform()->parent(), a->transform());
-    EXPECT_EQ(a->collision.planes.size(), 1u);
+    ASSERT_EQ(a->collision.planes.size(), 1u);
+    EXPECT_EQ(a->collision.planes[0].Get(), Node(p, "Plane"));
     EXPECT_EQ(a->trigger.colliders.size(), 1u);
     EXPECT_EQ(a->externalForces.influences.size(), 1u);
     EXPECT_TRUE(a->isPlaying());

@@ -40,5 +40,39 @@ TEST(ParticlePlayerSurface, SavedTreesCarryThePlayer) {
     engine::World::Reset();
 }
 
+// The installer's names cover what an effect with live systems carries; streams are saved as numbers, and
+// two to four of them come back from the reader as a vector.
+TEST(ParticlePlayerSurface, SavedTreesCarrySystemsRenderersAndStreams) {
+    engine::World::Reset();
+    effects::Install();
+    auto restored = engine::RestoreTemplate(R"({"name": "Fx", "materials": [{"name": "Glow"}],
+        "components": [{"type": "ParticleSystemPlayer", "fields": {"particleSystemDatas": [
+            {"node": {"$node": "N"}, "streams": [0, 1, 2, 3, 4]}, {"streams": [0, 2]}]}}],
+        "children": [{"name": "N", "components": [
+            {"type": "ParticleSystem", "fields": {"main": {"duration": 7, "loop": false}}},
+            {"type": "ParticleSystemRenderer", "fields": {"sortingOrder": 2, "sharedMaterials": [{"$material": "Glow"}],
+                                                         "renderMode": 4}}]}]})");
+    ASSERT_NE(restored.root, nullptr) << restored.error;
+    engine::Transform* n = restored.root->transform()->Find("N");
+    auto* system = n->sceneObject()->GetComponent<engine::ParticleSystem>();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->main.duration, 7.0f);
+    EXPECT_FALSE(system->main.loop);
+    auto* renderer = n->sceneObject()->GetComponent<engine::ParticleSystemRenderer>();
+    ASSERT_NE(renderer, nullptr);
+    EXPECT_EQ(renderer->sortingOrder, 2);
+    EXPECT_EQ(int(renderer->renderMode), 4);
+    ASSERT_EQ(renderer->sharedMaterials.size(), 1u);
+    EXPECT_EQ(renderer->sharedMaterials[0]->name(), "Glow");
+    auto& records = restored.root->GetComponent<ParticleSystemPlayer>()->particleSystemDatas;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].node.Get(), n);
+    ASSERT_EQ(records[0].streams.size(), 5u);
+    EXPECT_EQ(int(records[0].streams[4]), 4);
+    ASSERT_EQ(records[1].streams.size(), 2u);
+    EXPECT_EQ(int(records[1].streams[1]), 2);
+    engine::World::Reset();
+}
+
 }  // namespace
 }  // namespace playertest

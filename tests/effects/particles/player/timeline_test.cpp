@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "assets/pool/PoolModule.h"
 #include "effects/particles/ParticleSystemSerializedMgr.h"
 #include "effects/particles/player/ParticleSystemDataSerMgr.h"
 #include "effects/particles/player/ParticleSystemPlayer.h"
 #include "effects/particles/player/ParticleSystemPool.h"
+#include "engine/assets/TemplateFormat.h"
+#include "engine/particles/ParticleComponents.h"
 #include "foundation/zip/ZipHelper.h"
 #include "tests/timeline/tracks/MotionFixture.h"
 
@@ -16,9 +22,14 @@ using namespace YarvGame::Effects;
 // A trajectory clip [0, 2] whose effect template is a baked effect with one system on its node "N".
 TEST_F(TrackTest, AnEffectClipBuildsTheSystemsAtItsStartAndReturnsThemAtItsEnd) {
     auto* pools = engine::SceneObject::Create("PoolModule")->AddComponent<YarvGame::PoolModule>();
-    engine::SceneObject* particle = engine::SceneObject::CreateTemplate("ParticleSystemTemplate01");
-    particle->AddComponent<engine::ParticleSystem>();
-    particle->AddComponent<engine::ParticleSystemRenderer>();
+    // The pooled template as tools/ saves it.
+    engine::RegisterParticleComponents();
+    std::ifstream file(std::string(YARV_PARTICLE_FILES_DIR) + "/ParticleSystemTemplate01.prefab.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    engine::TemplateRestoreResult saved = engine::RestoreTemplate(text.str());
+    ASSERT_NE(saved.root, nullptr) << saved.error;
+    engine::SceneObject* particle = saved.root;
     YarvGame::SceneObjectPool* pool =
         pools->CreatePool("ParticleSystemTemplate01", particle, 10, false, engine::SceneObject::Create("Root"), 50);
     ParticleSystemPool::SetPoolDictTest({{PSTemplateType::ApplyActiveColorSpace, pool}});
