@@ -48,14 +48,12 @@ TEST(WiringRoot, TheInstallersFillEverySlotWhoseOwnerIsBuiltAndOneResetEmptiesEv
 
     for (const std::string& name : Slots::EmptyWithBuiltOwner(built))
         ADD_FAILURE() << "slot " << name << " is still empty, though its owner is linked into the client";
-    size_t toCome = 0;
     for (const auto& slot : Slots::List()) {
         if (slot.use != engine::SlotUse::Wired) continue;
         EXPECT_EQ(slot.owner.rfind("yarv_", 0), 0u) << slot.name << " names " << slot.owner << ", not a library target";
-        if (!slot.filled) ++toCome;
+        // Every owner is built now: nothing is left for a library still to come.
+        EXPECT_TRUE(slot.filled) << slot.name << " of " << slot.owner << " is empty";
     }
-    // What the libraries still to come fill stays empty.
-    EXPECT_EQ(toCome, Slots::EmptyWired().size());
     EXPECT_FALSE(Listed(Slots::EmptyWired(), "GameManagerReset.uiClickEffectDestroy"));
     EXPECT_FALSE(Listed(Slots::EmptyWired(), "YarvPrefabPool.defaultParent"));
 
