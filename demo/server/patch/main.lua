@@ -178,6 +178,52 @@ Stages[#Stages + 1] = {
   end,
 }
 
+-- A list of 200 items that builds only the cells in view: a drag of 40 rows shows items far down the list
+-- with no more cells than the first screen had.
+local LIST_ITEMS, ROW_HEIGHT, DRAG_ROWS = 200, 50, 40
+Stages[#Stages + 1] = {
+  name = "panel with a recycling list (panel manager)",
+  start = function(s)
+    s.shown, s.last = 0, -1
+    LuaFramework.PanelManager.CreatePanel("UI_DemoList_Panel", function(self, panel)
+      local list = panel.transform:Find("List")
+      if list == nil then s.why = "the panel has no list"; return end
+      s.content = list:Find("Content")
+      s.scroll = list.sceneObject:GetComponent("ReScrollRect")
+      local warp = list.sceneObject:GetComponent("UIWarpContent")
+      if s.scroll == nil or warp == nil then s.why = "the list has no scroll rect or recycling content"; return end
+      s.panel = panel
+      warp:AddInitFunction(s)
+      warp.onInitializeItemLua = function(self, item, index)
+        self.shown = self.shown + 1
+        if index > self.last then self.last = index end
+      end
+      warp:Init(LIST_ITEMS)
+      s.cells = s.content.childCount
+    end, s)
+  end,
+  done = function(s)
+    if s.why then return false, s.why end
+    if s.panel == nil then return false end
+    if not s.dragged then
+      s.dragged = true
+      local drag = PointerEventData.New()
+      drag.position = Vector2.New(0, 0)
+      s.scroll:OnBeginDrag(drag)
+      drag.position = Vector2.New(0, DRAG_ROWS * ROW_HEIGHT)
+      s.scroll:OnDrag(drag)
+      s.scroll:OnEndDrag(drag)
+      return false
+    end
+    if s.last < DRAG_ROWS then return false end
+    if s.content.childCount > s.cells then
+      return false, "the list made " .. s.content.childCount .. " cells where it had " .. s.cells
+    end
+    LuaFramework.PanelManager.ClosePanelUI(s.panel)
+    return true
+  end,
+}
+
 Stages[#Stages + 1] = {
   name = "quality level (device tool)",
   start = function(s)
