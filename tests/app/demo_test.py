@@ -65,7 +65,8 @@ STAGES = ["scene switch (scene scheduler)", "two actors from their pools (resour
           "camera switch (camera module)", "sound (audio manager)", "particle effect (particle system pool)",
           "panel with a recycling list (panel manager)", "quality level (device tool)"]
 STAGE_LINE = re.compile(r"^demo stage (\d+): (.*)$")
-STAGES_SUMMARY = re.compile(r"^demo stages: (\d+) run, (\d+\.\d) s in the game$")
+STAGES_SUMMARY = re.compile(r"^demo stages: (\d+) run, (\d+\.\d) s in the game; (\d+) frames, "
+                            r"the longest (\d+\.\d) ms of work$")
 
 
 class Failure(Exception):

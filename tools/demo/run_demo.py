@@ -36,7 +36,8 @@ The client's console lines (stdout) are passed through: "start-up: step <n> <Ste
 MB <p> % <speed> MB/s" while bundles download (a line per 10 % in a pipe), "start-up: step 7 entering the
 game with role <id> "<name>": EnterGame.Enter(true)", then the scripts' own line "EnterGame.Enter(true)",
 which is the line this run waits for. The scripts then play the demo's in-game stages (unless --boot-only):
-"demo stage <n>: <name>" as each begins, and "demo stages: <n> run, <t> s in the game" once all have run; a
+"demo stage <n>: <name>" as each begins, and "demo stages: <n> run, <t> s in the game; <f> frames, the longest
+<w> ms of work" (processor time) once all have run; a
 stage that fails prints "demo stage failed: <name>: <why>" and the scripts quit. A box the client shows prints its text as a line of its own, and a
 login or game server it cannot reach or loses is named with the error. A run that entered the game ends with
 one line: the time to the login panel and into the game, and the bytes downloaded and resumed.

@@ -35,7 +35,8 @@ local function Begin(index)
   runner.index, runner.stageTime = index, 0
   if not stage then
     runner.over = true
-    print(string.format("demo stages: %d run, %.1f s in the game", #Stages, runner.gameTime))
+    print(string.format("demo stages: %d run, %.1f s in the game; %d frames, the longest %.1f ms of work", #Stages,
+                        runner.gameTime, runner.frames, runner.longest * 1000))
     EscapeModule.Quit()
     return
   end
@@ -48,6 +49,12 @@ end
 
 local function Step(deltaTime)
   if not runner or runner.over then return end
+  -- The processor time from one frame's beat to the next is that frame's work (and, paced, nothing else:
+  -- the wait for the next frame takes none).
+  local now = os.clock()
+  runner.frames = runner.frames + 1
+  runner.longest = math.max(runner.longest, now - runner.clock)
+  runner.clock = now
   runner.gameTime = runner.gameTime + deltaTime
   runner.stageTime = runner.stageTime + deltaTime
   local stage = Stages[runner.index]
@@ -62,7 +69,7 @@ local function Step(deltaTime)
 end
 
 local function RunStages()
-  runner = { index = 0, gameTime = 0, stageTime = 0, over = false }
+  runner = { index = 0, gameTime = 0, stageTime = 0, over = false, frames = 0, longest = 0, clock = os.clock() }
   UpdateBeat:Add(Step)
   Begin(1)
 end
