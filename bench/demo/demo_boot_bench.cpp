@@ -10,6 +10,10 @@
 // the client's own time. The client runs at its own pace (60 frames a second); the login panel is also
 // timed with frames run back to back, which leaves the client's work and the pauses, so that the time
 // spent waiting for frames shows.
+//
+// After entering the game the demo's scripts play their stages at the same pace and end with a summary
+// line that counts the frames and names the longest frame's work (processor time from one frame's script
+// beat to the next); the warm boots' longest frame is reported against the 60 fps frame.
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -48,10 +52,14 @@ constexpr int kBoots = 5;
 constexpr const char* kLoginPanelLine = "start-up: step 7 ";
 // The console's line just before the scripts are told to enter the game with a role.
 constexpr const char* kEnteredText = "EnterGame.Enter(true)";
+// The scripts' summary once their in-game stages have run.
+constexpr const char* kStagesLine = "demo stages: %d run, %lf s in the game; %d frames, the longest %lf ms of work";
 
 struct Boot {
     double loginPanelMs = -1;
     double enterGameMs = -1;
+    int stageFrames = -1;
+    double longestStageFrameMs = -1;
 };
 
 // Runs the orchestrator once on `data`; its own output (the client's lines passed through) goes to `out`.
@@ -110,10 +118,17 @@ Boot RunBoot(const fs::path& work, const fs::path& data, const std::string& name
         const double ms = line.at("t").get<double>() * 1000.0;
         if (boot.loginPanelMs < 0 && text.rfind(kLoginPanelLine, 0) == 0) boot.loginPanelMs = ms;
         if (boot.enterGameMs < 0 && text.find(kEnteredText) != std::string::npos) boot.enterGameMs = ms;
+        int stages = 0;
+        double gameS = 0;
+        if (std::sscanf(text.c_str(), kStagesLine, &stages, &gameS, &boot.stageFrames, &boot.longestStageFrameMs) != 4)
+            boot.stageFrames = -1;
     }
-    if (boot.loginPanelMs < 0 || boot.enterGameMs < 0)
+    if (boot.loginPanelMs < 0 || boot.enterGameMs < 0 || boot.stageFrames < 0)
         throw std::runtime_error(fmt::format("boot {}: no line for the {} in {}", name,
-                                             boot.loginPanelMs < 0 ? "login step" : "game entered", record.string()));
+                                             boot.loginPanelMs < 0  ? "login step"
+                                             : boot.enterGameMs < 0 ? "game entered"
+                                                                    : "stages' summary",
+                                             record.string()));
     return boot;
 }
 
@@ -160,6 +175,8 @@ Pauses ReadPauses() {
 struct Results {
     std::vector<double> loginWarm, enterWarm, enterCold;
     std::vector<double> loginWarmUnpaced;
+    std::vector<double> longestStageFrameWarm;
+    std::vector<double> stageFramesWarm;
     Pauses pauses;
 };
 
@@ -191,6 +208,8 @@ void RunBoots() {
             const Boot b = RunBoot(work, warm, fmt::format("warm-{}", i));
             r.loginWarm.push_back(b.loginPanelMs);
             r.enterWarm.push_back(b.enterGameMs);
+            r.longestStageFrameWarm.push_back(b.longestStageFrameMs);
+            r.stageFramesWarm.push_back(b.stageFrames);
         }
         // The same boot with frames run back to back: what is left is the client's own work and the pauses,
         // so the difference to the paced boot is the time spent waiting for the next frame.
@@ -214,6 +233,10 @@ void RunBoots() {
     PrintRuns("boot_to_enter_game_warm", r.enterWarm);
     PrintRuns("boot_to_enter_game_cold", r.enterCold);
     PrintRuns("boot_to_login_panel_warm_unpaced", r.loginWarmUnpaced);
+    std::string longest;
+    for (size_t i = 0; i < r.longestStageFrameWarm.size(); ++i)
+        longest += fmt::format(" {:.1f} ms of {:.0f} frames", r.longestStageFrameWarm[i], r.stageFramesWarm[i]);
+    fmt::print("in-game stages at 60 fps, the longest frame's work per warm boot:{}\n", longest);
 }
 
 void Setup() {
@@ -238,6 +261,10 @@ void Setup() {
     Measure(
         "boot_to_enter_game_warm_beyond_pauses", [&r] { return Median(r.enterWarm) - r.pauses.ToEnterGameS() * 1000; },
         "ms");
+    Measure(
+        "in_game_stages_longest_frame_work",
+        [&r] { return *std::max_element(r.longestStageFrameWarm.begin(), r.longestStageFrameWarm.end()); }, "ms",
+        AtMost(16.7));
     Measure(
         "boot_to_enter_game_cold_beyond_pauses", [&r] { return Median(r.enterCold) - r.pauses.ToEnterGameS() * 1000; },
         "ms");

@@ -6,6 +6,7 @@
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/render/VirtualCameras.h"
 #include "engine/script/LuaClass.h"
 #include "scene/services/SceneServices.h"
 
@@ -266,6 +267,14 @@ void CameraModule::Close() {
     if (moduleGo_) engine::Destroy(moduleGo_.Get());
     moduleGo_ = {};
     if (instance.get() == this) instance.reset();
+}
+
+YARV_LUA_PUBLISH(CameraBrain) {
+    // Which camera the brain made active: the scripts' way to tell that a camera switch took.
+    engine::LuaClass<engine::CameraBrain>("CameraBrain")
+        .Property("ActiveVirtualCamera", [](const engine::CameraBrain& brain) {
+            return dynamic_cast<engine::VirtualCamera*>(brain.ActiveVirtualCamera());
+        });
 }
 
 YARV_LUA_PUBLISH(CameraModule) {

@@ -20,6 +20,10 @@ Cases:
                         with range requests and its bar starts at the bytes on disk
   client_holds_its_data a second yarv-client on a data folder a running one holds is refused with one line
                         naming the folder; once the first is killed the folder is free again
+  plays_stages          after EnterGame.Enter(true) the scripts play every in-game stage in order and quit
+                        with their summary; the log names no empty slot and no error; a second run on the
+                        same folder downloads nothing and plays the same stages; --boot-only plays none;
+                        a stage made to fail ends the run with exit code 1 naming it
 
 The client's log must hold no sanitizer report in any run.
 """
@@ -56,6 +60,13 @@ BAR = re.compile(r"download \[[#.]+\] (\d+\.\d)/(\d+\.\d) MB")
 SUMMARY = re.compile(r"^demo: login panel after (\d+\.\d) s, in the game after (\d+\.\d) s; "
                      r"(\d+\.\d) MB downloaded, (\d+\.\d) MB resumed from the data folder$")
 MB = 1024.0 * 1024.0
+# The demo's in-game stages in the order its scripts play them (demo/server/patch/main.lua).
+STAGES = ["scene switch (scene scheduler)", "two actors from their pools (resource module helper)",
+          "camera switch (camera module)", "sound (audio manager)", "particle effect (particle system pool)",
+          "panel with a recycling list (panel manager)", "quality level (device tool)"]
+STAGE_LINE = re.compile(r"^demo stage (\d+): (.*)$")
+STAGES_SUMMARY = re.compile(r"^demo stages: (\d+) run, (\d+\.\d) s in the game; (\d+) frames, "
+                            r"the longest (\d+\.\d) ms of work$")
 
 
 class Failure(Exception):
@@ -138,7 +149,8 @@ class Demo:
 class Run:
     """One run of the orchestrator; its console lines are collected as they come."""
 
-    def __init__(self, demo, name, timeout, bundle_rate=0, no_login_peer=False, log_name=None):
+    def __init__(self, demo, name, timeout, bundle_rate=0, no_login_peer=False, log_name=None, boot_only=False,
+                 env=None):
         self.demo = demo
         self.name = name
         self.record_path = os.path.join(demo.work, name + ".json")
@@ -150,9 +162,11 @@ class Run:
             cmd += ["--bundle-rate", str(bundle_rate)]
         if no_login_peer:
             cmd.append("--no-login-peer")
+        if boot_only:
+            cmd.append("--boot-only")
         self.started = time.monotonic()
         self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                     text=True, bufsize=1)
+                                     text=True, bufsize=1, env=dict(os.environ, **(env or {})))
         self.lines = []
         self.lock = threading.Lock()
         self.reader = threading.Thread(target=self.read, daemon=True)
@@ -322,8 +336,10 @@ def expect_summary(run, downloaded, resumed=None):
 
 
 # Warnings the client gives by design on a clean run: a transfer thread's end, an unload of an asset that is
-# not cached, the download without grades, and the slots no built folder fills yet.
-EXPECTED_WARNINGS = re.compile(r"线程:.*释放完成|当前没有缓存.*无法卸载|没有采用了分级下载资源|slot \S+ is empty")
+# not cached, the download without grades, the slots no built folder fills yet, and the memory figures the
+# scene scheduler reports around a scene switch.
+EXPECTED_WARNINGS = re.compile(r"线程:.*释放完成|当前没有缓存.*无法卸载|没有采用了分级下载资源|slot \S+ is empty|"
+                               r"\[GOTO\]:\S+内存:|\S+内存Goto完成之后:")
 
 
 def expect_no_stray_warning(run, log):
@@ -373,6 +389,59 @@ def enters_twice(demo, args):
     check(not again, "second: bundles fetched again: %s" % again)
     expect_login_order(second, demo)
     committed_in(demo, "the second run", entered=True)
+
+
+def expect_stages(run, log):
+    """Every stage's line in order, then the scripts' summary counting them all; nothing in the log went
+    wrong: no error, no exception, no empty slot of a built owner."""
+    begun = [(int(m.group(1)), m.group(2)) for m in map(STAGE_LINE.match, run.lines) if m]
+    check(begun == list(enumerate(STAGES, 1)), "%s: the stages began as %s, expected %s\n%s" %
+          (run.name, begun, list(enumerate(STAGES, 1)), run.output()))
+    ends = run.matching(STAGES_SUMMARY)
+    check(len(ends) == 1 and int(STAGES_SUMMARY.match(ends[0]).group(1)) == len(STAGES),
+          "%s: expected the stages' summary counting %d, got %s" % (run.name, len(STAGES), ends))
+    check(run.record["stages"] == STAGES and run.record["stages_done"] and run.record["stage_failure"] is None,
+          "%s: the record says %s" % (run.name, {k: run.record[k] for k in ("stages", "stages_done",
+                                                                            "stage_failure")}))
+    wrong = [line for line in log.splitlines()
+             if re.match(r"^\S+ (error|exception) ", line) or re.search(r"slot \S+ is empty", line)]
+    check(not wrong, "%s: the log has errors or empty slots:\n%s" % (run.name, "\n".join(wrong[:20])))
+
+
+def read_log(run):
+    with open(run.log_path, "rb") as f:
+        return f.read().decode("utf-8", "replace")
+
+
+def plays_stages(demo, args):
+    first = Run(demo, "first", timeout=120)
+    first.finish(300)
+    first.expect_entered()
+    expect_stages(first, read_log(first))
+    expect_no_stray_warning(first, read_log(first))
+    check(first.bundle_fetches(), "first: no bundle fetched on a fresh data folder")
+
+    second = Run(demo, "second", timeout=120)
+    second.finish(300)
+    second.expect_entered()
+    expect_stages(second, read_log(second))
+    again = sorted({name for name, _ in second.bundle_fetches()})
+    check(not again, "second: bundles fetched again: %s" % again)
+
+    boot = Run(demo, "boot_only", timeout=120, boot_only=True)
+    boot.finish(300)
+    boot.expect_entered()
+    check(not boot.matching(STAGE_LINE) and not boot.record["stages"],
+          "boot_only: stages were played: %s" % boot.matching(STAGE_LINE))
+
+    # The scripts' own switch makes the last stage fail: the run names it and its reason, exit code 1.
+    broken = Run(demo, "broken", timeout=120, env={"YARV_DEMO_BREAK_STAGE": STAGES[-1]})
+    broken.finish(300)
+    check(broken.code == 1, "broken: exit code %s, expected 1\n%s" % (broken.code, broken.output()))
+    named = [line for line in broken.lines if line.startswith("demo: demo stage failed: %s: " % STAGES[-1])]
+    check(len(named) == 1 and "broken on purpose" in named[0],
+          "broken: no line naming the failed stage\n%s" % broken.output())
+    check(not broken.matching(STAGES_SUMMARY), "broken: the stages' summary came after a failed stage")
 
 
 def survives_kills(demo, args):
@@ -634,7 +703,7 @@ def client_holds_its_data(demo, args):
 
 CASES = {"enters_twice": enters_twice, "survives_kills": survives_kills, "stops_without_login": stops_without_login,
          "refuses_bad_input": refuses_bad_input, "ctrl_c_resumes": ctrl_c_resumes,
-         "client_holds_its_data": client_holds_its_data}
+         "client_holds_its_data": client_holds_its_data, "plays_stages": plays_stages}
 
 
 def main():

@@ -2,7 +2,7 @@
 """Runs the demo: yarv-client boots from its first step into the game against loopback peers.
 
     run_demo.py [--build DIR] [--data DIR] [--timeout S] [--bundle-rate BYTES] [--no-login-peer]
-                [--record FILE] [--work DIR] [--log FILE] [-- CLIENT-ARGS...]
+                [--boot-only] [--record FILE] [--work DIR] [--log FILE] [-- CLIENT-ARGS...]
 
 It takes free loopback ports, makes run copies of the built demo (<build>/demo) with this run's
 addresses written into them ("web_server_url.json" in the package; "server_list.json" and
@@ -16,10 +16,12 @@ Options:
   --build DIR        build tree holding app/yarv-client, demo/ and proto/python (default build/release)
   --data DIR         the client's data folder; kept, so a second run downloads nothing
                      (default <build>/demo-data)
-  --timeout S        seconds to wait for EnterGame.Enter(true) (default 60)
+  --timeout S        seconds to wait for EnterGame.Enter(true) (default 60), and again for the in-game
+                     stages to end
   --bundle-rate B    limit the resource server (/patch/) to B bytes per second per connection, a whole
                      number (0, the default: none)
   --no-login-peer    start no login or game-server peer (the server list names a closed port)
+  --boot-only        the scripts quit at EnterGame.Enter(true), playing none of the in-game stages
   --record FILE      write a JSON record of the run (below)
   --work DIR         keep the run copies, nginx's prefix and logs there (default: a temporary folder,
                      removed at the end)
@@ -33,7 +35,10 @@ The client's console lines (stdout) are passed through: "start-up: step <n> <Ste
 "start-up: step 7 login <SubStep>" for each login sub-step, "start-up: step 5 download [bar] <now>/<total>
 MB <p> % <speed> MB/s" while bundles download (a line per 10 % in a pipe), "start-up: step 7 entering the
 game with role <id> "<name>": EnterGame.Enter(true)", then the scripts' own line "EnterGame.Enter(true)",
-which is the line this run waits for. A box the client shows prints its text as a line of its own, and a
+which is the line this run waits for. The scripts then play the demo's in-game stages (unless --boot-only):
+"demo stage <n>: <name>" as each begins, and "demo stages: <n> run, <t> s in the game; <f> frames, the longest
+<w> ms of work" (processor time) once all have run; a
+stage that fails prints "demo stage failed: <name>: <why>" and the scripts quit. A box the client shows prints its text as a line of its own, and a
 login or game server it cannot reach or loses is named with the error. A run that entered the game ends with
 one line: the time to the login panel and into the game, and the bytes downloaded and resumed.
 
@@ -42,15 +47,19 @@ arguments must parse, and the data folder must not be held by a running client. 
 "demo: ..." saying why and the exit code is 2. Ctrl-C stops the client and the peers and names the step
 reached; stopped during the asset update, the next run on the same data folder resumes the download there.
 
-Exit code: 0 when the client printed EnterGame.Enter(true) and exited with 0; 1 when it did not (a line
-"demo: ..." names the step it stopped at: after the time-out it is stopped, SIGTERM then SIGKILL) or the
-run was stopped; 2 when the run could not be set up.
+Exit code: 0 when the client printed EnterGame.Enter(true), played every stage (none with --boot-only) and
+exited with 0; 1 when it did not (a line "demo: ..." names the step it stopped at or the stage that failed or
+did not end: after a time-out it is stopped, SIGTERM then SIGKILL) or the run was stopped; 2 when the run
+could not be set up.
 
 The record (--record) is one JSON object:
   reached          true when EnterGame.Enter(true) was printed
   client_exit      the client's exit code (negative: killed by that signal), null if it never ran
   last_step        the last start-up step the client reported (null before any)
   last_line        the last console line naming a step or sub-step
+  stages           the in-game stages begun, in order (their names)
+  stage_failure    the failed stage's line, null when none failed
+  stages_done      true when the scripts printed the stages' summary
   elapsed_s        seconds from the client's start to its end
   client_log       path of the client's log
   nginx_access_log path of nginx's access log (a copy beside the record: FILE.access.log)
@@ -83,6 +92,9 @@ import time
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PEER_SCRIPT = os.path.join(SOURCE_DIR, "tests", "support", "gameserver", "peer.py")
 ENTERED = "EnterGame.Enter(true)"
+STAGE_LINE = re.compile(r"^demo stage (\d+): (.*)$")
+STAGE_FAILED = "demo stage failed: "
+STAGES_DONE = "demo stages: "
 STEP_LINE = re.compile(r"^start-up: step (\d+)\b")
 # The console's line for the login step, which starts once the scripts report the login panel shown.
 LOGIN_PANEL = "start-up: step 7 "
@@ -435,7 +447,7 @@ def app_settings(package):
 
 def new_state():
     return {"reached": False, "client_exit": None, "last_step": None, "last_line": None, "elapsed_s": None,
-            "lines": []}
+            "stages": [], "stage_failure": None, "stages_done": False, "lines": []}
 
 
 def run(args, extra, state):
@@ -494,7 +506,11 @@ def run(args, extra, state):
             master = None
             out = subprocess.PIPE
         started = time.monotonic()
-        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=log, preexec_fn=die_with_parent)
+        env = dict(os.environ)
+        # The demo's scripts read it at EnterGame.Enter: the stages are theirs, not the client's.
+        env["YARV_DEMO_BOOT_ONLY"] = "1" if args.boot_only else "0"
+        proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=log, env=env,
+                                preexec_fn=die_with_parent)
         log.close()
         if terminal:
             os.close(slave)
@@ -516,6 +532,13 @@ def run(args, extra, state):
             # The scripts' own line: the console's line before the call does not count.
             if text == ENTERED:
                 state["reached"] = True
+            m = STAGE_LINE.match(text)
+            if m:
+                state["stages"].append(m.group(2))
+            elif text.startswith(STAGE_FAILED) and state["stage_failure"] is None:
+                state["stage_failure"] = text
+            elif text.startswith(STAGES_DONE):
+                state["stages_done"] = True
 
         def pump():
             fd = master if terminal else proc.stdout.fileno()
@@ -552,18 +575,31 @@ def run(args, extra, state):
             say("demo: no %s after %g s: stopped at %s (client log: %s)" %
                   (ENTERED, args.timeout, describe_stop(state), log_path), flush=True)
             return code
-        # Reached (or the client ended): it quits by itself after entering the game.
+        # Reached (or the client ended): it quits by itself once its stages are over.
+        stages_timed_out = False
         try:
-            proc.wait(max(1.0, deadline - time.monotonic() + 10))
+            proc.wait(max(1.0, deadline - time.monotonic()) + (10 if args.boot_only else args.timeout))
         except subprocess.TimeoutExpired:
+            stages_timed_out = True
             stop_process(proc, 5.0)
         done.wait(5)
         state["client_exit"] = proc.returncode
         state["elapsed_s"] = round(time.monotonic() - started, 3)
         if state["reached"] and proc.returncode == 0:
-            code = 0
+            stage = state["stages"][-1] if state["stages"] else None
+            if state["stage_failure"]:
+                say("demo: %s (client log: %s)" % (state["stage_failure"], log_path), flush=True)
+            elif not args.boot_only and not state["stages_done"]:
+                say("demo: the scripts quit %s before the stages' summary (client log: %s)" %
+                    ("in stage \"%s\"" % stage if stage else "before their first stage", log_path), flush=True)
+            else:
+                code = 0
             return code
-        if state["reached"]:
+        if state["reached"] and stages_timed_out:
+            stage = state["stages"][-1] if state["stages"] else "none begun"
+            say("demo: the stages did not end after %g s: stopped in stage \"%s\" (client log: %s)" %
+                (args.timeout, stage, log_path), flush=True)
+        elif state["reached"]:
             say("demo: the client entered the game but exited with code %s (client log: %s)" %
                   (proc.returncode, log_path), flush=True)
         elif proc.returncode == 2 and client_error_lines(log_path):
@@ -650,6 +686,7 @@ def main(argv):
     ap.add_argument("--timeout", type=float, default=60.0, help=hidden)
     ap.add_argument("--bundle-rate", type=whole_number, default=0, help=hidden)
     ap.add_argument("--no-login-peer", action="store_true", help=hidden)
+    ap.add_argument("--boot-only", action="store_true", help=hidden)
     ap.add_argument("--record", help=hidden)
     ap.add_argument("--work", help=hidden)
     ap.add_argument("--log", help=hidden)

@@ -1,4 +1,5 @@
--- The demo's game scripts: just enough of them to take the client from the hand-over into the game.
+-- The demo's game scripts: enough of them to take the client from the hand-over into the game, then to play
+-- one stage per presentation subsystem there.
 local frame = LuaFramework.LuaHelper
 
 EventManager = {}
@@ -15,10 +16,241 @@ end
 
 Game = { CommonCSCall = function() end, PreloadCustom = function() end, Clear = function() end }
 
+-- After the hand-over the demo plays its stages one after the other, each through the subsystem it names, and
+-- quits. A stage is a table {name, start = function(s) [, done = function(s) -> finished, why]}: start may raise
+-- an error, done is polled every frame until it says finished (or gives a reason, which fails the stage).
+-- One console line as a stage begins, one summary at the end; a failed stage prints why and the stages stop.
+local STAGE_TIMEOUT = 10
+local Stages = {}
+local runner = nil
+
+local function Fail(stage, why)
+  print("demo stage failed: " .. stage.name .. ": " .. tostring(why))
+  runner.over = true
+  EscapeModule.Quit()
+end
+
+local function Begin(index)
+  local stage = Stages[index]
+  runner.index, runner.stageTime = index, 0
+  if not stage then
+    runner.over = true
+    print(string.format("demo stages: %d run, %.1f s in the game; %d frames, the longest %.1f ms of work", #Stages,
+                        runner.gameTime, runner.frames, runner.longest * 1000))
+    EscapeModule.Quit()
+    return
+  end
+  print("demo stage " .. index .. ": " .. stage.name)
+  local ok, why = pcall(stage.start, stage)
+  -- The demo test's way to see a failing stage end the run.
+  if ok and os.getenv("YARV_DEMO_BREAK_STAGE") == stage.name then ok, why = false, "broken on purpose" end
+  if not ok then Fail(stage, why) end
+end
+
+local function Step(deltaTime)
+  if not runner or runner.over then return end
+  -- The processor time from one frame's beat to the next is that frame's work (and, paced, nothing else:
+  -- the wait for the next frame takes none).
+  local now = os.clock()
+  runner.frames = runner.frames + 1
+  runner.longest = math.max(runner.longest, now - runner.clock)
+  runner.clock = now
+  runner.gameTime = runner.gameTime + deltaTime
+  runner.stageTime = runner.stageTime + deltaTime
+  local stage = Stages[runner.index]
+  local finished, why = true, nil
+  if stage.done then
+    local ok, a, b = pcall(stage.done, stage)
+    if not ok then finished, why = false, a else finished, why = a, b end
+  end
+  if why then return Fail(stage, why) end
+  if finished then return Begin(runner.index + 1) end
+  if runner.stageTime > STAGE_TIMEOUT then Fail(stage, "not finished after " .. STAGE_TIMEOUT .. " s") end
+end
+
+local function RunStages()
+  runner = { index = 0, gameTime = 0, stageTime = 0, over = false, frames = 0, longest = 0, clock = os.clock() }
+  UpdateBeat:Add(Step)
+  Begin(1)
+end
+
+local DEMO_SCENE = 1
+Stages[#Stages + 1] = {
+  name = "scene switch (scene scheduler)",
+  start = function(s)
+    SceneSchedulerNative.AddScene(DEMO_SCENE, "demo_scene")
+    SceneSchedulerNative.SetMainScene(DEMO_SCENE, "demo_scene")
+    SceneSchedulerNative.Goto(DEMO_SCENE, nil, function() s.loaded = true end, nil, 0)
+  end,
+  done = function(s)
+    if not s.loaded then return false end
+    if SceneSchedulerNative.Find("DemoStage/Ground") == nil then return false, "the scene has no DemoStage/Ground" end
+    return true
+  end,
+}
+
+-- Each actor comes from a pool of its own, made on its template's first load.
+local ACTOR_ROOT = 0
+Stages[#Stages + 1] = {
+  name = "two actors from their pools (resource module helper)",
+  start = function(s)
+    s.actors = {}
+    for _, name in ipairs({ "demo_actor_a", "demo_actor_b" }) do
+      YarvGame.ResourceModuleHelper.LoadPrefabAsyncAndCreatePool(name, function(pool)
+        if pool == nil then s.why = "no pool for " .. name; return end
+        local actor = pool:Spawn(Vector3.New(#s.actors * 2, 0, 0), Quaternion.New(0, 0, 0, 1))
+        if actor == nil then s.why = "the pool of " .. name .. " spawned nothing"; return end
+        s.actors[#s.actors + 1] = actor
+      end, ACTOR_ROOT, false)
+    end
+  end,
+  done = function(s)
+    if s.why then return false, s.why end
+    return #s.actors == 2
+  end,
+}
+
+-- The scene's two virtual cameras outrank the rig's own: the first is live, and with it off the brain
+-- goes over to the second.
+local function VirtualCameraAt(path)
+  local object = SceneSchedulerNative.Find(path)
+  local camera = object and object:GetComponent("VirtualCamera")
+  if camera == nil then error("the scene has no virtual camera at " .. path) end
+  return object, camera
+end
+Stages[#Stages + 1] = {
+  name = "camera switch (camera module)",
+  start = function(s)
+    local module = CameraModule.Instance
+    s.brain = module and module.Brain
+    if s.brain == nil then error("the camera module has no brain") end
+    s.firstObject, s.first = VirtualCameraAt("DemoStage/CameraA")
+    s.secondObject, s.second = VirtualCameraAt("DemoStage/CameraB")
+  end,
+  done = function(s)
+    local active = s.brain.ActiveVirtualCamera
+    if not s.switched then
+      if active ~= s.first then return false end
+      s.switched = true
+      s.firstObject:SetActive(false)
+      return false
+    end
+    return active == s.second
+  end,
+}
+
+local DEMO_SOUND = 1001
+local AUDIO_CLIP, AUDIO_MIXER = 15, 22  -- asset kinds
+Stages[#Stages + 1] = {
+  name = "sound (audio manager)",
+  -- The manager reads the mixer and its clips from open bundles: the game opens them before it plays.
+  start = function(s)
+    s.audio = frame.GetAudioManager()
+    if s.audio == nil then error("no audio manager") end
+    s.waiting = 0
+    for _, asset in ipairs({ { "MainAudioMixer", AUDIO_MIXER }, { "demo_chime", AUDIO_CLIP } }) do
+      s.waiting = s.waiting + 1
+      YarvGame.ResourceModuleHelper.LoadAssetAsync(asset[1], asset[2], function(loaded)
+        if loaded == nil then s.why = "cannot load " .. asset[1] end
+        s.waiting = s.waiting - 1
+      end)
+    end
+  end,
+  done = function(s)
+    if s.why then return false, s.why end
+    if s.waiting > 0 then return false end
+    if s.source == nil then
+      s.audio:Init()
+      s.source = s.audio:Play(DEMO_SOUND)
+      if s.source == nil then return false, "sound " .. DEMO_SOUND .. " did not start" end
+      if not s.source.isPlaying then return false, "sound " .. DEMO_SOUND .. " is not playing" end
+      return false
+    end
+    -- The clip is half a second long: it ends by itself.
+    return not s.source.isPlaying
+  end,
+}
+
+-- The pool loads its templates asynchronously; a particle system is taken once they are in and given back.
+Stages[#Stages + 1] = {
+  name = "particle effect (particle system pool)",
+  start = function(s)
+    ParticleSystemPool.OnInit()
+  end,
+  done = function(s)
+    local system = ParticleSystemPool.GetNewParticleSystem(PSTemplateType.ApplyActiveColorSpace)
+    if system == nil then return false end
+    ParticleSystemPool.UnSpawn(PSTemplateType.ApplyActiveColorSpace, system)
+    return true
+  end,
+}
+
+-- A list of 200 items that builds only the cells in view: a drag of 40 rows shows items far down the list
+-- with no more cells than the first screen had.
+local LIST_ITEMS, ROW_HEIGHT, DRAG_ROWS = 200, 50, 40
+Stages[#Stages + 1] = {
+  name = "panel with a recycling list (panel manager)",
+  start = function(s)
+    s.shown, s.last = 0, -1
+    LuaFramework.PanelManager.CreatePanel("UI_DemoList_Panel", function(self, panel)
+      local list = panel.transform:Find("List")
+      if list == nil then s.why = "the panel has no list"; return end
+      s.content = list:Find("Content")
+      s.scroll = list.sceneObject:GetComponent("ReScrollRect")
+      local warp = list.sceneObject:GetComponent("UIWarpContent")
+      if s.scroll == nil or warp == nil then s.why = "the list has no scroll rect or recycling content"; return end
+      s.panel = panel
+      warp:AddInitFunction(s)
+      warp.onInitializeItemLua = function(self, item, index)
+        self.shown = self.shown + 1
+        if index > self.last then self.last = index end
+      end
+      warp:Init(LIST_ITEMS)
+      s.cells = s.content.childCount
+    end, s)
+  end,
+  done = function(s)
+    if s.why then return false, s.why end
+    if s.panel == nil then return false end
+    if not s.dragged then
+      s.dragged = true
+      local drag = PointerEventData.New()
+      drag.position = Vector2.New(0, 0)
+      s.scroll:OnBeginDrag(drag)
+      drag.position = Vector2.New(0, DRAG_ROWS * ROW_HEIGHT)
+      s.scroll:OnDrag(drag)
+      s.scroll:OnEndDrag(drag)
+      return false
+    end
+    if s.last < DRAG_ROWS then return false end
+    if s.content.childCount > s.cells then
+      return false, "the list made " .. s.content.childCount .. " cells where it had " .. s.cells
+    end
+    LuaFramework.PanelManager.ClosePanelUI(s.panel)
+    return true
+  end,
+}
+
+Stages[#Stages + 1] = {
+  name = "quality level (device tool)",
+  start = function(s)
+    DeviceTool.ApplyGraphicLevel(4)
+    if DeviceTool.eAALevel == nil then error("the device tool reports no anti-aliasing level") end
+    s.low = DeviceTool.eAALevel
+    DeviceTool.ApplyGraphicLevel(1)
+    if DeviceTool.eAALevel == s.low then error("level 1 left the anti-aliasing level as level 4 set it") end
+  end,
+}
+
 EnterGame = {}
 function EnterGame.Enter(hasRole)
   print("EnterGame.Enter(" .. tostring(hasRole) .. ")")
-  EscapeModule.Quit()
+  -- The run command's boot-only option stops here, as the demo did before it had stages.
+  if os.getenv("YARV_DEMO_BOOT_ONLY") == "1" then
+    EscapeModule.Quit()
+  else
+    RunStages()
+  end
 end
 function EnterGame.OnReloginEnd() end
 function EnterGame.OnServerVersionSync() end
