@@ -32,6 +32,12 @@ using engine::PointerEventData;
 using engine::SceneObject;
 using namespace YarvGame::UI;
 
+PointerEventData At(float x, float y) {
+    PointerEventData data;
+    data.position = {x, y};
+    return data;
+}
+
 // Records each event it receives and whether it came as a passed one.
 class Receiver : public engine::Component,
                  public engine::IPointerClickHandler,
@@ -105,7 +111,7 @@ protected:
     Receiver* back = nullptr;
     Receiver* front = nullptr;
     EventPass* pass = nullptr;
-    PointerEventData at{.position = {100, 100}};
+    PointerEventData at = At(100, 100);
 };
 
 TEST_F(EventPassTest, DefaultsPassClicksPressesReleasesAndExitsAsPassedEvents) {
@@ -178,7 +184,7 @@ TEST_F(EventPassTest, APressAfterAFinishedDragSendsADragEndToWhatLayUnderTheDrag
 
 TEST_F(EventPassTest, NothingUnderThePointerPassesNothing) {
     Layered();
-    pass->OnPointerClick({.position = {900, 450}});
+    pass->OnPointerClick(At(900, 450));
     EXPECT_TRUE(front->got.empty());
     EXPECT_TRUE(back->got.empty());
 }

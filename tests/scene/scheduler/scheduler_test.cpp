@@ -232,7 +232,8 @@ TEST_F(SchedulerTest, FindByPathInLoadedScenes) {
 }
 
 TEST_F(SchedulerTest, NavigationMeshIsPresentExactlyWhileItsSceneIsShown) {
-    auto data = std::make_shared<engine::NavMeshData>(engine::NavMeshData{"town"});
+    auto data = std::make_shared<engine::NavMeshData>();
+    data->name = "town";
     engine::SceneManager::Get().RegisterSource("town", [data](engine::Scene& scene) {
         engine::SceneObject* root = engine::SceneManager::Get().CreateRoot(scene, "Ground");
         root->AddComponent<YarvGame::NavMeshHelper>()->navMesh = data;
