@@ -1,7 +1,7 @@
 #pragma once
-// Effects that belong to a character's look rather than to a skill (a glow on a weapon, a trail behind a
-// hand). Scripts switch them by group, and a group can be taken away gently: its colour fades out first, so
-// nothing vanishes from one frame to the next.
+// Effects that stay on a model for as long as it is shown, not for the length of one skill: a weapon's glow,
+// a streak after a hand. Scripts turn them on and off a group at a time, and taking a group off fades its
+// colour first, so that it never blinks out between two frames.
 
 #include <cstdint>
 #include <map>
@@ -40,8 +40,8 @@ enum class SpecialEffectType : int32_t {
     Special16,
 };
 
-// One entry of an actor template's effect list. The live instance is kept on the entry itself, so a second
-// request for the same group finds it and makes nothing new.
+// One effect the model's list names, with where it sits. Its live copy is held right here, so asking for the
+// group again sees the copy and makes no second one.
 struct SpecialEffect {
     engine::Handle<engine::Transform> node;
     engine::Handle<engine::SceneObject> effect;
@@ -83,7 +83,7 @@ public:
 
 private:
     void Instantiate(SpecialEffect& entry);
-    // The fade works on a copy of the entry, so the entry itself is free to be made again at once.
+    // The fade runs on its own duplicate of the entry: the entry can be turned on again straight away.
     void StartFade(SpecialEffect& entry);
 
     std::map<SpecialEffectType, EffectList> specialEffectDict_;
