@@ -67,10 +67,15 @@ MB = 1024.0 * 1024.0
 # The demo's in-game stages in the order its scripts play them (demo/server/patch/main.lua).
 STAGES = ["scene switch (scene scheduler)", "two actors from their pools (resource module helper)",
           "camera switch (camera module)", "sound (audio manager)", "particle effect (particle system pool)",
-          "panel with a recycling list (panel manager)", "quality level (device tool)"]
+          "panel with a recycling list (panel manager)", "quality level (device tool)",
+          "steady frames (every pool warm)"]
 STAGE_LINE = re.compile(r"^demo stage (\d+): (.*)$")
 STAGES_SUMMARY = re.compile(r"^demo stages: (\d+) run, (\d+\.\d) s in the game; (\d+) frames, "
                             r"the longest (\d+\.\d) ms of work$")
+# The last stage's window; the allocations are counted only with a counter preloaded, which a sanitized
+# client cannot take.
+STEADY_LINE = re.compile(r"^demo steady frames: (\d+) frames, (?:\d+ allocations \(\d+ on the scripts' thread\)|"
+                         r"allocations not counted), (\d+\.\d) KB of script objects$")
 
 
 class Failure(Exception):
@@ -405,6 +410,9 @@ def expect_stages(run, log):
     ends = run.matching(STAGES_SUMMARY)
     check(len(ends) == 1 and int(STAGES_SUMMARY.match(ends[0]).group(1)) == len(STAGES),
           "%s: expected the stages' summary counting %d, got %s" % (run.name, len(STAGES), ends))
+    steady = run.matching(STEADY_LINE)
+    check(len(steady) == 1 and int(STEADY_LINE.match(steady[0]).group(1)) > 0,
+          "%s: expected one line for the steady frames, got %s" % (run.name, steady))
     check(run.record["stages"] == STAGES and run.record["stages_done"] and run.record["stage_failure"] is None,
           "%s: the record says %s" % (run.name, {k: run.record[k] for k in ("stages", "stages_done",
                                                                             "stage_failure")}))
@@ -644,6 +652,7 @@ def refuses_bad_input(demo, args):
         ("bad client value", good + ["--", "--frames", "ten"], "--frames"),
         ("unknown client option", good + ["--", "--bogus"], "--bogus"),
         ("no package", good + ["--build", bare], "package"),
+        ("preload missing", good + ["--preload", os.path.join(work, "no-such.so")], "--preload"),
     ]
     if os.geteuid() != 0:  # root writes where the mode says it may not
         locked = os.path.join(work, "read-only")
