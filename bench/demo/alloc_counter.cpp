@@ -11,6 +11,8 @@
 // window is open (yarv_alloc_trace(1) .. yarv_alloc_trace(0)) go to stderr, to find what still allocates.
 #include <errno.h>
 #include <execinfo.h>
+#include <link.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -37,9 +39,29 @@ std::atomic<long> g_traceLeft{0};
 std::atomic<bool> g_windowOpen{false};
 // Printing a stack may allocate (the unwinder loads on first use): those allocations are not traced.
 __attribute__((tls_model("initial-exec"))) thread_local bool t_tracing = false;
+// The unwinder's own code: it allocates while it holds the lock that walking a stack takes (when the script
+// engine registers new machine code), so an allocation made from there is counted but its stack not walked.
+uintptr_t g_unwinderStart = 0, g_unwinderEnd = 0;
 
-void PrintStack() {
+int FindUnwinder(dl_phdr_info* info, size_t, void*) {
+    if (!info->dlpi_name || !strstr(info->dlpi_name, "libgcc_s")) return 0;
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || !(segment.p_flags & PF_X)) continue;
+        g_unwinderStart = info->dlpi_addr + segment.p_vaddr;
+        g_unwinderEnd = g_unwinderStart + segment.p_memsz;
+    }
+    return 1;
+}
+
+void PrintStack(void* caller) {
     if (t_tracing || !g_windowOpen.load(std::memory_order_relaxed)) return;
+    const auto from = reinterpret_cast<uintptr_t>(caller);
+    if (from >= g_unwinderStart && from < g_unwinderEnd) {
+        static const char kSkipped[] = "-- allocation in the window: by the unwinder (no stack)\n";
+        (void)!write(STDERR_FILENO, kSkipped, sizeof kSkipped - 1);
+        return;
+    }
     if (g_traceLeft.fetch_sub(1, std::memory_order_relaxed) <= 0) return;
     t_tracing = true;
     void* frames[32];
@@ -50,10 +72,11 @@ void PrintStack() {
     t_tracing = false;
 }
 
-inline void Count() {
+// `caller`: the allocating function's return address.
+inline void Count(void* caller) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
     ++t_allocations;
-    if (g_traceLeft.load(std::memory_order_relaxed) > 0) PrintStack();
+    if (g_traceLeft.load(std::memory_order_relaxed) > 0) PrintStack(caller);
 }
 
 __attribute__((constructor)) void ReadTraceLimit() {
@@ -65,6 +88,7 @@ __attribute__((constructor)) void ReadTraceLimit() {
     t_tracing = true;
     void* frame[1];
     backtrace(frame, 1);
+    dl_iterate_phdr(FindUnwinder, nullptr);
     t_tracing = false;
     g_traceLeft.store(limit, std::memory_order_relaxed);
 }
@@ -85,16 +109,16 @@ __attribute__((visibility("default"))) void yarv_alloc_trace(int open) {
 }
 
 __attribute__((visibility("default"))) void* malloc(size_t size) {
-    Count();
+    Count(__builtin_return_address(0));
     return __libc_malloc(size);
 }
 __attribute__((visibility("default"))) void* calloc(size_t count, size_t size) {
-    Count();
+    Count(__builtin_return_address(0));
     return __libc_calloc(count, size);
 }
 // A resize may move the block; either way it is a request to the allocator. realloc(p, 0) releases.
 __attribute__((visibility("default"))) void* realloc(void* block, size_t size) {
-    if (size != 0 || block == nullptr) Count();
+    if (size != 0 || block == nullptr) Count(__builtin_return_address(0));
     return __libc_realloc(block, size);
 }
 __attribute__((visibility("default"))) void* reallocarray(void* block, size_t count, size_t size) {
@@ -103,30 +127,31 @@ __attribute__((visibility("default"))) void* reallocarray(void* block, size_t co
         errno = ENOMEM;
         return nullptr;
     }
-    return realloc(block, bytes);
+    if (bytes != 0 || block == nullptr) Count(__builtin_return_address(0));
+    return __libc_realloc(block, bytes);
 }
 __attribute__((visibility("default"))) void* memalign(size_t alignment, size_t size) {
-    Count();
+    Count(__builtin_return_address(0));
     return __libc_memalign(alignment, size);
 }
 __attribute__((visibility("default"))) void* aligned_alloc(size_t alignment, size_t size) {
-    Count();
+    Count(__builtin_return_address(0));
     return __libc_memalign(alignment, size);
 }
 __attribute__((visibility("default"))) int posix_memalign(void** out, size_t alignment, size_t size) {
     if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) return EINVAL;
-    Count();
+    Count(__builtin_return_address(0));
     void* block = __libc_memalign(alignment, size);
     if (!block) return ENOMEM;
     *out = block;
     return 0;
 }
 __attribute__((visibility("default"))) void* valloc(size_t size) {
-    Count();
+    Count(__builtin_return_address(0));
     return __libc_valloc(size);
 }
 __attribute__((visibility("default"))) void* pvalloc(size_t size) {
-    Count();
+    Count(__builtin_return_address(0));
     return __libc_pvalloc(size);
 }
 

@@ -248,7 +248,7 @@ Stages[#Stages + 1] = {
 -- in the client (tools/demo/run_demo.py --preload); without it the line says they were not counted. The
 -- scripts' own objects live in the script engine's arena, which the counter does not see: the bytes it handed
 -- out over the window are measured beside, with its collector held still meanwhile.
-local STEADY_WARM_FRAMES, STEADY_FRAMES = 30, 120
+local STEADY_WARM_FRAMES, STEADY_FRAMES = 120, 120
 local function AllocationCounter()
   local ok, ffi = pcall(require, "ffi")
   if not ok then return nil end
