@@ -243,8 +243,9 @@ Stages[#Stages + 1] = {
 }
 
 -- The last stage, after every other: frames that replay the earlier stages' pooled work (each frame an actor
--- spawned and given back to its pool, a particle system taken and given back) until every pool is warm, then
--- over a window of frames whose heap allocations are counted. The count needs the bench's allocation counter
+-- spawned and given back to its pool, a particle system taken and given back) until every pool is warm and the
+-- script engine has compiled the frame's loops (its machine code registers with the unwinder, which allocates),
+-- then over a window of frames whose heap allocations are counted. The count needs the bench's allocation counter
 -- in the client (tools/demo/run_demo.py --preload); without it the line says they were not counted. The
 -- scripts' own objects live in the script engine's arena, which the counter does not see: the bytes it handed
 -- out over the window are measured beside, with its collector held still meanwhile.
