@@ -14,6 +14,10 @@
 // After entering the game the demo's scripts play their stages at the same pace and end with a summary
 // line that counts the frames and names the longest frame's work (processor time from one frame's script
 // beat to the next); the warm boots' longest frame is reported against the 60 fps frame.
+//
+// Their last stage replays the earlier stages' pooled work until every pool is warm, then counts the heap
+// allocations over a window of frames. One more warm boot starts the client with the allocation counter
+// (alloc_counter.cpp, preloaded), whose count the scripts read; the timed boots run without it.
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -54,21 +58,30 @@ constexpr const char* kLoginPanelLine = "start-up: step 7 ";
 constexpr const char* kEnteredText = "EnterGame.Enter(true)";
 // The scripts' summary once their in-game stages have run.
 constexpr const char* kStagesLine = "demo stages: %d run, %lf s in the game; %d frames, the longest %lf ms of work";
+// The last stage's window of steady frames, with the counter in the client.
+constexpr const char* kSteadyLine =
+    "demo steady frames: %d frames, %llu allocations (%llu on the scripts' thread), %lf KB of script objects";
 
 struct Boot {
     double loginPanelMs = -1;
     double enterGameMs = -1;
     int stageFrames = -1;
     double longestStageFrameMs = -1;
+    int steadyFrames = -1;  // -1: no counted window
+    unsigned long long steadyAllocations = 0, steadyScriptThreadAllocations = 0;
+    double steadyScriptKB = 0;
 };
 
 // Runs the orchestrator once on `data`; its own output (the client's lines passed through) goes to `out`.
-// `clientArgs` go on to the client. Returns its exit code, or -1 when it could not be run.
+// `clientArgs` go on to the client, `runArgs` to the orchestrator. Returns its exit code, or -1 when it could
+// not be run.
 int RunOrchestrator(const fs::path& data, const fs::path& record, const fs::path& log, const fs::path& out,
-                    const std::vector<std::string>& clientArgs) {
+                    const std::vector<std::string>& clientArgs, const std::vector<std::string>& runArgs) {
     std::vector<std::string> args = {
         YARV_BENCH_PYTHON, YARV_BENCH_ORCHESTRATOR, "--build", YARV_BENCH_BUILD_DIR, "--data", data.string(),
-        "--record",        record.string(),         "--log",   log.string(),         "--"};
+        "--record",        record.string(),         "--log",   log.string()};
+    args.insert(args.end(), runArgs.begin(), runArgs.end());
+    args.push_back("--");
     args.insert(args.end(), clientArgs.begin(), clientArgs.end());
     std::vector<char*> argv;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -104,9 +117,9 @@ std::string LastLines(const fs::path& file, size_t count) {
 
 // One boot on `data`; throws with what the orchestrator said when the client did not get into the game.
 Boot RunBoot(const fs::path& work, const fs::path& data, const std::string& name,
-             const std::vector<std::string>& clientArgs = {}) {
+             const std::vector<std::string>& clientArgs = {}, const std::vector<std::string>& runArgs = {}) {
     const fs::path record = work / (name + ".json"), log = work / (name + ".client.log"), out = work / (name + ".out");
-    const int code = RunOrchestrator(data, record, log, out, clientArgs);
+    const int code = RunOrchestrator(data, record, log, out, clientArgs, runArgs);
     if (code != 0)
         throw std::runtime_error(
             fmt::format("boot {} ended with code {}; its output ends:\n{}", name, code, LastLines(out, 5)));
@@ -118,10 +131,15 @@ Boot RunBoot(const fs::path& work, const fs::path& data, const std::string& name
         const double ms = line.at("t").get<double>() * 1000.0;
         if (boot.loginPanelMs < 0 && text.rfind(kLoginPanelLine, 0) == 0) boot.loginPanelMs = ms;
         if (boot.enterGameMs < 0 && text.find(kEnteredText) != std::string::npos) boot.enterGameMs = ms;
+        // Each line is read into a copy, which counts only when the whole line matched.
         int stages = 0;
         double gameS = 0;
-        if (std::sscanf(text.c_str(), kStagesLine, &stages, &gameS, &boot.stageFrames, &boot.longestStageFrameMs) != 4)
-            boot.stageFrames = -1;
+        Boot read = boot;
+        if (std::sscanf(text.c_str(), kStagesLine, &stages, &gameS, &read.stageFrames, &read.longestStageFrameMs) ==
+                4 ||
+            std::sscanf(text.c_str(), kSteadyLine, &read.steadyFrames, &read.steadyAllocations,
+                        &read.steadyScriptThreadAllocations, &read.steadyScriptKB) == 4)
+            boot = read;
     }
     if (boot.loginPanelMs < 0 || boot.enterGameMs < 0 || boot.stageFrames < 0)
         throw std::runtime_error(fmt::format("boot {}: no line for the {} in {}", name,
@@ -177,6 +195,7 @@ struct Results {
     std::vector<double> loginWarmUnpaced;
     std::vector<double> longestStageFrameWarm;
     std::vector<double> stageFramesWarm;
+    std::optional<Boot> counted;  // the warm boot with the allocation counter
     Pauses pauses;
 };
 
@@ -216,6 +235,11 @@ void RunBoots() {
         for (int i = 0; i < kBoots; ++i)
             r.loginWarmUnpaced.push_back(
                 RunBoot(work, warm, fmt::format("warm-unpaced-{}", i), {"--fps", "0"}).loginPanelMs);
+#ifdef YARV_BENCH_ALLOC_COUNTER
+        r.counted = RunBoot(work, warm, "warm-counted", {}, {"--preload", YARV_BENCH_ALLOC_COUNTER});
+        if (r.counted->steadyFrames <= 0)
+            throw std::runtime_error("boot warm-counted: no counted window of steady frames in its output");
+#endif
     } catch (const std::exception& e) {
         // The records and the client's logs stay for a look.
         throw std::runtime_error(fmt::format("{} (kept: {})", e.what(), work.string()));
@@ -237,6 +261,14 @@ void RunBoots() {
     for (size_t i = 0; i < r.longestStageFrameWarm.size(); ++i)
         longest += fmt::format(" {:.1f} ms of {:.0f} frames", r.longestStageFrameWarm[i], r.stageFramesWarm[i]);
     fmt::print("in-game stages at 60 fps, the longest frame's work per warm boot:{}\n", longest);
+    if (r.counted)
+        fmt::print(
+            "in-game steady frames, every pool warm: {} frames, {} heap allocations ({} on the scripts' thread), "
+            "{:.1f} KB of script objects\n",
+            r.counted->steadyFrames, r.counted->steadyAllocations, r.counted->steadyScriptThreadAllocations,
+            r.counted->steadyScriptKB);
+    else
+        fmt::print("in-game steady frames: allocations not counted (a sanitized client has its own allocator)\n");
 }
 
 void Setup() {
@@ -265,6 +297,15 @@ void Setup() {
         "in_game_stages_longest_frame_work",
         [&r] { return *std::max_element(r.longestStageFrameWarm.begin(), r.longestStageFrameWarm.end()); }, "ms",
         AtMost(16.7));
+    if (r.counted) {
+        const Boot& b = *r.counted;
+        Measure(
+            "in_game_steady_frame_allocations", [&b] { return double(b.steadyAllocations) / b.steadyFrames; },
+            "allocations/frame", AtMost(0));
+        Measure(
+            "in_game_steady_frame_script_bytes", [&b] { return b.steadyScriptKB * 1024 / b.steadyFrames; },
+            "bytes/frame");
+    }
     Measure(
         "boot_to_enter_game_cold_beyond_pauses", [&r] { return Median(r.enterCold) - r.pauses.ToEnterGameS() * 1000; },
         "ms");

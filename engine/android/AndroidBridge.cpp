@@ -1,6 +1,7 @@
 #include "engine/android/AndroidBridge.h"
 
 #include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -165,10 +166,12 @@ size_t Activity::pendingMessages() {
 }
 
 void Activity::DeliverPending() {
-    std::deque<Message> batch;
+    // Every frame asks, and most have nothing: an empty vector costs no allocation where a deque would.
+    std::vector<Message> batch;
     {
         std::lock_guard lock(S().mutex);
-        batch.swap(S().pending);
+        batch.assign(std::make_move_iterator(S().pending.begin()), std::make_move_iterator(S().pending.end()));
+        S().pending.clear();
     }
     for (const auto& m : batch) {
         SceneObject* target = SceneObject::Find(m.objectName);

@@ -357,12 +357,17 @@ void Net::Drain() {
 
 void Net::Update() {
     Drain();
-    // Routines started during this pass run their first step at once and join the next pass.
-    auto running = routines_;
-    routines_.clear();
+    // Routines started during this pass run their first step at once and join the next pass. The pass walks
+    // the list it takes over, while the survivors go back into the storage the last pass walked: the two
+    // lists trade places every frame and a steady frame allocates neither.
+    std::vector<std::shared_ptr<NetRoutine>> running = std::move(stepping_);
+    running.clear();
+    running.swap(routines_);
     for (auto& r : running) {
         if (r->Step()) routines_.push_back(r);
     }
+    running.clear();
+    stepping_ = std::move(running);
     // Drop references to ended heartbeat and time sync routines.
     if (_client_heartbeat && _client_heartbeat->done()) _client_heartbeat.reset();
     if (_client_timesync && _client_timesync->done()) _client_timesync.reset();

@@ -146,6 +146,8 @@ private:
     int nextHandlerId_ = 1;
 
     std::vector<std::shared_ptr<NetRoutine>> routines_;
+    // The storage Update() walks its routines in, kept from one frame to the next.
+    std::vector<std::shared_ptr<NetRoutine>> stepping_;
     std::mt19937 rng_{std::random_device{}()};
 };
 

@@ -24,6 +24,10 @@ Cases:
                         with their summary; the log names no empty slot and no error; a second run on the
                         same folder downloads nothing and plays the same stages; --boot-only plays none;
                         a stage made to fail ends the run with exit code 1 naming it
+  plays_after_older_package
+                        a data folder an earlier build of the demo left (a lower version whose package
+                        lacked the stages' bundles) plays every stage: the client brings its record of the
+                        package's bundles up to the new package
 
 The client's log must hold no sanitizer report in any run.
 """
@@ -63,10 +67,15 @@ MB = 1024.0 * 1024.0
 # The demo's in-game stages in the order its scripts play them (demo/server/patch/main.lua).
 STAGES = ["scene switch (scene scheduler)", "two actors from their pools (resource module helper)",
           "camera switch (camera module)", "sound (audio manager)", "particle effect (particle system pool)",
-          "panel with a recycling list (panel manager)", "quality level (device tool)"]
+          "panel with a recycling list (panel manager)", "quality level (device tool)",
+          "steady frames (every pool warm)"]
 STAGE_LINE = re.compile(r"^demo stage (\d+): (.*)$")
 STAGES_SUMMARY = re.compile(r"^demo stages: (\d+) run, (\d+\.\d) s in the game; (\d+) frames, "
                             r"the longest (\d+\.\d) ms of work$")
+# The last stage's window; the allocations are counted only with a counter preloaded, which a sanitized
+# client cannot take.
+STEADY_LINE = re.compile(r"^demo steady frames: (\d+) frames, (?:\d+ allocations \(\d+ on the scripts' thread\)|"
+                         r"allocations not counted), (\d+\.\d) KB of script objects$")
 
 
 class Failure(Exception):
@@ -150,13 +159,14 @@ class Run:
     """One run of the orchestrator; its console lines are collected as they come."""
 
     def __init__(self, demo, name, timeout, bundle_rate=0, no_login_peer=False, log_name=None, boot_only=False,
-                 env=None):
+                 env=None, build=None):
         self.demo = demo
         self.name = name
         self.record_path = os.path.join(demo.work, name + ".json")
         self.log_path = os.path.join(demo.work, (log_name or name) + ".client.log")
         self.run_work = os.path.join(demo.work, name)
-        cmd = [sys.executable, ORCHESTRATOR, "--build", demo.build, "--data", demo.data, "--timeout", str(timeout),
+        cmd = [sys.executable, ORCHESTRATOR, "--build", build or demo.build, "--data", demo.data,
+               "--timeout", str(timeout),
                "--record", self.record_path, "--log", self.log_path, "--work", self.run_work]
         if bundle_rate:
             cmd += ["--bundle-rate", str(bundle_rate)]
@@ -400,6 +410,9 @@ def expect_stages(run, log):
     ends = run.matching(STAGES_SUMMARY)
     check(len(ends) == 1 and int(STAGES_SUMMARY.match(ends[0]).group(1)) == len(STAGES),
           "%s: expected the stages' summary counting %d, got %s" % (run.name, len(STAGES), ends))
+    steady = run.matching(STEADY_LINE)
+    check(len(steady) == 1 and int(STEADY_LINE.match(steady[0]).group(1)) > 0,
+          "%s: expected one line for the steady frames, got %s" % (run.name, steady))
     check(run.record["stages"] == STAGES and run.record["stages_done"] and run.record["stage_failure"] is None,
           "%s: the record says %s" % (run.name, {k: run.record[k] for k in ("stages", "stages_done",
                                                                             "stage_failure")}))
@@ -442,6 +455,48 @@ def plays_stages(demo, args):
     check(len(named) == 1 and "broken on purpose" in named[0],
           "broken: no line naming the failed stage\n%s" % broken.output())
     check(not broken.matching(STAGES_SUMMARY), "broken: the stages' summary came after a failed stage")
+
+
+# The package's bundles an earlier build of the demo had, before the in-game stages brought theirs.
+EARLIER_PACKAGE_BUNDLES = {"lua_config_client.ab"}
+EARLIER_VERSION = "1.0.0.0"
+FORCED_UPDATE_DONE = "[强更APK]成功，继续后续流程"
+
+
+def earlier_build(demo):
+    """A build tree whose demo is this one as an earlier build made it: a lower version on both sides and a
+    package without the stages' bundles. The client and the message modules are this build's."""
+    earlier = os.path.join(demo.work, "earlier")
+    os.makedirs(earlier)
+    for name in ("app", "proto"):
+        os.symlink(os.path.join(demo.build, name), os.path.join(earlier, name))
+    shutil.copytree(os.path.join(demo.build, "demo"), os.path.join(earlier, "demo"), symlinks=True)
+    package = os.path.join(earlier, "demo", "package", PLATFORM)
+    listed = load_json(os.path.join(package, "FileList.json"), "the package's FileList.json")
+    for name in set(listed) - EARLIER_PACKAGE_BUNDLES:
+        os.remove(os.path.join(package, name))
+        del listed[name]
+    with open(os.path.join(package, "FileList.json"), "w") as f:
+        json.dump(listed, f, indent=2)
+    for side in (package, os.path.join(earlier, "demo", "server", "patch", PLATFORM)):
+        with open(os.path.join(side, "client_version")) as f:
+            check(f.read().strip() != EARLIER_VERSION, "the demo's version is still %s" % EARLIER_VERSION)
+        with open(os.path.join(side, "client_version"), "w") as f:
+            f.write(EARLIER_VERSION)
+    return earlier
+
+
+def plays_after_older_package(demo, args):
+    old = Run(demo, "earlier", timeout=120, boot_only=True, build=earlier_build(demo))
+    old.finish(300)
+    old.expect_entered()
+
+    kept = Run(demo, "kept_folder", timeout=120)
+    kept.finish(300)
+    kept.expect_entered()
+    log = read_log(kept)
+    expect_stages(kept, log)
+    check(FORCED_UPDATE_DONE in log, "kept_folder: the client did not bring the package's bundles up to date")
 
 
 def survives_kills(demo, args):
@@ -597,6 +652,7 @@ def refuses_bad_input(demo, args):
         ("bad client value", good + ["--", "--frames", "ten"], "--frames"),
         ("unknown client option", good + ["--", "--bogus"], "--bogus"),
         ("no package", good + ["--build", bare], "package"),
+        ("preload missing", good + ["--preload", os.path.join(work, "no-such.so")], "--preload"),
     ]
     if os.geteuid() != 0:  # root writes where the mode says it may not
         locked = os.path.join(work, "read-only")
@@ -703,7 +759,8 @@ def client_holds_its_data(demo, args):
 
 CASES = {"enters_twice": enters_twice, "survives_kills": survives_kills, "stops_without_login": stops_without_login,
          "refuses_bad_input": refuses_bad_input, "ctrl_c_resumes": ctrl_c_resumes,
-         "client_holds_its_data": client_holds_its_data, "plays_stages": plays_stages}
+         "client_holds_its_data": client_holds_its_data, "plays_stages": plays_stages,
+         "plays_after_older_package": plays_after_older_package}
 
 
 def main():

@@ -2,7 +2,7 @@
 """Runs the demo: yarv-client boots from its first step into the game against loopback peers.
 
     run_demo.py [--build DIR] [--data DIR] [--timeout S] [--bundle-rate BYTES] [--no-login-peer]
-                [--boot-only] [--record FILE] [--work DIR] [--log FILE] [-- CLIENT-ARGS...]
+                [--boot-only] [--preload LIB] [--record FILE] [--work DIR] [--log FILE] [-- CLIENT-ARGS...]
 
 It takes free loopback ports, makes run copies of the built demo (<build>/demo) with this run's
 addresses written into them ("web_server_url.json" in the package; "server_list.json" and
@@ -22,6 +22,8 @@ Options:
                      number (0, the default: none)
   --no-login-peer    start no login or game-server peer (the server list names a closed port)
   --boot-only        the scripts quit at EnterGame.Enter(true), playing none of the in-game stages
+  --preload LIB      start the client with this shared library in front of its own (LD_PRELOAD), such as the
+                     bench's allocation counter, whose count the last stage reports
   --record FILE      write a JSON record of the run (below)
   --work DIR         keep the run copies, nginx's prefix and logs there (default: a temporary folder,
                      removed at the end)
@@ -37,7 +39,9 @@ MB <p> % <speed> MB/s" while bundles download (a line per 10 % in a pipe), "star
 game with role <id> "<name>": EnterGame.Enter(true)", then the scripts' own line "EnterGame.Enter(true)",
 which is the line this run waits for. The scripts then play the demo's in-game stages (unless --boot-only):
 "demo stage <n>: <name>" as each begins, and "demo stages: <n> run, <t> s in the game; <f> frames, the longest
-<w> ms of work" (processor time) once all have run; a
+<w> ms of work" (processor time) once all have run. The last stage, with every pool warm, ends with "demo
+steady frames: <n> frames, <a> allocations (<s> on the scripts' thread), <k> KB of script objects" (heap
+allocations counted by a --preload counter; "allocations not counted" in their place without one). A
 stage that fails prints "demo stage failed: <name>: <why>" and the scripts quit. A box the client shows prints its text as a line of its own, and a
 login or game server it cannot reach or loses is named with the error. A run that entered the game ends with
 one line: the time to the login panel and into the game, and the bytes downloaded and resumed.
@@ -458,6 +462,9 @@ def run(args, extra, state):
     for path in (client, os.path.join(demo, "package"), os.path.join(demo, "server")):
         if not os.path.exists(path):
             raise SetupError("%s is missing: build the tree first (scripts/run does)" % path)
+    preload = os.path.abspath(args.preload) if args.preload else None
+    if preload and not os.path.isfile(preload):
+        raise SetupError("--preload %s: no such file" % args.preload)
     nginx_binary()
     rsa_key = os.path.join(demo, "keys", "game_server_private.pem")
     paths = paths_of(args, build)
@@ -509,6 +516,8 @@ def run(args, extra, state):
         env = dict(os.environ)
         # The demo's scripts read it at EnterGame.Enter: the stages are theirs, not the client's.
         env["YARV_DEMO_BOOT_ONLY"] = "1" if args.boot_only else "0"
+        if preload:
+            env["LD_PRELOAD"] = " ".join(filter(None, [preload, env.get("LD_PRELOAD")]))
         proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=out, stderr=log, env=env,
                                 preexec_fn=die_with_parent)
         log.close()
@@ -687,6 +696,7 @@ def main(argv):
     ap.add_argument("--bundle-rate", type=whole_number, default=0, help=hidden)
     ap.add_argument("--no-login-peer", action="store_true", help=hidden)
     ap.add_argument("--boot-only", action="store_true", help=hidden)
+    ap.add_argument("--preload", help=hidden)
     ap.add_argument("--record", help=hidden)
     ap.add_argument("--work", help=hidden)
     ap.add_argument("--log", help=hidden)

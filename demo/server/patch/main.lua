@@ -242,6 +242,76 @@ Stages[#Stages + 1] = {
   end,
 }
 
+-- The last stage, after every other: frames that replay the earlier stages' pooled work (each frame an actor
+-- spawned and given back to its pool, a particle system taken and given back) until every pool is warm and the
+-- script engine has compiled the frame's loops (its machine code registers with the unwinder, which allocates),
+-- then over a window of frames whose heap allocations are counted. The count needs the bench's allocation counter
+-- in the client (tools/demo/run_demo.py --preload); without it the line says they were not counted. The
+-- scripts' own objects live in the script engine's arena, which the counter does not see: the bytes it handed
+-- out over the window are measured beside, with its collector held still meanwhile.
+local STEADY_WARM_FRAMES, STEADY_FRAMES = 120, 120
+local function AllocationCounter()
+  local ok, ffi = pcall(require, "ffi")
+  if not ok then return nil end
+  local found, counter = pcall(function()
+    ffi.cdef([[
+      unsigned long long yarv_alloc_count(void);
+      unsigned long long yarv_alloc_thread_count(void);
+      void yarv_alloc_trace(int open);
+    ]])
+    local C = ffi.C
+    return { total = C.yarv_alloc_count, thread = C.yarv_alloc_thread_count, trace = C.yarv_alloc_trace }
+  end)
+  return found and counter or nil
+end
+local function OpenWindow(s)
+  collectgarbage("stop")
+  s.scriptKB = collectgarbage("count")
+  if s.counter then
+    s.total, s.thread = s.counter.total(), s.counter.thread()
+    s.counter.trace(1)
+  end
+end
+local function CloseWindow(s)
+  local scriptKB = collectgarbage("count") - s.scriptKB
+  collectgarbage("restart")
+  local counted = "allocations not counted"
+  if s.counter then
+    s.counter.trace(0)
+    counted = string.format("%d allocations (%d on the scripts' thread)", tonumber(s.counter.total() - s.total),
+                            tonumber(s.counter.thread() - s.thread))
+  end
+  print(string.format("demo steady frames: %d frames, %s, %.1f KB of script objects", STEADY_FRAMES, counted,
+                      scriptKB))
+end
+Stages[#Stages + 1] = {
+  name = "steady frames (every pool warm)",
+  start = function(s)
+    s.actors = YarvGame.ResourceModuleHelper.GetPool("demo_actor_a")
+    if s.actors == nil then error("no pool for demo_actor_a") end
+    s.at, s.facing = Vector3.New(0, 0, 4), Quaternion.New(0, 0, 0, 1)
+    s.counter = AllocationCounter()
+    s.frame = 0
+  end,
+  -- The counts are read at the same point of consecutive frames, so the window holds whole frames.
+  done = function(s)
+    s.frame = s.frame + 1
+    if s.frame == STEADY_WARM_FRAMES + 1 then
+      OpenWindow(s)
+    elseif s.frame == STEADY_WARM_FRAMES + STEADY_FRAMES + 1 then
+      CloseWindow(s)
+      return true
+    end
+    local actor = s.actors:Spawn(s.at, s.facing)
+    if actor == nil then return false, "the pool of demo_actor_a spawned nothing" end
+    s.actors:UnSpawn(actor)
+    local system = ParticleSystemPool.GetNewParticleSystem(PSTemplateType.ApplyActiveColorSpace)
+    if system == nil then return false, "the particle system pool gave none" end
+    ParticleSystemPool.UnSpawn(PSTemplateType.ApplyActiveColorSpace, system)
+    return false
+  end,
+}
+
 EnterGame = {}
 function EnterGame.Enter(hasRole)
   print("EnterGame.Enter(" .. tostring(hasRole) .. ")")
