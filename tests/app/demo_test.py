@@ -63,7 +63,8 @@ MB = 1024.0 * 1024.0
 # The demo's in-game stages in the order its scripts play them (demo/server/patch/main.lua).
 STAGES = ["scene switch (scene scheduler)", "two actors from their pools (resource module helper)",
           "camera switch (camera module)", "sound (audio manager)", "particle effect (particle system pool)",
-          "panel with a recycling list (panel manager)", "quality level (device tool)"]
+          "panel with a recycling list (panel manager)", "quality level (device tool)",
+          "actor driven by its controller (actor factory)", "timeline moving an actor (battle engine)"]
 STAGE_LINE = re.compile(r"^demo stage (\d+): (.*)$")
 STAGES_SUMMARY = re.compile(r"^demo stages: (\d+) run, (\d+\.\d) s in the game; (\d+) frames, "
                             r"the longest (\d+\.\d) ms of work$")
