@@ -129,6 +129,8 @@ struct Restore {
     const ComponentRegistry& registry;
     std::map<std::string, Material*, std::less<>> materials;
     std::map<std::string, Object*, std::less<>> assets;
+    // Kept only once the whole tree is read: a refused tree leaves none behind.
+    std::vector<std::unique_ptr<Object>> madeAssets;
     struct Pending {
         Component* component;
         std::string type, field, where;
@@ -190,13 +192,10 @@ void ReadMaterials(const json& doc, Restore& restore) {
     }
 }
 
-// The assets are read before anything is made, so that a record their reader refuses leaves nothing behind
-// but the error.
 void ReadAssets(const json& doc, Restore& restore) {
     auto it = doc.find("assets");
     if (it == doc.end()) return;
     if (!it->is_array()) Fail("/assets", "must be an array");
-    std::vector<std::unique_ptr<Object>> made;
     for (size_t i = 0; i < it->size(); ++i) {
         const json& a = (*it)[i];
         std::string at = fmt::format("/assets[{}]", i);
@@ -224,9 +223,8 @@ void ReadAssets(const json& doc, Restore& restore) {
         }
         if (!asset) Fail(at, fmt::format("asset type \"{}\" made nothing", typeName));
         restore.assets.emplace(n, asset.get());
-        made.push_back(std::move(asset));
+        restore.madeAssets.push_back(std::move(asset));
     }
-    for (auto& asset : made) TemplateAssets().push_back(std::move(asset));
 }
 
 void AddComponents(SceneObject& object, const json& list, Restore& restore, const std::string& where) {
@@ -322,7 +320,7 @@ TemplateRestoreResult RestoreTemplate(std::string_view text, const ComponentRegi
     }
     SceneObject* root = nullptr;
     try {
-        Restore restore{registry, {}, {}, {}};
+        Restore restore{registry, {}, {}, {}, {}};
         const std::string name = NameOf(doc, "/");
         ReadMaterials(doc, restore);
         ReadAssets(doc, restore);
@@ -332,6 +330,7 @@ TemplateRestoreResult RestoreTemplate(std::string_view text, const ComponentRegi
             Resolve(p.value, *root->transform(), restore, p.where + "/" + p.field);
             ApplyField(*restore.registry.Find(p.type), *p.component, p.type, p.field, p.value, p.where);
         }
+        for (auto& asset : restore.madeAssets) TemplateAssets().push_back(std::move(asset));
     } catch (const std::exception& e) {
         if (root) DestroyImmediate(root);
         result.error = std::string("bad template: ") + e.what();

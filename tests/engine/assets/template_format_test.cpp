@@ -266,8 +266,15 @@ namespace {
 
 // A table of named numbers, as a configuration asset of a higher layer would be.
 struct Table : engine::Object {
-    Table() { engine::Object::Register(*this, engine::ObjectOrigin::Asset); }
-    ~Table() override { engine::Object::Unregister(*this); }
+    Table() {
+        engine::Object::Register(*this, engine::ObjectOrigin::Asset);
+        ++live;
+    }
+    ~Table() override {
+        engine::Object::Unregister(*this);
+        --live;
+    }
+    static inline int live = 0;
     std::vector<std::pair<std::string, double>> rows;
 };
 
@@ -336,11 +343,13 @@ TEST(TemplateFormat, BadAssetsRefuseTheTree) {
         {R"({"type":"Table"})", "[]", "/assets: must be an array"},
         {R"([{"type":"Table","name":"A"}])", R"([{"$asset":"B"}])", "no asset \"B\" in the template"},
     };
+    const int before = Table::live;
     for (const auto& c : refused) {
         auto r = engine::RestoreTemplate(TableTree(c.assets, c.items), registry);
         EXPECT_EQ(r.root, nullptr) << c.assets;
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
     }
+    EXPECT_EQ(Table::live, before) << "a refused tree keeps none of the assets it made";
     engine::World::Reset();
 }
 
