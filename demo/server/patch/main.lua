@@ -273,9 +273,12 @@ Stages[#Stages + 1] = {
   end,
 }
 
--- A packed timeline whose one track moves its owner 3 m ahead, eased in over the clip, and leaves it there:
--- the owner is the actor above, moved through its controller.
+-- A packed timeline whose tracks move its owner 3 m ahead, eased in over the clip, and leave it there, and
+-- turn it a quarter round while it plays, turning it back at the end: the owner is the actor above, moved
+-- through its controller.
 local TIMELINE, TIMELINE_ASSET, SKILL_ROOT, OBJECT_KIND = "demo_move_tml", "demo_move", 1, 0
+-- Degrees about the vertical axis of a rotation about that axis alone.
+local function Yaw(q) return math.deg(2 * math.atan2(q.y, q.w)) end
 Stages[#Stages + 1] = {
   name = "timeline moving an actor (battle engine)",
   -- The director finds its timeline among the loaded ones: the game loads it before the template's pool.
@@ -300,9 +303,13 @@ Stages[#Stages + 1] = {
     end
     local moved = s.actor.TmlPos.z - s.from.z
     if moved > 0.01 and moved < 2.99 then s.between = true end
+    s.turned = math.max(s.turned or 0, Yaw(s.actor.TmlRot))
     if s.timeline:IsPlaying() then return false end
     if math.abs(moved - 3) > 1e-3 then return false, string.format("the actor moved %.2f m of 3", moved) end
     if not s.between then return false, "the actor jumped to its end without passing between" end
+    if s.turned < 89 then return false, string.format("the actor turned %.1f degrees of 90", s.turned) end
+    local yaw = Yaw(s.actor.TmlRot)
+    if math.abs(yaw) > 0.1 then return false, string.format("the actor stays turned %.1f degrees", yaw) end
     ActorFactory.Release(s.actor)
     ActorFactory.Unload(drivenActor.id)
     drivenActor.actor = nil
