@@ -28,4 +28,13 @@ const ComponentRegistry::Type* ComponentRegistry::Find(std::string_view typeName
     return it == types_.end() ? nullptr : &it->second;
 }
 
+void ComponentRegistry::RegisterAsset(std::string typeName, AssetReader reader) {
+    assets_[std::move(typeName)] = std::move(reader);
+}
+
+const ComponentRegistry::AssetReader* ComponentRegistry::FindAsset(std::string_view typeName) const {
+    auto it = assets_.find(typeName);
+    return it == assets_.end() ? nullptr : &it->second;
+}
+
 }  // namespace engine

@@ -24,10 +24,11 @@ struct FieldRecord;
 class Object;
 
 // A saved reference to an object of the same template: a node (`{"$node": "path/below/root"}`, its
-// transform) or one of the template's materials (`{"$material": "name"}`). The template reader hands it to
-// setters already resolved; `object` is never null there.
+// transform), one of the template's materials (`{"$material": "name"}`) or one of the assets it carries
+// (`{"$asset": "name"}`). The template reader hands it to setters already resolved; `object` is never null
+// there.
 struct ObjectReference {
-    enum class Kind { Node, Material };
+    enum class Kind { Node, Material, Asset };
     Kind kind = Kind::Node;
     std::string name;
     Object* object = nullptr;
@@ -66,8 +67,16 @@ public:
     void AddField(std::string_view typeName, std::string fieldName, Setter setter);
     const Type* Find(std::string_view typeName) const;
 
+    // Asset kinds of the layers above (configuration tables) that a template carries in its root "assets"
+    // list: the reader makes one from its saved record and throws std::runtime_error for a record it cannot
+    // take.
+    using AssetReader = std::function<std::unique_ptr<Object>(const std::string& name, const FieldRecord& fields)>;
+    void RegisterAsset(std::string typeName, AssetReader reader);
+    const AssetReader* FindAsset(std::string_view typeName) const;
+
 private:
     std::map<std::string, Type, std::less<>> types_;
+    std::map<std::string, AssetReader, std::less<>> assets_;
 };
 
 }  // namespace engine

@@ -42,14 +42,20 @@ bool AllNumbers(const json& v) {
     return true;
 }
 
-// A one-key record {"$node": text} or {"$material": text} inside a template; other formats have no objects
-// to point at and read it as a record.
+// A one-key record {"$node": text}, {"$material": text} or {"$asset": text} inside a template; other formats
+// have no objects to point at and read it as a record.
 bool ReferenceOf(const json& v, ObjectReference& out) {
     if (v.size() != 1) return false;
     auto it = v.begin();
-    if (it.key() != "$node" && it.key() != "$material") return false;
     if (!it.value().is_string()) return false;
-    out.kind = it.key() == "$node" ? ObjectReference::Kind::Node : ObjectReference::Kind::Material;
+    if (it.key() == "$node")
+        out.kind = ObjectReference::Kind::Node;
+    else if (it.key() == "$material")
+        out.kind = ObjectReference::Kind::Material;
+    else if (it.key() == "$asset")
+        out.kind = ObjectReference::Kind::Asset;
+    else
+        return false;
     out.name = it.value().get<std::string>();
     return true;
 }
@@ -106,18 +112,25 @@ bool HasReference(const FieldValue& value) {
     return false;
 }
 
-// Materials live as long as the process, as a loaded bundle's would: copies of the template and whatever the
-// scripts handed them to keep pointing at them after the template goes.
+// Materials and carried assets live as long as the process, as a loaded bundle's would: copies of the
+// template and whatever the scripts handed them to keep pointing at them after the template goes.
 std::vector<std::unique_ptr<Material>>& TemplateMaterials() {
     static auto* materials = new std::vector<std::unique_ptr<Material>>();
     return *materials;
 }
+std::vector<std::unique_ptr<Object>>& TemplateAssets() {
+    static auto* assets = new std::vector<std::unique_ptr<Object>>();
+    return *assets;
+}
 
-// What one restore gathers: the template's materials by name and the fields that name objects, set once
-// the whole tree exists (a reference may name a node further down).
+// What one restore gathers: the template's materials and assets by name and the fields that name objects,
+// set once the whole tree exists (a reference may name a node further down).
 struct Restore {
     const ComponentRegistry& registry;
     std::map<std::string, Material*, std::less<>> materials;
+    std::map<std::string, Object*, std::less<>> assets;
+    // Kept only once the whole tree is read: a refused tree leaves none behind.
+    std::vector<std::unique_ptr<Object>> madeAssets;
     struct Pending {
         Component* component;
         std::string type, field, where;
@@ -143,10 +156,14 @@ void Resolve(FieldValue& value, Transform& root, const Restore& restore, const s
             // The empty path is the root itself.
             ref->object = ref->name.empty() ? &root : root.Find(ref->name);
             if (!ref->object) Fail(where, fmt::format("no node \"{}\" in the template", ref->name));
-        } else {
+        } else if (ref->kind == ObjectReference::Kind::Material) {
             auto it = restore.materials.find(ref->name);
             if (it == restore.materials.end())
                 Fail(where, fmt::format("no material \"{}\" in the template", ref->name));
+            ref->object = it->second;
+        } else {
+            auto it = restore.assets.find(ref->name);
+            if (it == restore.assets.end()) Fail(where, fmt::format("no asset \"{}\" in the template", ref->name));
             ref->object = it->second;
         }
     } else if (auto* list = std::get_if<FieldList>(&value)) {
@@ -172,6 +189,41 @@ void ReadMaterials(const json& doc, Restore& restore) {
         auto made = Material::Create(n, nullptr, queue ? queue->get<int32_t>() : -1);
         restore.materials.emplace(n, made.get());
         TemplateMaterials().push_back(std::move(made));
+    }
+}
+
+void ReadAssets(const json& doc, Restore& restore) {
+    auto it = doc.find("assets");
+    if (it == doc.end()) return;
+    if (!it->is_array()) Fail("/assets", "must be an array");
+    for (size_t i = 0; i < it->size(); ++i) {
+        const json& a = (*it)[i];
+        std::string at = fmt::format("/assets[{}]", i);
+        if (!a.is_object()) Fail(at, "an asset must be an object");
+        const json* type = Member(a, "type", json::value_t::string, "a text", at);
+        if (!type) Fail(at, "an asset needs a \"type\"");
+        const json* name = Member(a, "name", json::value_t::string, "a text", at);
+        if (!name) Fail(at, "an asset needs a \"name\"");
+        const json* fields = Member(a, "fields", json::value_t::object, "an object", at);
+        const std::string typeName = type->get<std::string>(), n = name->get<std::string>();
+        const ComponentRegistry::AssetReader* reader = restore.registry.FindAsset(typeName);
+        if (!reader) Fail(at, fmt::format("unknown asset type \"{}\"", typeName));
+        if (restore.assets.count(n)) Fail(at, fmt::format("a second asset \"{}\"", n));
+        FieldRecord record;
+        if (fields)
+            for (auto f = fields->begin(); f != fields->end(); ++f)
+                record.fields.emplace_back(f.key(), FieldOf(f.value(), at + "/" + f.key(), 1, false));
+        std::unique_ptr<Object> asset;
+        try {
+            asset = (*reader)(n, record);
+        } catch (const BadTemplate&) {
+            throw;
+        } catch (const std::exception& e) {
+            Fail(at, e.what());
+        }
+        if (!asset) Fail(at, fmt::format("asset type \"{}\" made nothing", typeName));
+        restore.assets.emplace(n, asset.get());
+        restore.madeAssets.push_back(std::move(asset));
     }
 }
 
@@ -268,15 +320,17 @@ TemplateRestoreResult RestoreTemplate(std::string_view text, const ComponentRegi
     }
     SceneObject* root = nullptr;
     try {
-        Restore restore{registry, {}, {}};
+        Restore restore{registry, {}, {}, {}, {}};
         const std::string name = NameOf(doc, "/");
         ReadMaterials(doc, restore);
+        ReadAssets(doc, restore);
         root = SceneObject::CreateTemplate(name);
         Build(*root, doc, restore, "/" + root->name(), 0);
         for (auto& p : restore.pending) {
             Resolve(p.value, *root->transform(), restore, p.where + "/" + p.field);
             ApplyField(*restore.registry.Find(p.type), *p.component, p.type, p.field, p.value, p.where);
         }
+        for (auto& asset : restore.madeAssets) TemplateAssets().push_back(std::move(asset));
     } catch (const std::exception& e) {
         if (root) DestroyImmediate(root);
         result.error = std::string("bad template: ") + e.what();

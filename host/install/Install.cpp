@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldSetters.h"
 #include "actor/factory/ActorFactory.h"
 #include "assets/resource/YarvPrefabPool.h"
 #include "foundation/zip/ZipHelper.h"
@@ -23,10 +24,12 @@ void Install() {
         [](const std::vector<uint8_t>& bytes, int32_t code) { return LuaFramework::Util::EncryptBuff(bytes, code); });
     YarvGame::YarvPrefabPool::traceback.Fill([] { LuaFramework::LuaHelper::LuaTraceback(); });
     YarvGame::Actor::ActorFactory::traceback.Fill([] { LuaFramework::LuaHelper::LuaTraceback(); });
-    // Saved templates carry asset holders (the configuration holder among them); their asset lists are
-    // references a template cannot hold, so a restored holder starts empty.
-    engine::ComponentRegistry::Default().Register("AssetHolder",
-                                                  [] { return std::make_unique<YarvGame::Components::AssetHolder>(); });
+    // Saved templates carry asset holders (the configuration holder among them); a saved list names the
+    // assets its template carries ({"$asset": ...}).
+    using namespace engine::fields;
+    auto& holder = Add<YarvGame::Components::AssetHolder>(engine::ComponentRegistry::Default(), "AssetHolder");
+    holder.fields["Asset"] =
+        OfComponent<YarvGame::Components::AssetHolder>(RefList(&YarvGame::Components::AssetHolder::Asset));
 }
 
 }  // namespace host

@@ -68,6 +68,7 @@ MB = 1024.0 * 1024.0
 STAGES = ["scene switch (scene scheduler)", "two actors from their pools (resource module helper)",
           "camera switch (camera module)", "sound (audio manager)", "particle effect (particle system pool)",
           "panel with a recycling list (panel manager)", "quality level (device tool)",
+          "actor driven by its controller (actor factory)", "timeline moving an actor (battle engine)",
           "steady frames (every pool warm)"]
 STAGE_LINE = re.compile(r"^demo stage (\d+): (.*)$")
 STAGES_SUMMARY = re.compile(r"^demo stages: (\d+) run, (\d+\.\d) s in the game; (\d+) frames, "

@@ -242,6 +242,78 @@ Stages[#Stages + 1] = {
   end,
 }
 
+-- One actor from the actor factory, driven through its controller: placed, its "Body" found through the
+-- node-name table the configuration holder carries, hidden and shown; the next stage's timeline moves it.
+local drivenActor = { id = nil, actor = nil }
+Stages[#Stages + 1] = {
+  name = "actor driven by its controller (actor factory)",
+  start = function(s)
+    drivenActor.id = ActorFactory.Preload("demo_actor_a", nil, nil, function() s.loaded = true end)
+  end,
+  done = function(s)
+    if not s.loaded then return false end
+    -- The demo's project names no game layers: the actor stays on the default one.
+    local actor = ActorFactory.Get(drivenActor.id, 1, 1, 0, 0, 4, 0, 1, 100, "Default")
+    if actor == nil then return false, "the factory gave no actor" end
+    drivenActor.actor = actor
+    local bodyId = actor.NodeNames:get_Item("Body")
+    local body = actor:GetRoot(bodyId)
+    if body == nil then return false, "the actor has no Body node" end
+    actor.TmlPos = Vector3.New(1, 0, 4)
+    local at = actor:GetNodePosition(bodyId)
+    if math.abs(at.x - 1) > 1e-4 or math.abs(at.z - 4) > 1e-4 then
+      return false, string.format("Body stands at (%.2f, %.2f, %.2f) after the actor moved to (1, 0, 4)",
+                                  at.x, at.y, at.z)
+    end
+    actor:Show(false, false)
+    if body.activeSelf or actor:IsDiplay() then return false, "the hidden actor still shows its Body" end
+    actor:Show(true, false)
+    if not body.activeSelf then return false, "the actor shown again keeps its Body hidden" end
+    return true
+  end,
+}
+
+-- A packed timeline whose tracks move its owner 3 m ahead, eased in over the clip, and leave it there, and
+-- turn it a quarter round while it plays, turning it back at the end: the owner is the actor above, moved
+-- through its controller.
+local TIMELINE, TIMELINE_ASSET, SKILL_ROOT, OBJECT_KIND = "demo_move_tml", "demo_move", 1, 0
+-- Degrees about the vertical axis of a rotation about that axis alone.
+local function Yaw(q) return math.deg(2 * math.atan2(q.y, q.w)) end
+Stages[#Stages + 1] = {
+  name = "timeline moving an actor (battle engine)",
+  -- The director finds its timeline among the loaded ones: the game loads it before the template's pool.
+  start = function(s)
+    s.actor = drivenActor.actor
+    if s.actor == nil then error("no actor from the stage before") end
+    YarvGame.ResourceModuleHelper.LoadAssetAsync(TIMELINE_ASSET, OBJECT_KIND, function(asset)
+      if asset == nil then s.why = "cannot load " .. TIMELINE_ASSET; return end
+      YarvGame.ResourceModuleHelper.LoadPrefabAsyncAndCreatePool(TIMELINE, function(pool)
+        if pool == nil then s.why = "no pool for " .. TIMELINE else s.ready = true end
+      end, SKILL_ROOT, false)
+    end)
+  end,
+  done = function(s)
+    if s.why then return false, s.why end
+    if not s.ready then return false end
+    if s.timeline == nil then
+      s.from = s.actor.TmlPos
+      s.timeline = BattleEngine.PlayTimeLine(TIMELINE, s.actor.sceneObject, nil)
+      if s.timeline == nil then return false, "the timeline did not start" end
+      return false
+    end
+    local moved = s.actor.TmlPos.z - s.from.z
+    if moved > 0.01 and moved < 2.99 then s.between = true end
+    s.turned = math.max(s.turned or 0, Yaw(s.actor.TmlRot))
+    if s.timeline:IsPlaying() then return false end
+    if math.abs(moved - 3) > 1e-3 then return false, string.format("the actor moved %.2f m of 3", moved) end
+    if not s.between then return false, "the actor jumped to its end without passing between" end
+    if s.turned < 89 then return false, string.format("the actor turned %.1f degrees of 90", s.turned) end
+    local yaw = Yaw(s.actor.TmlRot)
+    if math.abs(yaw) > 0.1 then return false, string.format("the actor stays turned %.1f degrees", yaw) end
+    ActorFactory.Release(s.actor)
+    ActorFactory.Unload(drivenActor.id)
+    drivenActor.actor = nil
+    return true
 -- The last stage, after every other: frames that replay the earlier stages' pooled work (each frame an actor
 -- spawned and given back to its pool, a particle system taken and given back) until every pool is warm and the
 -- script engine has compiled the frame's loops (its machine code registers with the unwinder, which allocates),

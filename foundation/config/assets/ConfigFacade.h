@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/SceneObject.h"
 #include "engine/wiring/Slot.h"
 #include "foundation/config/ConfigurableEnum.h"
@@ -30,6 +31,11 @@ public:
     }
 
     static ConfigurableEnum* ModelNodeName() { return _modelNodeName.Get(); }
+
+    // The holder's template carries its tables in its own "assets" list: a "ConfigurableEnum" record is
+    // {"EnumName": text, "MaxId": n, "Pairs": [{"Name": text, "Id": n, "Option": n}]} ("MaxId" left out: the
+    // highest id; "Option" left out: 0).
+    static void RegisterAssetTypes(engine::ComponentRegistry& registry);
 
 private:
     static inline engine::Handle<Components::AssetHolder> _holder;

@@ -262,6 +262,97 @@ TEST(TemplateFormat, BadReferencesRefuseTheTreeOrTheField) {
     engine::World::Reset();
 }
 
+namespace {
+
+// A table of named numbers, as a configuration asset of a higher layer would be.
+struct Table : engine::Object {
+    Table() {
+        engine::Object::Register(*this, engine::ObjectOrigin::Asset);
+        ++live;
+    }
+    ~Table() override {
+        engine::Object::Unregister(*this);
+        --live;
+    }
+    static inline int live = 0;
+    std::vector<std::pair<std::string, double>> rows;
+};
+
+// Holds objects of any kind, as the asset holder does.
+struct Holder : engine::Component {
+    std::vector<engine::Handle<engine::Object>> items;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<Holder>(*this); }
+};
+
+engine::ComponentRegistry TableRegistry() {
+    engine::ComponentRegistry registry;
+    registry.RegisterAsset("Table", [](const std::string& name, const engine::FieldRecord& fields) {
+        auto table = std::make_unique<Table>();
+        table->SetName(name);
+        for (const auto& [key, value] : fields.fields) {
+            const double* n = std::get_if<double>(&value);
+            if (!n) throw std::runtime_error("row " + key + " is not a number");
+            table->rows.emplace_back(key, *n);
+        }
+        return std::unique_ptr<engine::Object>(std::move(table));
+    });
+    auto& holder = engine::fields::Add<Holder>(registry, "Holder");
+    holder.fields["items"] = engine::fields::OfComponent<Holder>(engine::fields::RefList(&Holder::items));
+    return registry;
+}
+
+std::string TableTree(const std::string& assets, const std::string& items) {
+    return R"({"name":"Holder","assets":)" + assets + R"(,"components":[{"type":"Holder","fields":{"items":)" + items +
+           "}}]}";
+}
+
+}  // namespace
+
+TEST(TemplateFormat, AssetsTheTemplateCarriesAreMadeByTheirReaderAndSharedByCopies) {
+    auto registry = TableRegistry();
+    auto r = engine::RestoreTemplate(
+        TableTree(R"([{"type":"Table","name":"Speeds","fields":{"walk":1.5,"run":4}},{"type":"Table","name":"None"}])",
+                  R"([{"$asset":"None"},{"$asset":"Speeds"}])"),
+        registry);
+    ASSERT_NE(r.root, nullptr) << r.error;
+    auto& items = r.root->GetComponent<Holder>()->items;
+    ASSERT_EQ(items.size(), 2u);
+    auto* speeds = dynamic_cast<Table*>(items[1].Get());
+    ASSERT_NE(speeds, nullptr);
+    EXPECT_EQ(speeds->name(), "Speeds");
+    EXPECT_EQ(speeds->rows, (std::vector<std::pair<std::string, double>>{{"run", 4}, {"walk", 1.5}}));
+    EXPECT_TRUE(dynamic_cast<Table*>(items[0].Get())->rows.empty());
+
+    // Copies and the template share the one asset, which outlives them both, as a loaded bundle's would.
+    engine::SceneObject* copy = engine::InstantiateObject(*r.root);
+    EXPECT_EQ(copy->GetComponent<Holder>()->items[1].Get(), speeds);
+    engine::World::Reset();
+    EXPECT_EQ(speeds->rows.size(), 2u);
+}
+
+TEST(TemplateFormat, BadAssetsRefuseTheTree) {
+    auto registry = TableRegistry();
+    struct Case {
+        std::string assets, items;
+        const char* error;
+    } refused[] = {
+        {R"([{"type":"Chart","name":"A"}])", "[]", "/assets[0]: unknown asset type \"Chart\""},
+        {R"([{"type":"Table","name":"A","fields":{"walk":"slow"}}])", "[]", "/assets[0]: row walk is not a number"},
+        {R"([{"type":"Table","name":"A"},{"type":"Table","name":"A"}])", "[]", "a second asset \"A\""},
+        {R"([{"type":"Table"}])", "[]", "an asset needs a \"name\""},
+        {R"({"type":"Table"})", "[]", "/assets: must be an array"},
+        {R"([{"type":"Table","name":"A"}])", R"([{"$asset":"B"}])", "no asset \"B\" in the template"},
+    };
+    const int before = Table::live;
+    for (const auto& c : refused) {
+        auto r = engine::RestoreTemplate(TableTree(c.assets, c.items), registry);
+        EXPECT_EQ(r.root, nullptr) << c.assets;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+    }
+    EXPECT_EQ(Table::live, before) << "a refused tree keeps none of the assets it made";
+    engine::World::Reset();
+}
+
 TEST(TemplateFormat, ARecordLikeAReferenceOutsideATemplateStaysARecord) {
     nlohmann::json v = nlohmann::json::parse(R"({"$node":"Arm"})");
     engine::FieldValue value = engine::ReadFieldValue(v, "clip");
