@@ -25,6 +25,44 @@ public:
     static size_t SubscriberCount();
 };
 
+// The generator behind Random. Effects draw thousands of values a frame, so a draw is a few inline
+// instructions: a 64-bit counter stepped by an odd constant and folded through one 64 x 64 -> 128-bit
+// multiply, with no table to refill and no distribution object.
+class RandomSource {
+public:
+    explicit RandomSource(uint64_t seed = 0) : state_(seed) {}
+    void Seed(uint64_t seed) { state_ = seed; }
+
+    uint32_t Next() {
+        state_ += 0xA0761D6478BD642Full;
+        const unsigned __int128 m = static_cast<unsigned __int128>(state_) * (state_ ^ 0xE7037ED1A0B428DBull);
+        return uint32_t(uint64_t(m >> 64) ^ uint64_t(m));
+    }
+    // Uniform in [0, 1], both ends included: 2^24 evenly spaced values (the largest product rounds to 1
+    // exactly, none above it).
+    float Closed01() { return float(Next() >> 8) * (1.0f / 16777215.0f); }
+    // Uniform in [min, max], both ends included (min when max <= min).
+    float Range(float min, float max) {
+        if (!(max > min)) return min;
+        const float r = min + (max - min) * Closed01();
+        return r < max ? r : max;
+    }
+    // Uniform in [min, max) (min when max <= min), without the bias of a plain modulo.
+    int32_t Range(int32_t min, int32_t max) {
+        if (max <= min) return min;
+        const auto span = uint32_t(int64_t(max) - int64_t(min));
+        uint64_t m = uint64_t(Next()) * span;
+        if (uint32_t(m) < span) {
+            const uint32_t reject = uint32_t(-span) % span;
+            while (uint32_t(m) < reject) m = uint64_t(Next()) * span;
+        }
+        return int32_t(int64_t(min) + int64_t(m >> 32));
+    }
+
+private:
+    uint64_t state_;
+};
+
 // The random source of game code, seedable for tests.
 class Random {
 public:
@@ -33,6 +71,9 @@ public:
     static int32_t Range(int32_t min, int32_t max);
     // Uniform in [min, max], both ends included (min when max <= min).
     static float Range(float min, float max);
+    // The one source the calls above draw from, for a loop that draws many values in a row: its Range
+    // calls continue the same sequence as the ones above.
+    static RandomSource& Source();
 };
 
 }  // namespace engine
