@@ -147,14 +147,14 @@ void StripeNoiseValues::RefreshNoise(int32_t period, engine::Material* material)
     engine::RandomSource random = engine::Random::Source();
     const int32_t width = texture->width();
     const int32_t height = texture->height();
-    const float stripeLength = m_StripeLength;
+    const int32_t stripeLimit = engine::RandomSource::Closed01Limit(m_StripeLength);
     std::array<uint8_t, 4> color = DrawColor(random);
     // The walk counts rows from the bottom; the pixels are stored top row first.
     uint8_t* const pixels = texture->pixels().data();
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* texel = pixels + size_t(height - 1 - y) * size_t(width) * 4;
         for (int32_t x = 0; x < width; ++x, texel += 4) {
-            if (random.Closed01() > stripeLength) color = DrawColor(random);
+            if (random.Closed01Exceeds(stripeLimit)) color = DrawColor(random);
             std::memcpy(texel, color.data(), 4);
         }
     }

@@ -42,12 +42,14 @@ void AudioSettings::UnsubscribeConfigurationChanged(int32_t token) { ConfigSubsc
 void AudioSettings::RaiseConfigurationChanged(bool deviceWasChanged) { ConfigSubscribers().Raise(deviceWasChanged); }
 size_t AudioSettings::SubscriberCount() { return ConfigSubscribers().handlers.size(); }
 
-RandomSource& Random::Source() {
-    static RandomSource source{(uint64_t(std::random_device{}()) << 32) | std::random_device{}()};
-    return source;
-}
-void Random::InitState(uint32_t seed) { Source().Seed(seed); }
-int32_t Random::Range(int32_t min, int32_t max) { return Source().Range(min, max); }
-float Random::Range(float min, float max) { return Source().Range(min, max); }
+// Set before any code runs (a draw from another library's start-up code is then well defined), seeded
+// from the device once this library starts.
+constinit RandomSource Random::source_{0x2545F4914F6CDD1Dull};
+namespace {
+const bool seeded = [] {
+    Random::Source().Seed((uint64_t(std::random_device{}()) << 32) | std::random_device{}());
+    return true;
+}();
+}  // namespace
 
 }  // namespace engine

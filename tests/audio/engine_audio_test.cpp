@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -148,6 +150,33 @@ TEST(RandomSource, DrawsStayInTheirRangesAndSpreadEvenly) {
     EXPECT_GT(highest, 0.499f);
     EXPECT_EQ(engine::Random::Range(2.0f, 2.0f), 2.0f);
     EXPECT_EQ(engine::Random::Range(2.0f, 1.0f), 2.0f);
+}
+
+TEST(RandomSource, TheIntegerTestOfADrawAgainstAValueAnswersAsTheFloatOne) {
+    auto closed01 = [](int32_t raw) { return float(raw) * (1.0f / 16777215.0f); };
+    const float exact = closed01(12345678);  // a value a draw can take: equal is not above
+    const float cases[] = {-0.5f,
+                           0.0f,
+                           1e-9f,
+                           0.3f,
+                           exact,
+                           std::nextafter(exact, 1.0f),
+                           0.89f,
+                           0.99f,
+                           1.0f,
+                           2.0f,
+                           std::numeric_limits<float>::quiet_NaN()};
+    for (float value : cases) {
+        const int32_t limit = engine::RandomSource::Closed01Limit(value);
+        // Right at the limit, where rounding decides.
+        for (int32_t raw = std::max(0, limit - 3); raw <= std::min((1 << 24) - 1, limit + 3); ++raw)
+            EXPECT_EQ(closed01(raw) > value, raw > limit) << value << " raw " << raw;
+        engine::RandomSource a(42), b(42);
+        for (int i = 0; i < 2000; ++i) ASSERT_EQ(a.Closed01() > value, b.Closed01Exceeds(limit)) << value;
+    }
+    EXPECT_EQ(engine::RandomSource::Closed01Limit(-0.5f), -1);
+    EXPECT_EQ(engine::RandomSource::Closed01Limit(exact), 12345678);
+    EXPECT_EQ(engine::RandomSource::Closed01Limit(std::numeric_limits<float>::quiet_NaN()), (1 << 24) - 1);
 }
 
 TEST(RandomSource, TheSharedSourceContinuesTheSequenceOfTheStaticCalls) {
