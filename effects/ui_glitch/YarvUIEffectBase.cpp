@@ -20,12 +20,12 @@ namespace {
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// Colours convert to bytes rounding to nearest, ties to even. Adding and taking away 2^23 rounds a float
-// in [0, 2^23) to an integer in the current (default: nearest-even) mode, as nearbyint does, without its
-// library call: the noise walk converts a few thousand channels a frame.
-uint8_t ColorByte(float v) {
+// A channel drawn in [0, 1] (so already clamped) to a byte, rounding to nearest, ties to even. Adding and
+// taking away 2^23 rounds a float in [0, 2^23) to an integer in the current (default: nearest-even) mode,
+// as nearbyint does, without its library call: the noise walk converts a few thousand channels a frame.
+uint8_t ColorByte(float drawn) {
     constexpr float kRound = 8388608.0f;
-    return uint8_t((Clamp01(v) * 255.0f + kRound) - kRound);
+    return uint8_t((drawn * 255.0f + kRound) - kRound);
 }
 
 // Red, green, blue, alpha drawn in that order, as the texture stores them.

@@ -38,7 +38,7 @@ public:
     uint32_t Next() {
         state_ += 0xA0761D6478BD642Full;
         const unsigned __int128 m = static_cast<unsigned __int128>(state_) * (state_ ^ 0xE7037ED1A0B428DBull);
-        return uint32_t(uint64_t(m >> 64) ^ uint64_t(m));
+        return uint32_t(m >> 64) ^ uint32_t(m);
     }
     // Uniform in [0, 1], both ends included: 2^24 evenly spaced values (the largest product rounds to 1
     // exactly, none above it).
