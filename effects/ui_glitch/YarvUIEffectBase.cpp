@@ -1,7 +1,9 @@
 #include "effects/ui_glitch/YarvUIEffectBase.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "engine/assets/AssetTypes.h"
 #include "engine/audio/AudioEvents.h"
@@ -18,16 +20,29 @@ namespace {
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// Colours convert to bytes rounding to nearest, ties to even (the default rounding mode).
-uint8_t ColorByte(float v) { return uint8_t(std::nearbyint(Clamp01(v) * 255.0f)); }
+// A channel drawn in [0, 1] (so already clamped) to a byte, rounding to nearest, ties to even. Adding and
+// taking away 2^23 rounds a float in [0, 2^23) to an integer in the current (default: nearest-even) mode,
+// as nearbyint does, without its library call: the noise walk converts a few thousand channels a frame.
+uint8_t ColorByte(float drawn) {
+    constexpr float kRound = 8388608.0f;
+    return uint8_t((drawn * 255.0f + kRound) - kRound);
+}
 
-uint32_t DrawColor() {
-    const float r = engine::Random::Range(0.0f, 1.0f);
-    const float g = engine::Random::Range(0.0f, 1.0f);
-    const float b = engine::Random::Range(0.0f, 1.0f);
-    const float a = engine::Random::Range(0.0f, 1.0f);
-    return (uint32_t(ColorByte(r)) << 24) | (uint32_t(ColorByte(g)) << 16) | (uint32_t(ColorByte(b)) << 8) |
-           uint32_t(ColorByte(a));
+// Red, green, blue, alpha drawn in that order, as the texture stores them.
+std::array<uint8_t, 4> DrawColor(engine::RandomSource& random) {
+    const uint8_t r = ColorByte(random.Closed01());
+    const uint8_t g = ColorByte(random.Closed01());
+    const uint8_t b = ColorByte(random.Closed01());
+    const uint8_t a = ColorByte(random.Closed01());
+    return {r, g, b, a};
+}
+
+// Whether the frame count, divided by the period as floats, leaves no remainder. Below 2^24 both convert
+// exactly and the integer remainder is the same; above, the rounded floats decide.
+bool PeriodDivides(int64_t frame, int32_t period) {
+    if (frame >= 0 && frame < (int64_t(1) << 24) && period > -(1 << 24) && period < (1 << 24))
+        return frame % period == 0;
+    return std::fmod(float(frame), float(period)) == 0.0f;
 }
 
 }  // namespace
@@ -126,14 +141,24 @@ void StripeNoiseValues::MakeNoiseTexture() {
 void StripeNoiseValues::RefreshNoise(int32_t period, engine::Material* material) {
     engine::ReadableTexture* texture = noiseTexture();
     if (!texture || period == 0) return;
-    if (std::fmod(float(engine::Time::frameCount()), float(period)) != 0.0f) return;
-    uint32_t color = DrawColor();
-    for (int32_t y = 0; y < texture->height(); ++y) {
-        for (int32_t x = 0; x < texture->width(); ++x) {
-            if (engine::Random::Range(0.0f, 1.0f) > m_StripeLength) color = DrawColor();
-            texture->SetPixel32(x, y, color);
+    if (!PeriodDivides(engine::Time::frameCount(), period)) return;
+    // A local copy of the source, given back after the walk: the texel writes may alias anything, so a
+    // source held by reference would be stored and reloaded around every one of them.
+    engine::RandomSource random = engine::Random::Source();
+    const int32_t width = texture->width();
+    const int32_t height = texture->height();
+    const int32_t stripeLimit = engine::RandomSource::Closed01Limit(m_StripeLength);
+    std::array<uint8_t, 4> color = DrawColor(random);
+    // The walk counts rows from the bottom; the pixels are stored top row first.
+    uint8_t* const pixels = texture->pixels().data();
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* texel = pixels + size_t(height - 1 - y) * size_t(width) * 4;
+        for (int32_t x = 0; x < width; ++x, texel += 4) {
+            if (random.Closed01Exceeds(stripeLimit)) color = DrawColor(random);
+            std::memcpy(texel, color.data(), 4);
         }
     }
+    engine::Random::Source() = random;
     texture->Apply();
     SetNoiseOn(material);
 }

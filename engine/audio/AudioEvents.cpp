@@ -1,8 +1,5 @@
 #include "engine/audio/AudioEvents.h"
 
-#include <cmath>
-#include <limits>
-
 #include "engine/core/World.h"
 
 namespace engine {
@@ -31,11 +28,6 @@ Subscribers<AudioSettings::Handler>& ConfigSubscribers() {
     static Subscribers<AudioSettings::Handler> s;
     return s;
 }
-std::mt19937& Engine() {
-    static std::mt19937 e{std::random_device{}()};
-    return e;
-}
-
 const bool registered = [] {
     World::RegisterReset("engine.audio.events", [] { ConfigSubscribers().handlers.clear(); });
     return true;
@@ -50,17 +42,14 @@ void AudioSettings::UnsubscribeConfigurationChanged(int32_t token) { ConfigSubsc
 void AudioSettings::RaiseConfigurationChanged(bool deviceWasChanged) { ConfigSubscribers().Raise(deviceWasChanged); }
 size_t AudioSettings::SubscriberCount() { return ConfigSubscribers().handlers.size(); }
 
-void Random::InitState(uint32_t seed) { Engine().seed(seed); }
-int32_t Random::Range(int32_t min, int32_t max) {
-    if (max <= min) return min;
-    return std::uniform_int_distribution<int32_t>(min, max - 1)(Engine());
-}
-float Random::Range(float min, float max) {
-    if (max <= min) return min;
-    // The closed interval: the next float above max as the open end.
-    float r = std::uniform_real_distribution<float>(
-        min, std::nextafter(max, std::numeric_limits<float>::infinity()))(Engine());
-    return r > max ? max : r;
-}
+// Set before any code runs (a draw from another library's start-up code is then well defined), seeded
+// from the device once this library starts.
+constinit RandomSource Random::source_{0x2545F4914F6CDD1Dull};
+namespace {
+const bool seeded = [] {
+    Random::Source().Seed((uint64_t(std::random_device{}()) << 32) | std::random_device{}());
+    return true;
+}();
+}  // namespace
 
 }  // namespace engine

@@ -79,28 +79,6 @@ void ParameterTexture::Unregister(IParameterTexture& target) {
     target.parameterIndex = 0;
 }
 
-uint8_t* ParameterTexture::Byte(int32_t row, int32_t channelId) {
-    return const_cast<uint8_t*>(static_cast<const ParameterTexture*>(this)->Byte(row, channelId));
-}
-
-const uint8_t* ParameterTexture::Byte(int32_t row, int32_t channelId) const {
-    if (row <= 0 || row > instanceLimit_ || channelId < 0 || channelId >= channels_) return nullptr;
-    // Row r is the texel row r - 1 counted from the bottom, as the shader's coordinate (r - 0.5) / limit
-    // reads it; the stored pixels run top to bottom.
-    const int32_t width = texture_->width();
-    const size_t texel = size_t(instanceLimit_ - row) * size_t(width) + size_t(channelId / 4);
-    return &texture_->pixels()[texel * 4 + size_t(channelId % 4)];
-}
-
-void ParameterTexture::SetData(const IParameterTexture& target, int32_t channelId, float value) {
-    uint8_t* b = Byte(target.parameterIndex, channelId);
-    if (!b) return;
-    const auto quantised = uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f);
-    if (*b == quantised) return;
-    *b = quantised;
-    dirty_ = true;
-}
-
 uint8_t ParameterTexture::GetData(const IParameterTexture& target, int32_t channelId) const {
     const uint8_t* b = Byte(target.parameterIndex, channelId);
     return b ? *b : 0;

@@ -4,6 +4,7 @@
 // row of a parameter texture that all instances of its class share, so that elements with the same base
 // material still share one material copy. Vertices carry the row (see Packer.h for how values are packed).
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,8 +52,15 @@ public:
     // Gives the target's row back.
     void Unregister(IParameterTexture& target);
     // The value clamped to [0, 1], times 255, truncated. Dropped for a target without a row or a channel
-    // outside the class's.
-    void SetData(const IParameterTexture& target, int32_t channelId, float value);
+    // outside the class's. Inline: effects write a few values each per frame, hundreds of them a frame.
+    void SetData(const IParameterTexture& target, int32_t channelId, float value) {
+        uint8_t* b = Byte(target.parameterIndex, channelId);
+        if (!b) return;
+        const auto quantised = uint8_t(std::clamp(value, 0.0f, 1.0f) * 255.0f);
+        if (*b == quantised) return;
+        *b = quantised;
+        dirty_ = true;
+    }
     uint8_t GetData(const IParameterTexture& target, int32_t channelId) const;
     // The row's centre as a texture coordinate, (row - 0.5) / limit: negative for a target without a row.
     float GetNormalizedIndex(const IParameterTexture& target) const;
@@ -69,8 +77,16 @@ public:
     ReadableTexture& texture() { return *texture_; }
 
 private:
-    uint8_t* Byte(int32_t row, int32_t channelId);
-    const uint8_t* Byte(int32_t row, int32_t channelId) const;
+    uint8_t* Byte(int32_t row, int32_t channelId) {
+        return const_cast<uint8_t*>(static_cast<const ParameterTexture*>(this)->Byte(row, channelId));
+    }
+    const uint8_t* Byte(int32_t row, int32_t channelId) const {
+        if (row <= 0 || row > instanceLimit_ || channelId < 0 || channelId >= channels_) return nullptr;
+        // Row r is the texel row r - 1 counted from the bottom, as the shader's coordinate (r - 0.5) / limit
+        // reads it; the stored pixels run top to bottom.
+        const size_t texel = size_t(instanceLimit_ - row) * size_t(texture_->width()) + size_t(channelId / 4);
+        return &texture_->pixels()[texel * 4 + size_t(channelId % 4)];
+    }
 
     int32_t channels_;
     int32_t instanceLimit_;

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <vector>
+
 #include "engine/audio/AudioEvents.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/VolumeTween.h"
@@ -118,6 +126,81 @@ TEST_F(EngineAudioTest, NoticesReachTheirSubscribersAndRandomIsSeedable) {
     for (int i = 0; i < 20; ++i) second.push_back(engine::Random::Range(0, 5));
     EXPECT_EQ(first, second);
     EXPECT_EQ(engine::Random::Range(3, 3), 3);
+}
+
+TEST(RandomSource, DrawsStayInTheirRangesAndSpreadEvenly) {
+    engine::Random::InitState(3);
+    std::map<int32_t, int> counts;
+    constexpr int kDraws = 60000;
+    float lowest = 1.0f, highest = -1.0f;
+    for (int i = 0; i < kDraws; ++i) {
+        ++counts[engine::Random::Range(-3, 3)];
+        const float f = engine::Random::Range(-0.5f, 0.5f);
+        lowest = std::min(lowest, f);
+        highest = std::max(highest, f);
+        const int32_t wide = engine::Random::Range(INT32_MIN, INT32_MAX);
+        ASSERT_LT(wide, INT32_MAX);
+    }
+    ASSERT_EQ(counts.size(), 6u) << "-3 .. 2, never 3";
+    EXPECT_EQ(counts.begin()->first, -3);
+    for (const auto& [value, n] : counts) EXPECT_NEAR(n, kDraws / 6, kDraws / 60) << value;
+    EXPECT_GE(lowest, -0.5f);
+    EXPECT_LE(highest, 0.5f);
+    EXPECT_LT(lowest, -0.499f);
+    EXPECT_GT(highest, 0.499f);
+    EXPECT_EQ(engine::Random::Range(2.0f, 2.0f), 2.0f);
+    EXPECT_EQ(engine::Random::Range(2.0f, 1.0f), 2.0f);
+}
+
+TEST(RandomSource, TheIntegerTestOfADrawAgainstAValueAnswersAsTheFloatOne) {
+    auto closed01 = [](int32_t raw) { return float(raw) * (1.0f / 16777215.0f); };
+    const float exact = closed01(12345678);  // a value a draw can take: equal is not above
+    const float cases[] = {-0.5f,
+                           0.0f,
+                           1e-9f,
+                           0.3f,
+                           exact,
+                           std::nextafter(exact, 1.0f),
+                           0.89f,
+                           0.99f,
+                           1.0f,
+                           2.0f,
+                           std::numeric_limits<float>::quiet_NaN()};
+    for (float value : cases) {
+        const int32_t limit = engine::RandomSource::Closed01Limit(value);
+        // Right at the limit, where rounding decides.
+        for (int32_t raw = std::max(0, limit - 3); raw <= std::min((1 << 24) - 1, limit + 3); ++raw)
+            EXPECT_EQ(closed01(raw) > value, raw > limit) << value << " raw " << raw;
+        engine::RandomSource a(42), b(42);
+        for (int i = 0; i < 2000; ++i) ASSERT_EQ(a.Closed01() > value, b.Closed01Exceeds(limit)) << value;
+    }
+    EXPECT_EQ(engine::RandomSource::Closed01Limit(-0.5f), -1);
+    EXPECT_EQ(engine::RandomSource::Closed01Limit(exact), 12345678);
+    EXPECT_EQ(engine::RandomSource::Closed01Limit(std::numeric_limits<float>::quiet_NaN()), (1 << 24) - 1);
+}
+
+TEST(RandomSource, TheSharedSourceContinuesTheSequenceOfTheStaticCalls) {
+    auto sequence = [](bool throughSource) {
+        engine::Random::InitState(9);
+        std::vector<float> out;
+        for (int i = 0; i < 6; ++i) {
+            if (throughSource) {
+                // A loop may work on a copy and give it back, as the noise walk does.
+                engine::RandomSource copy = engine::Random::Source();
+                out.push_back(copy.Range(0.0f, 1.0f));
+                out.push_back(float(copy.Range(0, 1000)));
+                engine::Random::Source() = copy;
+            } else {
+                out.push_back(engine::Random::Range(0.0f, 1.0f));
+                out.push_back(float(engine::Random::Range(0, 1000)));
+            }
+        }
+        return out;
+    };
+    const std::vector<float> nine = sequence(false);
+    EXPECT_EQ(sequence(true), nine);
+    engine::Random::InitState(10);
+    EXPECT_NE(engine::Random::Range(0.0f, 1.0f), nine[0]) << "another seed, another sequence";
 }
 
 }  // namespace
