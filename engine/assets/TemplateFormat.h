@@ -9,11 +9,12 @@
 // Every key but "name" may be left out. Field values are bools, numbers, texts, arrays of 2..4 numbers
 // (vectors), lists and records. A field may point at an object of the same template: {"$node": "a/b"} (the
 // transform at that path below the root; "" the root) or {"$material": "name"} (one of the root's
-//   "materials": [ { "name": "Glow", "renderQueue": 3000 } ]
-// made when the tree is read). Such fields are set once the whole tree exists, and copies made with
-// Instantiate point at their own nodes through the component's RemapReferences. A component type the registry
-// does not know, or a field its type does not name, is logged and skipped; a reference to nothing and
-// anything else malformed refuses the whole tree.
+//   "materials": [ { "name": "Glow", "renderQueue": 3000, "floats": { "_Stencil": 0 } } ]
+// made when the tree is read; "floats" names the number properties the material carries, with their
+// values). Such fields are set once the whole tree exists, and copies made with Instantiate point at their
+// own nodes through the component's RemapReferences. A component type the registry does not know, or a
+// field its type does not name, is logged and skipped; a reference to nothing and anything else malformed
+// refuses the whole tree.
 
 #include <string>
 #include <string_view>

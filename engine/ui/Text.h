@@ -165,6 +165,8 @@ public:
 
     // Told, process-wide, whenever a label's sub-mesh graphic is created or changes.
     static UiEvent<RichTextSubMesh*>& SubMeshChanged();
+    // Made from templates by name, so copied by its own Clone.
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<RichText>(*this); }
 
 private:
     void Layout();

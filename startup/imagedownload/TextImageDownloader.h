@@ -66,6 +66,8 @@ public:
     using CompleteFn = TextImageDownloader::CompleteFn;
 
     void Awake() override;
+    // A copy downloads on its own: its file downloader is made when it wakes.
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<TextImageDownloaderHelper>(); }
 
     void InitStringAndDownloadImage(const std::string& source, InitFn init_callback, CompleteFn compelete_callback,
                                     bool isCleanCache);
