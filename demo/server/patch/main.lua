@@ -260,6 +260,9 @@ Stages[#Stages + 1] = {
       if s.ctrl == nil then s.why = "the panel has no video controller"; return end
       s.panel, s.label, s.player = panel, s.ctrl.subTitle, s.ctrl.GetVideoPlayer
       if s.label == nil or s.player == nil then s.why = "the video controller has no subtitle label or player"; return end
+      -- The panel is a copy of its template: its controller must drive the copy's own label.
+      local own = panel.transform:Find("Video/SubTitle")
+      if own == nil or s.label.sceneObject ~= own.sceneObject then s.why = "the subtitle label is not the panel's own"; return end
       local ok, why = pcall(s.ctrl.Init, s.ctrl, DEMO_SUBTITLE)
       if not ok then s.why = "no subtitle row " .. DEMO_SUBTITLE .. ": " .. tostring(why); return end
       s.ctrl:Prepare(DEMO_VIDEO, true, function() s.prepared = true end)
