@@ -165,7 +165,9 @@ public:
 
     // Told, process-wide, whenever a label's sub-mesh graphic is created or changes.
     static UiEvent<RichTextSubMesh*>& SubMeshChanged();
-    // Made from templates by name, so copied by its own Clone.
+
+    // A label made by its type's name (templates, scripts) has no copy function but this one, and Instantiate
+    // would leave it out.
     std::unique_ptr<Component> Clone() const override { return std::make_unique<RichText>(*this); }
 
 private:

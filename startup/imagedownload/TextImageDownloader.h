@@ -66,7 +66,8 @@ public:
     using CompleteFn = TextImageDownloader::CompleteFn;
 
     void Awake() override;
-    // A copy downloads on its own: its file downloader is made when it wakes.
+    // Copies are made for templates' instances; each downloads on its own, with a file downloader it makes
+    // when it wakes.
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<TextImageDownloaderHelper>(); }
 
     void InitStringAndDownloadImage(const std::string& source, InitFn init_callback, CompleteFn compelete_callback,
