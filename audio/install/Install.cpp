@@ -7,6 +7,7 @@
 
 #include "assets/resource/LocalResources.h"
 #include "audio/manager/AudioManager.h"
+#include "audio/video/VideoComponents.h"
 #include "audio/video/YarvVideoCtrl.h"
 #include "audio/voice/GMEManager.h"
 #include "engine/assets/AssetTypes.h"
@@ -72,6 +73,7 @@ void Install() {
     YarvGame::StartUp::PanelServices::StopDownloadAudio.Fill(
         [] { YarvGame::Audio::AudioManager::StopDownloadAudio(); });
     RegisterMovieTexture();
+    YarvGame::Audio::RegisterVideoComponents();
 }
 
 }  // namespace audio

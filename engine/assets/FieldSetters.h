@@ -12,7 +12,9 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/common/Color.h"
+#include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneObject.h"
 
 namespace engine::fields {
 
@@ -128,6 +130,20 @@ MemberSetter<O> Ref(Handle<X> O::*field) {
         X* object = ref ? dynamic_cast<X*>(ref->object) : nullptr;
         if (!object) return false;
         o.*field = Handle<X>(object);
+        return true;
+    };
+}
+
+// A member pointing at a component of a node of the template ({"$node": path}): the node's first component
+// of that kind; refuses a node without one.
+template <class O, class X>
+MemberSetter<O> NodeComponent(Handle<X> O::*field) {
+    return [field](O& o, const FieldValue& value) {
+        auto* ref = std::get_if<ObjectReference>(&value);
+        auto* node = ref ? dynamic_cast<Component*>(ref->object) : nullptr;
+        X* component = node && node->sceneObject() ? node->sceneObject()->template GetComponent<X>() : nullptr;
+        if (!component) return false;
+        o.*field = Handle<X>(component);
         return true;
     };
 }

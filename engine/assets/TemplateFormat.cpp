@@ -123,6 +123,11 @@ std::vector<std::unique_ptr<Object>>& TemplateAssets() {
     return *assets;
 }
 
+std::vector<std::unique_ptr<Shader>>& TemplateShaders() {
+    static auto* shaders = new std::vector<std::unique_ptr<Shader>>();
+    return *shaders;
+}
+
 // What one restore gathers: the template's materials and assets by name and the fields that name objects,
 // set once the whole tree exists (a reference may name a node further down).
 struct Restore {
@@ -186,7 +191,19 @@ void ReadMaterials(const json& doc, Restore& restore) {
         const json* queue = Member(m, "renderQueue", json::value_t::number_integer, "a whole number", at);
         std::string n = name->get<std::string>();
         if (restore.materials.count(n)) Fail(at, fmt::format("a second material \"{}\"", n));
-        auto made = Material::Create(n, nullptr, queue ? queue->get<int32_t>() : -1);
+        const json* floats = Member(m, "floats", json::value_t::object, "an object", at);
+        Shader* shader = nullptr;
+        if (floats) {
+            // A shader of the material's own declares the properties, so that they can be read and set.
+            auto made = Shader::Create("Template/" + n, {});
+            for (auto f = floats->begin(); f != floats->end(); ++f) {
+                if (!f->is_number()) Fail(at + "/floats/" + f.key(), "must be a number");
+                made->AddFloat(f.key(), f->get<float>());
+            }
+            shader = made.get();
+            TemplateShaders().push_back(std::move(made));
+        }
+        auto made = Material::Create(n, shader, queue ? queue->get<int32_t>() : -1);
         restore.materials.emplace(n, made.get());
         TemplateMaterials().push_back(std::move(made));
     }

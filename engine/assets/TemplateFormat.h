@@ -9,8 +9,9 @@
 // Every key but "name" may be left out. Field values are bools, numbers, texts, arrays of 2..4 numbers
 // (vectors), lists and records. A field may point at an object of the same template: {"$node": "a/b"} (the
 // transform at that path below the root; "" the root), {"$material": "name"} (one of the root's
-//   "materials": [ { "name": "Glow", "renderQueue": 3000 } ]
-// made when the tree is read) or {"$asset": "name"} (one of the root's
+//   "materials": [ { "name": "Glow", "renderQueue": 3000, "floats": { "_Stencil": 0 } } ]
+// made when the tree is read; "floats" names the number properties the material carries, with their
+// values) or {"$asset": "name"} (one of the root's
 //   "assets": [ { "type": "SomeTable", "name": "Names", "fields": { ... } } ]
 // each made by the reader its type registered, ComponentRegistry::RegisterAsset; an unknown type refuses the
 // tree). Such fields are set once the whole tree exists, and copies made with

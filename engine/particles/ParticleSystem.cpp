@@ -97,3 +97,9 @@ void ParticleSystem::Simulate(float t, bool withChildren, bool restart, bool fix
 std::unique_ptr<Component> ParticleSystem::Clone() const { return std::make_unique<ParticleSystem>(*this); }
 
 }  // namespace engine
+
+#include "engine/script/LuaClass.h"
+
+YARV_LUA_PUBLISH(engine_ParticleSystemRenderer) {
+    engine::LuaClass<engine::ParticleSystemRenderer>("ParticleSystemRenderer").Base<engine::Renderer>();
+}

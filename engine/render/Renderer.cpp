@@ -138,3 +138,16 @@ void Renderer::ReportVisibility(int cameraId, bool visible) {
 }
 
 }  // namespace engine
+
+#include "engine/script/LuaClass.h"
+
+YARV_LUA_PUBLISH(engine_Renderer) {
+    engine::LuaClass<engine::Material>("Material")
+        .Base<engine::Object>()
+        .Method("HasProperty", [](const engine::Material& m, const std::string& name) { return m.HasProperty(name); })
+        .Method("GetFloat", [](const engine::Material& m, const std::string& name) { return m.GetFloat(name); });
+    engine::LuaClass<engine::Renderer>("Renderer")
+        .Base<engine::Component>()
+        .Property("materials", [](engine::Renderer& r) { return r.materials(); })
+        .Field("sharedMaterials", &engine::Renderer::sharedMaterials);
+}

@@ -112,6 +112,15 @@ void RichTextRegistry::Reset() { Reg() = Registry{}; }
 
 namespace engine {
 
+YARV_LUA_PUBLISH(RichTextSpriteAsset) {
+    LuaClass<RichTextSpriteAsset>("RichTextSpriteAsset")
+        .Base<Object>()
+        .Method("GetSpriteIndexFromName",
+                [](const RichTextSpriteAsset& a, const std::string& name) { return a.GetSpriteIndexFromName(name); })
+        .Method("FindSpriteInfo",
+                [](const RichTextSpriteAsset& a, const std::string& name) { return a.FindSpriteInfo(name); });
+}
+
 YARV_LUA_PUBLISH(RichTextColorGradient) {
     LuaClass<RichTextColorGradient>("RichTextColorGradient")
         .Field("topLeft", &RichTextColorGradient::topLeft)

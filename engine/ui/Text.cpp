@@ -345,3 +345,23 @@ int32_t RichText::FindIntersectingLink(glm::vec2 screenPoint, const Camera* came
 }
 
 }  // namespace engine
+
+#include "engine/script/LuaClass.h"
+
+YARV_LUA_PUBLISH(engine_RichText) {
+    using engine::RichText;
+    engine::LuaClass<RichText>("RichText")
+        .Base<engine::Component>()
+        .Property(
+            "text", [](RichText& t) { return t.text(); }, [](RichText& t, const std::string& v) { t.SetText(v); })
+        .Field("fontSize", &RichText::fontSize)
+        .Field("richText", &RichText::richText)
+        // The inline sprites of the current text, each as its tag's whole markup, in order.
+        .Property("spriteTags", [](RichText& t) {
+            std::vector<std::string> tags;
+            for (const engine::RichTextCharacterInfo& c : t.textInfo().characterInfo)
+                if (c.character == char32_t(0xE000))
+                    tags.push_back(t.text().substr(size_t(c.index), size_t(c.stringLength)));
+            return tags;
+        });
+}

@@ -166,6 +166,10 @@ public:
     // Told, process-wide, whenever a label's sub-mesh graphic is created or changes.
     static UiEvent<RichTextSubMesh*>& SubMeshChanged();
 
+    // A label made by its type's name (templates, scripts) has no copy function but this one, and Instantiate
+    // would leave it out.
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<RichText>(*this); }
+
 private:
     void Layout();
 

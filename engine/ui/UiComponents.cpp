@@ -10,6 +10,7 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 
 namespace engine {
 using namespace fields;
@@ -65,6 +66,10 @@ void RegisterUiComponents(ComponentRegistry& r) {
     image["type"] = Enum(&UiImage::type);
     Add<RawImage>(r, "RawImage").fields["raycastTarget"] = Bool<Graphic>(&Graphic::raycastTarget);
 
+    auto& label = Add<RichText>(r, "RichText").fields;
+    label["text"] = Set<RichText, std::string>([](RichText& t, const std::string& v) { t.SetText(v); });
+    label["fontSize"] = Float(&RichText::fontSize);
+    label["richText"] = Bool(&RichText::richText);
     AddScrollRectFields(Add<ScrollRect>(r, "ScrollRect"));
     auto& bar = Add<Scrollbar>(r, "Scrollbar").fields;
     bar["value"] = Member(&Scrollbar::value);

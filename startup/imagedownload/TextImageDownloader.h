@@ -66,6 +66,9 @@ public:
     using CompleteFn = TextImageDownloader::CompleteFn;
 
     void Awake() override;
+    // Copies are made for templates' instances; each downloads on its own, with a file downloader it makes
+    // when it wakes.
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<TextImageDownloaderHelper>(); }
 
     void InitStringAndDownloadImage(const std::string& source, InitFn init_callback, CompleteFn compelete_callback,
                                     bool isCleanCache);

@@ -22,7 +22,8 @@ Cases:
                         naming the folder; once the first is killed the folder is free again
   plays_stages          after EnterGame.Enter(true) the scripts play every in-game stage in order and quit
                         with their summary; the log names no empty slot and no error; a second run on the
-                        same folder downloads nothing and plays the same stages; --boot-only plays none;
+                        same folder downloads nothing (no bundle, and the rich-text stage's picture from the
+                        client's cache) and plays the same stages; --boot-only plays none;
                         a stage made to fail ends the run with exit code 1 naming it
   plays_after_older_package
                         a data folder an earlier build of the demo left (a lower version whose package
@@ -55,6 +56,8 @@ PLATFORM = "Android"
 # The web configuration as the version location fetches it, then the patch server's version file.
 WEB_FILES = ["package_config.json", "group.json", "g1/notice.json", "g1/server_list.json", "g1/web_config.json",
              "g1/debug.json"]
+# The picture the rich-text stage fetches from the web server (once: the client caches it).
+STAGE_PICTURE = "g1/demo_star.png"
 # Fetched by the version check every start; the rest of the server's file list are bundles.
 FILE_LISTS = {"FileList.json", "AssetBundleManifest.json", "client_version"}
 SANITIZER = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:")
@@ -69,6 +72,7 @@ STAGES = ["scene switch (scene scheduler)", "two actors from their pools (resour
           "camera switch (camera module)", "sound (audio manager)", "particle effect (particle system pool)",
           "panel with a recycling list (panel manager)", "quality level (device tool)",
           "actor driven by its controller (actor factory)", "timeline moving an actor (battle engine)",
+          "subtitle (video controller)", "rich text with an atlas sprite and a masked effect (panel manager)",
           "steady frames (every pool warm)"]
 STAGE_LINE = re.compile(r"^demo stage (\d+): (.*)$")
 STAGES_SUMMARY = re.compile(r"^demo stages: (\d+) run, (\d+\.\d) s in the game; (\d+) frames, "
@@ -252,6 +256,8 @@ def expect_web_order(run):
         uri = a["uri"]
         if uri.startswith("/web/"):
             path, _, query = uri[len("/web/"):].partition("?")
+            if path == STAGE_PICTURE:
+                continue
             check(re.fullmatch(r"v=\d{14}", query), "%s: %s is fetched without its time stamp" % (run.name, uri))
             seen.append(path)
         elif uri.startswith("/patch/%s/client_version" % PLATFORM):
@@ -434,6 +440,9 @@ def plays_stages(demo, args):
     expect_stages(first, read_log(first))
     expect_no_stray_warning(first, read_log(first))
     check(first.bundle_fetches(), "first: no bundle fetched on a fresh data folder")
+    pictures = [a for a in first.accesses() if a["uri"] == "/web/" + STAGE_PICTURE]
+    check(len(pictures) == 1 and pictures[0]["status"] == 200,
+          "first: the rich-text stage's picture was fetched as %s, expected once" % pictures)
 
     second = Run(demo, "second", timeout=120)
     second.finish(300)
@@ -441,6 +450,8 @@ def plays_stages(demo, args):
     expect_stages(second, read_log(second))
     again = sorted({name for name, _ in second.bundle_fetches()})
     check(not again, "second: bundles fetched again: %s" % again)
+    check(not [a for a in second.accesses() if a["uri"] == "/web/" + STAGE_PICTURE],
+          "second: the rich-text stage's picture was fetched again, not read from the client's cache")
 
     boot = Run(demo, "boot_only", timeout=120, boot_only=True)
     boot.finish(300)

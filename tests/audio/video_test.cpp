@@ -3,8 +3,11 @@
 #include <stdexcept>
 
 #include "assets/bundle/AssetBundleManager.h"
+#include "audio/video/VideoComponents.h"
+#include "engine/assets/TemplateFormat.h"
 #include "engine/audio/AudioEvents.h"
 #include "engine/common/Exceptions.h"
+#include "engine/ui/UiComponents.h"
 #include "tests/audio/VideoFixture.h"
 #include "ui/root/AdjustFullScreen.h"
 
@@ -171,6 +174,39 @@ TEST_F(VideoTest, AnEntryShowsAfterItsStartUpToItsEndAndTheIndexMovesOneEntryACa
     video->UpdateSubTittle(171);
     EXPECT_TRUE(Shown());
     EXPECT_EQ(label->text(), "text 79");
+}
+
+// The video object as a template carries it: a copy's controller drives the copy's player and label.
+TEST_F(VideoTest, ACopyOfATemplatedVideoObjectShowsItsSubtitleOnItsOwnLabel) {
+    engine::ComponentRegistry registry;
+    engine::RegisterUiComponents(registry);
+    YarvGame::Audio::RegisterVideoComponents(registry);
+    auto restored = engine::RestoreTemplate(R"({"name":"Video","components":[{"type":"RawImage"},
+        {"type":"VideoPlayer","fields":{"playOnAwake":false}},
+        {"type":"YarvVideoCtrl","fields":{"videoPlayer":{"$node":""},"videoRawImage":{"$node":""},
+                                          "subTitle":{"$node":"SubTitle"},"subTitleConfigName":"Other"}}],
+        "children":[{"name":"SubTitle","active":false,"components":[{"type":"RichText"}]}]})",
+                                            registry);
+    ASSERT_NE(restored.root, nullptr) << restored.error;
+    engine::SceneObject* copy = engine::InstantiateObject(*restored.root);
+    auto* ctrl = copy->GetComponent<YarvVideoCtrl>();
+    ASSERT_NE(ctrl, nullptr);
+    auto* copiedLabel = copy->transform()->Find("SubTitle")->sceneObject()->GetComponent<engine::RichText>();
+    ASSERT_NE(copiedLabel, nullptr) << "the label is copied with its object";
+    EXPECT_EQ(ctrl->videoPlayer.Get(), copy->GetComponent<engine::VideoPlayer>());
+    EXPECT_EQ(ctrl->videoRawImage.Get(), copy->GetComponent<engine::RawImage>());
+    EXPECT_EQ(ctrl->subTitle.Get(), copiedLabel);
+    EXPECT_FALSE(ctrl->GetVideoPlayer()->playOnAwake);
+
+    Subtitles(R"(,[4,["0:0:1:0"],["0:0:2:0"],[12]])", "Other");
+    ctrl->Init(4);
+    ctrl->UpdateSubTittle(45);
+    EXPECT_TRUE(copiedLabel->sceneObject()->activeSelf());
+    EXPECT_EQ(copiedLabel->text(), "text 12");
+    auto* original = restored.root->transform()->Find("SubTitle")->sceneObject()->GetComponent<engine::RichText>();
+    EXPECT_EQ(original->text(), "") << "the template's label is not the copy's";
+    ctrl->UpdateSubTittle(61);
+    EXPECT_FALSE(copiedLabel->sceneObject()->activeSelf());
 }
 
 TEST_F(VideoTest, TheTableIsReadOnceUntilClear) {

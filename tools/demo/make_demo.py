@@ -7,6 +7,9 @@
   server-source --source DIR --out DIR --extra-mb N
       A copy of the resource server's sources with N MB of filler bundles added to its pack.json
       (deterministic bytes that do not compress), so that the demo's download takes visible time.
+  picture --out FILE
+      The small picture the web server offers the in-game rich-text stage: an 8x8 RGBA PNG of a
+      yellow diamond, the same bytes every build.
 """
 
 import argparse
@@ -14,7 +17,9 @@ import json
 import os
 import random
 import shutil
+import struct
 import sys
+import zlib
 
 FILLER_BUNDLE_MB = 4
 
@@ -67,6 +72,24 @@ def make_server_source(source, out, extra_mb):
         json.dump(pack, f, indent=1)
 
 
+def make_picture(out):
+    size = 8
+    rows = b""
+    for y in range(size):
+        rows += b"\x00" + b"".join(bytes((255, 200, 0, 255)) if abs(x - 3.5) + abs(y - 3.5) < 4.5
+                                   else bytes((0, 0, 0, 0)) for x in range(size))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows, 9)) +
+           chunk(b"IEND", b""))
+    os.makedirs(os.path.dirname(out) or ".", exist_ok=True)
+    with open(out, "wb") as f:
+        f.write(png)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = ap.add_subparsers(dest="what", required=True)
@@ -76,9 +99,13 @@ def main():
     server.add_argument("--source", required=True)
     server.add_argument("--out", required=True)
     server.add_argument("--extra-mb", type=int, default=16)
+    picture = sub.add_parser("picture")
+    picture.add_argument("--out", required=True)
     args = ap.parse_args()
     if args.what == "keys":
         make_keys(args.out)
+    elif args.what == "picture":
+        make_picture(args.out)
     else:
         make_server_source(args.source, args.out, args.extra_mb)
     return 0

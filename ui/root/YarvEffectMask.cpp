@@ -238,6 +238,7 @@ YARV_LUA_PUBLISH(YarvGame_YarvEffectMask) {
             [](YarvEffectMask& m, engine::RectMask2D* mask) {
                 m.rectMask2D = engine::Handle<engine::RectMask2D>(mask);
             })
+        .Property("maskMaterialCopy", [](YarvEffectMask& m) { return m.maskMaterialCopy(); })
         .Static("SetMatStencilValueByCanvas", &YarvEffectMask::SetMatStencilValueByCanvas)
         .Static("ClearMatStencilValueByGo", &YarvEffectMask::ClearMatStencilValueByGo)
         .Method("Refresh", &YarvEffectMask::Refresh)

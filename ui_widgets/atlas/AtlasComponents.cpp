@@ -9,6 +9,8 @@ void RegisterAtlasComponents(engine::ComponentRegistry& r) {
     using engine::fields::Add;
     using engine::fields::Member;
     auto& atlas = Add<UIRuntimeAtlas>(r, "UIRuntimeAtlas").fields;
+    atlas["Size"] = engine::fields::Set<UIRuntimeAtlas, glm::vec2>(
+        [](UIRuntimeAtlas& a, const glm::vec2& v) { a.Size = glm::ivec2(v); });
     atlas["InitOnAwake"] = Member(&UIRuntimeAtlas::InitOnAwake);
     atlas["ReplacePrefabSprites"] = Member(&UIRuntimeAtlas::ReplacePrefabSprites);
     atlas["IncludeInactive"] = Member(&UIRuntimeAtlas::IncludeInactive);

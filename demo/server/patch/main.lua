@@ -314,6 +314,117 @@ Stages[#Stages + 1] = {
     ActorFactory.Unload(drivenActor.id)
     drivenActor.actor = nil
     return true
+-- The game's subtitle module: the video controller asks it for each line's text by the line's text id.
+local SUBTITLE_TEXTS = { [9001] = "The demo's first subtitle line", [9002] = "and its second one" }
+GL_Subtitle = GL_Subtitle or {}
+function GL_Subtitle.GetTxt(id) return SUBTITLE_TEXTS[id] or ("no text " .. tostring(id)) end
+
+-- A two-second video whose subtitle row (the table "vo/SubContent") shows two lines in turn: each must be
+-- seen with its text while the video plays, and neither once the video is over.
+local DEMO_SUBTITLE, DEMO_VIDEO = 1, "demo_talk.mp4"
+Stages[#Stages + 1] = {
+  name = "subtitle (video controller)",
+  start = function(s)
+    s.lines = {}
+    LuaFramework.PanelManager.CreatePanel("UI_DemoVideo_Panel", function(self, panel)
+      local video = panel.transform:Find("Video")
+      s.ctrl = video and video.sceneObject:GetComponent("YarvVideoCtrl")
+      if s.ctrl == nil then s.why = "the panel has no video controller"; return end
+      s.panel, s.label, s.player = panel, s.ctrl.subTitle, s.ctrl.GetVideoPlayer
+      if s.label == nil or s.player == nil then s.why = "the video controller has no subtitle label or player"; return end
+      -- The panel is a copy of its template: its controller must drive the copy's own label.
+      local own = panel.transform:Find("Video/SubTitle")
+      if own == nil or s.label.sceneObject ~= own.sceneObject then s.why = "the subtitle label is not the panel's own"; return end
+      local ok, why = pcall(s.ctrl.Init, s.ctrl, DEMO_SUBTITLE)
+      if not ok then s.why = "no subtitle row " .. DEMO_SUBTITLE .. ": " .. tostring(why); return end
+      s.ctrl:Prepare(DEMO_VIDEO, true, function() s.prepared = true end)
+    end, s)
+  end,
+  done = function(s)
+    if s.why then return false, s.why end
+    if not s.prepared then return false end
+    if not s.playing then
+      if not s.player.isPrepared then return false, "the video " .. DEMO_VIDEO .. " did not prepare" end
+      s.playing = true
+      s.ctrl:Play()
+      return false
+    end
+    s.ctrl:UpdateSubTittle(s.player.frame)
+    local shown = s.label.sceneObject.activeSelf
+    if shown and s.lines[#s.lines] ~= s.label.text then s.lines[#s.lines + 1] = s.label.text end
+    if s.player.isPlaying then return false end
+    local expected = SUBTITLE_TEXTS[9001] .. " / " .. SUBTITLE_TEXTS[9002]
+    if table.concat(s.lines, " / ") ~= expected then
+      return false, "the subtitle showed \"" .. table.concat(s.lines, " / ") .. "\", expected \"" .. expected .. "\""
+    end
+    if shown then return false, "the subtitle was still shown after the video" end
+    s.ctrl:Release()
+    LuaFramework.PanelManager.ClosePanelUI(s.panel)
+    return true
+  end,
+}
+
+-- A notice-style text whose picture the web server offers: the picture is packed into the panel's runtime
+-- atlas, whose sprite asset the label's sprite tag names. Beside it an effect area clips the particles under
+-- it to its stencil, and only those.
+-- The picture's sprite is named by its file name without the extension.
+local PICTURE_FILE, PICTURE, PICTURE_ASSET = "demo_star.png", "demo_star", "EmojiNotice"
+local STENCIL_EQUAL, STENCIL_ALWAYS = 3, 8
+local function RendererAt(panel, path)
+  local node = panel.transform:Find(path)
+  local renderer = node and node.sceneObject:GetComponent("ParticleSystemRenderer")
+  if renderer == nil then error("the panel has no particle renderer at " .. path) end
+  return renderer
+end
+Stages[#Stages + 1] = {
+  name = "rich text with an atlas sprite and a masked effect (panel manager)",
+  start = function(s)
+    LuaFramework.PanelManager.CreatePanel("UI_DemoRich_Panel", function(self, panel)
+      local ok, why = pcall(function()
+        s.atlas = panel:GetComponent("UIRuntimeAtlas")
+        s.downloader = panel:GetComponent("TextImageDownloaderHelper")
+        local label, area = panel.transform:Find("Label"), panel.transform:Find("EffectArea")
+        s.label = label and label.sceneObject:GetComponent("RichText")
+        s.mask = area and area.sceneObject:GetComponent("YarvEffectMask")
+        if not (s.atlas and s.downloader and s.label and s.mask) then
+          error("the panel lacks its atlas, downloader, label or effect mask")
+        end
+        s.inside, s.outside = RendererAt(panel, "EffectArea/Spark"), RendererAt(panel, "OutsideSpark")
+      end)
+      if not ok then s.why = why; return end
+      s.panel = panel
+      s.downloader:InitStringAndDownloadImage("<image>/" .. PICTURE_FILE .. "</image> the demo's star",
+        function(text, found) s.placeholder = found end,
+        function(text, replaced) s.text, s.replaced = text, replaced end, false)
+    end, s)
+  end,
+  done = function(s)
+    if s.why then return false, s.why end
+    if s.text == nil then return false end
+    if not s.placeholder or not s.replaced then return false, "the picture " .. PICTURE_FILE .. " did not reach the text" end
+    s.label.text = s.text
+    local tags = s.label.spriteTags
+    if #tags ~= 1 or not tags[1]:find(PICTURE, 1, true) then
+      return false, "the label shows no inline sprite of " .. PICTURE .. " in \"" .. s.text .. "\""
+    end
+    if s.atlas.Atlas:GetSprite(PICTURE) == nil then return false, "the runtime atlas packed no " .. PICTURE end
+    local sprites = YarvGame.Runtime.Common.RichTextAssetsCollecter.GetSpriteAssetByName(PICTURE_ASSET)
+    if sprites == nil or sprites ~= s.atlas.spriteAsset or sprites:GetSpriteIndexFromName(PICTURE) < 0 then
+      return false, "the sprite asset " .. PICTURE_ASSET .. " the label names does not resolve " .. PICTURE
+    end
+    local mask = s.mask.maskMaterialCopy
+    local stencil = mask and mask:GetFloat("_Stencil") or 0
+    if stencil <= 0 then return false, "the effect mask wrote no stencil value" end
+    local inside, outside = s.inside.materials[1], s.outside.materials[1]
+    if inside:GetFloat("_StencilComp") ~= STENCIL_EQUAL or inside:GetFloat("_Stencil") ~= stencil then
+      return false, "the effect under the mask does not test its stencil value " .. stencil
+    end
+    if outside:GetFloat("_StencilComp") ~= STENCIL_ALWAYS then return false, "the effect outside the mask was masked" end
+    LuaFramework.PanelManager.ClosePanelUI(s.panel)
+    return true
+  end,
+}
+
 -- The last stage, after every other: frames that replay the earlier stages' pooled work (each frame an actor
 -- spawned and given back to its pool, a particle system taken and given back) until every pool is warm and the
 -- script engine has compiled the frame's loops (its machine code registers with the unwinder, which allocates),

@@ -181,13 +181,22 @@ TEST(TemplateFormat, ARecordWithAValueOfTheWrongKindChangesNothing) {
 
 namespace {
 
+// What an Aim may point at on another node.
+struct Grip : engine::Component {
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<Grip>(*this); }
+};
+
 // Points at a node and materials of its own template.
 struct Aim : engine::Component {
     engine::Handle<engine::Transform> target;
+    engine::Handle<Grip> peer;
     std::vector<engine::Handle<engine::Material>> looks;
     std::string label;
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<Aim>(*this); }
-    void RemapReferences(const engine::ObjectRemap& remap) override { target = remap(target); }
+    void RemapReferences(const engine::ObjectRemap& remap) override {
+        target = remap(target);
+        peer = remap(peer);
+    }
 };
 
 engine::ComponentRegistry AimRegistry() {
@@ -197,6 +206,8 @@ engine::ComponentRegistry AimRegistry() {
     t.fields["target"] = OfComponent<Aim>(Ref(&Aim::target));
     t.fields["looks"] = OfComponent<Aim>(RefList(&Aim::looks));
     t.fields["label"] = Member(&Aim::label);
+    t.fields["peer"] = OfComponent<Aim>(NodeComponent(&Aim::peer));
+    Add<Grip>(r, "Grip");
     return r;
 }
 
@@ -350,6 +361,39 @@ TEST(TemplateFormat, BadAssetsRefuseTheTree) {
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
     }
     EXPECT_EQ(Table::live, before) << "a refused tree keeps none of the assets it made";
+TEST(TemplateFormat, ANodeCanStandForItsComponentAndMaterialsCarryTheNumbersTheyDeclare) {
+    auto registry = AimRegistry();
+    const std::string tree = R"({"name":"Root",
+        "materials":[{"name":"Spark","floats":{"_Stencil":2,"_StencilComp":8}}],
+        "components":[{"type":"Aim","fields":{"peer":{"$node":"Arm"},"looks":[{"$material":"Spark"}]}}],
+        "children":[{"name":"Arm","components":[{"type":"Grip"}],
+                     "children":[{"name":"Hand"}]}]})";
+    auto r = engine::RestoreTemplate(tree, registry);
+    ASSERT_NE(r.root, nullptr) << r.error;
+    auto* aim = r.root->GetComponent<Aim>();
+    auto* arm = r.root->transform()->Find("Arm")->sceneObject()->GetComponent<Grip>();
+    EXPECT_EQ(aim->peer.Get(), arm);
+    engine::SceneObject* copy = engine::InstantiateObject(*r.root);
+    EXPECT_EQ(copy->GetComponent<Aim>()->peer.Get(),
+              copy->transform()->Find("Arm")->sceneObject()->GetComponent<Grip>());
+
+    engine::Material* spark = aim->looks.at(0).Get();
+    EXPECT_EQ(spark->GetFloat("_Stencil"), 2.0f);
+    EXPECT_EQ(spark->GetFloat("_StencilComp"), 8.0f);
+    spark->SetFloat("_Stencil", 6.0f);  // a declared number can be set, not only read
+    EXPECT_EQ(spark->GetFloat("_Stencil"), 6.0f);
+    EXPECT_FALSE(spark->HasProperty("_Color"));
+
+    // A node without such a component is a value of the wrong kind; a number that is none refuses the tree.
+    engine::ScopedLogCapture cap;
+    auto bare = engine::RestoreTemplate(AimTree(R"({"peer":{"$node":"Arm/Hand"},"label":"kept"})"), registry);
+    ASSERT_NE(bare.root, nullptr) << bare.error;
+    EXPECT_EQ(bare.root->GetComponent<Aim>()->peer.Get(), nullptr);
+    EXPECT_TRUE(cap->Contains(engine::LogLevel::Warning, "field \"peer\" of component \"Aim\" does not take"));
+    auto text =
+        engine::RestoreTemplate(R"({"name":"R","materials":[{"name":"A","floats":{"_Stencil":"x"}}]})", registry);
+    EXPECT_EQ(text.root, nullptr);
+    EXPECT_NE(text.error.find("must be a number"), std::string::npos) << text.error;
     engine::World::Reset();
 }
 

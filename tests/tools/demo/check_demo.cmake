@@ -35,7 +35,7 @@ endif()
 # client brings the record up to the new package. A bundle added to the package or dropped from it therefore
 # moves the version up in both pack.json files, and the pair below with it.
 set(version_of_bundles "1.6.0.0")
-set(package_bundles demo_scene.ab lua_config_client.ab lua_config_normal.ab mixer.ab se.ab stage/assets.ab stage/timeline.ab)
+set(package_bundles demo_scene.ab lua_config_client.ab lua_config_normal.ab lua_config_vo.ab mixer.ab se.ab stage/assets.ab stage/timeline.ab)
 read_json(package_list ${DEMO}/package/Android/FileList.json)
 string(JSON count LENGTH "${package_list}")
 set(built_bundles "")
