@@ -361,6 +361,9 @@ TEST(TemplateFormat, BadAssetsRefuseTheTree) {
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
     }
     EXPECT_EQ(Table::live, before) << "a refused tree keeps none of the assets it made";
+    engine::World::Reset();
+}
+
 TEST(TemplateFormat, ANodeCanStandForItsComponentAndMaterialsCarryTheNumbersTheyDeclare) {
     auto registry = AimRegistry();
     const std::string tree = R"({"name":"Root",
