@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -14,8 +15,15 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 #include "engine/common/Color.h"
 #include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "timeline/tracks/SplineHelpers.h"
 
 namespace engine {
 class ComponentRegistry;
@@ -64,7 +72,7 @@ public:
     // Builds the distance table when it is missing or stale.
     float PathLength();
     float StandardizePathDistance(float distance);
-    float ToNativePathUnits(float pos, PositionUnits units);
+    float ToNativePathUnits(float pos, PositionUnits units) { return NativeUnits(*this, pos, units); }
     float FromPathNativeUnits(float pos, PositionUnits units);
     void ResamplePath(int32_t stepsPerSegment);
 
@@ -76,11 +84,13 @@ protected:
     YarvPathBase(const YarvPathBase& other)
         : Component(other), m_Resolution(other.m_Resolution), m_Appearance(other.m_Appearance) {}
 
-    // With the length already read, for the per-frame conversions.
-    // These three are inline: they run on every lookup.
+    // With the length already read, for the per-frame conversions; inline, as they run on every lookup.
     float StandardizeDistance(float distance, float length) const {
+        return StandardizeDistanceWithin(distance, length, Looped());
+    }
+    static float StandardizeDistanceWithin(float distance, float length, bool looped) {
         if (length < 0.00001f) return 0.0f;
-        if (Looped()) {
+        if (looped) {
             distance = std::fmod(distance, length);
             if (distance < 0.0f) distance += length;
         }
@@ -97,10 +107,40 @@ protected:
         return std::clamp(pos, 0.0f, max);
     }
     // The distance table is there and was sampled with these steps per segment.
-    bool TableBuiltFor(int32_t steps) const {
-        return !m_DistanceToPos.empty() && !m_PosToDistance.empty() && m_CachedSampleSteps == steps &&
-               m_CachedSampleSteps > 0;
+    // ResamplePath fills both arrays whenever it records its steps and InvalidateDistanceCache zeroes
+    // them with the arrays, so the steps alone tell.
+    bool TableBuiltFor(int32_t steps) const { return m_CachedSampleSteps == steps && steps > 0; }
+
+    // The conversion behind ToNativePathUnits, for a path of any type: a type whose members are final
+    // (a waypoint path) reaches them without virtual calls, as the per-frame lookups want.
+    template <class Path>
+    static float NativeUnits(Path& path, float pos, PositionUnits units) {
+        if (units == PositionUnits::PathUnits) return pos;
+        // The steps are read once and a table built for them is taken as it is, leaving the full validity
+        // check to the case where it is not.
+        const int32_t steps = path.DistanceCacheSampleStepsPerSegment();
+        if (steps <= 0) return path.MinPos();
+        if (!path.TableBuiltFor(steps) && !path.DistanceCacheIsValid()) path.ResamplePath(steps);
+        const float length = path.m_PathLength;
+        if (length < 0.0001f) return path.MinPos();
+        if (units == PositionUnits::Normalized) pos *= length;
+        const float d = StandardizeDistanceWithin(pos, length, path.Looped()) / path.m_cachedDistanceStepSize;
+        // A length comes with a table (of the same build), so the entries are there.
+        float i, f;
+        if (d >= 0.0f && d < 8388608.0f) {
+            i = float(int32_t(d));
+            f = d - i;  // exact, and within [0, 1)
+        } else {
+            i = std::floor(d);
+            f = std::clamp(d - i, 0.0f, 1.0f);
+        }
+        if (i >= path.m_lastDistanceIndex) return path.MaxPos();
+        const float* e = path.m_DistanceToPos.data() + size_t(i);
+        return path.MinPos() + e[0] + (e[1] - e[0]) * f;
     }
+    // floor for the non-negative values of the per-frame lookups, without a libm call; anything else (NaN,
+    // huge) takes the library's way.
+    static float FloorOfLookup(float v) { return v >= 0.0f && v < 8388608.0f ? float(int32_t(v)) : std::floor(v); }
 
     // Empty when not built.
     std::vector<float> m_DistanceToPos;
@@ -109,6 +149,7 @@ protected:
     float m_PathLength = 0;
     float m_cachedPosStepSize = 0;
     float m_cachedDistanceStepSize = 0;
+    float m_lastDistanceIndex = 0;  // of m_DistanceToPos, as a float for the lookups
 };
 
 struct Waypoint {
@@ -135,10 +176,26 @@ public:
     }
     bool Looped() const final { return m_Looped; }
     float StandardizePos(float pos) const final { return StandardizePosWithin(pos, MaxPos(), Looped()); }
-    int32_t DistanceCacheSampleStepsPerSegment() const override { return m_Resolution; }
-    glm::vec3 EvaluatePosition(float pos) const override;
+    int32_t DistanceCacheSampleStepsPerSegment() const final { return m_Resolution; }
+    // Inline with the bounds below: it runs per frame per projectile, and a call per point cost more than
+    // the Bézier itself.
+    glm::vec3 EvaluatePosition(float pos) const final {
+        const engine::SceneObject* object = sceneObject();
+        const engine::Transform* m = object ? object->transform() : nullptr;
+        if (m_Waypoints.empty()) return WorldPoint(m, m->position());
+        int a = 0, b = 0;
+        const float p = Bounds(pos, a, b);
+        const Waypoint& wa = m_Waypoints[size_t(a)];
+        if (a == b) return WorldPoint(m, wa.position);
+        const Waypoint& wb = m_Waypoints[size_t(b)];
+        const glm::vec3 local = SplineHelpers::Bezier3(p - float(a), wa.position, wa.position + wa.tangent,
+                                                       wb.position - wb.tangent, wb.position);
+        return WorldPoint(m, local);
+    }
     glm::vec3 EvaluateTangent(float pos) const override;
     glm::quat EvaluateOrientation(float pos) const override;
+    // As the base's, with this type's members called directly.
+    float ToNativePathUnits(float pos, PositionUnits units) { return NativeUnits(*this, pos, units); }
     // The standardized position, with the waypoints a and b on either side of it (equal on a waypoint).
     virtual float GetBoundingIndices(float pos, int& indexA, int& indexB) const;
     // After the waypoints or the resolution were changed.
@@ -156,6 +213,58 @@ private:
         std::array<glm::vec3, 4> p;
     };
     Segment SegmentAt(float pos) const;
+    float Bounds(float pos, int& indexA, int& indexB) const {
+        const float p = StandardizePos(pos);
+        // p is standardized, so never negative: the fraction past its floor is exact, and so is its distance
+        // to the waypoint above; the nearer one decides the "on a waypoint" case (a half is near neither).
+        const float below = FloorOfLookup(p);
+        const float fraction = p - below;
+        if (fraction < 0.0001f || 1.0f - fraction < 0.0001f) {
+            indexA = indexB = int(fraction < 0.5f ? below : below + 1.0f);
+            return p;
+        }
+        indexA = int(below);
+        indexB = indexA + 1;
+        if (indexB >= int(m_Waypoints.size())) indexB = 0;
+        return p;
+    }
+    // The same point as Transform::TransformPoint, applied up the parents one pose at a time: this skips
+    // building a matrix per level. With SSE the three axes go side by side through the very operations
+    // glm's scalar code does, so the result is the same to the bit.
+    static glm::vec3 WorldPoint(const engine::Transform* t, glm::vec3 p) {
+#if defined(__SSE2__)
+        __m128 v = _mm_setr_ps(p.x, p.y, p.z, 0.0f);
+        for (; t; t = t->parent()) {
+            const __m128 q = _mm_loadu_ps(&t->localRotation().x);
+            v = _mm_mul_ps(Lanes(t->localScale()), v);
+            const __m128 uv = Cross(q, v);
+            const __m128 uuv = Cross(q, uv);
+            const __m128 w = _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3));
+            v = _mm_add_ps(v, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(uv, w), uuv), _mm_set1_ps(2.0f)));
+            v = _mm_add_ps(Lanes(t->localPosition()), v);
+        }
+        return {_mm_cvtss_f32(v), _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))),
+                _mm_cvtss_f32(_mm_movehl_ps(v, v))};
+#else
+        for (; t; t = t->parent()) p = t->localPosition() + t->localRotation() * (t->localScale() * p);
+        return p;
+#endif
+    }
+#if defined(__SSE2__)
+    // A vector in memory, x, y, z in the low lanes and 0 in the fourth.
+    static __m128 Lanes(const glm::vec3& v) {
+        return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x)), _mm_load_ss(&v.z));
+    }
+    // glm's cross product, lane by lane.
+    static __m128 Cross(__m128 a, __m128 b) {
+        const __m128 ayzx = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128 azxy = _mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 0, 2));
+        const __m128 byzx = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 2, 1));
+        const __m128 bzxy = _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 0, 2));
+        return _mm_sub_ps(_mm_mul_ps(ayzx, bzxy), _mm_mul_ps(byzx, azxy));
+    }
+    static_assert(offsetof(glm::quat, x) == 0 && offsetof(glm::quat, w) == 12, "quaternion lanes x, y, z, w");
+#endif
 };
 
 // The path a projectile flies along.
