@@ -94,7 +94,7 @@ protected:
             distance = std::fmod(distance, length);
             if (distance < 0.0f) distance += length;
         }
-        return std::clamp(distance, 0.0f, length);
+        return ClampOrZero(distance, length);
     }
     static float StandardizePosWithin(float pos, float max, bool looped) {
         if (max == 0.0f) return 0.0f;
@@ -102,10 +102,14 @@ protected:
             float p = pos - max * std::trunc(pos / max);
             if (p < 0.0f) p += max;
             if (p > max - 0.0001f) p = 0.0f;
-            return p;
+            // Not a number, infinite, or so large that the remainder lost its precision: the start, as a
+            // position out of the path's range would index past its waypoints.
+            return p >= 0.0f ? p : 0.0f;
         }
-        return std::clamp(pos, 0.0f, max);
+        return ClampOrZero(pos, max);
     }
+    // Into [0, max], as std::clamp does, but NaN gives 0.
+    static float ClampOrZero(float v, float max) { return v >= 0.0f ? std::min(v, max) : 0.0f; }
     // The distance table is there and was sampled with these steps per segment.
     // ResamplePath fills both arrays whenever it records its steps and InvalidateDistanceCache zeroes
     // them with the arrays, so the steps alone tell.
@@ -170,7 +174,8 @@ public:
     // Final, so that the per-point evaluation reaches them without a virtual call.
     float MinPos() const final { return 0.0f; }
     float MaxPos() const final {
-        const size_t n = m_Waypoints.size();
+        // Signed, which converts in one instruction; no path holds 2^63 waypoints.
+        const int64_t n = int64_t(m_Waypoints.size());
         if (n <= 1) return 0.0f;
         return m_Looped ? float(n) : float(n - 1);
     }

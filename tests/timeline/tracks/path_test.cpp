@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/core/SceneObject.h"
@@ -80,6 +82,39 @@ TEST_F(PathTest, PositionsStandardizeAndFindTheirBoundingWaypoints) {
     EXPECT_EQ(single->EvaluatePosition(7.0f), glm::vec3(1, 2, 3));
     EXPECT_EQ(single->PathLength(), 0.0f);
     EXPECT_EQ(single->ToNativePathUnits(3.0f, Units::Distance), 0.0f);
+}
+
+// A flight whose speed came out as 0/0 or whose clock ran away hands the path such positions; they used
+// to index past the waypoints.
+TEST_F(PathTest, PositionsOutOfAnyRangeReadAsAPlaceOnThePath) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float positions[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -1e30f};
+    for (bool looped : {false, true}) {
+        TrajectoryPath* path = Three(looped);
+        path->transform()->SetPosition({1, 2, 3});
+        for (float pos : positions) {
+            int a = -1, b = -1;
+            const float p = path->GetBoundingIndices(pos, a, b);
+            EXPECT_TRUE(p >= 0.0f && p <= path->MaxPos()) << looped << " " << pos << " -> " << p;
+            EXPECT_TRUE(a >= 0 && a < 3 && b >= 0 && b < 3) << looped << " " << pos;
+            for (Units u : {Units::PathUnits, Units::Distance, Units::Normalized}) {
+                const glm::vec3 at = path->EvaluatePositionAtUnit(pos, u);
+                EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z))
+                    << looped << " " << pos << " unit " << int(u);
+            }
+        }
+        // Not a number is the start, in every unit.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        EXPECT_EQ(path->EvaluatePosition(nan), path->EvaluatePosition(0.0f)) << looped;
+        EXPECT_EQ(path->ToNativePathUnits(nan, Units::Distance), 0.0f) << looped;
+        EXPECT_EQ(path->ToNativePathUnits(nan, Units::Normalized), 0.0f) << looped;
+        EXPECT_EQ(path->FromPathNativeUnits(nan, Units::Distance), 0.0f) << looped;
+    }
+    // Open: the infinities clamp to the ends.
+    TrajectoryPath* open = Three(false);
+    EXPECT_EQ(open->StandardizePos(inf), 2.0f);
+    EXPECT_EQ(open->StandardizePos(-inf), 0.0f);
+    EXPECT_EQ(open->ToNativePathUnits(inf, Units::Distance), 2.0f);
 }
 
 TEST_F(PathTest, OrientationFollowsTheTangentWithTheRoll) {
