@@ -98,15 +98,16 @@ protected:
     }
     static float StandardizePosWithin(float pos, float max, bool looped) {
         if (max == 0.0f) return 0.0f;
-        if (looped) {
-            float p = pos - max * std::trunc(pos / max);
-            if (p < 0.0f) p += max;
-            if (p > max - 0.0001f) p = 0.0f;
-            // Not a number, infinite, or so large that the remainder lost its precision: the start, as a
-            // position out of the path's range would index past its waypoints.
-            return p >= 0.0f ? p : 0.0f;
-        }
-        return ClampOrZero(pos, max);
+        return looped ? WrapPos(pos, max) : ClampOrZero(pos, max);
+    }
+    // For a looped path, max above 0.
+    static float WrapPos(float pos, float max) {
+        float p = pos - max * std::trunc(pos / max);
+        if (p < 0.0f) p += max;
+        if (p > max - 0.0001f) p = 0.0f;
+        // Not a number, infinite, or so large that the remainder lost its precision: the start, as a
+        // position out of the path's range would index past its waypoints.
+        return p >= 0.0f ? p : 0.0f;
     }
     // Into [0, max], as std::clamp does, but NaN gives 0.
     static float ClampOrZero(float v, float max) { return v >= 0.0f ? std::min(v, max) : 0.0f; }
@@ -129,22 +130,15 @@ protected:
         if (length < 0.0001f) return path.MinPos();
         if (units == PositionUnits::Normalized) pos *= length;
         const float d = StandardizeDistanceWithin(pos, length, path.Looped()) / path.m_cachedDistanceStepSize;
-        // A length comes with a table (of the same build), so the entries are there.
-        float i, f;
-        if (d >= 0.0f && d < 8388608.0f) {
-            i = float(int32_t(d));
-            f = d - i;  // exact, and within [0, 1)
-        } else {
-            i = std::floor(d);
-            f = std::clamp(d - i, 0.0f, 1.0f);
-        }
-        if (i >= path.m_lastDistanceIndex) return path.MaxPos();
-        const float* e = path.m_DistanceToPos.data() + size_t(i);
+        // A length comes with a table (of the same build), so the entries are there. d is a number, never
+        // negative: past the last entry is d at or above its (whole) index, and below it d's integer part
+        // converts exactly, leaving an exact fraction in [0, 1).
+        if (!(d < path.m_lastDistanceIndex)) return path.MaxPos();
+        const int32_t k = int32_t(d);
+        const float f = d - float(k);
+        const float* e = path.m_DistanceToPos.data() + k;
         return path.MinPos() + e[0] + (e[1] - e[0]) * f;
     }
-    // floor for the non-negative values of the per-frame lookups, without a libm call; anything else (NaN,
-    // huge) takes the library's way.
-    static float FloorOfLookup(float v) { return v >= 0.0f && v < 8388608.0f ? float(int32_t(v)) : std::floor(v); }
 
     // Empty when not built.
     std::vector<float> m_DistanceToPos;
@@ -180,7 +174,12 @@ public:
         return m_Looped ? float(n) : float(n - 1);
     }
     bool Looped() const final { return m_Looped; }
-    float StandardizePos(float pos) const final { return StandardizePosWithin(pos, MaxPos(), Looped()); }
+    float StandardizePos(float pos) const final {
+        // MaxPos's cases, with its 0 answered first.
+        const int64_t n = int64_t(m_Waypoints.size());
+        if (n <= 1) return 0.0f;
+        return m_Looped ? WrapPos(pos, float(n)) : ClampOrZero(pos, float(n - 1));
+    }
     int32_t DistanceCacheSampleStepsPerSegment() const final { return m_Resolution; }
     // Inline with the bounds below: it runs per frame per projectile, and a call per point cost more than
     // the Bézier itself.
@@ -193,9 +192,13 @@ public:
         const Waypoint& wa = m_Waypoints[size_t(a)];
         if (a == b) return WorldPoint(m, wa.position);
         const Waypoint& wb = m_Waypoints[size_t(b)];
+#if defined(__SSE2__)
+        return Vec3(WorldLanes(m, BezierLanes(p - float(a), wa, wb)));
+#else
         const glm::vec3 local = SplineHelpers::Bezier3(p - float(a), wa.position, wa.position + wa.tangent,
                                                        wb.position - wb.tangent, wb.position);
         return WorldPoint(m, local);
+#endif
     }
     glm::vec3 EvaluateTangent(float pos) const override;
     glm::quat EvaluateOrientation(float pos) const override;
@@ -220,25 +223,35 @@ private:
     Segment SegmentAt(float pos) const;
     float Bounds(float pos, int& indexA, int& indexB) const {
         const float p = StandardizePos(pos);
-        // p is standardized, so never negative: the fraction past its floor is exact, and so is its distance
-        // to the waypoint above; the nearer one decides the "on a waypoint" case (a half is near neither).
-        const float below = FloorOfLookup(p);
-        const float fraction = p - below;
+        // p is standardized, so a number in [0, MaxPos]: its integer part converts exactly, the fraction past
+        // it is exact, and so is its distance to the waypoint above; the nearer one decides the "on a
+        // waypoint" case (a half is near neither).
+        const int32_t below = int32_t(p);
+        const float fraction = p - float(below);
         if (fraction < 0.0001f || 1.0f - fraction < 0.0001f) {
-            indexA = indexB = int(fraction < 0.5f ? below : below + 1.0f);
+            indexA = indexB = fraction < 0.5f ? below : below + 1;
             return p;
         }
-        indexA = int(below);
+        indexA = below;
         indexB = indexA + 1;
         if (indexB >= int(m_Waypoints.size())) indexB = 0;
         return p;
     }
     // The same point as Transform::TransformPoint, applied up the parents one pose at a time: this skips
-    // building a matrix per level. With SSE the three axes go side by side through the very operations
-    // glm's scalar code does, so the result is the same to the bit.
+    // building a matrix per level.
     static glm::vec3 WorldPoint(const engine::Transform* t, glm::vec3 p) {
 #if defined(__SSE2__)
-        __m128 v = _mm_setr_ps(p.x, p.y, p.z, 0.0f);
+        return Vec3(WorldLanes(t, _mm_setr_ps(p.x, p.y, p.z, 0.0f)));
+#else
+        for (; t; t = t->parent()) p = t->localPosition() + t->localRotation() * (t->localScale() * p);
+        return p;
+#endif
+    }
+#if defined(__SSE2__)
+    // With SSE the three axes go side by side through the very operations glm's scalar code does (the
+    // Bézier of SplineHelpers, the pose of each level), so results are the same to the bit.
+    // x, y, z in the low lanes, 0 in the fourth.
+    static __m128 WorldLanes(const engine::Transform* t, __m128 v) {
         for (; t; t = t->parent()) {
             const __m128 q = _mm_loadu_ps(&t->localRotation().x);
             v = _mm_mul_ps(Lanes(t->localScale()), v);
@@ -248,17 +261,31 @@ private:
             v = _mm_add_ps(v, _mm_mul_ps(_mm_add_ps(_mm_mul_ps(uv, w), uuv), _mm_set1_ps(2.0f)));
             v = _mm_add_ps(Lanes(t->localPosition()), v);
         }
-        return {_mm_cvtss_f32(v), _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))),
-                _mm_cvtss_f32(_mm_movehl_ps(v, v))};
-#else
-        for (; t; t = t->parent()) p = t->localPosition() + t->localRotation() * (t->localScale() * p);
-        return p;
-#endif
+        return v;
     }
-#if defined(__SSE2__)
-    // A vector in memory, x, y, z in the low lanes and 0 in the fourth.
+    static __m128 BezierLanes(float t, const Waypoint& wa, const Waypoint& wb) {
+        t = std::clamp(t, 0.0f, 1.0f);
+        const float d = 1.0f - t;
+        const __m128 p0 = WaypointLanes(&wa.position.x);
+        const __m128 p1 = _mm_add_ps(p0, WaypointLanes(&wa.tangent.x));
+        const __m128 p3 = WaypointLanes(&wb.position.x);
+        const __m128 p2 = _mm_sub_ps(p3, WaypointLanes(&wb.tangent.x));
+        __m128 r = _mm_mul_ps(p0, _mm_set1_ps(d * d * d));
+        r = _mm_add_ps(r, _mm_mul_ps(p1, _mm_set1_ps(3.0f * d * d * t)));
+        r = _mm_add_ps(r, _mm_mul_ps(p2, _mm_set1_ps(3.0f * d * t * t)));
+        return _mm_add_ps(r, _mm_mul_ps(p3, _mm_set1_ps(t * t * t)));
+    }
+    // A waypoint's position or tangent: one load of four floats, the one after the vector (still inside
+    // the waypoint) masked off.
+    static __m128 WaypointLanes(const float* xyz) {
+        return _mm_and_ps(_mm_loadu_ps(xyz), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
+    }
     static __m128 Lanes(const glm::vec3& v) {
         return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x)), _mm_load_ss(&v.z));
+    }
+    static glm::vec3 Vec3(__m128 v) {
+        return {_mm_cvtss_f32(v), _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1))),
+                _mm_cvtss_f32(_mm_movehl_ps(v, v))};
     }
     // glm's cross product, lane by lane.
     static __m128 Cross(__m128 a, __m128 b) {
@@ -269,6 +296,7 @@ private:
         return _mm_sub_ps(_mm_mul_ps(ayzx, bzxy), _mm_mul_ps(byzx, azxy));
     }
     static_assert(offsetof(glm::quat, x) == 0 && offsetof(glm::quat, w) == 12, "quaternion lanes x, y, z, w");
+    static_assert(offsetof(Waypoint, tangent) == 12 && offsetof(Waypoint, roll) == 24, "four floats from each");
 #endif
 };
 
