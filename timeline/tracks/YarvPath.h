@@ -195,13 +195,20 @@ public:
 #if defined(__SSE2__)
         return Vec3(WorldLanes(m, BezierLanes(p - float(a), wa, wb)));
 #else
-        const glm::vec3 local = SplineHelpers::Bezier3(p - float(a), wa.position, wa.position + wa.tangent,
-                                                       wb.position - wb.tangent, wb.position);
-        return WorldPoint(m, local);
+        return WorldPoint(m, SegmentPoint(p - float(a), wa, wb));
 #endif
     }
     glm::vec3 EvaluateTangent(float pos) const override;
     glm::quat EvaluateOrientation(float pos) const override;
+    // The point at t (clamped to 0..1) of the segment from waypoint a to b, local to the path: the Bézier
+    // of SplineHelpers through the segment's four control points, to the bit, as EvaluatePosition runs it.
+    static glm::vec3 SegmentPoint(float t, const Waypoint& a, const Waypoint& b) {
+#if defined(__SSE2__)
+        return Vec3(BezierLanes(t, a, b));
+#else
+        return SplineHelpers::Bezier3(t, a.position, a.position + a.tangent, b.position - b.tangent, b.position);
+#endif
+    }
     // As the base's, with this type's members called directly.
     float ToNativePathUnits(float pos, PositionUnits units) { return NativeUnits(*this, pos, units); }
     // The standardized position, with the waypoints a and b on either side of it (equal on a waypoint).

@@ -117,6 +117,17 @@ TEST_F(PathTest, PositionsOutOfAnyRangeReadAsAPlaceOnThePath) {
     EXPECT_EQ(open->ToNativePathUnits(inf, Units::Distance), 2.0f);
 }
 
+// The evaluation runs the Bézier its own way (all axes at once); it must stay the formula's, to the bit.
+TEST_F(PathTest, ASegmentPointIsTheBezierFormulasToTheBit) {
+    const Waypoint a{{0.3f, -1.7f, 2.9f}, {1.1f, 0.01f, -0.6f}, 10};
+    const Waypoint b{{-4.2f, 0.5f, 7.3f}, {0.25f, -2.5f, 1e-30f}, 20};
+    for (float t : {-0.5f, 0.0f, 1e-4f, 0.1f, 1.0f / 3.0f, 0.5f, 0.7071f, 0.9999f, 1.0f, 2.0f}) {
+        const glm::vec3 formula = YarvTimeline::SplineHelpers::Bezier3(t, a.position, a.position + a.tangent,
+                                                                       b.position - b.tangent, b.position);
+        EXPECT_EQ(TrajectoryPath::SegmentPoint(t, a, b), formula) << t;
+    }
+}
+
 TEST_F(PathTest, OrientationFollowsTheTangentWithTheRoll) {
     TrajectoryPath* path = Three(false);
     path->m_Waypoints[1].roll = 90;
