@@ -90,6 +90,10 @@ protected:
     }
     static float StandardizeDistanceWithin(float distance, float length, bool looped) {
         if (length < 0.00001f) return 0.0f;
+        return WrapDistance(distance, length, looped);
+    }
+    // With a length of at least 0.00001.
+    static float WrapDistance(float distance, float length, bool looped) {
         if (looped) {
             distance = std::fmod(distance, length);
             if (distance < 0.0f) distance += length;
@@ -129,7 +133,7 @@ protected:
         const float length = path.m_PathLength;
         if (length < 0.0001f) return path.MinPos();
         if (units == PositionUnits::Normalized) pos *= length;
-        const float d = StandardizeDistanceWithin(pos, length, path.Looped()) / path.m_cachedDistanceStepSize;
+        const float d = WrapDistance(pos, length, path.Looped()) / path.m_cachedDistanceStepSize;
         // A length comes with a table (of the same build), so the entries are there. d is a number, never
         // negative: past the last entry is d at or above its (whole) index, and below it d's integer part
         // converts exactly, leaving an exact fraction in [0, 1).
@@ -193,6 +197,7 @@ public:
         if (a == b) return WorldPoint(m, wa.position);
         const Waypoint& wb = m_Waypoints[size_t(b)];
 #if defined(__SSE2__)
+        // Between two waypoints the fraction is more than 0.0001 from either, so the Bézier's clamp is moot.
         return Vec3(WorldLanes(m, BezierLanes(p - float(a), wa, wb)));
 #else
         return WorldPoint(m, SegmentPoint(p - float(a), wa, wb));
@@ -204,7 +209,7 @@ public:
     // of SplineHelpers through the segment's four control points, to the bit, as EvaluatePosition runs it.
     static glm::vec3 SegmentPoint(float t, const Waypoint& a, const Waypoint& b) {
 #if defined(__SSE2__)
-        return Vec3(BezierLanes(t, a, b));
+        return Vec3(BezierLanes(std::clamp(t, 0.0f, 1.0f), a, b));
 #else
         return SplineHelpers::Bezier3(t, a.position, a.position + a.tangent, b.position - b.tangent, b.position);
 #endif
@@ -270,8 +275,8 @@ private:
         }
         return v;
     }
+    // t already within [0, 1].
     static __m128 BezierLanes(float t, const Waypoint& wa, const Waypoint& wb) {
-        t = std::clamp(t, 0.0f, 1.0f);
         const float d = 1.0f - t;
         const __m128 p0 = WaypointLanes(&wa.position.x);
         const __m128 p1 = _mm_add_ps(p0, WaypointLanes(&wa.tangent.x));
@@ -282,11 +287,9 @@ private:
         r = _mm_add_ps(r, _mm_mul_ps(p2, _mm_set1_ps(3.0f * d * t * t)));
         return _mm_add_ps(r, _mm_mul_ps(p3, _mm_set1_ps(t * t * t)));
     }
-    // A waypoint's position or tangent: one load of four floats, the one after the vector (still inside
-    // the waypoint) masked off.
-    static __m128 WaypointLanes(const float* xyz) {
-        return _mm_and_ps(_mm_loadu_ps(xyz), _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0)));
-    }
+    // A waypoint's position or tangent: one load of four floats, the fourth the next field of the waypoint.
+    // No lane mixes with the fourth, which is dropped at the end.
+    static __m128 WaypointLanes(const float* xyz) { return _mm_loadu_ps(xyz); }
     static __m128 Lanes(const glm::vec3& v) {
         return _mm_movelh_ps(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(&v.x)), _mm_load_ss(&v.z));
     }
