@@ -71,6 +71,7 @@ float YarvPathBase::StandardizeUnit(float pos, PositionUnits units) {
 
 void YarvPathBase::InvalidateDistanceCache() {
     m_DistanceToPos.clear();
+    m_DistanceSpans.clear();
     m_PosToDistance.clear();
     m_CachedSampleSteps = 0;
     m_PathLength = 0;
@@ -143,6 +144,11 @@ void YarvPathBase::ResamplePath(int32_t stepsPerSegment) {
         // A run of samples without length (coinciding waypoints) maps to its start.
         const float fraction = span > 0.0f ? (target - D[j - 1]) / span : 0.0f;
         m_DistanceToPos[i] = (fraction + float(j) - 1.0f) * step;
+    }
+    m_DistanceSpans.resize(2 * (n - 1));
+    for (size_t i = 0; i + 1 < n; ++i) {
+        m_DistanceSpans[2 * i] = m_DistanceToPos[i];
+        m_DistanceSpans[2 * i + 1] = m_DistanceToPos[i + 1] - m_DistanceToPos[i];
     }
 }
 

@@ -140,8 +140,8 @@ protected:
         if (!(d < path.m_lastDistanceIndex)) return path.MaxPos();
         const int32_t k = int32_t(d);
         const float f = d - float(k);
-        const float* e = path.m_DistanceToPos.data() + k;
-        return path.MinPos() + e[0] + (e[1] - e[0]) * f;
+        const float* e = path.m_DistanceSpans.data() + 2 * k;
+        return path.MinPos() + e[0] + e[1] * f;
     }
 
     // Empty when not built.
@@ -152,6 +152,8 @@ protected:
     float m_cachedPosStepSize = 0;
     float m_cachedDistanceStepSize = 0;
     float m_lastDistanceIndex = 0;  // of m_DistanceToPos, as a float for the lookups
+    // m_DistanceToPos laid out for them: each entry beside its step to the next, read in one go.
+    std::vector<float> m_DistanceSpans;
 };
 
 struct Waypoint {
@@ -242,6 +244,8 @@ private:
         const float fraction = p - float(below);
         if (fraction < 0.0001f || 1.0f - fraction < 0.0001f) {
             indexA = indexB = fraction < 0.5f ? below : below + 1;
+            // Just short of a loop's end (within 0.0001 but not past its cut-off) is its first waypoint.
+            if (indexA == int(m_Waypoints.size())) indexA = indexB = 0;
             return p;
         }
         indexA = below;

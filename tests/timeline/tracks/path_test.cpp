@@ -63,10 +63,16 @@ TEST_F(PathTest, PositionsStandardizeAndFindTheirBoundingWaypoints) {
         int b;
     };
     const Case cases[] = {
-        {false, 5, 2, 2, 2},       {false, -1, 0, 0, 0},
-        {false, 1.5f, 1.5f, 1, 2}, {false, 1.00005f, 1.00005f, 1, 1},
-        {true, 3.5f, 0.5f, 0, 1},  {true, -0.5f, 2.5f, 2, 0},
-        {true, 2.99995f, 0, 0, 0}, {true, 2.5f, 2.5f, 2, 0},
+        {false, 5, 2, 2, 2},
+        {false, -1, 0, 0, 0},
+        {false, 1.5f, 1.5f, 1, 2},
+        {false, 1.00005f, 1.00005f, 1, 1},
+        {true, 3.5f, 0.5f, 0, 1},
+        {true, -0.5f, 2.5f, 2, 0},
+        {true, 2.99995f, 0, 0, 0},
+        {true, 2.5f, 2.5f, 2, 0},
+        // At the loop's cut-off itself: on the first waypoint, the one the loop closes on.
+        {true, 3.0f - 0.0001f, 3.0f - 0.0001f, 0, 0},
     };
     for (const Case& c : cases) {
         TrajectoryPath* path = Three(c.looped);
@@ -76,6 +82,7 @@ TEST_F(PathTest, PositionsStandardizeAndFindTheirBoundingWaypoints) {
         EXPECT_EQ(a, c.a) << c.looped << " " << c.pos;
         EXPECT_EQ(b, c.b) << c.looped << " " << c.pos;
     }
+    EXPECT_EQ(Three(true)->EvaluatePosition(-0.0001f), glm::vec3(0, 0, 0)) << "no waypoint past the last";
     TrajectoryPath* single = Path({{{1, 2, 3}, {}}});
     EXPECT_EQ(single->MaxPos(), 0.0f);
     EXPECT_EQ(single->StandardizePos(7.0f), 0.0f);
