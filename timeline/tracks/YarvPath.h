@@ -141,7 +141,9 @@ protected:
         const int32_t k = int32_t(d);
         const float f = d - float(k);
         const float* e = path.m_DistanceSpans.data() + 2 * k;
-        return path.MinPos() + e[0] + e[1] * f;
+        // The entries are never -0, so a start of 0 adds nothing (and a waypoint path's is that constant).
+        const float start = path.MinPos();
+        return (start == 0.0f ? e[0] : start + e[0]) + e[1] * f;
     }
 
     // Empty when not built.
