@@ -11,7 +11,6 @@
 #include "bench/support/BenchReport.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "timeline/tracks/SplineHelpers.h"
 #include "timeline/tracks/YarvPath.h"
 
 namespace {
@@ -49,7 +48,8 @@ void BM_PathByDistance(benchmark::State& state) {
 }
 BENCHMARK(BM_PathByDistance);
 
-// The same spread of segment positions straight through the Bézier formula and one matrix.
+// The same spread of segment positions straight through the Bézier formula and one matrix. The formula
+// is the one the path runs (its segment point), so that the two differ by the path's own work only.
 void BM_BareBezier(benchmark::State& state) {
     TrajectoryPath* path = Path();
     const auto& w = path->m_Waypoints;
@@ -60,9 +60,7 @@ void BM_BareBezier(benchmark::State& state) {
         for (int i = 0; i < kSamples; ++i) {
             const float pos = max * float(i) / kSamples;
             const int a = std::min(int(pos), kWaypoints - 2);
-            const glm::vec3 local =
-                YarvTimeline::SplineHelpers::Bezier3(pos - float(a), w[a].position, w[a].position + w[a].tangent,
-                                                     w[a + 1].position - w[a + 1].tangent, w[a + 1].position);
+            const glm::vec3 local = TrajectoryPath::SegmentPoint(pos - float(a), w[size_t(a)], w[size_t(a) + 1]);
             sum += glm::vec3(m * glm::vec4(local, 1.0f));
         }
         benchmark::DoNotOptimize(sum);

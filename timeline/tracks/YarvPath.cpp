@@ -4,10 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
-
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldSetters.h"
 #include "engine/core/Transform.h"
@@ -20,30 +16,6 @@ namespace {
 // Halves go to the even neighbour.
 float RoundEven(float v) { return std::nearbyint(v); }
 
-// floor for the non-negative values of the per-frame lookups, without a libm call; anything else (NaN, huge)
-// takes the library's way.
-float FloorNonNegative(float v) { return v >= 0.0f && v < 8388608.0f ? float(int32_t(v)) : std::floor(v); }
-
-// The same point as Transform::TransformPoint, applied up the parents one pose at a time: paths are
-// evaluated per frame per projectile, and this skips building a matrix per level.
-inline glm::vec3 WorldPoint(const engine::Transform* t, glm::vec3 p) {
-    for (; t; t = t->parent()) p = t->localPosition() + t->localRotation() * (t->localScale() * p);
-    return p;
-}
-
-// A vec3 is returned with x and y packed in one register. Left to itself the compiler packs them by two
-// 4-byte stores and one 8-byte load, which the store buffer cannot forward: a stall that cost more than
-// the whole Bézier evaluation. Packing in a register and storing the pair at once keeps the value as it is.
-inline glm::vec3 Returned(const glm::vec3& v) {
-#if defined(__SSE2__)
-    glm::vec3 r;
-    _mm_storel_pi(reinterpret_cast<__m64*>(&r.x), _mm_unpacklo_ps(_mm_set_ss(v.x), _mm_set_ss(v.y)));
-    r.z = v.z;
-    return r;
-#else
-    return v;
-#endif
-}
 }  // namespace
 
 // ---- base ----
@@ -99,6 +71,7 @@ float YarvPathBase::StandardizeUnit(float pos, PositionUnits units) {
 
 void YarvPathBase::InvalidateDistanceCache() {
     m_DistanceToPos.clear();
+    m_DistanceSpans.clear();
     m_PosToDistance.clear();
     m_CachedSampleSteps = 0;
     m_PathLength = 0;
@@ -123,25 +96,6 @@ float YarvPathBase::PathLength() {
 }
 
 float YarvPathBase::StandardizePathDistance(float distance) { return StandardizeDistance(distance, PathLength()); }
-
-float YarvPathBase::ToNativePathUnits(float pos, PositionUnits units) {
-    if (units == PositionUnits::PathUnits) return pos;
-    // Called per frame per flight: the steps are read once and a table built for them is taken as it is,
-    // leaving the full validity check (and its virtual calls) to the case where it is not.
-    const int32_t steps = DistanceCacheSampleStepsPerSegment();
-    if (steps <= 0) return MinPos();
-    if (!TableBuiltFor(steps) && !DistanceCacheIsValid()) ResamplePath(steps);
-    const float length = m_PathLength;
-    if (length < 0.0001f) return MinPos();
-    if (units == PositionUnits::Normalized) pos *= length;
-    const float d = StandardizeDistance(pos, length) / m_cachedDistanceStepSize;
-    const float i = FloorNonNegative(d);
-    if (m_DistanceToPos.empty() || i >= float(m_DistanceToPos.size() - 1)) return MaxPos();
-    const size_t k = size_t(i);
-    const float a = m_DistanceToPos[k];
-    const float b = m_DistanceToPos[k + 1];
-    return MinPos() + a + (b - a) * std::clamp(d - i, 0.0f, 1.0f);
-}
 
 float YarvPathBase::FromPathNativeUnits(float pos, PositionUnits units) {
     if (units == PositionUnits::PathUnits) return pos;
@@ -177,6 +131,7 @@ void YarvPathBase::ResamplePath(int32_t stepsPerSegment) {
         prev = cur;
     }
     m_DistanceToPos.assign(n, 0.0f);
+    m_lastDistanceIndex = float(n - 1);
     if (n <= 1) return;
     m_cachedDistanceStepSize = m_PathLength / float(k);
     const std::vector<float>& D = m_PosToDistance;
@@ -190,48 +145,25 @@ void YarvPathBase::ResamplePath(int32_t stepsPerSegment) {
         const float fraction = span > 0.0f ? (target - D[j - 1]) / span : 0.0f;
         m_DistanceToPos[i] = (fraction + float(j) - 1.0f) * step;
     }
+    m_DistanceSpans.resize(2 * (n - 1));
+    for (size_t i = 0; i + 1 < n; ++i) {
+        m_DistanceSpans[2 * i] = m_DistanceToPos[i];
+        m_DistanceSpans[2 * i + 1] = m_DistanceToPos[i + 1] - m_DistanceToPos[i];
+    }
 }
 
 // ---- waypoint path ----
 
-float YarvPath::GetBoundingIndices(float pos, int& indexA, int& indexB) const {
-    const float p = StandardizePos(pos);
-    // p is standardized, so never negative: the fraction past its floor is exact, and so is its distance
-    // to the waypoint above; the nearer one decides the "on a waypoint" case (a half is near neither).
-    const float below = FloorNonNegative(p);
-    const float fraction = p - below;
-    if (fraction < 0.0001f || 1.0f - fraction < 0.0001f) {
-        indexA = indexB = int(fraction < 0.5f ? below : below + 1.0f);
-        return p;
-    }
-    indexA = int(below);
-    indexB = indexA + 1;
-    if (indexB >= int(m_Waypoints.size())) indexB = 0;
-    return p;
-}
+float YarvPath::GetBoundingIndices(float pos, int& indexA, int& indexB) const { return Bounds(pos, indexA, indexB); }
 
 inline YarvPath::Segment YarvPath::SegmentAt(float pos) const {
     Segment s;
-    const float p = GetBoundingIndices(pos, s.a, s.b);
+    const float p = Bounds(pos, s.a, s.b);
     const Waypoint& wa = m_Waypoints[size_t(s.a)];
     const Waypoint& wb = m_Waypoints[size_t(s.b)];
     s.t = p - float(s.a);
     s.p = {wa.position, wa.position + wa.tangent, wb.position - wb.tangent, wb.position};
     return s;
-}
-
-glm::vec3 YarvPath::EvaluatePosition(float pos) const {
-    const engine::Transform* m = transform();
-    if (m_Waypoints.empty()) return WorldPoint(m, m->position());
-    // The segment's points straight from the waypoints: a Segment built here went through memory.
-    int a = 0, b = 0;
-    const float p = GetBoundingIndices(pos, a, b);
-    const Waypoint& wa = m_Waypoints[size_t(a)];
-    if (a == b) return Returned(WorldPoint(m, wa.position));
-    const Waypoint& wb = m_Waypoints[size_t(b)];
-    const glm::vec3 local = SplineHelpers::Bezier3(p - float(a), wa.position, wa.position + wa.tangent,
-                                                   wb.position - wb.tangent, wb.position);
-    return Returned(WorldPoint(m, local));
 }
 
 glm::vec3 YarvPath::EvaluateTangent(float pos) const {

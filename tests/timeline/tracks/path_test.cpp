@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine/core/SceneObject.h"
@@ -61,10 +63,16 @@ TEST_F(PathTest, PositionsStandardizeAndFindTheirBoundingWaypoints) {
         int b;
     };
     const Case cases[] = {
-        {false, 5, 2, 2, 2},       {false, -1, 0, 0, 0},
-        {false, 1.5f, 1.5f, 1, 2}, {false, 1.00005f, 1.00005f, 1, 1},
-        {true, 3.5f, 0.5f, 0, 1},  {true, -0.5f, 2.5f, 2, 0},
-        {true, 2.99995f, 0, 0, 0}, {true, 2.5f, 2.5f, 2, 0},
+        {false, 5, 2, 2, 2},
+        {false, -1, 0, 0, 0},
+        {false, 1.5f, 1.5f, 1, 2},
+        {false, 1.00005f, 1.00005f, 1, 1},
+        {true, 3.5f, 0.5f, 0, 1},
+        {true, -0.5f, 2.5f, 2, 0},
+        {true, 2.99995f, 0, 0, 0},
+        {true, 2.5f, 2.5f, 2, 0},
+        // At the loop's cut-off itself: on the first waypoint, the one the loop closes on.
+        {true, 3.0f - 0.0001f, 3.0f - 0.0001f, 0, 0},
     };
     for (const Case& c : cases) {
         TrajectoryPath* path = Three(c.looped);
@@ -74,12 +82,57 @@ TEST_F(PathTest, PositionsStandardizeAndFindTheirBoundingWaypoints) {
         EXPECT_EQ(a, c.a) << c.looped << " " << c.pos;
         EXPECT_EQ(b, c.b) << c.looped << " " << c.pos;
     }
+    EXPECT_EQ(Three(true)->EvaluatePosition(-0.0001f), glm::vec3(0, 0, 0)) << "no waypoint past the last";
     TrajectoryPath* single = Path({{{1, 2, 3}, {}}});
     EXPECT_EQ(single->MaxPos(), 0.0f);
     EXPECT_EQ(single->StandardizePos(7.0f), 0.0f);
     EXPECT_EQ(single->EvaluatePosition(7.0f), glm::vec3(1, 2, 3));
     EXPECT_EQ(single->PathLength(), 0.0f);
     EXPECT_EQ(single->ToNativePathUnits(3.0f, Units::Distance), 0.0f);
+}
+
+// A flight whose speed came out as 0/0 or whose clock ran away hands the path such positions; they used
+// to index past the waypoints.
+TEST_F(PathTest, PositionsOutOfAnyRangeReadAsAPlaceOnThePath) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float positions[] = {std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -1e30f};
+    for (bool looped : {false, true}) {
+        TrajectoryPath* path = Three(looped);
+        path->transform()->SetPosition({1, 2, 3});
+        for (float pos : positions) {
+            int a = -1, b = -1;
+            const float p = path->GetBoundingIndices(pos, a, b);
+            EXPECT_TRUE(p >= 0.0f && p <= path->MaxPos()) << looped << " " << pos << " -> " << p;
+            EXPECT_TRUE(a >= 0 && a < 3 && b >= 0 && b < 3) << looped << " " << pos;
+            for (Units u : {Units::PathUnits, Units::Distance, Units::Normalized}) {
+                const glm::vec3 at = path->EvaluatePositionAtUnit(pos, u);
+                EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z))
+                    << looped << " " << pos << " unit " << int(u);
+            }
+        }
+        // Not a number is the start, in every unit.
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        EXPECT_EQ(path->EvaluatePosition(nan), path->EvaluatePosition(0.0f)) << looped;
+        EXPECT_EQ(path->ToNativePathUnits(nan, Units::Distance), 0.0f) << looped;
+        EXPECT_EQ(path->ToNativePathUnits(nan, Units::Normalized), 0.0f) << looped;
+        EXPECT_EQ(path->FromPathNativeUnits(nan, Units::Distance), 0.0f) << looped;
+    }
+    // Open: the infinities clamp to the ends.
+    TrajectoryPath* open = Three(false);
+    EXPECT_EQ(open->StandardizePos(inf), 2.0f);
+    EXPECT_EQ(open->StandardizePos(-inf), 0.0f);
+    EXPECT_EQ(open->ToNativePathUnits(inf, Units::Distance), 2.0f);
+}
+
+// The evaluation runs the Bézier its own way (all axes at once); it must stay the formula's, to the bit.
+TEST_F(PathTest, ASegmentPointIsTheBezierFormulasToTheBit) {
+    const Waypoint a{{0.3f, -1.7f, 2.9f}, {1.1f, 0.01f, -0.6f}, 10};
+    const Waypoint b{{-4.2f, 0.5f, 7.3f}, {0.25f, -2.5f, 1e-30f}, 20};
+    for (float t : {-0.5f, 0.0f, 1e-4f, 0.1f, 1.0f / 3.0f, 0.5f, 0.7071f, 0.9999f, 1.0f, 2.0f}) {
+        const glm::vec3 formula = YarvTimeline::SplineHelpers::Bezier3(t, a.position, a.position + a.tangent,
+                                                                       b.position - b.tangent, b.position);
+        EXPECT_EQ(TrajectoryPath::SegmentPoint(t, a, b), formula) << t;
+    }
 }
 
 TEST_F(PathTest, OrientationFollowsTheTangentWithTheRoll) {
