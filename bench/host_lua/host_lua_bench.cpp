@@ -1,6 +1,8 @@
 // Script calls across the native boundary, each beside the bare Lua C API doing the same work:
 //   Util.CallMethod of a trivial script function  vs  lua_getglobal/getfield + lua_pcall of it
-//   a script calling a published native method     vs  the same script calling a bare lua_CFunction
+//   a script calling a published native method     vs  the same script calling the same method bound by
+//                                                      hand: a bare lua_CFunction on a plain userdata
+// and, for scale, the published method beside a global bare lua_CFunction that leaves the object alone.
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +30,16 @@ public:
     double Add(double a, double b) const { return a + b; }
 };
 
+// The same method bound by hand: the object from its userdata and the numbers as they come, none of them
+// checked (a wrong self or argument is read as whatever it holds), which is all the published path adds.
 int BareAdd(lua_State* L) {
+    const Adder* self = *static_cast<Adder* const*>(lua_touserdata(L, 1));
+    lua_pushnumber(L, self->Add(lua_tonumber(L, 2), lua_tonumber(L, 3)));
+    return 1;
+}
+
+// Less than the same work (no object, no method looked up): the floor of any call into native code.
+int BareAddWithoutObject(lua_State* L) {
     lua_pushnumber(L, lua_tonumber(L, 2) + lua_tonumber(L, 3));
     return 1;
 }
@@ -40,14 +51,14 @@ public:
         return std::string(R"(
             function Main() end
             Game = { Trivial = function(v) return v end }
-            function CallPublished(n, o)
+            function CallAdd(n, o)
                 local s = 0
                 for i = 1, n do s = o:Add(s, 1) end
                 return s
             end
-            function CallBare(n, o)
+            function CallAddWithoutObject(n, o)
                 local s = 0
-                for i = 1, n do s = BareAdd(o, s, 1) end
+                for i = 1, n do s = BareAddWithoutObject(o, s, 1) end
                 return s
             end
         )");
@@ -64,9 +75,17 @@ struct Host {
         manager = AppFacade::Instance().AddManager<LuaFramework::LuaManager>("LuaManager");
         manager->InitStart();
         L = manager->Lua()->L();
-        lua_pushcfunction(L, BareAdd);
-        lua_setglobal(L, "BareAdd");
         manager->Lua()->SetGlobal("adder", engine::LuaObject(&adder));
+        *static_cast<Adder**>(lua_newuserdata(L, sizeof(Adder*))) = &adder;
+        lua_createtable(L, 0, 1);  // metatable
+        lua_createtable(L, 0, 1);  // its members
+        lua_pushcfunction(L, BareAdd);
+        lua_setfield(L, -2, "Add");
+        lua_setfield(L, -2, "__index");
+        lua_setmetatable(L, -2);
+        lua_setglobal(L, "bareAdder");
+        lua_pushcfunction(L, BareAddWithoutObject);
+        lua_setglobal(L, "BareAddWithoutObject");
     }
     LuaFramework::LuaManager* manager = nullptr;
     lua_State* L = nullptr;
@@ -105,24 +124,29 @@ BENCHMARK(BM_DirectPcall);
 
 constexpr int kCallsPerRun = 1000;
 
-void RunScriptLoop(benchmark::State& state, const char* fn) {
+void RunScriptLoop(benchmark::State& state, const char* object, const char* loop = "CallAdd") {
     lua_State* L = TheHost().L;
     for (auto _ : state) {
         int base = lua_gettop(L);
-        lua_getglobal(L, fn);
+        lua_getglobal(L, loop);
         lua_pushnumber(L, kCallsPerRun);
-        lua_getglobal(L, "adder");
+        lua_getglobal(L, object);
         if (lua_pcall(L, 2, 1, 0) != 0 || lua_tonumber(L, -1) != kCallsPerRun) state.SkipWithError("loop failed");
         lua_settop(L, base);
     }
     state.SetItemsProcessed(state.iterations() * kCallsPerRun);
 }
 
-void BM_ScriptCallsPublishedMethod(benchmark::State& state) { RunScriptLoop(state, "CallPublished"); }
+void BM_ScriptCallsPublishedMethod(benchmark::State& state) { RunScriptLoop(state, "adder"); }
 BENCHMARK(BM_ScriptCallsPublishedMethod);
 
-void BM_ScriptCallsBareCFunction(benchmark::State& state) { RunScriptLoop(state, "CallBare"); }
+void BM_ScriptCallsBareCFunction(benchmark::State& state) { RunScriptLoop(state, "bareAdder"); }
 BENCHMARK(BM_ScriptCallsBareCFunction);
+
+void BM_ScriptCallsBareCFunctionWithoutObject(benchmark::State& state) {
+    RunScriptLoop(state, "bareAdder", "CallAddWithoutObject");
+}
+BENCHMARK(BM_ScriptCallsBareCFunctionWithoutObject);
 
 // Heap allocations per call, over many calls.
 double AllocationsPerCall(const std::function<void()>& call) {
@@ -140,7 +164,9 @@ YARV_LUA_PUBLISH(BenchAdder) { engine::LuaClass<Adder>("Bench.Adder").Method("Ad
 int main(int argc, char** argv) {
     benchsupport::Compare("Util.CallMethod vs lua_pcall", "BM_UtilCallMethod", "BM_DirectPcall", 2.0);
     benchsupport::Compare("published method vs bare lua_CFunction", "BM_ScriptCallsPublishedMethod",
-                          "BM_ScriptCallsBareCFunction", 2.0);
+                          "BM_ScriptCallsBareCFunction", 1.5);
+    benchsupport::Compare("published method vs bare lua_CFunction without object", "BM_ScriptCallsPublishedMethod",
+                          "BM_ScriptCallsBareCFunctionWithoutObject", 2.0);
     benchsupport::Measure(
         "Util.CallMethod allocations per call",
         [] {
@@ -155,7 +181,7 @@ int main(int argc, char** argv) {
         [] {
             lua_State* L = TheHost().L;
             return AllocationsPerCall([L] {
-                lua_getglobal(L, "CallPublished");
+                lua_getglobal(L, "CallAdd");
                 lua_pushnumber(L, 1);
                 lua_getglobal(L, "adder");
                 lua_pcall(L, 2, 1, 0);

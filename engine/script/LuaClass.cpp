@@ -1,9 +1,11 @@
 #include "engine/script/LuaClass.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace engine {
 
@@ -29,6 +31,41 @@ Registry& Reg() {
     return r;
 }
 
+// Single-overload members are published as C functions without upvalues, each reading its member
+// from a slot of its own: a script call then costs one Lua API call less than reading the member
+// from an upvalue would. Names beyond the slots keep the upvalue (the same call, a little slower).
+struct DirectSlot {
+    lua_detail::DirectCall call = nullptr;
+    const LuaOverload* overload = nullptr;
+    const LuaClassInfo::Method* method = nullptr;
+};
+constexpr size_t kDirectSlots = lua_detail::kDirectCallSlots;
+std::array<DirectSlot, kDirectSlots> gDirectSlots;  // written under the registry's lock, before any publication
+size_t gDirectSlotsUsed = 0;
+
+template <size_t K>
+int DirectSlotCall(lua_State* L) {
+    const DirectSlot& s = gDirectSlots[K];
+    return s.call(L, s.overload, s.method);
+}
+
+template <size_t... K>
+constexpr std::array<lua_CFunction, sizeof...(K)> DirectSlotCalls(std::index_sequence<K...>) {
+    return {&DirectSlotCall<K>...};
+}
+constexpr std::array<lua_CFunction, kDirectSlots> kDirectSlotCalls =
+    DirectSlotCalls(std::make_index_sequence<kDirectSlots>{});
+
+void GiveEntries(LuaClassInfo* c) {
+    if (c->name.empty()) return;  // a base published only through the classes derived from it
+    for (auto& [name, m] : c->allMethods) {
+        if (m.entry || m.overloads.size() != 1 || !m.overloads.front()->directCall) continue;
+        if (gDirectSlotsUsed == kDirectSlots) return;
+        gDirectSlots[gDirectSlotsUsed] = {m.overloads.front()->directCall, m.overloads.front(), &m};
+        m.entry = kDirectSlotCalls[gDirectSlotsUsed++];
+    }
+}
+
 void Flatten(LuaClassInfo* c) {
     if (c->flattened) return;
     c->flattened = true;
@@ -49,6 +86,7 @@ void Flatten(LuaClassInfo* c) {
         }
         for (auto& [name, prop] : base->allProperties) c->allProperties.emplace(name, prop);
     }
+    GiveEntries(c);
 }
 
 void EnsureFlattened() {
@@ -82,7 +120,16 @@ int Guarded(lua_State* L, Body&& body) {
 }  // namespace
 
 int lua_detail::Dispatch(lua_State* L) {
-    auto* method = static_cast<const LuaClassInfo::Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+    return DispatchMethod(L, static_cast<const LuaClassInfo::Method*>(lua_touserdata(L, lua_upvalueindex(1))));
+}
+
+int lua_detail::DirectByUpvalue(lua_State* L) {
+    auto* m = static_cast<const LuaClassInfo::Method*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const LuaOverload* o = m->overloads.front();
+    return o->directCall(L, o, m);
+}
+
+int lua_detail::DispatchMethod(lua_State* L, const LuaClassInfo::Method* method) {
     // One instance overload called on a live object of its own class: the common case, checked first.
     if (method->overloads.size() == 1) {
         const LuaOverload* o = method->overloads.front();
@@ -135,11 +182,15 @@ void FillMethods(lua_State* L, int table, const LuaClassInfo* c) {
     if (table < 0) table = lua_gettop(L) + table + 1;
     for (auto& [name, m] : c->allMethods) {
         lua_pushlstring(L, name.data(), name.size());
-        // A single overload gets its own C function; several share the overload search.
-        lua_CFunction fn =
-            m.overloads.size() == 1 && m.overloads.front()->direct ? m.overloads.front()->direct : lua_detail::Dispatch;
-        lua_pushlightuserdata(L, const_cast<LuaClassInfo::Method*>(&m));
-        lua_pushcclosure(L, fn, 1);
+        // A single overload gets its own call; several share the overload search.
+        if (m.entry) {
+            lua_pushcfunction(L, m.entry);
+        } else {
+            lua_CFunction fn = m.overloads.size() == 1 && m.overloads.front()->direct ? m.overloads.front()->direct
+                                                                                      : lua_detail::Dispatch;
+            lua_pushlightuserdata(L, const_cast<LuaClassInfo::Method*>(&m));
+            lua_pushcclosure(L, fn, 1);
+        }
         lua_rawset(L, table);
     }
     for (auto& [name, v] : c->constants) {

@@ -90,6 +90,16 @@ public:
 };
 
 struct LuaClassInfo;
+struct LuaOverload;
+
+namespace lua_detail {
+// A member call of a name with a single overload: that overload and the name's method
+// (a LuaClassInfo::Method, for the general dispatch it falls back to).
+using DirectCall = int (*)(lua_State* L, const LuaOverload* overload, const void* method);
+// How many such names are published as C functions without upvalues; the others get a closure with
+// the method as its upvalue, which calls the same.
+inline constexpr size_t kDirectCallSlots = 4096;
+}  // namespace lua_detail
 
 // ---- run-time descriptions of published members ----
 
@@ -106,6 +116,8 @@ struct LuaOverload {
     // or destroyed object, other argument types, an error to report) to the general dispatch.
     // Its upvalue is the method (LuaClassInfo::Method); `target` holds the callable it calls.
     lua_CFunction direct = nullptr;
+    // The same call given the overload and the method, for C functions without upvalues.
+    lua_detail::DirectCall directCall = nullptr;
     std::shared_ptr<const void> target;
 };
 
@@ -131,6 +143,9 @@ struct LuaClassInfo {
     struct Method {
         std::string qualified;
         std::vector<const LuaOverload*> overloads;
+        // The C function without upvalues the name is published as (a single overload's own call),
+        // given when flattened; null: a closure with the method as its upvalue.
+        lua_CFunction entry = nullptr;
     };
     std::map<std::string, Method> allMethods;
     std::unordered_map<std::string, const LuaProperty*> allProperties;
@@ -204,8 +219,13 @@ inline LuaObjectBox* ToBoxFast(lua_State* L, int index) {
     return mem->magic == kBoxMagic ? &mem->box : nullptr;
 }
 
-// The general dispatch of a published name (overload search, lenient retry, error messages).
+// The general dispatch of a published name (overload search, lenient retry, error messages): of the
+// method that is its upvalue, or of `method`.
 int Dispatch(lua_State* L);
+int DispatchMethod(lua_State* L, const LuaClassInfo::Method* method);
+
+// LuaOverload::direct of every single-overload member: its directCall, with the method from the upvalue.
+int DirectByUpvalue(lua_State* L);
 }  // namespace lua_detail
 
 // Set while the dispatcher retries the overloads leniently (no overload took the arguments as they
@@ -866,9 +886,9 @@ struct ArgStore {
             value = ToObject<B>(L, i);
             return value != nullptr;
         } else if constexpr (std::is_arithmetic_v<B> && !std::is_same_v<B, bool>) {
-            int ok = 0;
-            number = lua_tonumberx(L, i, &ok);
-            return ok != 0;
+            number = lua_tonumber(L, i);
+            // Zero is also what a value that is no number reads as: only then is the type asked.
+            return number != 0 || lua_isnumber(L, i);
         } else {
             return LuaStack<B>::Check(L, i);
         }
@@ -1024,10 +1044,11 @@ struct Callable<Fn, R, std::tuple<P...>> {
             return InvokeImpl<R, P...>(L, base, fn, std::index_sequence_for<P...>{});
         };
         o.target = std::make_shared<const Fn>(fn);
-        o.direct = &Direct;
+        o.direct = &DirectByUpvalue;
+        o.directCall = &Direct;
         return o;
     }
-    static int Direct(lua_State* L);
+    static int Direct(lua_State* L, const LuaOverload* o, const void* method);
 };
 
 // Instance members given as lambdas or free functions whose first parameter is the object.
@@ -1057,10 +1078,11 @@ struct SelfCallable<T, Fn, R, std::tuple<S, P...>> {
             return InvokeImpl<R, P...>(L, base, bound, std::index_sequence_for<P...>{});
         };
         o.target = std::make_shared<const Fn>(fn);
-        o.direct = &Direct;
+        o.direct = &DirectByUpvalue;
+        o.directCall = &Direct;
         return o;
     }
-    static int Direct(lua_State* L);
+    static int Direct(lua_State* L, const LuaOverload* o, const void* method);
 };
 
 template <class T, class M>
@@ -1087,20 +1109,16 @@ template <class T, class C, class R, class... P>
 struct MemberCallable<T, R (C::*)(P...) const noexcept> : MemberCallable<T, R (C::*)(P...) const> {};
 
 template <class Fn, class R, class... P>
-int Callable<Fn, R, std::tuple<P...>>::Direct(lua_State* L) {
-    auto* method = static_cast<const LuaClassInfo::Method*>(lua_touserdata(L, lua_upvalueindex(1)));
-    const LuaOverload* o = method->overloads.front();
+int Callable<Fn, R, std::tuple<P...>>::Direct(lua_State* L, const LuaOverload* o, const void* method) {
     const Fn& fn = *static_cast<const Fn*>(o->target.get());
     int n = LuaGuarded(L, [&]() -> int { return InvokeDirect<R, P...>(L, 1, fn, std::index_sequence_for<P...>{}); });
-    return n >= 0 ? n : Dispatch(L);
+    return n >= 0 ? n : DispatchMethod(L, static_cast<const LuaClassInfo::Method*>(method));
 }
 
 template <class T, class Fn, class R, class S, class... P>
-int SelfCallable<T, Fn, R, std::tuple<S, P...>>::Direct(lua_State* L) {
-    auto* method = static_cast<const LuaClassInfo::Method*>(lua_touserdata(L, lua_upvalueindex(1)));
-    const LuaOverload* o = method->overloads.front();
+int SelfCallable<T, Fn, R, std::tuple<S, P...>>::Direct(lua_State* L, const LuaOverload* o, const void* method) {
     T* obj = static_cast<T*>(DirectSelf(L, o->owner));
-    if (!obj) return Dispatch(L);
+    if (!obj) return DispatchMethod(L, static_cast<const LuaClassInfo::Method*>(method));
     const Fn& fn = *static_cast<const Fn*>(o->target.get());
     int n = LuaGuarded(L, [&]() -> int {
         auto bound = [&](auto&&... a) -> decltype(auto) {
@@ -1112,7 +1130,7 @@ int SelfCallable<T, Fn, R, std::tuple<S, P...>>::Direct(lua_State* L) {
         };
         return InvokeDirect<R, P...>(L, 2, bound, std::index_sequence_for<P...>{});
     });
-    return n >= 0 ? n : Dispatch(L);
+    return n >= 0 ? n : DispatchMethod(L, static_cast<const LuaClassInfo::Method*>(method));
 }
 
 template <class V>

@@ -355,13 +355,11 @@ private:
 // which only a catch (...) would stop, and a Lua error must never be swallowed.
 template <class Body>
 int LuaGuarded(lua_State* L, Body&& body) {
-    {
-        std::string message;
-        try {
-            return body();
-        } catch (const std::exception& e) {
-            message = DescribeException(e);
-        }
+    try {
+        return body();
+    } catch (const std::exception& e) {
+        // The text is on the Lua stack before the handler ends, so nothing of C++ is left to free.
+        const std::string message = DescribeException(e);
         luaL_where(L, 1);
         lua_pushlstring(L, message.data(), message.size());
         lua_concat(L, 2);

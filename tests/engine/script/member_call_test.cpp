@@ -44,6 +44,18 @@ YARV_LUA_PUBLISH(MemberCallMeter) {
 YARV_LUA_PUBLISH(MemberCallGauge) { engine::LuaClass<Gauge>("Calls.Gauge").Base<Meter>().Constructor<>(); }
 
 namespace {
+class Wide : public Meter {};
+// More single-overload names than are published without upvalues, so that both kinds exist.
+constexpr size_t kWideMembers = engine::lua_detail::kDirectCallSlots + 8;
+}  // namespace
+
+YARV_LUA_PUBLISH(MemberCallWide) {
+    engine::LuaClass<Wide> wide("Calls.Wide");
+    wide.Constructor<>();
+    for (size_t i = 0; i < kWideMembers; ++i) wide.Method("S" + std::to_string(i), &Meter::Scale);
+}
+
+namespace {
 
 class MemberCallTest : public ::testing::Test {
 protected:
@@ -111,6 +123,44 @@ TEST_F(MemberCallTest, ObjectsGoneOrForeignAreRefused) {
     lua_setglobal(lua.L(), "light");
     EXPECT_NE(Run("m.Scale(light, 1, 2)").find("no overload"), std::string::npos);
     EXPECT_EQ(Run("m:Scale(3, 3)"), "9");
+}
+
+// Every name answers the same, whether its call reads the member from a slot of its own or from an
+// upvalue (the names beyond the slots).
+TEST_F(MemberCallTest, MembersBeyondTheSlotsBehaveAsTheOthers) {
+    lua.DoString("w = Calls.Wide.New(); dead = Calls.Wide.New(); getmetatable(dead).__gc(dead)");
+    lua.DoString("count = " + std::to_string(kWideMembers));
+    lua.DoString(R"LUA(
+        kinds, wrong = {}, {}
+        local function fails(f, ...)
+            local ok, e = pcall(f, ...)
+            return not ok and tostring(e) or "no error"
+        end
+        for i = 0, count - 1 do
+            local name = "S" .. i
+            local f = w[name]
+            local nups = debug.getinfo(f, "u").nups
+            kinds[nups] = (kinds[nups] or 0) + 1
+            local qualified = "Calls.Wide." .. name
+            local checks = {
+                f(w, 2, 4) == 8,
+                f(w, "2", 4) == 8,
+                fails(f, w, 2, "x"):find("no overload of " .. qualified .. " takes (Calls.Wide, number, string)", 1, true),
+                fails(f, w, 1, 2, 3):find("takes (Calls.Wide, number, number, number)", 1, true),
+                fails(f, dead, 1, 2):find(qualified .. " called on a destroyed object", 1, true),
+                fails(f, 5, 1, 2):find("takes (number, number, number)", 1, true),
+            }
+            for k = 1, 6 do
+                if not checks[k] then wrong[#wrong + 1] = name .. " check " .. k end
+            end
+        end
+        wrongText = table.concat(wrong, ", ", 1, math.min(#wrong, 5))
+        ownCalls, closures = kinds[0] or 0, kinds[1] or 0
+    )LUA");
+    EXPECT_EQ(lua.GetPath("wrongText").AsString(), "");
+    // Both kinds were there: C functions without upvalues, and closures over the method.
+    EXPECT_GT(lua.GetPath("ownCalls").AsNumber(), 0);
+    EXPECT_GT(lua.GetPath("closures").AsNumber(), 0);
 }
 
 TEST(LuaResultsTest, KeepsTwoInPlaceAndGrowsBeyond) {
