@@ -314,6 +314,9 @@ Stages[#Stages + 1] = {
     ActorFactory.Unload(drivenActor.id)
     drivenActor.actor = nil
     return true
+  end,
+}
+
 -- The game's subtitle module: the video controller asks it for each line's text by the line's text id.
 local SUBTITLE_TEXTS = { [9001] = "The demo's first subtitle line", [9002] = "and its second one" }
 GL_Subtitle = GL_Subtitle or {}
