@@ -162,7 +162,7 @@ double AllocationsPerCall(const std::function<void()>& call) {
 YARV_LUA_PUBLISH(BenchAdder) { engine::LuaClass<Adder>("Bench.Adder").Method("Add", &Adder::Add); }
 
 int main(int argc, char** argv) {
-    benchsupport::Compare("Util.CallMethod vs lua_pcall", "BM_UtilCallMethod", "BM_DirectPcall", 2.0);
+    benchsupport::Compare("Util.CallMethod vs lua_pcall", "BM_UtilCallMethod", "BM_DirectPcall", 1.5);
     benchsupport::Compare("published method vs bare lua_CFunction", "BM_ScriptCallsPublishedMethod",
                           "BM_ScriptCallsBareCFunction", 1.5);
     benchsupport::Compare("published method vs bare lua_CFunction without object", "BM_ScriptCallsPublishedMethod",
