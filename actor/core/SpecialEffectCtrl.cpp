@@ -12,7 +12,7 @@ namespace YarvGame::Actor {
 
 namespace {
 
-// Smaller squared differences are float noise, not a change worth writing or a scale worth keeping.
+// Below this squared length a difference is rounding, not a real change; a scale that small means "unset".
 constexpr float kVectorEpsilonSq = 9.99999944e-11f;
 
 }  // namespace
@@ -59,7 +59,7 @@ void SpecialEffectCtrl::CreateSpecialEffect(const EffectList* list, SpecialEffec
     for (const auto& entry : *list) {
         if (!entry || !entry->node || !entry->effect || entry->type != type) continue;
         EffectList& created = specialEffectDict_[type];
-        // Effects of one type are made together; meeting one that is already up means the type is up.
+        // A group always comes up whole, so one live row means the rest of it is live as well.
         if (std::find(created.begin(), created.end(), entry) != created.end()) break;
         Instantiate(*entry);
         created.push_back(entry);

@@ -1,7 +1,8 @@
 #pragma once
-// Effects that stay on a model for as long as it is shown, not for the length of one skill: a weapon's glow,
-// a streak after a hand. Scripts turn them on and off a group at a time, and taking a group off fades its
-// colour first, so that it never blinks out between two frames.
+// The glows and trails a character wears while it is on screen, unlike the effects a skill spawns and
+// forgets. They come in numbered groups so that a script can switch one look at a time; a group switched off
+// without hurry leaves its copies behind just long enough to fade, because popping out in one frame reads as
+// a glitch on a character standing still.
 
 #include <cstdint>
 #include <map>
@@ -40,8 +41,8 @@ enum class SpecialEffectType : int32_t {
     Special16,
 };
 
-// One effect the model's list names, with where it sits. Its live copy is held right here, so asking for the
-// group again sees the copy and makes no second one.
+// A row of the character's effect list: which template, on which bone, at what offset. The row remembers its
+// live copy too, which is how a repeated request for the same group is recognised and costs nothing.
 struct SpecialEffect {
     engine::Handle<engine::Transform> node;
     engine::Handle<engine::SceneObject> effect;
@@ -50,16 +51,16 @@ struct SpecialEffect {
     engine::Handle<engine::SceneObject> instanceEffect;
     glm::vec3 offsetPosition{0.0f};
     glm::vec3 scale{1.0f};
-    glm::vec3 rotation{0.0f};  // degrees, as templates store it
+    glm::vec3 rotation{0.0f};  // degrees about each axis, the authoring data's unit
     float remainTime = 0.0f;
     std::vector<engine::Handle<engine::Material>> materials;
 
     void Init() { materials.clear(); }
-    // Kept after the first call: a fade writes the same materials every frame, and looking through the
-    // instance's renderers each time would cost more than the fade itself.
+    // Gathered once per copy: a fade touches the same materials every frame, and walking the copy's
+    // renderers again each frame would cost more than the colour write.
     const std::vector<engine::Handle<engine::Material>>& GetAllMaterials();
     void SetVisible(bool visible);
-    // The material copies were made for this instance's fade, so they go with it.
+    // The gathered materials are copies owned by this instance alone; they would leak if left behind.
     void Release();
 };
 
@@ -70,7 +71,7 @@ public:
     SpecialEffectCtrl& operator=(const SpecialEffectCtrl&) = delete;
     ~SpecialEffectCtrl();
 
-    // The template keeps the entries; one entry can appear in its list twice and is still made once.
+    // Rows are shared with the character's template, so a row listed twice is still copied only once.
     using EffectList = std::vector<std::shared_ptr<SpecialEffect>>;
     void CreateSpecialEffect(const EffectList* list, SpecialEffectType type);
     void DestorySpecialEffect(SpecialEffectType type, bool immediately);
@@ -83,7 +84,7 @@ public:
 
 private:
     void Instantiate(SpecialEffect& entry);
-    // The fade runs on its own duplicate of the entry: the entry can be turned on again straight away.
+    // Fading works on a detached duplicate, leaving the row free to be switched on again mid-fade.
     void StartFade(SpecialEffect& entry);
 
     std::map<SpecialEffectType, EffectList> specialEffectDict_;
@@ -92,15 +93,15 @@ private:
 
 enum class PropType : int32_t { FLOAT = 0, VECTOR = 1, TEXTURE = 2 };
 
-// A material value the actor applies to its effects. `Dirty` lets the actor write only what changed since it
-// last wrote its materials, instead of every value every frame.
+// One shader value the character pushes to its materials. The flag lets a push skip the values that have not
+// moved since the previous one, which is most of them on most frames.
 class EffectProperty {
 public:
     using Value = std::variant<float, glm::vec4, engine::Texture*>;
 
     EffectProperty() = default;
-    // The type decides how the value is read, so a mismatched value reads as zero; an unknown type is
-    // logged and leaves the property empty.
+    // A value of the wrong kind for the declared type reads as zero rather than as garbage; an undeclared
+    // type gets a warning and an empty entry.
     EffectProperty(PropType type, std::string name, const Value& value);
 
     PropType DataType = PropType::FLOAT;
