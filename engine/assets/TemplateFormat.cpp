@@ -112,20 +112,12 @@ bool HasReference(const FieldValue& value) {
     return false;
 }
 
-// Materials and carried assets live as long as the process, as a loaded bundle's would: copies of the
-// template and whatever the scripts handed them to keep pointing at them after the template goes.
-std::vector<std::unique_ptr<Material>>& TemplateMaterials() {
-    static auto* materials = new std::vector<std::unique_ptr<Material>>();
-    return *materials;
-}
-std::vector<std::unique_ptr<Object>>& TemplateAssets() {
-    static auto* assets = new std::vector<std::unique_ptr<Object>>();
-    return *assets;
-}
-
-std::vector<std::unique_ptr<Shader>>& TemplateShaders() {
-    static auto* shaders = new std::vector<std::unique_ptr<Shader>>();
-    return *shaders;
+// What a template makes besides its tree (materials, their shaders, carried assets) lives as long as the
+// process, as a loaded bundle's would: copies of the template and whatever the scripts handed them keep
+// pointing at it after the template goes.
+std::vector<std::unique_ptr<Object>>& KeptTemplateObjects() {
+    static auto* objects = new std::vector<std::unique_ptr<Object>>();
+    return *objects;
 }
 
 // What one restore gathers: the template's materials and assets by name and the fields that name objects,
@@ -134,8 +126,8 @@ struct Restore {
     const ComponentRegistry& registry;
     std::map<std::string, Material*, std::less<>> materials;
     std::map<std::string, Object*, std::less<>> assets;
-    // Kept only once the whole tree is read: a refused tree leaves none behind.
-    std::vector<std::unique_ptr<Object>> madeAssets;
+    // Kept only once the whole tree is read: a refused tree leaves none of them behind.
+    std::vector<std::unique_ptr<Object>> made;
     struct Pending {
         Component* component;
         std::string type, field, where;
@@ -201,11 +193,11 @@ void ReadMaterials(const json& doc, Restore& restore) {
                 made->AddFloat(f.key(), f->get<float>());
             }
             shader = made.get();
-            TemplateShaders().push_back(std::move(made));
+            restore.made.push_back(std::move(made));
         }
         auto made = Material::Create(n, shader, queue ? queue->get<int32_t>() : -1);
         restore.materials.emplace(n, made.get());
-        TemplateMaterials().push_back(std::move(made));
+        restore.made.push_back(std::move(made));
     }
 }
 
@@ -240,7 +232,7 @@ void ReadAssets(const json& doc, Restore& restore) {
         }
         if (!asset) Fail(at, fmt::format("asset type \"{}\" made nothing", typeName));
         restore.assets.emplace(n, asset.get());
-        restore.madeAssets.push_back(std::move(asset));
+        restore.made.push_back(std::move(asset));
     }
 }
 
@@ -336,8 +328,9 @@ TemplateRestoreResult RestoreTemplate(std::string_view text, const ComponentRegi
         return result;
     }
     SceneObject* root = nullptr;
+    // Outside the try: a refused tree is destroyed while what it was made with still exists.
+    Restore restore{registry, {}, {}, {}, {}};
     try {
-        Restore restore{registry, {}, {}, {}, {}};
         const std::string name = NameOf(doc, "/");
         ReadMaterials(doc, restore);
         ReadAssets(doc, restore);
@@ -347,7 +340,7 @@ TemplateRestoreResult RestoreTemplate(std::string_view text, const ComponentRegi
             Resolve(p.value, *root->transform(), restore, p.where + "/" + p.field);
             ApplyField(*restore.registry.Find(p.type), *p.component, p.type, p.field, p.value, p.where);
         }
-        for (auto& asset : restore.madeAssets) TemplateAssets().push_back(std::move(asset));
+        for (auto& object : restore.made) KeptTemplateObjects().push_back(std::move(object));
     } catch (const std::exception& e) {
         if (root) DestroyImmediate(root);
         result.error = std::string("bad template: ") + e.what();
