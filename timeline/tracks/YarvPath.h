@@ -163,6 +163,10 @@ struct Waypoint {
     glm::vec3 tangent{0.0f};   // the Bézier handle: forward out of the waypoint, backward into it
     float roll = 0.0f;         // degrees about the path's direction
 };
+// The path's evaluation loads position and tangent four floats at a time: each must be followed by a field
+// of the waypoint itself.
+static_assert(offsetof(Waypoint, tangent) == offsetof(Waypoint, position) + sizeof(glm::vec3) &&
+              offsetof(Waypoint, roll) == offsetof(Waypoint, tangent) + sizeof(glm::vec3));
 
 class YarvPath : public YarvPathBase {
 public:
