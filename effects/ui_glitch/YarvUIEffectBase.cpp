@@ -28,14 +28,90 @@ uint8_t ColorByte(float drawn) {
     return uint8_t((drawn * 255.0f + kRound) - kRound);
 }
 
-// Red, green, blue, alpha drawn in that order, as the texture stores them.
-std::array<uint8_t, 4> DrawColor(engine::RandomSource& random) {
-    const uint8_t r = ColorByte(random.Closed01());
-    const uint8_t g = ColorByte(random.Closed01());
-    const uint8_t b = ColorByte(random.Closed01());
-    const uint8_t a = ColorByte(random.Closed01());
-    return {r, g, b, a};
+// The byte each raw draw becomes through ColorByte, without its float steps. ColorByte grows with the
+// draw and steps up once every 65793 raw values (2^24 - 1 = 255 x 65793), so a block of 2^16 raw values
+// holds at most one step: the block's first byte and where, if anywhere, the next one starts in it. Built
+// from ColorByte itself, so both give the same bytes.
+class ChannelBytes {
+public:
+    ChannelBytes() {
+        auto byteOf = [](int32_t raw) { return ColorByte(engine::RandomSource::Closed01Of(raw)); };
+        for (int32_t block = 0; block < kBlocks; ++block) {
+            const int32_t first = block << 16;
+            first_[size_t(block)] = byteOf(first);
+            int32_t lo = first, hi = first + 0x10000;  // the first raw value past the block's first byte
+            while (lo < hi) {
+                const int32_t mid = lo + (hi - lo) / 2;
+                if (byteOf(mid) > first_[size_t(block)])
+                    hi = mid;
+                else
+                    lo = mid + 1;
+            }
+            step_[size_t(block)] = lo;  // past the block when it has no step
+        }
+    }
+    uint8_t operator()(int32_t raw) const {
+        const auto block = size_t(raw >> 16);
+        // raw >= step, without a branch: whether a draw lies past its block's step is a coin toss.
+        return uint8_t(first_[block] + (uint32_t(step_[block] - 1 - raw) >> 31));
+    }
+
+private:
+    static constexpr int32_t kBlocks = 256;
+    std::array<uint8_t, kBlocks> first_{};
+    std::array<int32_t, kBlocks> step_{};
+};
+
+const ChannelBytes& Channels() {
+    static const ChannelBytes table;
+    return table;
 }
+
+// A walk's draws, read from the source 64 at a time as the walk reaches them: their raw values, and a bit
+// for each draw that exceeds the stripe length. Nothing is taken from the source.
+class StripeDraws {
+public:
+    StripeDraws(const engine::RandomSource& random, int32_t limit) : random_(random), limit_(limit) {}
+
+    // The first draw from `from` on that exceeds, or `end` when none before it does.
+    int32_t NextChange(int32_t from, int32_t end) {
+        int32_t word = from >> 6;
+        uint64_t bits = Bits(word) >> (from & 63);
+        while (!bits) {
+            if (++word << 6 >= end) return end;
+            bits = Bits(word);
+            from = word << 6;
+        }
+        return std::min(from + int32_t(__builtin_ctzll(bits)), end);
+    }
+    // The colour of the four draws from `first` on: red, green, blue, alpha, as the texture stores them.
+    uint32_t Color(int32_t first, const ChannelBytes& channel) {
+        Bits((first + 3) >> 6);
+        const std::array<uint8_t, 4> bytes = {channel(raw_[size_t(first)]), channel(raw_[size_t(first + 1)]),
+                                              channel(raw_[size_t(first + 2)]), channel(raw_[size_t(first + 3)])};
+        uint32_t texel;
+        std::memcpy(&texel, bytes.data(), 4);
+        return texel;
+    }
+
+private:
+    // A walk takes four draws for its first colour and at most five a texel: 2004 for 20 x 20.
+    static constexpr int32_t kWords = (4 + 5 * 20 * 20 + 63) / 64;
+
+    uint64_t Bits(int32_t word) {
+        while (ready_ <= word) {
+            bits_[size_t(ready_)] = random_.Peek64(uint64_t(ready_) * 64, limit_, &raw_[size_t(ready_) * 64]);
+            ++ready_;
+        }
+        return bits_[size_t(word)];
+    }
+
+    const engine::RandomSource& random_;
+    const int32_t limit_;
+    int32_t ready_ = 0;
+    std::array<uint64_t, kWords> bits_;
+    std::array<int32_t, kWords * 64> raw_;
+};
 
 // Whether the frame count, divided by the period as floats, leaves no remainder. Below 2^24 both convert
 // exactly and the integer remainder is the same; above, the rounded floats decide.
@@ -46,6 +122,8 @@ bool PeriodDivides(int64_t frame, int32_t period) {
 }
 
 }  // namespace
+
+uint8_t NoiseChannelByte(int32_t raw) { return Channels()(std::clamp(raw, 0, (1 << 24) - 1)); }
 
 engine::Shader* YarvUIEffectBase::FindShader(std::string_view shaderName) const {
     UIEffectResourceData* resource = Resource.Get();
@@ -142,23 +220,46 @@ void StripeNoiseValues::RefreshNoise(int32_t period, engine::Material* material)
     engine::ReadableTexture* texture = noiseTexture();
     if (!texture || period == 0) return;
     if (!PeriodDivides(engine::Time::frameCount(), period)) return;
-    // A local copy of the source, given back after the walk: the texel writes may alias anything, so a
-    // source held by reference would be stored and reloaded around every one of them.
-    engine::RandomSource random = engine::Random::Source();
     const int32_t width = texture->width();
     const int32_t height = texture->height();
-    const int32_t stripeLimit = engine::RandomSource::Closed01Limit(m_StripeLength);
-    std::array<uint8_t, 4> color = DrawColor(random);
+    // MakeNoiseTexture makes at most 20 x 20 texels, which the walk's buffers hold.
+    if (width > 20 || height > 20) return;
+    const int32_t texels = width * height;
+    engine::RandomSource& random = engine::Random::Source();
+    const ChannelBytes& channel = Channels();
+    // Texel by texel, the walk keeps its colour while a draw stays within the stripe length and takes
+    // four more draws for a new one past it. Here it goes a run of one colour at a time: the next draw
+    // past the length is found among draws made ahead, so the walk takes the same draws in the same order,
+    // and the unforeseeable branch comes once a stripe instead of once a texel.
+    StripeDraws draws(random, engine::RandomSource::Closed01Limit(m_StripeLength));
+    // The texels in walk order, with room for the whole four-texel stores that fill a run.
+    std::array<uint32_t, 20 * 20 + 16> walked;
+    uint32_t color = draws.Color(0, channel);
+    int32_t next = 4;  // the next draw the walk tests
+    for (int32_t t = 0; t < texels;) {
+        const int32_t left = texels - t;
+        const int32_t change = draws.NextChange(next, next + left);
+        const int32_t run = std::min(change - next, left);
+        // Most stripes are short: sixteen texels go without a loop, past the run where it is shorter.
+        const std::array<uint32_t, 4> four = {color, color, color, color};
+        for (int32_t i = 0; i < 16; i += 4) std::memcpy(&walked[size_t(t + i)], four.data(), 16);
+        for (int32_t i = 16; i < run; i += 4) std::memcpy(&walked[size_t(t + i)], four.data(), 16);
+        t += run;
+        if (run == left) {
+            next += run;
+            break;
+        }
+        color = draws.Color(change + 1, channel);
+        walked[size_t(t++)] = color;
+        next = change + 5;
+    }
+    random.Skip(uint64_t(next));
     // The walk counts rows from the bottom; the pixels are stored top row first.
     uint8_t* const pixels = texture->pixels().data();
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t* texel = pixels + size_t(height - 1 - y) * size_t(width) * 4;
-        for (int32_t x = 0; x < width; ++x, texel += 4) {
-            if (random.Closed01Exceeds(stripeLimit)) color = DrawColor(random);
-            std::memcpy(texel, color.data(), 4);
-        }
+        std::memcpy(pixels + size_t(height - 1 - y) * size_t(width) * 4, &walked[size_t(y * width)],
+                    size_t(width) * 4);
     }
-    engine::Random::Source() = random;
     texture->Apply();
     SetNoiseOn(material);
 }

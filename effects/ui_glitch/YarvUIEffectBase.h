@@ -90,6 +90,10 @@ protected:
     float CurrentFrequency() const;
 };
 
+// The byte a noise channel's raw draw (engine::RandomSource::Closed01Raw) becomes: its value in [0, 1]
+// scaled to 255 and rounded half to even, as 32-bit floats compute it.
+uint8_t NoiseChannelByte(int32_t raw);
+
 // The digital-stripe noise texture and its values.
 class StripeNoiseValues {
 public:

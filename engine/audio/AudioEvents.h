@@ -28,24 +28,50 @@ public:
 };
 
 // The generator behind Random. Effects draw thousands of values a frame, so a draw is a few inline
-// instructions: a 64-bit counter stepped by an odd constant and folded through one 64 x 64 -> 128-bit
-// multiply, with no table to refill and no distribution object.
+// instructions, and draws are numbered: draw n is a 32-bit mix of n's low half stepped by an odd constant,
+// offset by a key made from n's high half. A loop that needs many draws at once (the noise walk) reads them
+// ahead of the counter, eight to a vector instruction where the machine has them, then skips past what it
+// used.
 class RandomSource {
 public:
-    explicit constexpr RandomSource(uint64_t seed = 0) : state_(seed) {}
-    void Seed(uint64_t seed) { state_ = seed; }
+    explicit constexpr RandomSource(uint64_t seed = 0) { Seed(seed); }
+    // Seeds are scattered over the counter, so that neighbouring seeds do not give one sequence shifted
+    // by a draw.
+    constexpr void Seed(uint64_t seed) {
+        uint64_t z = seed + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        SetCount(z ^ (z >> 31));
+    }
 
     uint32_t Next() {
-        state_ += 0xA0761D6478BD642Full;
-        const unsigned __int128 m = static_cast<unsigned __int128>(state_) * (state_ ^ 0xE7037ED1A0B428DBull);
-        return uint32_t(m >> 64) ^ uint32_t(m);
+        const uint32_t r = Mix(uint32_t(count_) * kStep + key_);
+        if (uint32_t(++count_) == 0) key_ = BlockKey(uint32_t(count_ >> 32));
+        return r;
     }
+    // The draw `ahead` places after the next one, without taking it.
+    uint32_t Peek(uint64_t ahead) const {
+        const uint64_t n = count_ + ahead;
+        const uint32_t key = (n >> 32) == (count_ >> 32) ? key_ : BlockKey(uint32_t(n >> 32));
+        return Mix(uint32_t(n) * kStep + key);
+    }
+    // Takes `n` draws without reading them, after peeking at them.
+    void Skip(uint64_t n) { SetCount(count_ + n); }
+    // The number of the next draw (the counter wraps).
+    uint64_t Position() const { return count_; }
+    // The raw values (Closed01Raw) of the 64 draws from `ahead` places after the next one on, into `raw`,
+    // and a bit for each, set where the value is above `limit` (bit i for draw ahead + i). Nothing is taken.
+    uint64_t Peek64(uint64_t ahead, int32_t limit, int32_t* raw) const;
+
     // Uniform in [0, 1], both ends included: 2^24 evenly spaced values (the largest product rounds to 1
     // exactly, none above it).
-    float Closed01() { return FromRaw(int32_t(Next() >> 8)); }
+    float Closed01() { return Closed01Of(Closed01Raw()); }
+    // The raw draw behind Closed01() (0 to 2^24 - 1) and the value it stands for.
+    int32_t Closed01Raw() { return int32_t(Next() >> 8); }
+    static float Closed01Of(int32_t raw) { return float(raw) * (1.0f / 16777215.0f); }
     // The same answer as Closed01() > value, from the same one draw, compared as integers: for a loop that
     // asks it many times of one value. `limit` is Closed01Limit(value).
-    bool Closed01Exceeds(int32_t limit) { return int32_t(Next() >> 8) > limit; }
+    bool Closed01Exceeds(int32_t limit) { return Closed01Raw() > limit; }
     // The largest raw draw whose Closed01() is not above `value`: -1 when every draw is, the top raw
     // draw when none is (also for NaN, which nothing exceeds).
     static int32_t Closed01Limit(float value) {
@@ -53,8 +79,8 @@ public:
         if (std::isnan(value) || value >= 1.0f) return top;
         if (value < 0.0f) return -1;
         int32_t k = std::clamp(int32_t(double(value) * top), 0, top);
-        while (k >= 0 && FromRaw(k) > value) --k;
-        while (k < top && FromRaw(k + 1) <= value) ++k;
+        while (k >= 0 && Closed01Of(k) > value) --k;
+        while (k < top && Closed01Of(k + 1) <= value) ++k;
         return k;
     }
     // Uniform in [min, max], both ends included (min when max <= min).
@@ -76,9 +102,25 @@ public:
     }
 
 private:
-    static float FromRaw(int32_t raw) { return float(raw) * (1.0f / 16777215.0f); }
+    static constexpr uint32_t kStep = 0x9E3779B9u;
+    // A bijection of 32 bits in which every output bit depends on every input bit.
+    static constexpr uint32_t Mix(uint32_t x) {
+        x ^= x >> 16;
+        x *= 0x85EBCA6Bu;
+        x ^= x >> 13;
+        x *= 0xC2B2AE35u;
+        return x ^ (x >> 16);
+    }
+    static constexpr uint32_t BlockKey(uint32_t high) { return Mix(high * 0x27D4EB2Fu + 0x165667B1u); }
+    // Peek64 for 64 draws of one block, the first of them mixed from `first`, eight lanes at a time.
+    static uint64_t Peek64Wide(uint32_t first, int32_t limit, int32_t* raw);
+    constexpr void SetCount(uint64_t count) {
+        count_ = count;
+        key_ = BlockKey(uint32_t(count >> 32));
+    }
 
-    uint64_t state_;
+    uint64_t count_ = 0;
+    uint32_t key_ = 0;  // BlockKey of count_'s high half
 };
 
 // The random source of game code, seedable for tests. Inline: effects draw from it every frame.

@@ -179,6 +179,43 @@ TEST(RandomSource, TheIntegerTestOfADrawAgainstAValueAnswersAsTheFloatOne) {
     EXPECT_EQ(engine::RandomSource::Closed01Limit(std::numeric_limits<float>::quiet_NaN()), (1 << 24) - 1);
 }
 
+// Draws read ahead (one at a time, or 64 with their comparison bits) are the draws Next() then takes,
+// also where the counter's high half moves on inside the 64 and where the reads start past it.
+TEST(RandomSource, DrawsReadAheadAreTheOnesTakenNext) {
+    for (uint64_t beforeBlockEnd : {uint64_t(0), uint64_t(1), uint64_t(20), uint64_t(64), uint64_t(200)}) {
+        SCOPED_TRACE(beforeBlockEnd);
+        engine::RandomSource source(11);
+        if (beforeBlockEnd) source.Skip((uint64_t(1) << 32) - (source.Position() & 0xFFFFFFFFu) - beforeBlockEnd);
+        const int32_t limit = engine::RandomSource::Closed01Limit(0.7f);
+        std::vector<int32_t> raw(192);
+        uint64_t bits[3];
+        for (int w = 0; w < 3; ++w) bits[w] = source.Peek64(uint64_t(w) * 64, limit, &raw[size_t(w) * 64]);
+        const uint32_t peeked = source.Peek(150);
+        engine::RandomSource taken = source;
+        for (size_t i = 0; i < raw.size(); ++i) {
+            const uint32_t next = taken.Next();
+            ASSERT_EQ(raw[i], int32_t(next >> 8)) << i;
+            ASSERT_EQ((bits[i / 64] >> (i % 64)) & 1, uint64_t(raw[i] > limit)) << i;
+            if (i == 150) {
+                EXPECT_EQ(next, peeked);
+            }
+        }
+        source.Skip(raw.size());
+        EXPECT_EQ(source.Position(), taken.Position());
+        EXPECT_EQ(source.Next(), taken.Next());
+    }
+}
+
+TEST(RandomSource, NeighbouringSeedsDoNotGiveOneSequenceShifted) {
+    std::vector<uint32_t> first;
+    engine::RandomSource a(100), b(101);
+    for (int i = 0; i < 4096; ++i) first.push_back(a.Next());
+    const uint32_t second[2] = {b.Next(), b.Next()};
+    for (size_t i = 0; i + 1 < first.size(); ++i) {
+        ASSERT_FALSE(first[i] == second[0] && first[i + 1] == second[1]) << "seed 101 is seed 100 from draw " << i;
+    }
+}
+
 TEST(RandomSource, TheSharedSourceContinuesTheSequenceOfTheStaticCalls) {
     auto sequence = [](bool throughSource) {
         engine::Random::InitState(9);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -204,10 +205,10 @@ TEST_F(AreaRequests, UberFollowsItsTotalIntensityAtEachRefresh) {
 
 using StripeNoise = GlitchTest;
 
-// The stripes walk rows, then columns, keeping a colour until a draw exceeds the stripe length.
-std::vector<uint32_t> ReferenceNoise(uint32_t seed, int w, int h, float stripeLength) {
-    engine::Random::InitState(seed);
-    auto channel = [] { return uint32_t(std::nearbyint(engine::Random::Range(0.0f, 1.0f) * 255.0f)); };
+// The stripes walk rows, then columns, keeping a colour until a draw exceeds the stripe length: drawn
+// value by value from `random`, as the walk is described.
+std::vector<uint32_t> ReferenceNoise(engine::RandomSource& random, int w, int h, float stripeLength) {
+    auto channel = [&] { return uint32_t(std::nearbyint(random.Range(0.0f, 1.0f) * 255.0f)); };
     auto color = [&] {
         const uint32_t r = channel(), g = channel(), b = channel(), a = channel();
         return (r << 24) | (g << 16) | (b << 8) | a;
@@ -216,10 +217,23 @@ std::vector<uint32_t> ReferenceNoise(uint32_t seed, int w, int h, float stripeLe
     uint32_t c = color();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            if (engine::Random::Range(0.0f, 1.0f) > stripeLength) c = color();
+            if (random.Range(0.0f, 1.0f) > stripeLength) c = color();
             texels.push_back(c);
         }
     return texels;
+}
+
+std::vector<uint32_t> ReferenceNoise(uint32_t seed, int w, int h, float stripeLength) {
+    engine::Random::InitState(seed);
+    engine::RandomSource random = engine::Random::Source();
+    return ReferenceNoise(random, w, h, stripeLength);
+}
+
+std::vector<uint32_t> Texels(engine::ReadableTexture* tex) {
+    std::vector<uint32_t> got;
+    for (int y = 0; y < tex->height(); ++y)
+        for (int x = 0; x < tex->width(); ++x) got.push_back(tex->GetPixel32(x, y));
+    return got;
 }
 
 TEST_F(StripeNoise, TexelsFollowTheSeededWalkOnFramesThePeriodDivides) {
@@ -239,13 +253,57 @@ TEST_F(StripeNoise, TexelsFollowTheSeededWalkOnFramesThePeriodDivides) {
         if (tex->uploadCount() == uploads) continue;
         ++refreshed;
         EXPECT_EQ(engine::Time::frameCount() % 3, 0);
-        const std::vector<uint32_t> want = ReferenceNoise(100 + i, 10, 8, 0.6f);
-        std::vector<uint32_t> got;
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 10; ++x) got.push_back(tex->GetPixel32(x, y));
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(Texels(tex), ReferenceNoise(100 + i, 10, 8, 0.6f));
     }
     EXPECT_EQ(refreshed, 3);
+}
+
+// Sizes and stripe lengths from no stripes at all to a new colour every texel (five draws a texel, 2004
+// for the largest texture), and the source's counter close to where its high half moves on: the texels
+// are those of the draw-by-draw walk, and the walk takes exactly its draws.
+TEST_F(StripeNoise, EverySizeAndLengthTakesTheDrawsOfTheDrawByDrawWalk) {
+    struct Case {
+        int w, h;
+        float stripeLength;
+        uint64_t drawsBeforeBlockEnd;  // 0: wherever the seed puts the counter
+    };
+    const Case cases[] = {{8, 8, 0.89f, 0},  {20, 20, 0.0f, 0},  {20, 20, 0.99f, 0}, {13, 7, 0.5f, 0},
+                          {8, 8, 1.0f, 0},   {1, 1, 0.3f, 0},    {20, 20, -1.0f, 0}, {20, 20, 0.2f, 30},
+                          {8, 8, 0.89f, 70}, {20, 9, 0.0f, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " length " << c.stripeLength << " "
+                                        << c.drawsBeforeBlockEnd);
+        auto* ds = Make<UIGlitchDigitalStripe>([&](auto& f) {
+            f.m_Frequncy = 1;
+            f.m_StripeLength = c.stripeLength;  // past the setter's range on purpose
+            f.m_NoiseTextureWidth = c.w;
+            f.m_NoiseTextureHeight = c.h;
+        });
+        for (uint32_t seed : {7u, 8u}) {
+            engine::Random::InitState(seed);
+            engine::RandomSource& source = engine::Random::Source();
+            if (c.drawsBeforeBlockEnd) {
+                const uint64_t toEnd = (uint64_t(1) << 32) - (source.Position() & 0xFFFFFFFFu);
+                source.Skip(toEnd - c.drawsBeforeBlockEnd);
+            }
+            engine::RandomSource expected = source;
+            Frame();
+            EXPECT_EQ(Texels(ds->noiseTexture()), ReferenceNoise(expected, c.w, c.h, c.stripeLength));
+            EXPECT_EQ(source.Position(), expected.Position());
+        }
+        engine::Destroy(ds->sceneObject());
+        Frame();
+    }
+}
+
+TEST(StripeNoiseChannels, EveryRawDrawBecomesTheByteOfItsValue) {
+    for (int32_t raw = 0; raw < (1 << 24); ++raw) {
+        const float value = engine::RandomSource::Closed01Of(raw);
+        const auto want = uint8_t(std::nearbyint(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+        if (NoiseChannelByte(raw) != want) {
+            FAIL() << "raw " << raw << ": " << int(NoiseChannelByte(raw));
+        }
+    }
 }
 
 TEST_F(StripeNoise, SizeChangesApplyAtTheNextEnableWhichFreesTheOldTexture) {
