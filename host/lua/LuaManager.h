@@ -110,11 +110,12 @@ inline LuaManager* LuaManager::Find() {
     return FindInFacade();
 }
 
-// Here rather than in the source file: every script call from native code passes through these two,
-// and each frame less counts against the bare Lua call.
+// Here rather than in the source file, the first forced into its caller: every script call from
+// native code passes through these two, and each frame less counts against the bare Lua call.
 template <class Results>
-bool LuaManager::CallPath(engine::LuaState* lua, std::string_view first, std::string_view rest, bool joined,
-                          const std::vector<engine::LuaValue>& args, Results& results) {
+[[gnu::always_inline]] inline bool LuaManager::CallPath(engine::LuaState* lua, std::string_view first,
+                                                        std::string_view rest, bool joined,
+                                                        const std::vector<engine::LuaValue>& args, Results& results) {
     if (!lua || !lua->IsOpen()) return false;
     engine::LuaStateLife& life = *lua->Life();
     engine::LuaCallScope scope(life);
