@@ -43,35 +43,54 @@ int GetField(lua_State* L) {
     return 1;
 }
 
+// The rest of a step whose raw look-up missed (t, nil on top): asks t's metamethods in protected mode,
+// so that a raising __index (a strict-globals guard, say) reads as nil instead of escaping into native
+// code. Leaves t, v. Kept apart so that the common step, a raw hit, stays small.
+[[gnu::noinline]] int IndexMiss(lua_State* L, const char* key, size_t n) {
+    if (!lua_getmetatable(L, -2)) return LUA_TNIL;
+    lua_pop(L, 2);  // t
+    lua_pushcfunction(L, GetField);
+    lua_pushvalue(L, -2);  // t, f, t
+    lua_pushlstring(L, key, n);
+    if (lua_pcall(L, 2, 1, 0) != 0) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+    }
+    return lua_type(L, -1);  // t, v
+}
+
 // Pushes t[key] for the table t on top, which it then pops unless `keep`; gives the type of what it
-// pushed. A raw hit is taken as is; a miss on a table with a metatable asks its metamethods in
-// protected mode (a raising __index, such as a strict-globals guard, reads as nil instead of
-// escaping into native code).
-int IndexTop(lua_State* L, const char* key, size_t n, bool keep = false) {
+// pushed. A raw hit is taken as is; a miss goes through IndexMiss.
+inline int IndexTop(lua_State* L, const char* key, size_t n, bool keep = false) {
     lua_pushlstring(L, key, n);
     lua_rawget(L, -2);  // t, v
     int type = lua_type(L, -1);
-    if (type == LUA_TNIL && lua_getmetatable(L, -2)) {
-        lua_pop(L, 2);  // t
-        lua_pushcfunction(L, GetField);
-        lua_pushvalue(L, -2);  // t, f, t
-        lua_pushlstring(L, key, n);
-        if (lua_pcall(L, 2, 1, 0) != 0) {
-            lua_pop(L, 1);
-            lua_pushnil(L);
-        }
-        type = lua_type(L, -1);  // t, v
-    }
+    if (type == LUA_TNIL) type = IndexMiss(L, key, n);
     if (!keep) lua_replace(L, -2);
+    return type;
+}
+
+// Pushes globals[key], counting in `pushed` what it left: one value on a raw hit, which needs no
+// table on the stack, and the globals table below the value when the metamethods were asked.
+inline int IndexGlobals(lua_State* L, const char* key, size_t n, int& pushed) {
+    lua_pushlstring(L, key, n);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    int type = lua_type(L, -1);
+    ++pushed;
+    if (type == LUA_TNIL) {
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+        lua_insert(L, -2);  // globals, nil
+        type = IndexMiss(L, key, n);
+        ++pushed;
+    }
     return type;
 }
 
 // Walks the names of a dotted path. `type` is that of the value on top of the stack, which the
 // walk steps from, or LUA_TNONE when the walk starts at the globals (nothing pushed yet). Each step
-// replaces the value on top, or with `kept` leaves it below and counts what it pushed there.
-// Gives the type of the value left on top; a step from a value that is not a table leaves nil.
-int WalkPath(lua_State* L, std::string_view dotted, int type, int* kept = nullptr) {
-    const bool keep = kept != nullptr;
+// replaces the value on top. Gives the type of the value left on top; a step from a value that is
+// not a table leaves nil.
+int WalkPath(lua_State* L, std::string_view dotted, int type) {
     const char* seg = dotted.data();
     const char* end = seg + dotted.size();
     while (true) {
@@ -86,18 +105,15 @@ int WalkPath(lua_State* L, std::string_view dotted, int type, int* kept = nullpt
             if (type == LUA_TNIL) {
                 lua_pop(L, 1);
                 lua_pushvalue(L, LUA_GLOBALSINDEX);
-                type = IndexTop(L, seg, n, keep);
-                if (keep) ++*kept;
+                type = IndexTop(L, seg, n);
             }
         } else if (type != LUA_TTABLE) {
-            if (!keep) lua_pop(L, 1);
+            lua_pop(L, 1);
             lua_pushnil(L);
-            if (keep) ++*kept;
             return LUA_TNIL;
         } else {
-            type = IndexTop(L, seg, n, keep);
+            type = IndexTop(L, seg, n);
         }
-        if (keep) ++*kept;
         if (dot == end) return type;
         seg = dot + 1;
     }
@@ -112,11 +128,96 @@ int LuaState::PushPath(lua_State* L, std::string_view first, std::string_view re
     return WalkPath(L, rest, WalkPath(L, first, LUA_TNONE));
 }
 
+namespace {
+
+// Whether a name holds a dot, looked at eight bytes (or two overlapping halves) at a time: the names
+// of a call from native code are short and mostly plain, and a scan byte by byte (or memchr) took a
+// good part of the whole call's time.
+inline bool HasDot(const char* p, size_t n) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    constexpr uint64_t kDots = 0x2eull * kOnes;
+    // Some byte of w is '.' exactly when w ^ kDots has a zero byte.
+    auto dotIn = [](uint64_t w) {
+        uint64_t x = w ^ kDots;
+        return ((x - kOnes) & ~x & kHighs) != 0;
+    };
+    uint64_t w = 0;
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            if (dotIn(w)) return true;
+        }
+        std::memcpy(&w, p + n - 8, 8);
+        return dotIn(w);
+    }
+    if (n >= 4) {
+        uint32_t low = 0, high = 0;
+        std::memcpy(&low, p, 4);
+        std::memcpy(&high, p + n - 4, 4);
+        return dotIn(low | (uint64_t{high} << 32));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (p[i] == '.') return true;
+    }
+    return false;
+}
+
+// The walk of PushPathKeepingSteps, forced in line into CallPath too: what every call from native code
+// walks, so no value is moved on the stack (the caller resets the top anyway), and the common path of
+// a plain name or two takes no loop.
+[[gnu::always_inline]] inline int WalkKeepingSteps(lua_State* L, std::string_view first, std::string_view rest,
+                                                   bool joined, int* pushed) {
+    int count = 0;
+    if (!HasDot(first.data(), first.size()) && !(joined && HasDot(rest.data(), rest.size()))) {
+        int type = IndexGlobals(L, first.data(), first.size(), count);
+        if (joined) {
+            ++count;
+            if (type != LUA_TTABLE) {
+                lua_pushnil(L);
+                type = LUA_TNIL;
+            } else {
+                type = IndexTop(L, rest.data(), rest.size(), true);
+            }
+        }
+        *pushed = count;
+        return type;
+    }
+    int type = LUA_TNONE;
+    const char* seg = first.data();
+    const char* end = seg + first.size();
+    while (true) {
+        const char* dot = seg;
+        while (dot != end && *dot != '.') ++dot;
+        size_t n = static_cast<size_t>(dot - seg);
+        if (type == LUA_TTABLE) {
+            type = IndexTop(L, seg, n, true);
+            ++count;
+        } else if (type == LUA_TNONE) {
+            type = IndexGlobals(L, seg, n, count);
+        } else {
+            lua_pushnil(L);
+            *pushed = count + 1;
+            return LUA_TNIL;
+        }
+        if (dot != end) {
+            seg = dot + 1;
+        } else if (joined) {
+            joined = false;
+            seg = rest.data();
+            end = seg + rest.size();
+        } else {
+            *pushed = count;
+            return type;
+        }
+    }
+}
+
+}  // namespace
+
 int LuaState::PushPathKeepingSteps(lua_State* L, std::string_view first, std::string_view rest, bool joined,
                                    int* pushed) {
-    *pushed = 0;
-    int type = WalkPath(L, first, LUA_TNONE, pushed);
-    return joined ? WalkPath(L, rest, type, pushed) : type;
+    return WalkKeepingSteps(L, first, rest, joined, pushed);
 }
 
 namespace {
@@ -347,21 +448,6 @@ LuaValue LuaValue::FromPusher(std::function<void(lua_State*)> push) {
     return v;
 }
 
-LuaValue LuaValue::FromStack(lua_State* L, int index) {
-    switch (lua_type(L, index)) {
-        case LUA_TNONE:
-        case LUA_TNIL: return {};
-        case LUA_TBOOLEAN: return LuaValue(lua_toboolean(L, index) != 0);
-        case LUA_TNUMBER: return LuaValue(lua_tonumber(L, index));
-        case LUA_TSTRING: {
-            size_t n = 0;
-            const char* s = lua_tolstring(L, index, &n);
-            return LuaValue(std::string(s, n));
-        }
-        default: return LuaValue(LuaRef::At(L, index));
-    }
-}
-
 bool LuaValue::IsNil() const {
     if (kind_ == Kind::Ref) return !ref_.IsValid();
     return kind_ == Kind::Nil;
@@ -388,7 +474,7 @@ int LuaValue::LuaType() const {
     return LUA_TNIL;
 }
 
-void LuaValue::Push(lua_State* L) const {
+void LuaValue::PushOther(lua_State* L) const {
     switch (kind_) {
         case Kind::Nil: lua_pushnil(L); break;
         case Kind::Boolean: lua_pushboolean(L, number_ != 0); break;
@@ -642,33 +728,82 @@ bool LuaState::PCall(lua_State* L, int nargs, int nresults, std::string* error) 
     return PCallAt(L, lua_gettop(L) - nargs, nargs, nresults, error);
 }
 
-bool LuaState::PCallAt(lua_State* L, int fnIndex, int nargs, int nresults, std::string* error) {
-    int rc;
-    if (fnIndex > 1 && lua_tocfunction(L, 1) == TracebackHandler) {
-        // The main thread keeps the handler in its bottom slot.
-        rc = lua_pcall(L, nargs, nresults, 1);
-    } else {
-        // The handler is made once per state: pushing a C function allocates a closure every time.
-        lua_pushlightuserdata(L, &kTracebackKey);
-        lua_rawget(L, LUA_REGISTRYINDEX);
-        if (!lua_isfunction(L, -1)) {
-            lua_pop(L, 1);
-            lua_pushcfunction(L, TracebackHandler);
-        }
-        lua_insert(L, fnIndex);
-        rc = lua_pcall(L, nargs, nresults, fnIndex);
-        lua_remove(L, fnIndex);
-    }
-    if (rc != 0) {
-        if (error) {
-            const char* msg = lua_tostring(L, -1);
-            *error = msg ? msg : "(error without message)";
-        }
+namespace {
+
+// The handler is made once per state: pushing a C function allocates a closure every time.
+[[gnu::noinline]] int PCallWithHandlerFromRegistry(lua_State* L, int fnIndex, int nargs, int nresults) {
+    lua_pushlightuserdata(L, &kTracebackKey);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_isfunction(L, -1)) {
         lua_pop(L, 1);
-        return false;
+        lua_pushcfunction(L, TracebackHandler);
     }
-    return true;
+    lua_insert(L, fnIndex);
+    int rc = lua_pcall(L, nargs, nresults, fnIndex);
+    lua_remove(L, fnIndex);
+    return rc;
 }
+
+// lua_pcall with the traceback handler; leaves the message (with traceback) on top on failure.
+inline int PCallWithHandler(lua_State* L, int fnIndex, int nargs, int nresults) {
+    // The main thread keeps the handler in its bottom slot, which is found there unless the call is
+    // made from inside a C function the scripts called (its slot 1 is its first argument).
+    if (fnIndex > 1 && lua_tocfunction(L, 1) == TracebackHandler) return lua_pcall(L, nargs, nresults, 1);
+    return PCallWithHandlerFromRegistry(L, fnIndex, nargs, nresults);
+}
+
+[[gnu::cold, gnu::noinline]] void TakeError(lua_State* L, std::string* error) {
+    if (error) {
+        const char* msg = lua_tostring(L, -1);
+        *error = msg ? msg : "(error without message)";
+    }
+    lua_pop(L, 1);
+}
+
+}  // namespace
+
+bool LuaState::PCallAt(lua_State* L, int fnIndex, int nargs, int nresults, std::string* error) {
+    if (PCallWithHandler(L, fnIndex, nargs, nresults) == 0) return true;
+    TakeError(L, error);
+    return false;
+}
+
+template <class Results>
+LuaState::PathCall LuaState::CallPath(lua_State* L, std::string_view first, std::string_view rest, bool joined,
+                                      const std::vector<LuaValue>& args, Results& results, std::string* error) {
+    // The walk, the call and the results in one frame: what native code pays on each script call.
+    int base = lua_gettop(L);
+    int pushed = 0;
+    if (WalkKeepingSteps(L, first, rest, joined, &pushed) != LUA_TFUNCTION) {
+        lua_settop(L, base);
+        return PathCall::Missing;
+    }
+    for (const LuaValue& a : args) a.Push(L);
+    // The tables the path stepped through stay below the function until the top is reset.
+    int fnIndex = base + pushed;
+    if (PCallWithHandler(L, fnIndex, static_cast<int>(args.size()), LUA_MULTRET) != 0) {
+        TakeError(L, error);
+        lua_settop(L, base);
+        return PathCall::Raised;
+    }
+    int top = lua_gettop(L);
+    results.reserve(static_cast<size_t>(top - fnIndex + 1));
+    for (int i = fnIndex; i <= top; ++i) {
+        if constexpr (std::is_same_v<Results, LuaResults>) {
+            results.emplace_back_from_stack(L, i);
+        } else {
+            results.push_back(LuaValue::FromStack(L, i));
+        }
+    }
+    lua_settop(L, base);
+    return PathCall::Called;
+}
+
+template LuaState::PathCall LuaState::CallPath<LuaResults>(lua_State*, std::string_view, std::string_view, bool,
+                                                           const std::vector<LuaValue>&, LuaResults&, std::string*);
+template LuaState::PathCall LuaState::CallPath<std::vector<LuaValue>>(lua_State*, std::string_view, std::string_view,
+                                                                      bool, const std::vector<LuaValue>&,
+                                                                      std::vector<LuaValue>&, std::string*);
 
 bool LuaState::PCall(int nargs, int nresults, std::string* error) { return PCall(L(), nargs, nresults, error); }
 

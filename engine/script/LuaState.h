@@ -167,15 +167,40 @@ public:
     const std::string& AsString() const { return string_; }
     const LuaRef& AsRef() const { return ref_; }
     int LuaType() const;
-    void Push(lua_State* L) const;
+    void Push(lua_State* L) const {
+        // Numbers first, in line: most arguments of a script call are.
+        if (kind_ == Kind::Number) {
+            lua_pushnumber(L, number_);
+        } else {
+            PushOther(L);
+        }
+    }
 
 private:
+    void PushOther(lua_State* L) const;
+
     Kind kind_ = Kind::Nil;
     double number_ = 0;
     std::string string_;
     LuaRef ref_;
     std::function<void(lua_State*)> pusher_;
 };
+
+// In line: every result of a script call from native code is read through here.
+inline LuaValue LuaValue::FromStack(lua_State* L, int index) {
+    switch (lua_type(L, index)) {
+        case LUA_TNONE:
+        case LUA_TNIL: return {};
+        case LUA_TBOOLEAN: return LuaValue(lua_toboolean(L, index) != 0);
+        case LUA_TNUMBER: return LuaValue(lua_tonumber(L, index));
+        case LUA_TSTRING: {
+            size_t n = 0;
+            const char* s = lua_tolstring(L, index, &n);
+            return LuaValue(std::string_view(s, n));
+        }
+        default: return LuaValue(LuaRef::At(L, index));
+    }
+}
 
 // The values a script call gave back: a vector that keeps up to two values in place, so that the
 // common calls (nothing or one value back) allocate nothing. Converts to std::vector<LuaValue>.
@@ -333,6 +358,15 @@ public:
     static bool PCall(lua_State* L, int nargs, int nresults, std::string* error);
     // The same for a caller that knows where the function is (fnIndex, absolute) and the top.
     static bool PCallAt(lua_State* L, int fnIndex, int nargs, int nresults, std::string* error);
+
+    // Calls the function at the path `first` (joined: first + "." + rest, walked as PushPath does)
+    // with `args`, appending every result to `results` (LuaResults or std::vector<LuaValue>).
+    // Missing when no function is there; Raised when it raised, its message (with traceback) then in
+    // `error`. The stack is left as found in every case. The caller holds a LuaCallScope.
+    enum class PathCall { Called, Missing, Raised };
+    template <class Results>
+    static PathCall CallPath(lua_State* L, std::string_view first, std::string_view rest, bool joined,
+                             const std::vector<LuaValue>& args, Results& results, std::string* error);
 
     // Empties the Lua stack of the main thread, keeping the binding's own slot at its bottom.
     void ClearStack();

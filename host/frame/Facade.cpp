@@ -50,13 +50,8 @@ std::unordered_map<std::string, engine::Handle<engine::Object>>& Facade::Manager
     return managers;
 }
 
-std::atomic<uint64_t>& Facade::ManagersVersionCounter() {
-    static std::atomic<uint64_t> version{1};
-    return version;
-}
-
 void Facade::ForgetManagers() {
-    ManagersVersionCounter().fetch_add(1, std::memory_order_relaxed);
+    managersVersion_.fetch_add(1, std::memory_order_relaxed);
     Managers().clear();
     KeptGameManager() = nullptr;
 }
@@ -72,7 +67,7 @@ void Facade::Bind(const std::string& typeName, engine::Object* obj) {
     auto& entry = Managers()[typeName];
     if (!entry) {
         entry = obj;
-        ManagersVersionCounter().fetch_add(1, std::memory_order_relaxed);
+        managersVersion_.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
@@ -96,7 +91,7 @@ void Facade::RemoveManager(const std::string& typeName) {
     if (it == managers.end()) return;
     if (auto* component = dynamic_cast<engine::Component*>(it->second.Get())) engine::Destroy(component);
     managers.erase(it);
-    ManagersVersionCounter().fetch_add(1, std::memory_order_relaxed);
+    managersVersion_.fetch_add(1, std::memory_order_relaxed);
 }
 
 }  // namespace LuaFramework

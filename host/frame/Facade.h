@@ -54,7 +54,7 @@ public:
 
     // Changes whenever a name is bound, forgotten or every name is dropped: lets a caller keep the
     // manager it looked up for as long as the number stays the same (and the object lives).
-    static uint64_t ManagersVersion() { return ManagersVersionCounter().load(std::memory_order_relaxed); }
+    static uint64_t ManagersVersion() { return managersVersion_.load(std::memory_order_relaxed); }
 
 protected:
     Facade() = default;
@@ -66,7 +66,8 @@ protected:
     static void ForgetManagers();
 
 private:
-    static std::atomic<uint64_t>& ManagersVersionCounter();
+    // Read in line: every script call from native code checks it.
+    static inline std::atomic<uint64_t> managersVersion_{1};
     static engine::Object* Lookup(const std::string& typeName);
     static void Bind(const std::string& typeName, engine::Object* obj);
     static engine::SceneObject* PlaceFor(const char* typeName);

@@ -19,19 +19,13 @@ LuaManager::~LuaManager() {
     if (lua_) lua_->Close();
 }
 
-LuaManager* LuaManager::Find() {
+LuaManager* LuaManager::FindInFacade() {
     static const std::string kName = ManagerName::Lua;
-    // The manager found last time, kept while the facade's names stay as they were and it lives.
-    thread_local uint64_t keptVersion = 0;
-    thread_local engine::Handle<LuaManager> kept;
     uint64_t version = Facade::ManagersVersion();
-    if (version == keptVersion) {
-        if (LuaManager* m = kept.Get()) return m;
-    }
     engine::Object* entry = AppFacade::Instance().GetManager<engine::Object>(kName);
     auto* manager = dynamic_cast<LuaManager*>(entry);  // nullptr when the name is bound to something else
-    kept = manager;
-    keptVersion = manager ? version : 0;
+    detail::keptLuaManager.manager = manager;
+    detail::keptLuaManager.version = manager ? version : 0;
     return manager;
 }
 
@@ -120,65 +114,13 @@ void LuaManager::DoString(const std::string& cmd) {
     }
 }
 
-namespace {
-
-// Calls the function at the path `first` (joined: first + "." + rest) with plain arguments and
-// collects every result into `results` (std::vector or LuaResults); false without a state or
-// function (not logged) or when it raised (logged).
-template <class Results>
-bool CallPath(engine::LuaState* lua, std::string_view first, std::string_view rest, bool joined,
-              const std::vector<engine::LuaValue>& args, Results& results) {
-    if (!lua || !lua->IsOpen()) return false;
-    lua_State* L = lua->L();
-    engine::LuaCallScope scope(*lua->Life());
-    int base = lua_gettop(L);
-    int pushed = 0;
-    int type = engine::LuaState::PushPathKeepingSteps(L, first, rest, joined, &pushed);
-    if (type != LUA_TFUNCTION) {
-        lua_settop(L, base);
-        return false;
-    }
-    for (const engine::LuaValue& a : args) a.Push(L);
-    std::string error;
-    // The tables the path stepped through stay below the function until the top is reset.
-    int fnIndex = base + pushed;
-    if (!engine::LuaState::PCallAt(L, fnIndex, static_cast<int>(args.size()), LUA_MULTRET, &error)) {
-        lua_settop(L, base);
-        engine::Log::Exception("LuaException: " + error);
-        return false;
-    }
-    int top = lua_gettop(L);
-    results.reserve(static_cast<size_t>(top - fnIndex + 1));
-    for (int i = fnIndex; i <= top; ++i) {
-        if constexpr (std::is_same_v<Results, engine::LuaResults>) {
-            results.emplace_back_from_stack(L, i);
-        } else {
-            results.push_back(engine::LuaValue::FromStack(L, i));
-        }
-    }
-    lua_settop(L, base);
-    return true;
-}
-
-// The results are made in place inside the optional that is returned: no copy on the way out.
-template <class Results>
-std::optional<Results> CallPathOptional(engine::LuaState* lua, std::string_view first, std::string_view rest,
-                                        bool joined, const std::vector<engine::LuaValue>& args) {
-    std::optional<Results> out(std::in_place);
-    if (!CallPath(lua, first, rest, joined, args, *out)) out.reset();
-    return out;
-}
-
-}  // namespace
+void LuaManager::LogRaised(const std::string& error) { engine::Log::Exception("LuaException: " + error); }
 
 std::optional<std::vector<engine::LuaValue>> LuaManager::CallFunction(const std::string& funcName,
                                                                       const std::vector<engine::LuaValue>& args) {
-    return CallPathOptional<std::vector<engine::LuaValue>>(lua_.get(), funcName, {}, false, args);
-}
-
-std::optional<engine::LuaResults> LuaManager::CallModuleFunction(std::string_view module, std::string_view func,
-                                                                 const std::vector<engine::LuaValue>& args) {
-    return CallPathOptional<engine::LuaResults>(lua_.get(), module, func, true, args);
+    std::optional<std::vector<engine::LuaValue>> out(std::in_place);
+    if (!CallPath(lua_.get(), funcName, {}, false, args, *out)) out.reset();
+    return out;
 }
 
 void LuaManager::LuaGC() {

@@ -14,6 +14,7 @@
 #include "engine/script/LuaClass.h"
 #include "engine/script/looper/LuaLooper.h"
 #include "host/frame/Base.h"
+#include "host/frame/Facade.h"
 #include "host/frame/ScriptHost.h"
 #include "host/lua/LuaLoader.h"
 
@@ -23,7 +24,7 @@ class LuaManager : public Manager, public IScriptHost {
 public:
     ~LuaManager() override;
 
-    // The facade's "LuaManager", or nullptr.
+    // The facade's "LuaManager", or nullptr. Main thread only, as the facade is.
     static LuaManager* Find();
     // Fills the start-up command's "LuaManager" slot with this class.
     static void ProvideManagerSlot();
@@ -69,6 +70,17 @@ public:
     std::unique_ptr<engine::Component> Clone() const override { return nullptr; }
 
 private:
+    // The facade's look-up, made when the manager kept from the last one no longer holds.
+    static LuaManager* FindInFacade();
+
+    // Calls the function at the path `first` (joined: first + "." + rest) with plain arguments and
+    // collects every result into `results` (std::vector or LuaResults); false without a state or
+    // function (not logged) or when it raised (logged).
+    template <class Results>
+    static bool CallPath(engine::LuaState* lua, std::string_view first, std::string_view rest, bool joined,
+                         const std::vector<engine::LuaValue>& args, Results& results);
+    [[gnu::cold]] static void LogRaised(const std::string& error);
+
     // The typed call of the path `first` (joined: first + "." + rest).
     template <class T1, class R>
     R CallTyped(std::string_view first, std::string_view rest, bool joined, T1 value);
@@ -78,6 +90,52 @@ private:
     std::shared_ptr<LuaLoader> loader_;
     engine::LuaTable profiler_;
 };
+
+namespace detail {
+// The manager the facade gave last, kept while the facade's names stay as they were (its version)
+// and the object lives. Every script call from native code asks for the manager first, so the
+// check is made here, in line.
+struct KeptLuaManager {
+    uint64_t version = 0;
+    engine::Handle<LuaManager> manager;
+};
+inline KeptLuaManager keptLuaManager;
+}  // namespace detail
+
+inline LuaManager* LuaManager::Find() {
+    const detail::KeptLuaManager& kept = detail::keptLuaManager;
+    if (kept.version == Facade::ManagersVersion()) {
+        if (LuaManager* m = kept.manager.Get()) return m;
+    }
+    return FindInFacade();
+}
+
+// Here rather than in the source file, the first forced into its caller: every script call from
+// native code passes through these two, and each frame less counts against the bare Lua call.
+template <class Results>
+[[gnu::always_inline]] inline bool LuaManager::CallPath(engine::LuaState* lua, std::string_view first,
+                                                        std::string_view rest, bool joined,
+                                                        const std::vector<engine::LuaValue>& args, Results& results) {
+    if (!lua || !lua->IsOpen()) return false;
+    engine::LuaStateLife& life = *lua->Life();
+    engine::LuaCallScope scope(life);
+    std::string error;  // filled only when the function raised
+    switch (engine::LuaState::CallPath(life.L, first, rest, joined, args, results, &error)) {
+        case engine::LuaState::PathCall::Called: return true;
+        case engine::LuaState::PathCall::Missing: return false;
+        case engine::LuaState::PathCall::Raised: break;
+    }
+    LogRaised(error);
+    return false;
+}
+
+// The results are made in place inside the optional that is returned: no copy on the way out.
+inline std::optional<engine::LuaResults> LuaManager::CallModuleFunction(std::string_view module, std::string_view func,
+                                                                        const std::vector<engine::LuaValue>& args) {
+    std::optional<engine::LuaResults> out(std::in_place);
+    if (!CallPath(lua_.get(), module, func, true, args, *out)) out.reset();
+    return out;
+}
 
 template <class T1, class R>
 R LuaManager::CallFunction(const std::string& funcName, T1 value) {

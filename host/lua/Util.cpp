@@ -34,13 +34,6 @@ std::string Util::DataPath() {
     return "c:/" + app + "/";
 }
 
-std::optional<engine::LuaResults> Util::CallMethod(std::string_view module, std::string_view func,
-                                                   const std::vector<engine::LuaValue>& args) {
-    LuaManager* manager = LuaManager::Find();
-    if (!manager) return std::nullopt;
-    return manager->CallModuleFunction(module, func, args);
-}
-
 // ---- conversions and random numbers ----
 
 int32_t Util::Int(const engine::LuaValue& value) {

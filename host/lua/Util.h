@@ -149,6 +149,14 @@ private:
 
 namespace LuaFramework {
 
+// In line, so that a caller goes straight to the manager's call.
+inline std::optional<engine::LuaResults> Util::CallMethod(std::string_view module, std::string_view func,
+                                                          const std::vector<engine::LuaValue>& args) {
+    LuaManager* manager = LuaManager::Find();
+    if (!manager) return std::nullopt;
+    return manager->CallModuleFunction(module, func, args);
+}
+
 template <class T1, class R>
 R Util::CallMethod(std::string_view module, std::string_view func, T1 value) {
     LuaManager* manager = LuaManager::Find();

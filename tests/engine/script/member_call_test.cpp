@@ -232,4 +232,49 @@ TEST(LuaPathTest, TwoPartPathsReadAsTheJoinedPath) {
     }
 }
 
+// Names are checked for dots several bytes at a time: a dot at any place of a name of any length
+// splits it, in either part of a call's path, and a key that holds a dot is never read as one name.
+TEST(LuaPathTest, ADotAnywhereSplitsTheName) {
+    engine::LuaState lua;
+    lua_State* L = lua.L();
+    lua.DoString("M = {}; rawset(_G, 'x.y', 'whole key'); x = { y = 'walked' }");
+    for (size_t length = 1; length <= 19; ++length) {
+        for (size_t dot = 0; dot <= length; ++dot) {  // dot == length: a name without one
+            std::string head(dot, 'a'), tail(dot < length ? length - dot - 1 : 0, 'b');
+            std::string name = dot < length ? head + "." + tail : std::string(length, 'c');
+            // The value sits at head.tail as tables, and also under the whole name as a raw key.
+            lua_pushlstring(L, name.data(), name.size());
+            lua_pushliteral(L, "whole key");
+            lua_rawset(L, LUA_GLOBALSINDEX);
+            lua_getglobal(L, "M");
+            lua_pushlstring(L, name.data(), name.size());
+            lua_pushliteral(L, "whole key");
+            lua_rawset(L, -3);
+            lua_pop(L, 1);
+            if (dot < length) {
+                std::string set =
+                    "_G['" + head + "'] = { ['" + tail + "'] = 'walked' }; M['" + head + "'] = _G['" + head + "']";
+                lua.DoString(set);
+            }
+            const char* expected = dot < length ? "walked" : "whole key";
+            for (bool inRest : {false, true}) {
+                SCOPED_TRACE(name + (inRest ? " as the second part" : " as the first part"));
+                int base = lua_gettop(L);
+                int pushed = -1;
+                int type = inRest ? engine::LuaState::PushPathKeepingSteps(L, "M", name, true, &pushed)
+                                  : engine::LuaState::PushPathKeepingSteps(L, name, {}, false, &pushed);
+                EXPECT_EQ(lua_gettop(L), base + pushed);
+                ASSERT_EQ(type, LUA_TSTRING);
+                EXPECT_STREQ(lua_tostring(L, -1), expected);
+                lua_settop(L, base);
+            }
+        }
+    }
+    int base = lua_gettop(L);
+    int pushed = 0;
+    ASSERT_EQ(engine::LuaState::PushPathKeepingSteps(L, "x.y", {}, false, &pushed), LUA_TSTRING);
+    EXPECT_STREQ(lua_tostring(L, -1), "walked");
+    lua_settop(L, base);
+}
+
 }  // namespace

@@ -262,6 +262,76 @@ TEST_F(LuaManagerTest, CallMethodCases) {
     }
 }
 
+// The walk to the function and the call leave the stack as they found it, whatever the path meets.
+TEST_F(LuaManagerTest, CallMethodThroughMetatablesAndNestedCalls) {
+    LuaManager* m = MakeManager();
+    m->InitStart();
+    m->Lua()->SetGlobal("mgr", engine::LuaObject(m));
+    m->DoString(R"(
+        Game.Name = "abc"
+        Nested = {
+            Outer = function(v) return LuaFramework.Util.CallMethod("Game", "Double", {v})[1] + 1 end,
+            OuterOfFailing = function() return LuaFramework.Util.CallMethod("Game", "Fail", {}) == nil end,
+            CloseSelf = function() mgr:Close(); return "closed", 7 end,
+        }
+        Lazy = setmetatable({}, { __index = function(_, k)
+            if k == "Fn" then return function() return "lazy" end end
+            error("strict module")
+        end })
+        setmetatable(_G, { __index = function(_, k)
+            if k == "Provided" then return { Fn = function() return "provided" end } end
+            error("strict global " .. k)
+        end })
+    )");
+    struct Case {
+        const char* name;
+        const char* module;
+        const char* func;
+        std::optional<engine::LuaValue> first;  // nullopt: no call made
+        size_t exceptions;
+    };
+    const Case cases[] = {
+        {"a global a raising guard refuses", "Undeclared", "Fn", std::nullopt, 0},
+        {"a global the guard gives", "Provided", "Fn", engine::LuaValue("provided"), 0},
+        {"a member a raising __index refuses", "Lazy", "Missing", std::nullopt, 0},
+        {"a member __index gives", "Lazy", "Fn", engine::LuaValue("lazy"), 0},
+        {"a step from a string", "Game", "Name.len", std::nullopt, 0},
+        {"a call that calls back in", "Nested", "Outer", engine::LuaValue(9), 0},
+        {"a call back in that raises", "Nested", "OuterOfFailing", engine::LuaValue(true), 1},
+        {"a raising function", "Game", "Fail", std::nullopt, 1},
+    };
+    lua_State* L = m->Lua()->L();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int top = lua_gettop(L);
+        engine::ScopedLogCapture cap;
+        auto r = Util::CallMethod(c.module, c.func, {engine::LuaValue(4)});
+        EXPECT_EQ(lua_gettop(L), top);
+        EXPECT_EQ(cap->Count(engine::LogLevel::Exception), c.exceptions);
+        EXPECT_EQ(cap->Lines().size(), c.exceptions);
+        if (c.exceptions) {
+            EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "LuaException: "));
+            EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "script failure"));
+            EXPECT_TRUE(cap->Contains(engine::LogLevel::Exception, "stack traceback"));
+        }
+        ASSERT_EQ(r.has_value(), c.first.has_value());
+        if (!r) continue;
+        ASSERT_EQ(r->size(), 1u);
+        EXPECT_EQ((*r)[0].kind(), c.first->kind());
+        EXPECT_EQ((*r)[0].AsString(), c.first->AsString());
+        EXPECT_EQ((*r)[0].AsNumber(), c.first->AsNumber());
+    }
+
+    // A function that closes the state: its results still arrive, and the state is gone after.
+    auto closed = Util::CallMethod("Nested", "CloseSelf");
+    ASSERT_TRUE(closed.has_value());
+    ASSERT_EQ(closed->size(), 2u);
+    EXPECT_EQ((*closed)[0].AsString(), "closed");
+    EXPECT_EQ((*closed)[1].AsNumber(), 7);
+    EXPECT_EQ(m->Lua(), nullptr);
+    EXPECT_FALSE(Util::CallMethod("Game", "Echo").has_value());
+}
+
 TEST_F(LuaManagerTest, TypedCallsGiveDefaultsAndLogMissingFunctions) {
     EXPECT_EQ((Util::CallMethod<int, int>("Game", "Double", 4)), 0);
     LuaManager* m = MakeManager();
