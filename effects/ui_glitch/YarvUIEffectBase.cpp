@@ -257,8 +257,7 @@ void StripeNoiseValues::RefreshNoise(int32_t period, engine::Material* material)
     // The walk counts rows from the bottom; the pixels are stored top row first.
     uint8_t* const pixels = texture->pixels().data();
     for (int32_t y = 0; y < height; ++y) {
-        std::memcpy(pixels + size_t(height - 1 - y) * size_t(width) * 4, &walked[size_t(y * width)],
-                    size_t(width) * 4);
+        std::memcpy(pixels + size_t(height - 1 - y) * size_t(width) * 4, &walked[size_t(y * width)], size_t(width) * 4);
     }
     texture->Apply();
     SetNoiseOn(material);
