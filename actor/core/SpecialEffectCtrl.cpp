@@ -12,7 +12,7 @@ namespace YarvGame::Actor {
 
 namespace {
 
-// Below this squared length a difference is rounding, not a real change; a scale that small means "unset".
+// Squared-length tolerance: differences below it are float noise, and a scale this short was never set.
 constexpr float kVectorEpsilonSq = 9.99999944e-11f;
 
 }  // namespace
@@ -59,7 +59,7 @@ void SpecialEffectCtrl::CreateSpecialEffect(const EffectList* list, SpecialEffec
     for (const auto& entry : *list) {
         if (!entry || !entry->node || !entry->effect || entry->type != type) continue;
         EffectList& created = specialEffectDict_[type];
-        // A group always comes up whole, so one live row means the rest of it is live as well.
+        // Groups are instantiated as a unit: one live entry means the whole group is up.
         if (std::find(created.begin(), created.end(), entry) != created.end()) break;
         Instantiate(*entry);
         created.push_back(entry);

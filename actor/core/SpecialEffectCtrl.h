@@ -1,8 +1,7 @@
 #pragma once
-// The glows and trails a character wears while it is on screen, unlike the effects a skill spawns and
-// forgets. They come in numbered groups so that a script can switch one look at a time; a group switched off
-// without hurry leaves its copies behind just long enough to fade, because popping out in one frame reads as
-// a glitch on a character standing still.
+// Effects that stay on a character's bones while the character is around. Scripts switch them by group so
+// one look can change without disturbing the rest; a group taken away gently lingers to fade out, since an
+// effect vanishing between two frames on a character standing still looks like a rendering fault.
 
 #include <cstdint>
 #include <map>
@@ -41,8 +40,8 @@ enum class SpecialEffectType : int32_t {
     Special16,
 };
 
-// A row of the character's effect list: which template, on which bone, at what offset. The row remembers its
-// live copy too, which is how a repeated request for the same group is recognised and costs nothing.
+// What to attach and where, plus the copy made from it: holding the copy here is what lets a repeated
+// request for a group that is already up return at once.
 struct SpecialEffect {
     engine::Handle<engine::Transform> node;
     engine::Handle<engine::SceneObject> effect;
@@ -51,16 +50,16 @@ struct SpecialEffect {
     engine::Handle<engine::SceneObject> instanceEffect;
     glm::vec3 offsetPosition{0.0f};
     glm::vec3 scale{1.0f};
-    glm::vec3 rotation{0.0f};  // degrees about each axis, the authoring data's unit
+    glm::vec3 rotation{0.0f};  // Euler degrees, as artists type them
     float remainTime = 0.0f;
     std::vector<engine::Handle<engine::Material>> materials;
 
     void Init() { materials.clear(); }
-    // Gathered once per copy: a fade touches the same materials every frame, and walking the copy's
-    // renderers again each frame would cost more than the colour write.
+    // Cached per copy: a fade writes the same materials every frame, and a renderer walk per frame would
+    // cost more than the writes themselves.
     const std::vector<engine::Handle<engine::Material>>& GetAllMaterials();
     void SetVisible(bool visible);
-    // The gathered materials are copies owned by this instance alone; they would leak if left behind.
+    // The cached materials are clones nobody else frees.
     void Release();
 };
 
@@ -71,7 +70,8 @@ public:
     SpecialEffectCtrl& operator=(const SpecialEffectCtrl&) = delete;
     ~SpecialEffectCtrl();
 
-    // Rows are shared with the character's template, so a row listed twice is still copied only once.
+    // Entries are shared pointers into the character template's list: one entry listed twice still gets
+    // a single copy.
     using EffectList = std::vector<std::shared_ptr<SpecialEffect>>;
     void CreateSpecialEffect(const EffectList* list, SpecialEffectType type);
     void DestorySpecialEffect(SpecialEffectType type, bool immediately);
@@ -84,7 +84,7 @@ public:
 
 private:
     void Instantiate(SpecialEffect& entry);
-    // Fading works on a detached duplicate, leaving the row free to be switched on again mid-fade.
+    // The fade runs on a detached duplicate, so the entry can be shown again before the old copy is gone.
     void StartFade(SpecialEffect& entry);
 
     std::map<SpecialEffectType, EffectList> specialEffectDict_;
@@ -93,15 +93,15 @@ private:
 
 enum class PropType : int32_t { FLOAT = 0, VECTOR = 1, TEXTURE = 2 };
 
-// One shader value the character pushes to its materials. The flag lets a push skip the values that have not
-// moved since the previous one, which is most of them on most frames.
+// A shader value the character mirrors onto its materials. Dirty lets the writer skip values that did not
+// move, which on a typical frame is nearly all of them.
 class EffectProperty {
 public:
     using Value = std::variant<float, glm::vec4, engine::Texture*>;
 
     EffectProperty() = default;
-    // A value of the wrong kind for the declared type reads as zero rather than as garbage; an undeclared
-    // type gets a warning and an empty entry.
+    // A variant holding some other alternative than `type` names gives zero (or no texture) instead of
+    // reinterpreting it.
     EffectProperty(PropType type, std::string name, const Value& value);
 
     PropType DataType = PropType::FLOAT;
