@@ -59,14 +59,13 @@ int GetField(lua_State* L) {
     return lua_type(L, -1);  // t, v
 }
 
-// Pushes t[key] for the table t on top, which it then pops unless `keep`; gives the type of what it
-// pushed. A raw hit is taken as is; a miss goes through IndexMiss.
-inline int IndexTop(lua_State* L, const char* key, size_t n, bool keep = false) {
+// Pushes t[key] above the table t on top; gives the type of what it pushed. A raw hit is taken as is;
+// a miss goes through IndexMiss.
+inline int IndexTop(lua_State* L, const char* key, size_t n) {
     lua_pushlstring(L, key, n);
     lua_rawget(L, -2);  // t, v
     int type = lua_type(L, -1);
     if (type == LUA_TNIL) type = IndexMiss(L, key, n);
-    if (!keep) lua_replace(L, -2);
     return type;
 }
 
@@ -85,50 +84,6 @@ inline int IndexGlobals(lua_State* L, const char* key, size_t n, int& pushed) {
     }
     return type;
 }
-
-// Walks the names of a dotted path. `type` is that of the value on top of the stack, which the
-// walk steps from, or LUA_TNONE when the walk starts at the globals (nothing pushed yet). Each step
-// replaces the value on top. Gives the type of the value left on top; a step from a value that is
-// not a table leaves nil.
-int WalkPath(lua_State* L, std::string_view dotted, int type) {
-    const char* seg = dotted.data();
-    const char* end = seg + dotted.size();
-    while (true) {
-        const char* dot = seg;
-        while (dot < end && *dot != '.') ++dot;
-        size_t n = static_cast<size_t>(dot - seg);
-        if (type == LUA_TNONE) {
-            // The first name is a global; a raw hit there needs no table on the stack.
-            lua_pushlstring(L, seg, n);
-            lua_rawget(L, LUA_GLOBALSINDEX);
-            type = lua_type(L, -1);
-            if (type == LUA_TNIL) {
-                lua_pop(L, 1);
-                lua_pushvalue(L, LUA_GLOBALSINDEX);
-                type = IndexTop(L, seg, n);
-            }
-        } else if (type != LUA_TTABLE) {
-            lua_pop(L, 1);
-            lua_pushnil(L);
-            return LUA_TNIL;
-        } else {
-            type = IndexTop(L, seg, n);
-        }
-        if (dot == end) return type;
-        seg = dot + 1;
-    }
-}
-
-}  // namespace
-
-int LuaState::PushPath(lua_State* L, std::string_view dotted) { return WalkPath(L, dotted, LUA_TNONE); }
-
-int LuaState::PushPath(lua_State* L, std::string_view first, std::string_view rest) {
-    // The names of first + "." + rest are those of first followed by those of rest.
-    return WalkPath(L, rest, WalkPath(L, first, LUA_TNONE));
-}
-
-namespace {
 
 // Whether a name holds a dot, looked at eight bytes (or two overlapping halves) at a time: the names
 // of a call from native code are short and mostly plain, and a scan byte by byte (or memchr) took a
@@ -163,9 +118,10 @@ inline bool HasDot(const char* p, size_t n) {
     return false;
 }
 
-// The walk of PushPathKeepingSteps, forced in line into CallPath too: what every call from native code
-// walks, so no value is moved on the stack (the caller resets the top anyway), and the common path of
-// a plain name or two takes no loop.
+// The one walk of a dotted path, each value stepped through left on the stack. Forced in line into
+// CallPath: every call from native code walks, so nothing is moved on the stack there (the caller
+// resets the top anyway), and the common path of a plain name or two takes no loop. PushPath keeps
+// only the last value.
 [[gnu::always_inline]] inline int WalkKeepingSteps(lua_State* L, std::string_view first, std::string_view rest,
                                                    bool joined, int* pushed) {
     int count = 0;
@@ -177,7 +133,7 @@ inline bool HasDot(const char* p, size_t n) {
                 lua_pushnil(L);
                 type = LUA_TNIL;
             } else {
-                type = IndexTop(L, rest.data(), rest.size(), true);
+                type = IndexTop(L, rest.data(), rest.size());
             }
         }
         *pushed = count;
@@ -191,7 +147,7 @@ inline bool HasDot(const char* p, size_t n) {
         while (dot != end && *dot != '.') ++dot;
         size_t n = static_cast<size_t>(dot - seg);
         if (type == LUA_TTABLE) {
-            type = IndexTop(L, seg, n, true);
+            type = IndexTop(L, seg, n);
             ++count;
         } else if (type == LUA_TNONE) {
             type = IndexGlobals(L, seg, n, count);
@@ -213,11 +169,32 @@ inline bool HasDot(const char* p, size_t n) {
     }
 }
 
+// Leaves only the value a walk ended on, in the slot of the first value it pushed.
+int KeepLastStep(lua_State* L, int type, int pushed) {
+    if (pushed > 1) {
+        lua_replace(L, -pushed);
+        lua_pop(L, pushed - 2);
+    }
+    return type;
+}
+
 }  // namespace
 
 int LuaState::PushPathKeepingSteps(lua_State* L, std::string_view first, std::string_view rest, bool joined,
                                    int* pushed) {
     return WalkKeepingSteps(L, first, rest, joined, pushed);
+}
+
+int LuaState::PushPath(lua_State* L, std::string_view dotted) {
+    int pushed = 0;
+    const int type = WalkKeepingSteps(L, dotted, {}, false, &pushed);
+    return KeepLastStep(L, type, pushed);
+}
+
+int LuaState::PushPath(lua_State* L, std::string_view first, std::string_view rest) {
+    int pushed = 0;
+    const int type = WalkKeepingSteps(L, first, rest, true, &pushed);
+    return KeepLastStep(L, type, pushed);
 }
 
 namespace {
@@ -407,7 +384,7 @@ LuaValue LuaTable::Get(std::string_view key) const {
     }
     IndexTop(L, key.data(), key.size());
     LuaValue v = LuaValue::FromStack(L, -1);
-    lua_pop(L, 1);
+    lua_pop(L, 2);  // the value and the table
     return v;
 }
 
