@@ -69,11 +69,9 @@ public:
     // The raw draw behind Closed01() (0 to 2^24 - 1) and the value it stands for.
     int32_t Closed01Raw() { return int32_t(Next() >> 8); }
     static float Closed01Of(int32_t raw) { return float(raw) * (1.0f / 16777215.0f); }
-    // The same answer as Closed01() > value, from the same one draw, compared as integers: for a loop that
-    // asks it many times of one value. `limit` is Closed01Limit(value).
-    bool Closed01Exceeds(int32_t limit) { return Closed01Raw() > limit; }
     // The largest raw draw whose Closed01() is not above `value`: -1 when every draw is, the top raw
-    // draw when none is (also for NaN, which nothing exceeds).
+    // draw when none is (also for NaN, which nothing exceeds). A raw draw above it answers Closed01() >
+    // value without the float steps.
     static int32_t Closed01Limit(float value) {
         constexpr int32_t top = (1 << 24) - 1;
         if (std::isnan(value) || value >= 1.0f) return top;

@@ -172,7 +172,7 @@ TEST(RandomSource, TheIntegerTestOfADrawAgainstAValueAnswersAsTheFloatOne) {
         for (int32_t raw = std::max(0, limit - 3); raw <= std::min((1 << 24) - 1, limit + 3); ++raw)
             EXPECT_EQ(closed01(raw) > value, raw > limit) << value << " raw " << raw;
         engine::RandomSource a(42), b(42);
-        for (int i = 0; i < 2000; ++i) ASSERT_EQ(a.Closed01() > value, b.Closed01Exceeds(limit)) << value;
+        for (int i = 0; i < 2000; ++i) ASSERT_EQ(a.Closed01() > value, b.Closed01Raw() > limit) << value;
     }
     EXPECT_EQ(engine::RandomSource::Closed01Limit(-0.5f), -1);
     EXPECT_EQ(engine::RandomSource::Closed01Limit(exact), 12345678);
