@@ -20,6 +20,11 @@ namespace {
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
+// The largest noise texture side: what the setters allow, what an enable makes of any template value, and
+// what the walk's fixed buffers are sized for.
+constexpr int32_t kMaxNoiseSide = 20;
+constexpr int32_t kMaxNoiseTexels = kMaxNoiseSide * kMaxNoiseSide;
+
 // A channel drawn in [0, 1] (so already clamped) to a byte, rounding to nearest, ties to even. Adding and
 // taking away 2^23 rounds a float in [0, 2^23) to an integer in the current (default: nearest-even) mode,
 // as nearbyint does, without its library call: the noise walk converts a few thousand channels a frame.
@@ -96,7 +101,7 @@ public:
 
 private:
     // A walk takes four draws for its first colour and at most five a texel: 2004 for 20 x 20.
-    static constexpr int32_t kWords = (4 + 5 * 20 * 20 + 63) / 64;
+    static constexpr int32_t kWords = (4 + 5 * kMaxNoiseTexels + 63) / 64;
 
     uint64_t Bits(int32_t word) {
         while (ready_ <= word) {
@@ -196,19 +201,19 @@ void StripeNoiseValues::SetStripeLength(float v) {
 }
 
 void StripeNoiseValues::SetNoiseTextureWidth(int32_t v) {
-    m_NoiseTextureWidth = std::clamp(v, 8, 20);
+    m_NoiseTextureWidth = std::clamp(v, 8, kMaxNoiseSide);
     SetEffectParamsDirty();
 }
 
 void StripeNoiseValues::SetNoiseTextureHeight(int32_t v) {
-    m_NoiseTextureHeight = std::clamp(v, 8, 20);
+    m_NoiseTextureHeight = std::clamp(v, 8, kMaxNoiseSide);
     SetEffectParamsDirty();
 }
 
 void StripeNoiseValues::MakeNoiseTexture() {
     // Templates may carry any size; the texture stays within what the setters allow.
-    const int32_t w = std::clamp(m_NoiseTextureWidth, 1, 20);
-    const int32_t h = std::clamp(m_NoiseTextureHeight, 1, 20);
+    const int32_t w = std::clamp(m_NoiseTextureWidth, 1, kMaxNoiseSide);
+    const int32_t h = std::clamp(m_NoiseTextureHeight, 1, kMaxNoiseSide);
     m_NoiseTexture.value.reset();
     auto texture = std::make_unique<engine::ReadableTexture>("NoiseTex", w, h, engine::TextureFormat::ARGB32, false);
     texture->pointFiltered = true;
@@ -222,8 +227,7 @@ void StripeNoiseValues::RefreshNoise(int32_t period, engine::Material* material)
     if (!PeriodDivides(engine::Time::frameCount(), period)) return;
     const int32_t width = texture->width();
     const int32_t height = texture->height();
-    // MakeNoiseTexture makes at most 20 x 20 texels, which the walk's buffers hold.
-    if (width > 20 || height > 20) return;
+    if (width > kMaxNoiseSide || height > kMaxNoiseSide) return;
     const int32_t texels = width * height;
     engine::RandomSource& random = engine::Random::Source();
     const ChannelBytes& channel = Channels();
@@ -233,7 +237,7 @@ void StripeNoiseValues::RefreshNoise(int32_t period, engine::Material* material)
     // and the unforeseeable branch comes once a stripe instead of once a texel.
     StripeDraws draws(random, engine::RandomSource::Closed01Limit(m_StripeLength));
     // The texels in walk order, with room for the whole four-texel stores that fill a run.
-    std::array<uint32_t, 20 * 20 + 16> walked;
+    std::array<uint32_t, kMaxNoiseTexels + 16> walked;
     uint32_t color = draws.Color(0, channel);
     int32_t next = 4;  // the next draw the walk tests
     for (int32_t t = 0; t < texels;) {
