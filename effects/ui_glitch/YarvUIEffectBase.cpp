@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/assets/AssetTypes.h"
 #include "engine/audio/AudioEvents.h"
@@ -25,90 +28,61 @@ float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 constexpr int32_t kMaxNoiseSide = 20;
 constexpr int32_t kMaxNoiseTexels = kMaxNoiseSide * kMaxNoiseSide;
 
-// A channel drawn in [0, 1] (so already clamped) to a byte, rounding to nearest, ties to even. Adding and
-// taking away 2^23 rounds a float in [0, 2^23) to an integer in the current (default: nearest-even) mode,
-// as nearbyint does, without its library call: the noise walk converts a few thousand channels a frame.
-uint8_t ColorByte(float drawn) {
-    constexpr float kRound = 8388608.0f;
-    return uint8_t((drawn * 255.0f + kRound) - kRound);
-}
-
-// The byte each raw draw becomes through ColorByte, without its float steps. ColorByte grows with the
-// draw and steps up once every 65793 raw values (2^24 - 1 = 255 x 65793), so a block of 2^16 raw values
-// holds at most one step: the block's first byte and where, if anywhere, the next one starts in it. Built
-// from ColorByte itself, so both give the same bytes.
-class ChannelBytes {
-public:
-    ChannelBytes() {
-        auto byteOf = [](int32_t raw) { return ColorByte(engine::RandomSource::Closed01Of(raw)); };
-        for (int32_t block = 0; block < kBlocks; ++block) {
-            const int32_t first = block << 16;
-            first_[size_t(block)] = byteOf(first);
-            int32_t lo = first, hi = first + 0x10000;  // the first raw value past the block's first byte
-            while (lo < hi) {
-                const int32_t mid = lo + (hi - lo) / 2;
-                if (byteOf(mid) > first_[size_t(block)])
-                    hi = mid;
-                else
-                    lo = mid + 1;
-            }
-            step_[size_t(block)] = lo;  // past the block when it has no step
-        }
+// Four raw draws (engine::RandomSource::Closed01Raw: red, green, blue, alpha) as a texel of a byte a
+// channel, lowest byte first as the texture stores them: each draw's value in [0, 1] times 255, rounded to
+// the nearest byte and halves to the even one (the current rounding mode, which is that unless a caller
+// changed it). The noise walk makes one colour a stripe, several thousand a frame.
+uint32_t ColorTexel(const int32_t* raw) {
+#if defined(__SSE2__)
+    const __m128 drawn = _mm_mul_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(raw))),
+                                    _mm_set1_ps(1.0f / 16777215.0f));
+    const __m128i bytes = _mm_cvtps_epi32(_mm_mul_ps(drawn, _mm_set1_ps(255.0f)));
+    const __m128i words = _mm_packs_epi32(bytes, bytes);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+    uint32_t texel = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float scaled = engine::RandomSource::Closed01Of(raw[i]) * 255.0f;
+        texel |= uint32_t(std::nearbyint(scaled)) << (8 * i);
     }
-    uint8_t operator()(int32_t raw) const {
-        const auto block = size_t(raw >> 16);
-        // raw >= step, without a branch: whether a draw lies past its block's step is a coin toss.
-        return uint8_t(first_[block] + (uint32_t(step_[block] - 1 - raw) >> 31));
-    }
-
-private:
-    static constexpr int32_t kBlocks = 256;
-    std::array<uint8_t, kBlocks> first_{};
-    std::array<int32_t, kBlocks> step_{};
-};
-
-const ChannelBytes& Channels() {
-    static const ChannelBytes table;
-    return table;
+    return texel;
+#endif
 }
 
 // A walk's draws, read from the source 64 at a time as the walk reaches them: their raw values, and a bit
 // for each draw that exceeds the stripe length. Nothing is taken from the source.
 class StripeDraws {
 public:
-    StripeDraws(const engine::RandomSource& random, int32_t limit) : random_(random), limit_(limit) {}
+    StripeDraws(const engine::RandomSource& random, int32_t limit) : random_(random), limit_(limit) {
+        // A walk of 8 x 8 at the usual lengths seldom needs more than these.
+        Read(2);
+    }
 
-    // The first draw from `from` on that exceeds, or `end` when none before it does.
-    int32_t NextChange(int32_t from, int32_t end) {
-        int32_t word = from >> 6;
-        uint64_t bits = Bits(word) >> (from & 63);
-        while (!bits) {
-            if (++word << 6 >= end) return end;
-            bits = Bits(word);
-            from = word << 6;
+    // Reads the draws up to `draw`.
+    void Ensure(int32_t draw) {
+        if ((draw >> 6) >= ready_) Read((draw >> 6) + 1);
+    }
+    // The bits of the draws from `from` (read) to the end of its word, the first of them lowest.
+    uint64_t BitsFrom(int32_t from) const { return bits_[size_t(from >> 6)] >> (from & 63); }
+    // The first draw after the word of `from` that exceeds, or `end` when none before it does.
+    int32_t NextChangeInLaterWords(int32_t from, int32_t end) {
+        for (int32_t word = (from >> 6) + 1; word << 6 < end; ++word) {
+            Ensure(word << 6);
+            if (const uint64_t bits = bits_[size_t(word)]) return (word << 6) + int32_t(__builtin_ctzll(bits));
         }
-        return std::min(from + int32_t(__builtin_ctzll(bits)), end);
+        return end;
     }
-    // The colour of the four draws from `first` on: red, green, blue, alpha, as the texture stores them.
-    uint32_t Color(int32_t first, const ChannelBytes& channel) {
-        Bits((first + 3) >> 6);
-        const std::array<uint8_t, 4> bytes = {channel(raw_[size_t(first)]), channel(raw_[size_t(first + 1)]),
-                                              channel(raw_[size_t(first + 2)]), channel(raw_[size_t(first + 3)])};
-        uint32_t texel;
-        std::memcpy(&texel, bytes.data(), 4);
-        return texel;
-    }
+    // The colour of the four draws from `first` on (read).
+    uint32_t Color(int32_t first) const { return ColorTexel(&raw_[size_t(first)]); }
 
 private:
     // A walk takes four draws for its first colour and at most five a texel: 2004 for 20 x 20.
     static constexpr int32_t kWords = (4 + 5 * kMaxNoiseTexels + 63) / 64;
 
-    uint64_t Bits(int32_t word) {
-        while (ready_ <= word) {
-            bits_[size_t(ready_)] = random_.Peek64(uint64_t(ready_) * 64, limit_, &raw_[size_t(ready_) * 64]);
-            ++ready_;
-        }
-        return bits_[size_t(word)];
+    void Read(int32_t words) {
+        random_.Peek64(uint64_t(ready_) * 64, words - ready_, limit_, &bits_[size_t(ready_)],
+                       &raw_[size_t(ready_) * 64]);
+        ready_ = words;
     }
 
     const engine::RandomSource& random_;
@@ -117,6 +91,41 @@ private:
     std::array<uint64_t, kWords> bits_;
     std::array<int32_t, kWords * 64> raw_;
 };
+
+// The texels a stripe covers, from `texel` on. Most stripes are short: 32 texels are stored without a loop,
+// past the stripe where it is shorter (the buffer has room for that, and the next stripe stores over it).
+void FillStripe(uint32_t* texel, uint32_t color, int32_t length) {
+    const std::array<uint32_t, 4> four = {color, color, color, color};
+    for (int32_t i = 0; i < 32; i += 4) std::memcpy(texel + i, four.data(), 16);
+    for (int32_t i = 32; i < length; i += 4) std::memcpy(texel + i, four.data(), 16);
+}
+
+// The walked texels into the texture's rows, the walk's first row last. A row four texels wide or a
+// multiple of it goes in whole 16-byte pieces; a library call per row would cost more than the copy.
+template <int32_t Pieces>
+void CopyRowsOfPieces(uint8_t* pixels, const uint32_t* walked, int32_t height) {
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* to = pixels + size_t(height - 1 - y) * Pieces * 16;
+        const uint32_t* from = walked + size_t(y) * Pieces * 4;
+        for (int32_t i = 0; i < Pieces; ++i) std::memcpy(to + i * 16, from + i * 4, 16);
+    }
+}
+
+void CopyRows(uint8_t* pixels, const uint32_t* walked, int32_t width, int32_t height) {
+    static_assert(kMaxNoiseSide <= 20, "rows of whole pieces go up to five of them");
+    switch (width % 4 ? 0 : width / 4) {
+        case 1: return CopyRowsOfPieces<1>(pixels, walked, height);
+        case 2: return CopyRowsOfPieces<2>(pixels, walked, height);
+        case 3: return CopyRowsOfPieces<3>(pixels, walked, height);
+        case 4: return CopyRowsOfPieces<4>(pixels, walked, height);
+        case 5: return CopyRowsOfPieces<5>(pixels, walked, height);
+        default:
+            for (int32_t y = 0; y < height; ++y) {
+                std::memcpy(pixels + size_t(height - 1 - y) * size_t(width) * 4, walked + size_t(y) * size_t(width),
+                            size_t(width) * 4);
+            }
+    }
+}
 
 // Whether the frame count, divided by the period as floats, leaves no remainder. Below 2^24 both convert
 // exactly and the integer remainder is the same; above, the rounded floats decide.
@@ -128,7 +137,10 @@ bool PeriodDivides(int64_t frame, int32_t period) {
 
 }  // namespace
 
-uint8_t NoiseChannelByte(int32_t raw) { return Channels()(std::clamp(raw, 0, (1 << 24) - 1)); }
+uint8_t NoiseChannelByte(int32_t raw) {
+    const int32_t four[4] = {std::clamp(raw, 0, (1 << 24) - 1), 0, 0, 0};
+    return uint8_t(ColorTexel(four));
+}
 
 engine::Shader* YarvUIEffectBase::FindShader(std::string_view shaderName) const {
     UIEffectResourceData* resource = Resource.Get();
@@ -224,45 +236,62 @@ void StripeNoiseValues::MakeNoiseTexture() {
 void StripeNoiseValues::RefreshNoise(int32_t period, engine::Material* material) {
     engine::ReadableTexture* texture = noiseTexture();
     if (!texture || period == 0) return;
-    if (!PeriodDivides(engine::Time::frameCount(), period)) return;
+    if (PeriodDivides(engine::Time::frameCount(), period)) DrawNoise(material);
+}
+
+void StripeNoiseValues::DrawNoise(engine::Material* material) {
+    engine::ReadableTexture* texture = noiseTexture();
     const int32_t width = texture->width();
     const int32_t height = texture->height();
     if (width > kMaxNoiseSide || height > kMaxNoiseSide) return;
     const int32_t texels = width * height;
     engine::RandomSource& random = engine::Random::Source();
-    const ChannelBytes& channel = Channels();
     // Texel by texel, the walk keeps its colour while a draw stays within the stripe length and takes
     // four more draws for a new one past it. Here it goes a run of one colour at a time: the next draw
     // past the length is found among draws made ahead, so the walk takes the same draws in the same order,
     // and the unforeseeable branch comes once a stripe instead of once a texel.
-    StripeDraws draws(random, engine::RandomSource::Closed01Limit(m_StripeLength));
-    // The texels in walk order, with room for the whole four-texel stores that fill a run.
-    std::array<uint32_t, kMaxNoiseTexels + 16> walked;
-    uint32_t color = draws.Color(0, channel);
+    if (!(limitLength_ == m_StripeLength)) {
+        limitLength_ = m_StripeLength;
+        limit_ = engine::RandomSource::Closed01Limit(m_StripeLength);
+    }
+    StripeDraws draws(random, limit_);
+    // The texels in walk order, with room for the stores past a stripe's end.
+    std::array<uint32_t, kMaxNoiseTexels + 32> walked;
+    uint32_t color = draws.Color(0);
+    int32_t t = 0;
     int32_t next = 4;  // the next draw the walk tests
-    for (int32_t t = 0; t < texels;) {
+    // The comparison bits from `next` to the end of its word, kept in hand from stripe to stripe: the
+    // walk waits on a shift instead of a load, and reads the bits again only past the word's last stripe.
+    uint64_t window = 0;
+    for (;;) {
         const int32_t left = texels - t;
-        const int32_t change = draws.NextChange(next, next + left);
-        const int32_t run = std::min(change - next, left);
-        // Most stripes are short: sixteen texels go without a loop, past the run where it is shorter.
-        const std::array<uint32_t, 4> four = {color, color, color, color};
-        for (int32_t i = 0; i < 16; i += 4) std::memcpy(&walked[size_t(t + i)], four.data(), 16);
-        for (int32_t i = 16; i < run; i += 4) std::memcpy(&walked[size_t(t + i)], four.data(), 16);
-        t += run;
-        if (run == left) {
-            next += run;
+        if (!window) window = draws.BitsFrom(next);
+        int32_t change;
+        if (window) {
+            change = next + int32_t(__builtin_ctzll(window));
+        } else {
+            change = draws.NextChangeInLaterWords(next, next + left);
+        }
+        const int32_t run = change - next;
+        FillStripe(&walked[size_t(t)], color, std::min(run, left));
+        if (run >= left) {
+            next += left;
             break;
         }
-        color = draws.Color(change + 1, channel);
+        t += run;
+        draws.Ensure(change + 5);
+        color = draws.Color(change + 1);
         walked[size_t(t++)] = color;
         next = change + 5;
+        // A stripe found in the window is shorter than 64; after one found in a later word the window is
+        // empty, stays so, and is read again.
+        window = (window >> (run & 63)) >> 5;
+        if (t == texels) break;
     }
     random.Skip(uint64_t(next));
     // The walk counts rows from the bottom; the pixels are stored top row first.
     uint8_t* const pixels = texture->pixels().data();
-    for (int32_t y = 0; y < height; ++y) {
-        std::memcpy(pixels + size_t(height - 1 - y) * size_t(width) * 4, &walked[size_t(y * width)], size_t(width) * 4);
-    }
+    CopyRows(pixels, walked.data(), width, height);
     texture->Apply();
     SetNoiseOn(material);
 }

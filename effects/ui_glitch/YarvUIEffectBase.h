@@ -4,6 +4,7 @@
 // their common base and the value groups several of them share.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 
@@ -120,6 +121,14 @@ protected:
     // On frames that the period divides, draws the stripes anew and gives the texture to the material.
     void RefreshNoise(int32_t period, engine::Material* material);
     void SetNoiseOn(engine::Material* material) const;
+
+private:
+    // The refresh itself, apart from the test most frames stop at.
+    void DrawNoise(engine::Material* material);
+
+    // The raw-draw limit of the stripe length last drawn with, kept while the length stays the same.
+    float limitLength_ = std::numeric_limits<float>::quiet_NaN();
+    int32_t limit_ = 0;
 };
 
 // The scan, the mosaic and the directional fade-out of the scan-and-mosaic effects.

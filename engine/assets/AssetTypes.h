@@ -362,7 +362,17 @@ public:
     void SetColor(std::string_view name, const glm::vec4& value);
     void SetVector(std::string_view name, const glm::vec4& value);
     void SetMatrix(std::string_view name, const glm::mat4& value);
-    void SetTexture(std::string_view name, Handle<Texture> value);
+    // Inline, as the keyword and pass switches below: effects set them on shared materials every frame, and
+    // with the name a literal of the caller the comparisons need no library call.
+    void SetTexture(std::string_view name, Handle<Texture> value) {
+        for (Entry& e : values_) {
+            if (e.name == name) {
+                e.value.texture = value;
+                return;
+            }
+        }
+        if (MaterialValue* v = AddEntry(name)) v->texture = value;
+    }
     float GetFloat(std::string_view name) const;
     int32_t GetInt(std::string_view name) const;
     glm::vec4 GetColor(std::string_view name) const;
@@ -370,14 +380,24 @@ public:
     glm::mat4 GetMatrix(std::string_view name) const;
     Texture* GetTexture(std::string_view name) const;
 
-    void EnableKeyword(std::string_view keyword);
-    void DisableKeyword(std::string_view keyword);
-    bool IsKeywordEnabled(std::string_view keyword) const;
+    void EnableKeyword(std::string_view keyword) {
+        if (!Contains(keywords_, keyword)) keywords_.emplace_back(keyword);
+    }
+    void DisableKeyword(std::string_view keyword) {
+        if (Contains(keywords_, keyword)) Remove(keywords_, keyword);
+    }
+    bool IsKeywordEnabled(std::string_view keyword) const { return Contains(keywords_, keyword); }
     const std::vector<std::string>& shaderKeywords() const { return keywords_; }
 
     // Passes are on unless switched off, named by their light mode.
-    void SetShaderPassEnabled(std::string_view passName, bool enabled);
-    bool GetShaderPassEnabled(std::string_view passName) const;
+    void SetShaderPassEnabled(std::string_view passName, bool enabled) {
+        if (Contains(disabledPasses_, passName) != enabled) return;
+        if (enabled)
+            Remove(disabledPasses_, passName);
+        else
+            disabledPasses_.emplace_back(passName);
+    }
+    bool GetShaderPassEnabled(std::string_view passName) const { return !Contains(disabledPasses_, passName); }
 
     // An override tag set on the material wins over the shader's; `defaultValue` when neither has one.
     void SetOverrideTag(std::string_view tag, std::string_view value);
@@ -393,6 +413,14 @@ private:
     };
     // The entry of a declared property, made from the shader's default on first write; null when undeclared.
     MaterialValue* Write(std::string_view name);
+    // Write's second half: the entry made for a name not written yet.
+    MaterialValue* AddEntry(std::string_view name);
+    static bool Contains(const std::vector<std::string>& names, std::string_view name) {
+        for (const std::string& n : names)
+            if (n == name) return true;
+        return false;
+    }
+    static void Remove(std::vector<std::string>& names, std::string_view name);
     // The value to read: the written one, else the shader's default, else null.
     const MaterialValue* Read(std::string_view name) const;
 

@@ -19,11 +19,6 @@ std::vector<std::unique_ptr<Material>>& Copies() {
     return copies;
 }
 
-template <typename List>
-auto FindNamed(List& list, std::string_view name) {
-    return std::find_if(list.begin(), list.end(), [&](const auto& e) { return e == name; });
-}
-
 }  // namespace
 
 Shader& Shader::Declare(std::string name, MaterialValue value) {
@@ -125,6 +120,10 @@ bool Material::HasProperty(std::string_view name) const {
 MaterialValue* Material::Write(std::string_view name) {
     for (Entry& e : values_)
         if (e.name == name) return &e.value;
+    return AddEntry(name);
+}
+
+MaterialValue* Material::AddEntry(std::string_view name) {
     const Shader* s = shader.Get();
     const Shader::Property* declared = s ? s->FindProperty(name) : nullptr;
     if (!declared) return nullptr;
@@ -166,10 +165,6 @@ void Material::SetMatrix(std::string_view name, const glm::mat4& value) {
     if (MaterialValue* v = Write(name)) v->matrix = value;
 }
 
-void Material::SetTexture(std::string_view name, Handle<Texture> value) {
-    if (MaterialValue* v = Write(name)) v->texture = value;
-}
-
 float Material::GetFloat(std::string_view name) const {
     const MaterialValue* v = Read(name);
     return v ? v->floatValue : 0.0f;
@@ -197,27 +192,9 @@ Texture* Material::GetTexture(std::string_view name) const {
     return v ? v->texture.Get() : nullptr;
 }
 
-void Material::EnableKeyword(std::string_view keyword) {
-    if (FindNamed(keywords_, keyword) == keywords_.end()) keywords_.emplace_back(keyword);
-}
-
-void Material::DisableKeyword(std::string_view keyword) {
-    auto it = FindNamed(keywords_, keyword);
-    if (it != keywords_.end()) keywords_.erase(it);
-}
-
-bool Material::IsKeywordEnabled(std::string_view keyword) const {
-    return FindNamed(keywords_, keyword) != keywords_.end();
-}
-
-void Material::SetShaderPassEnabled(std::string_view passName, bool enabled) {
-    auto it = FindNamed(disabledPasses_, passName);
-    if (enabled && it != disabledPasses_.end()) disabledPasses_.erase(it);
-    if (!enabled && it == disabledPasses_.end()) disabledPasses_.emplace_back(passName);
-}
-
-bool Material::GetShaderPassEnabled(std::string_view passName) const {
-    return FindNamed(disabledPasses_, passName) == disabledPasses_.end();
+void Material::Remove(std::vector<std::string>& names, std::string_view name) {
+    auto it = std::find(names.begin(), names.end(), name);
+    if (it != names.end()) names.erase(it);
 }
 
 void Material::SetOverrideTag(std::string_view tag, std::string_view value) {

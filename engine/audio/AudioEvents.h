@@ -59,9 +59,10 @@ public:
     void Skip(uint64_t n) { SetCount(count_ + n); }
     // The number of the next draw (the counter wraps).
     uint64_t Position() const { return count_; }
-    // The raw values (Closed01Raw) of the 64 draws from `ahead` places after the next one on, into `raw`,
-    // and a bit for each, set where the value is above `limit` (bit i for draw ahead + i). Nothing is taken.
-    uint64_t Peek64(uint64_t ahead, int32_t limit, int32_t* raw) const;
+    // The raw values (Closed01Raw) of the 64 x `words` draws from `ahead` places after the next one on, into
+    // `raw`, and a bit for each in `bits`, set where the value is above `limit` (bit i of word w for draw
+    // ahead + 64 w + i). Nothing is taken.
+    void Peek64(uint64_t ahead, int32_t words, int32_t limit, uint64_t* bits, int32_t* raw) const;
 
     // Uniform in [0, 1], both ends included: 2^24 evenly spaced values (the largest product rounds to 1
     // exactly, none above it).
@@ -110,8 +111,8 @@ private:
         return x ^ (x >> 16);
     }
     static constexpr uint32_t BlockKey(uint32_t high) { return Mix(high * 0x27D4EB2Fu + 0x165667B1u); }
-    // Peek64 for 64 draws of one block, the first of them mixed from `first`, eight lanes at a time.
-    static uint64_t Peek64Wide(uint32_t first, int32_t limit, int32_t* raw);
+    // Peek64 for draws of one block, the first of them mixed from `first`, eight lanes at a time.
+    static void Peek64Wide(uint32_t first, int32_t words, int32_t limit, uint64_t* bits, int32_t* raw);
     constexpr void SetCount(uint64_t count) {
         count_ = count;
         key_ = BlockKey(uint32_t(count >> 32));

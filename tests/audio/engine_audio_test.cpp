@@ -179,23 +179,29 @@ TEST(RandomSource, TheIntegerTestOfADrawAgainstAValueAnswersAsTheFloatOne) {
     EXPECT_EQ(engine::RandomSource::Closed01Limit(std::numeric_limits<float>::quiet_NaN()), (1 << 24) - 1);
 }
 
-// Draws read ahead (one at a time, or 64 with their comparison bits) are the draws Next() then takes,
-// also where the counter's high half moves on inside the 64 and where the reads start past it.
+// Draws read ahead (one at a time, or in words of 64 with their comparison bits, in one read or word by
+// word) are the draws Next() then takes, also where the counter's high half moves on inside a word or
+// between words and where the reads start past it.
 TEST(RandomSource, DrawsReadAheadAreTheOnesTakenNext) {
     for (uint64_t beforeBlockEnd : {uint64_t(0), uint64_t(1), uint64_t(20), uint64_t(64), uint64_t(200)}) {
         SCOPED_TRACE(beforeBlockEnd);
         engine::RandomSource source(11);
         if (beforeBlockEnd) source.Skip((uint64_t(1) << 32) - (source.Position() & 0xFFFFFFFFu) - beforeBlockEnd);
         const int32_t limit = engine::RandomSource::Closed01Limit(0.7f);
-        std::vector<int32_t> raw(192);
-        uint64_t bits[3];
-        for (int w = 0; w < 3; ++w) bits[w] = source.Peek64(uint64_t(w) * 64, limit, &raw[size_t(w) * 64]);
+        // The three words in one read, and word by word.
+        std::vector<int32_t> raw(192), rawByWord(192);
+        uint64_t bits[3], bitsByWord[3];
+        source.Peek64(0, 3, limit, bits, raw.data());
+        for (int w = 0; w < 3; ++w)
+            source.Peek64(uint64_t(w) * 64, 1, limit, &bitsByWord[w], &rawByWord[size_t(w) * 64]);
         const uint32_t peeked = source.Peek(150);
         engine::RandomSource taken = source;
         for (size_t i = 0; i < raw.size(); ++i) {
             const uint32_t next = taken.Next();
             ASSERT_EQ(raw[i], int32_t(next >> 8)) << i;
+            ASSERT_EQ(rawByWord[i], raw[i]) << i;
             ASSERT_EQ((bits[i / 64] >> (i % 64)) & 1, uint64_t(raw[i] > limit)) << i;
+            ASSERT_EQ(bitsByWord[i / 64], bits[i / 64]) << i;
             if (i == 150) {
                 EXPECT_EQ(next, peeked);
             }
