@@ -13,6 +13,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
 #include "engine/script/LuaState.h"
 #include "engine/time/Time.h"
 #include "engine/ui/Canvas.h"
@@ -31,6 +32,22 @@ namespace {
 using engine::LogLevel;
 using YarvGame::AssetBundleModule::DownloadStepCacheManager;
 using YarvGame::AssetBundleModule::UIDownloadResManager;
+
+// What the panel shows of the downloaded size, read from a script: -1 without a panel.
+struct PanelProbe {
+    static double DownloadedSize() {
+        auto* ctrl = UIDownloadResManager::uiResUpdateCtrl();
+        return ctrl ? double(ctrl->hasDownSize) : -1.0;
+    }
+};
+
+}  // namespace
+
+YARV_LUA_PUBLISH(LevelDownloadTest_PanelProbe) {
+    engine::LuaClass<PanelProbe>("LevelDownloadPanelProbe").Static("DownloadedSize", &PanelProbe::DownloadedSize);
+}
+
+namespace {
 
 class LevelDownloadTest : public dltest::DownloadEnv {
 protected:
@@ -129,17 +146,18 @@ TEST_F(LevelDownloadTest, ALevelDownloadsFromTheServerWithItsProgressOnThePanel)
         total += 20000 + i;
     }
     SetDownloadPath({server.BaseUrl()});
-    lua.DoString("UIDownloadResManager.OpenResUpdateByLua(2, true, onEnd)");
+    // The end function runs in the frame the last bundle lands in, before the panel closes: what the panel
+    // shows then was fed by that frame's progress, however quickly the server answered.
+    lua.DoString(R"(
+        function onEndWithSize(id)
+            shownAtEnd = LevelDownloadPanelProbe.DownloadedSize()
+            onEnd(id)
+        end
+        UIDownloadResManager.OpenResUpdateByLua(2, true, onEndWithSize)
+    )");
     ASSERT_NE(UIDownloadResManager::uiResUpdateCtrl(), nullptr);
-    int64_t shown = 0;
-    ASSERT_TRUE(RunUntil(
-        [&] {
-            if (auto* ctrl = UIDownloadResManager::uiResUpdateCtrl()) shown = std::max(shown, ctrl->hasDownSize);
-            return EndCount() > 0;
-        },
-        3000));
-    EXPECT_GT(shown, 0) << "the panel was fed the downloaded size";
-    EXPECT_LE(shown, total);
+    ASSERT_TRUE(RunUntil([&] { return EndCount() > 0; }, 3000));
+    EXPECT_EQ(int64_t(lua.GetPath("shownAtEnd").AsNumber()), total) << "the panel was fed the downloaded size";
     EXPECT_EQ(Ended(1), 3);
     EXPECT_EQ(DownloadStepCacheManager::GetCacheDownloadLevel(), 2);
     EXPECT_EQ(UIDownloadResManager::uiResUpdateCtrl(), nullptr);
