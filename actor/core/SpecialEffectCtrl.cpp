@@ -12,7 +12,7 @@ namespace YarvGame::Actor {
 
 namespace {
 
-// Squared-length tolerance: differences below it are float noise, and a scale this short was never set.
+// Squared lengths below this are float noise: a change that small is none, a scale that short was left unset.
 constexpr float kVectorEpsilonSq = 9.99999944e-11f;
 
 }  // namespace
@@ -59,7 +59,7 @@ void SpecialEffectCtrl::CreateSpecialEffect(const EffectList* list, SpecialEffec
     for (const auto& entry : *list) {
         if (!entry || !entry->node || !entry->effect || entry->type != type) continue;
         EffectList& created = specialEffectDict_[type];
-        // Groups are instantiated as a unit: one live entry means the whole group is up.
+        // A type's entries are copied together, so one already up means the type is.
         if (std::find(created.begin(), created.end(), entry) != created.end()) break;
         Instantiate(*entry);
         created.push_back(entry);

@@ -1,7 +1,7 @@
 #pragma once
-// Effects that stay on a character's bones while the character is around. Scripts switch them by group so
-// one look can change without disturbing the rest; a group taken away gently lingers to fade out, since an
-// effect vanishing between two frames on a character standing still looks like a rendering fault.
+// The effect copies one character carries on its bones, by `SpecialEffectType`. A type taken down without
+// `immediately` keeps its copies until their colour has faded, so they do not blink out on a character
+// standing still.
 
 #include <cstdint>
 #include <map>
@@ -40,8 +40,8 @@ enum class SpecialEffectType : int32_t {
     Special16,
 };
 
-// What to attach and where, plus the copy made from it: holding the copy here is what lets a repeated
-// request for a group that is already up return at once.
+// A template entry and the copy made from it. The copy is kept on the entry so that asking again for a type
+// that is already up finds it and copies nothing.
 struct SpecialEffect {
     engine::Handle<engine::Transform> node;
     engine::Handle<engine::SceneObject> effect;
@@ -50,16 +50,15 @@ struct SpecialEffect {
     engine::Handle<engine::SceneObject> instanceEffect;
     glm::vec3 offsetPosition{0.0f};
     glm::vec3 scale{1.0f};
-    glm::vec3 rotation{0.0f};  // Euler degrees, as artists type them
+    glm::vec3 rotation{0.0f};  // Euler angles in degrees
     float remainTime = 0.0f;
     std::vector<engine::Handle<engine::Material>> materials;
 
     void Init() { materials.clear(); }
-    // Cached per copy: a fade writes the same materials every frame, and a renderer walk per frame would
-    // cost more than the writes themselves.
+    // Collected once per copy and kept, since a fade writes to them on every frame.
     const std::vector<engine::Handle<engine::Material>>& GetAllMaterials();
     void SetVisible(bool visible);
-    // The cached materials are clones nobody else frees.
+    // The collected materials are clones made for this copy; nothing else would free them.
     void Release();
 };
 
@@ -70,8 +69,7 @@ public:
     SpecialEffectCtrl& operator=(const SpecialEffectCtrl&) = delete;
     ~SpecialEffectCtrl();
 
-    // Entries are shared pointers into the character template's list: one entry listed twice still gets
-    // a single copy.
+    // Shared with the character template, so an entry listed twice is still copied once.
     using EffectList = std::vector<std::shared_ptr<SpecialEffect>>;
     void CreateSpecialEffect(const EffectList* list, SpecialEffectType type);
     void DestorySpecialEffect(SpecialEffectType type, bool immediately);
@@ -84,7 +82,7 @@ public:
 
 private:
     void Instantiate(SpecialEffect& entry);
-    // The fade runs on a detached duplicate, so the entry can be shown again before the old copy is gone.
+    // Hands the copy to a detached duplicate, which fades it, leaving the entry free to be shown again.
     void StartFade(SpecialEffect& entry);
 
     std::map<SpecialEffectType, EffectList> specialEffectDict_;
@@ -93,15 +91,13 @@ private:
 
 enum class PropType : int32_t { FLOAT = 0, VECTOR = 1, TEXTURE = 2 };
 
-// A shader value the character mirrors onto its materials. Dirty lets the writer skip values that did not
-// move, which on a typical frame is nearly all of them.
+// One shader value the character writes to its materials; Dirty spares the write while the value stands.
 class EffectProperty {
 public:
     using Value = std::variant<float, glm::vec4, engine::Texture*>;
 
     EffectProperty() = default;
-    // A variant holding some other alternative than `type` names gives zero (or no texture) instead of
-    // reinterpreting it.
+    // A value of another kind than `type` reads as zero (or no texture), never as reinterpreted bytes.
     EffectProperty(PropType type, std::string name, const Value& value);
 
     PropType DataType = PropType::FLOAT;
