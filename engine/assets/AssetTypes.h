@@ -365,13 +365,7 @@ public:
     // Inline, as the keyword and pass switches below: effects set them on shared materials every frame, and
     // with the name a literal of the caller the comparisons need no library call.
     void SetTexture(std::string_view name, Handle<Texture> value) {
-        for (Entry& e : values_) {
-            if (e.name == name) {
-                e.value.texture = value;
-                return;
-            }
-        }
-        if (MaterialValue* v = AddEntry(name)) v->texture = value;
+        if (MaterialValue* v = Write(name)) v->texture = value;
     }
     float GetFloat(std::string_view name) const;
     int32_t GetInt(std::string_view name) const;
@@ -412,7 +406,11 @@ private:
         MaterialValue value;
     };
     // The entry of a declared property, made from the shader's default on first write; null when undeclared.
-    MaterialValue* Write(std::string_view name);
+    MaterialValue* Write(std::string_view name) {
+        for (Entry& e : values_)
+            if (e.name == name) return &e.value;
+        return AddEntry(name);
+    }
     // Write's second half: the entry made for a name not written yet.
     MaterialValue* AddEntry(std::string_view name);
     static bool Contains(const std::vector<std::string>& names, std::string_view name) {

@@ -117,12 +117,6 @@ bool Material::HasProperty(std::string_view name) const {
     return s && s->FindProperty(name);
 }
 
-MaterialValue* Material::Write(std::string_view name) {
-    for (Entry& e : values_)
-        if (e.name == name) return &e.value;
-    return AddEntry(name);
-}
-
 MaterialValue* Material::AddEntry(std::string_view name) {
     const Shader* s = shader.Get();
     const Shader::Property* declared = s ? s->FindProperty(name) : nullptr;
