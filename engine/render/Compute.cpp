@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "engine/common/Exceptions.h"
 #include "engine/common/NamedValues.h"
 #include "engine/core/World.h"
 
@@ -39,7 +40,7 @@ Globals& TheGlobals() {
 
 ComputeBuffer::ComputeBuffer(int32_t count, int32_t stride, ComputeBufferType type)
     : Object("ComputeBuffer"), count_(count), stride_(stride), type_(type) {
-    if (count < 1 || stride < 1) throw std::invalid_argument("ComputeBuffer: count and stride must be positive");
+    if (count < 1 || stride < 1) throw ArgumentException("ComputeBuffer: count and stride must be positive");
     bytes_.assign(static_cast<size_t>(count) * static_cast<size_t>(stride), 0);
     Object::Register(*this, ObjectOrigin::RunTime);
     ++buffersMade;
@@ -57,7 +58,7 @@ void ComputeBuffer::Release() {
 void ComputeBuffer::SetBytes(const void* data, size_t bytes, int32_t start) {
     const size_t stride = static_cast<size_t>(stride_);
     if (!valid_ || start < 0 || bytes % stride != 0 || static_cast<size_t>(start) * stride + bytes > bytes_.size())
-        throw std::out_of_range("ComputeBuffer::SetBytes: the data does not fit the buffer");
+        throw ArgumentOutOfRangeException("ComputeBuffer::SetBytes: the data does not fit the buffer");
     if (bytes) std::memcpy(bytes_.data() + static_cast<size_t>(start) * stride, data, bytes);
     ++uploads_;
 }
@@ -87,7 +88,7 @@ int32_t ComputeShader::FindKernel(std::string_view name) const {
 
 void ComputeShader::CheckKernel(int32_t kernel) const {
     if (kernel < 0 || kernel >= static_cast<int32_t>(kernels_.size()))
-        throw std::invalid_argument("ComputeShader \"" + name() + "\": no kernel " + std::to_string(kernel));
+        throw ArgumentException("ComputeShader \"" + name() + "\": no kernel " + std::to_string(kernel));
 }
 
 void ComputeShader::SetKernelBody(int32_t kernel, KernelBody body) {
@@ -157,7 +158,7 @@ std::optional<RenderTargetIdentifier> ComputeShader::GetTextureTarget(int32_t ke
 void ComputeShader::Dispatch(int32_t kernel, int32_t x, int32_t y, int32_t z) {
     CheckKernel(kernel);
     if (x < 1 || y < 1 || z < 1)
-        throw std::invalid_argument("ComputeShader \"" + name() + "\": thread-group counts must be at least 1");
+        throw ArgumentException("ComputeShader \"" + name() + "\": thread-group counts must be at least 1");
     ++dispatches_;
     last_ = {kernel, {x, y, z}};
     if (auto& body = bodies_[static_cast<size_t>(kernel)]) body(*this, {x, y, z});
@@ -176,7 +177,7 @@ ComputeBuffer* GpuGlobals::GetGlobalBuffer(int32_t nameId) {
 void GpuGlobals::SetGlobalConstantBuffer(int32_t nameId, const ComputeBuffer* buffer, int32_t offset, int32_t size) {
     if (buffer && (offset < 0 || size < 0 ||
                    static_cast<int64_t>(offset) + size > int64_t(buffer->count()) * int64_t(buffer->stride())))
-        throw std::out_of_range("GpuGlobals::SetGlobalConstantBuffer: the window is past the buffer");
+        throw ArgumentOutOfRangeException("GpuGlobals::SetGlobalConstantBuffer: the window is past the buffer");
     TheGlobals().constants[nameId] = {Handle<ComputeBuffer>(buffer), offset, size};
 }
 

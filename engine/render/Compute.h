@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +20,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/assets/AssetTypes.h"
+#include "engine/common/Exceptions.h"
 #include "engine/core/Object.h"
 #include "engine/render/RenderTypes.h"
 
@@ -54,7 +54,7 @@ public:
     template <typename T>
     T Get(int32_t index) const {
         if (sizeof(T) != static_cast<size_t>(stride_) || index < 0 || index >= count_)
-            throw std::out_of_range("ComputeBuffer::Get: index or type does not fit the buffer");
+            throw ArgumentOutOfRangeException("ComputeBuffer::Get: index or type does not fit the buffer");
         T value;
         std::memcpy(&value, bytes_.data() + static_cast<size_t>(index) * sizeof(T), sizeof(T));
         return value;

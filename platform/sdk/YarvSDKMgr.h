@@ -52,21 +52,8 @@ public:
     // The attribute names of the SDK protocol, as the manager's callers name them.
     using AttrName = Platform::AttName;
 
-    struct ErrorCode {
-        static constexpr int32_t FAILURE = -100;
-        static constexpr int32_t SUCCESS = 100;
-        static constexpr int32_t INIT_FAILURE = 101;
-        static constexpr int32_t LOGIN_CANCEL = 201;
-        static constexpr int32_t LOGIN_FAILURE = 202;
-        static constexpr int32_t LOGIN_OTHER = 203;
-        static constexpr int32_t SWITCH_FAILURE = 301;
-        static constexpr int32_t EXIT_COMFIRM = 401;
-        static constexpr int32_t EXIT_CANCEL = 402;
-        static constexpr int32_t PAY_FAILURE = 501;
-        static constexpr int32_t PAY_CANCEL = 502;
-        static constexpr int32_t PAY_PAYING = 503;
-        static constexpr int32_t PAY_NOCALLBACK = 504;
-        static constexpr int32_t PAY_OTHER = 505;
+    // The game side's result codes: the protocol's table, and the one code only the manager reports.
+    struct ErrorCode : Platform::ErrorCode {
         static constexpr int32_t VIP_FAILURE = 601;
     };
 

@@ -22,18 +22,11 @@ glm::mat4 FlipZ() {
     return m;
 }
 
-int32_t VolumeMaskOf(const engine::Camera* camera) {
-    const engine::SceneObject* object = camera ? camera->sceneObject() : nullptr;
-    const auto* data = object ? object->GetComponent<engine::CameraRenderSettings>() : nullptr;
-    return data ? data->volumeLayerMask : engine::CameraRenderSettings().volumeLayerMask;
-}
-
 }  // namespace
 
 EnvironmentCustomShadowParam* CustomShadowUtils::GetShadowParam(const engine::Camera* camera) {
     if (!YarvVolumeManager<EnvironmentVolume>::HasInstance()) return nullptr;
-    return YarvVolumeManager<EnvironmentVolume>::Instance().GetVolumeParameter<EnvironmentCustomShadowParam>(
-        camera, VolumeMaskOf(camera));
+    return YarvVolumeManager<EnvironmentVolume>::Instance().GetVolumeParameter<EnvironmentCustomShadowParam>(camera);
 }
 
 glm::mat4 CustomShadowUtils::WorldToLocalWithoutScaleMatrix(const engine::Transform& transform) {

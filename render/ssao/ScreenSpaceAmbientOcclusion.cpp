@@ -37,12 +37,6 @@ const Ids& ids() {
     return value;
 }
 
-int32_t VolumeMask(const engine::Camera* camera) {
-    const engine::SceneObject* object = camera ? camera->sceneObject() : nullptr;
-    const auto* data = object ? object->GetComponent<engine::CameraRenderSettings>() : nullptr;
-    return data ? data->volumeLayerMask : engine::CameraRenderSettings().volumeLayerMask;
-}
-
 constexpr const char* kNormalKeywords[] = {"_RECONSTRUCT_NORMAL_LOW", "_RECONSTRUCT_NORMAL_MEDIUM",
                                            "_RECONSTRUCT_NORMAL_HIGH"};
 
@@ -257,8 +251,7 @@ void CustomSSAOFeature::AddRenderPasses(engine::ScriptableRenderer& renderer, en
     }
     if (!m_SSAOPass) m_SSAOPass = std::make_unique<ScreenSpaceAmbientOcclusionPass>();
     const engine::Camera* camera = renderingData.cameraData.camera;
-    auto* settings = YarvVolumeManager<EnvironmentVolume>::Instance().GetVolumeParameter<EnvironmentSSAOParam>(
-        camera, VolumeMask(camera));
+    auto* settings = YarvVolumeManager<EnvironmentVolume>::Instance().GetVolumeParameter<EnvironmentSSAOParam>(camera);
     if (m_SSAOPass->Setup(settings, &renderer, m_Material.get())) renderer.EnqueuePass(m_SSAOPass.get());
 }
 

@@ -39,15 +39,8 @@ const Ids& ids() {
     return value;
 }
 
-int32_t VolumeMask(const engine::Camera* camera) {
-    const engine::SceneObject* object = camera ? camera->sceneObject() : nullptr;
-    const auto* data = object ? object->GetComponent<engine::CameraRenderSettings>() : nullptr;
-    return data ? data->volumeLayerMask : engine::CameraRenderSettings().volumeLayerMask;
-}
-
 EnvironmentSSPRParam* FetchParameter(const engine::Camera* camera) {
-    return YarvVolumeManager<LightSettingVolume>::Instance().GetVolumeParameter<EnvironmentSSPRParam>(
-        camera, VolumeMask(camera));
+    return YarvVolumeManager<LightSettingVolume>::Instance().GetVolumeParameter<EnvironmentSSPRParam>(camera);
 }
 
 int32_t CeilToEight(float value) { return static_cast<int32_t>(std::ceil(value * 0.125f)) * 8; }

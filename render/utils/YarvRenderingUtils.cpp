@@ -1,8 +1,7 @@
 #include "render/utils/YarvRenderingUtils.h"
 
-#include <stdexcept>
-
 #include "engine/assets/AssetTypes.h"
+#include "engine/common/Exceptions.h"
 #include "engine/render/SystemInfo.h"
 
 namespace YarvGame::Runtime::Rendering {
@@ -27,7 +26,7 @@ engine::RenderTextureDescriptor YarvRenderingUtils::CreateRTDescriptor(int32_t w
                                                                        bool hasAlpha, int32_t downSample,
                                                                        bool enableHDR) {
     if (downSample < 0 || downSample > 8)
-        throw std::out_of_range("The Down Sample Count Must Be More than -1 and Less than 9");
+        throw engine::ArgumentOutOfRangeException("The Down Sample Count Must Be More than -1 and Less than 9");
     engine::RenderTextureDescriptor d;
     d.width = width >> downSample;
     d.height = height >> downSample;

@@ -15,6 +15,7 @@
 #include "engine/core/Object.h"
 #include "engine/render/CameraRig.h"
 #include "engine/render/RenderTypes.h"
+#include "foundation/lighting/LightingModes.h"
 
 namespace YarvGame::Rendering {
 
@@ -137,18 +138,8 @@ public:
     void Blend(const EnvironmentParameter& other, float factor) override;
 };
 
-enum class EditorAmbientMode : int32_t { Skybox = 0, Gradient = 1, Color = 3 };
-// Stored volumes carry 1204 for the 1024 entry; it is applied as read.
-enum class EditorResolution : int32_t {
-    _16 = 16,
-    _32 = 32,
-    _64 = 64,
-    _128 = 128,
-    _256 = 256,
-    _512 = 512,
-    _1024 = 1204,
-    _2048 = 2048
-};
+using EditorAmbientMode = Lighting::AmbientMode;
+using EditorResolution = Lighting::ReflectionResolution;
 
 struct LightSetting {
     bool useSkyBoxMaterial = false;

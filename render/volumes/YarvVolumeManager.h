@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/SceneObject.h"
+#include "engine/render/CameraRig.h"
 #include "engine/ui/Camera.h"
 #include "host/frame/GameModule.h"
 #include "render/volumes/YarvVolume.h"
@@ -17,6 +18,14 @@ namespace YarvGame::Rendering {
 
 // Makes the per-camera hook that blends and applies the volumes (once).
 void EnsureVolumeRenderEvent();
+
+// The volume layers a camera sees: its render settings' mask, or the settings' default for a camera without them
+// (so a bare camera sees what a freshly added settings component would).
+inline int32_t VolumeLayerMaskOf(const engine::Camera* camera) {
+    const engine::SceneObject* object = camera ? camera->sceneObject() : nullptr;
+    const auto* data = object ? object->GetComponent<engine::CameraRenderSettings>() : nullptr;
+    return data ? data->volumeLayerMask : engine::CameraRenderSettings().volumeLayerMask;
+}
 
 template <class T>
 class YarvVolumeManager : public LuaFramework::GameModule {
@@ -68,6 +77,11 @@ public:
         }
         for (auto& g : blendDict_) BlendGroup(g.params);
         for (auto& g : blendDict_) g.params.clear();
+    }
+
+    template <class C>
+    C* GetVolumeParameter(const engine::Camera* camera) {
+        return GetVolumeParameter<C>(camera, VolumeLayerMaskOf(camera));
     }
 
     template <class C>

@@ -32,11 +32,8 @@ const Ids& ids() {
 }
 
 EnvironmentVolumetricLightingParam* ParameterFor(const engine::Camera* camera) {
-    const engine::SceneObject* object = camera ? camera->sceneObject() : nullptr;
-    const auto* data = object ? object->GetComponent<engine::CameraRenderSettings>() : nullptr;
-    const int32_t mask = data ? data->volumeLayerMask : engine::CameraRenderSettings().volumeLayerMask;
     return YarvVolumeManager<LightSettingVolume>::Instance().GetVolumeParameter<EnvironmentVolumetricLightingParam>(
-        camera, mask);
+        camera);
 }
 
 // The sun as the shafts need it: present, switched on and on an active object.

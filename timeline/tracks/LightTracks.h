@@ -19,6 +19,7 @@
 #include "engine/core/Object.h"
 #include "engine/render/CameraRig.h"
 #include "engine/render/RenderSettings.h"
+#include "foundation/lighting/LightingModes.h"
 #include "timeline/player/TargetSelect.h"
 #include "timeline/player/YarvBases.h"
 
@@ -136,18 +137,8 @@ public:
 
 // ---- the scene's light settings ----
 
-enum class YarvAmbientMode : int32_t { Skybox = 0, Gradient = 1, Color = 3 };
-// The names say 1024 where the value is 1204; stored timelines carry the value, so it goes on as it is.
-enum class Resoulution : int32_t {
-    _16 = 16,
-    _32 = 32,
-    _64 = 64,
-    _128 = 128,
-    _256 = 256,
-    _512 = 512,
-    _1024 = 1204,
-    _2048 = 2048,
-};
+using YarvAmbientMode = YarvGame::Lighting::AmbientMode;
+using Resoulution = YarvGame::Lighting::ReflectionResolution;
 
 class YarvLightSettingUnblendableData : public YarvDataBase {
 public:

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Lists the classes, functions and variables that the production libraries define in the global namespace.
 
-Usage: global_namespace.py <source root> <build folder>
+Usage: global_namespace.py <source root> <build folder> <production folder>...
 
 The production libraries are the archives libyarv_*.a (or, in a tree that links them shared, libyarv_*.so) that
-the build folder holds below the production folders.
+the build folder holds below the production folders. The build names those folders (its YARV_FOLDERS), so a new
+top folder is checked without anyone remembering to list it here.
 
 Reads the mangled names of every symbol an archive defines (nm), so it sees what the compiler made of the code
 rather than what a text scan guesses, and takes the outermost scope of each name. A name is global when that scope
@@ -20,8 +21,6 @@ import re
 import subprocess
 import sys
 
-PRODUCTION = ("app", "engine", "foundation", "host", "net", "assets", "scene", "timeline", "audio", "ui", "ui_widgets",
-              "render", "effects", "platform", "startup", "tools")
 THIRD_PARTY = {
     "std", "__gnu_cxx", "__cxxabiv1", "__pstl", "fmt", "nlohmann", "tsl", "simdjson", "google", "glm", "utf8",
     "spdlog", "absl", "testing", "Packet",  # Packet: the generated message classes (proto package)
@@ -31,9 +30,9 @@ STD_ABBREVIATIONS = ("St", "Sa", "Sb", "Ss", "Si", "So", "Sd")
 NAMESPACE_RE = re.compile(r"\bnamespace\s+([A-Za-z_]\w*(?:\s*::\s*[A-Za-z_]\w*)*)\s*\{")
 
 
-def declared_namespaces(root):
+def declared_namespaces(root, production):
     names = set()
-    for top in PRODUCTION:
+    for top in production:
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in files:
                 if not name.endswith((".h", ".hpp", ".cpp")):
@@ -128,12 +127,13 @@ def demangle(names):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) < 4:
         print(__doc__)
         return 2
-    namespaces = declared_namespaces(argv[1]) | THIRD_PARTY
+    production = argv[3:]
+    namespaces = declared_namespaces(argv[1], production) | THIRD_PARTY
     archives = []
-    for top in PRODUCTION:
+    for top in production:
         for folder, _, files in os.walk(os.path.join(argv[2], top)):
             archives += [os.path.join(folder, f) for f in files
                          if f.startswith("libyarv_") and f.endswith((".a", ".so"))]

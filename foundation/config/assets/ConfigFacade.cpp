@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 
@@ -16,19 +16,19 @@ namespace {
 int WholeNumber(const engine::FieldValue& value, const std::string& where) {
     const double* n = std::get_if<double>(&value);
     if (!n || std::floor(*n) != *n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
-        throw std::runtime_error(where + " must be a whole number");
+        throw engine::FormatException(where + " must be a whole number");
     return static_cast<int>(*n);
 }
 
 EnumPair PairOf(const engine::FieldValue& value, const std::string& where) {
     const auto* record = std::get_if<engine::FieldRecord>(&value);
-    if (!record) throw std::runtime_error(where + " must be a record");
+    if (!record) throw engine::FormatException(where + " must be a record");
     EnumPair pair;
     bool named = false, numbered = false;
     for (const auto& [key, field] : record->fields) {
         if (key == "Name") {
             const auto* text = std::get_if<std::string>(&field);
-            if (!text) throw std::runtime_error(where + "/Name must be a text");
+            if (!text) throw engine::FormatException(where + "/Name must be a text");
             pair.Name = *text;
             named = true;
         } else if (key == "Id") {
@@ -37,10 +37,10 @@ EnumPair PairOf(const engine::FieldValue& value, const std::string& where) {
         } else if (key == "Option") {
             pair.Option = WholeNumber(field, where + "/Option");
         } else {
-            throw std::runtime_error(where + ": a pair has no \"" + key + "\"");
+            throw engine::FormatException(where + ": a pair has no \"" + key + "\"");
         }
     }
-    if (!named || !numbered) throw std::runtime_error(where + ": a pair needs a \"Name\" and an \"Id\"");
+    if (!named || !numbered) throw engine::FormatException(where + ": a pair needs a \"Name\" and an \"Id\"");
     return pair;
 }
 
@@ -51,24 +51,25 @@ std::unique_ptr<engine::Object> ReadEnum(const std::string& name, const engine::
     for (const auto& [key, field] : fields.fields) {
         if (key == "EnumName") {
             const auto* text = std::get_if<std::string>(&field);
-            if (!text) throw std::runtime_error("EnumName must be a text");
+            if (!text) throw engine::FormatException("EnumName must be a text");
             table->EnumName = *text;
         } else if (key == "MaxId") {
             maxId = WholeNumber(field, "MaxId");
         } else if (key == "Pairs") {
             const auto* list = std::get_if<engine::FieldList>(&field);
-            if (!list) throw std::runtime_error("Pairs must be a list");
+            if (!list) throw engine::FormatException("Pairs must be a list");
             for (size_t i = 0; i < list->items.size(); ++i)
                 table->Pairs.push_back(PairOf(list->items[i], "Pairs[" + std::to_string(i) + "]"));
         } else {
-            throw std::runtime_error("a ConfigurableEnum has no \"" + key + "\"");
+            throw engine::FormatException("a ConfigurableEnum has no \"" + key + "\"");
         }
     }
     // Add goes on from MaxId: left below a stored id, it would hand that id out a second time.
     int highest = -1;
     for (const EnumPair& p : table->Pairs) highest = std::max(highest, p.Id);
     if (maxId && *maxId < highest)
-        throw std::runtime_error("MaxId " + std::to_string(*maxId) + " is below the id " + std::to_string(highest));
+        throw engine::FormatException("MaxId " + std::to_string(*maxId) + " is below the id " +
+                                      std::to_string(highest));
     table->MaxId = maxId.value_or(highest);
     return table;
 }

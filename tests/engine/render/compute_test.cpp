@@ -31,8 +31,8 @@ TEST_F(ComputeTest, KernelsAreFoundByNameAndDispatchesRunTheirBody) {
     cs.Dispatch(1, 4, 3, 1);
     EXPECT_EQ(ran, glm::ivec3(4, 3, 1));
     EXPECT_EQ(cs.dispatchCount(), 1);
-    EXPECT_THROW(cs.Dispatch(-1, 1, 1, 1), std::invalid_argument);
-    EXPECT_THROW(cs.Dispatch(1, 0, 1, 1), std::invalid_argument);
+    EXPECT_THROW(cs.Dispatch(-1, 1, 1, 1), engine::ArgumentException);
+    EXPECT_THROW(cs.Dispatch(1, 0, 1, 1), engine::ArgumentException);
     EXPECT_EQ(cs.dispatchCount(), 1);
 }
 
@@ -42,13 +42,13 @@ TEST_F(ComputeTest, BuffersTakeWholeElementsWithinTheirSizeAndUnbindWhenReleased
     buffer.SetBytes(words, sizeof(words), 2);
     EXPECT_EQ(buffer.Get<uint64_t>(2), (uint64_t(2) << 32) | 1u);
     EXPECT_EQ(buffer.Get<uint64_t>(0), 0u);
-    EXPECT_THROW(buffer.SetBytes(words, sizeof(words), 3), std::out_of_range);  // past the end
-    EXPECT_THROW(buffer.SetBytes(words, 4, 0), std::out_of_range);              // half an element
-    EXPECT_THROW(buffer.Get<uint32_t>(0), std::out_of_range);                   // not the stride
+    EXPECT_THROW(buffer.SetBytes(words, sizeof(words), 3), engine::ArgumentOutOfRangeException);  // past the end
+    EXPECT_THROW(buffer.SetBytes(words, 4, 0), engine::ArgumentOutOfRangeException);              // half an element
+    EXPECT_THROW(buffer.Get<uint32_t>(0), engine::ArgumentOutOfRangeException);                   // not the stride
 
     const int32_t id = engine::ShaderIds::PropertyToID("_TestBuffer");
     engine::GpuGlobals::SetGlobalBuffer(id, &buffer);
-    EXPECT_THROW(engine::GpuGlobals::SetGlobalConstantBuffer(id, &buffer, 16, 17), std::out_of_range);
+    EXPECT_THROW(engine::GpuGlobals::SetGlobalConstantBuffer(id, &buffer, 16, 17), engine::ArgumentOutOfRangeException);
     engine::GpuGlobals::SetGlobalConstantBuffer(id, &buffer, 16, 16);
     engine::ComputeShader cs("cs", {"CSMain"});
     cs.SetBuffer(0, "_Buffer", &buffer);
@@ -58,7 +58,7 @@ TEST_F(ComputeTest, BuffersTakeWholeElementsWithinTheirSizeAndUnbindWhenReleased
     EXPECT_EQ(engine::GpuGlobals::GetGlobalBuffer(id), nullptr);
     EXPECT_FALSE(engine::GpuGlobals::GetGlobalConstantBuffer(id).has_value());
     EXPECT_EQ(cs.GetBuffer(0, "_Buffer"), nullptr);
-    EXPECT_THROW(buffer.SetBytes(words, 8, 0), std::out_of_range);
+    EXPECT_THROW(buffer.SetBytes(words, 8, 0), engine::ArgumentOutOfRangeException);
 }
 
 TEST_F(ComputeTest, ACommandListAppliesComputeAndGlobalCommandsInOrder) {

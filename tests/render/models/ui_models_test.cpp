@@ -2,10 +2,10 @@
 // resolution changes, and what releasing (or only destroying) the component leaves behind.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
 #include "assets/resource/LocalResources.h"
+#include "engine/common/Exceptions.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
@@ -91,7 +91,7 @@ TEST_F(UIModelsTest, ColourFormatFollowsHdrAlphaAndDeviceSupport) {
         try {
             YarvRenderingUtils::CreateRTDescriptor(64, 64, false, true, bad, false);
             ADD_FAILURE() << bad;
-        } catch (const std::out_of_range& e) {
+        } catch (const engine::ArgumentOutOfRangeException& e) {
             EXPECT_STREQ(e.what(), "The Down Sample Count Must Be More than -1 and Less than 9");
         }
     }
@@ -153,7 +153,7 @@ TEST_F(UIModelsTest, ASecondInitOfATagWarnsAndKeepsOneTexture) {
 
     // A bad down-sample leaves the held texture in place.
     model->downSample = 9;
-    EXPECT_THROW(model->InitCamera("Pet", 64, 64, false), std::out_of_range);
+    EXPECT_THROW(model->InitCamera("Pet", 64, 64, false), engine::ArgumentOutOfRangeException);
     EXPECT_EQ(Held("Pet")->width, 128);
 
     // A change for a tag nobody holds leaves the texture with its caller.

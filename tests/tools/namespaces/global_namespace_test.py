@@ -5,7 +5,7 @@ import subprocess
 import sys
 
 check, source_root, build_root = sys.argv[1:4]
-run = subprocess.run([sys.executable, check, source_root, build_root], capture_output=True, text=True)
+run = subprocess.run([sys.executable, check, source_root, build_root, "engine"], capture_output=True, text=True)
 listed = {line.split("global namespace: ", 1)[1].split("  [", 1)[0] for line in run.stdout.splitlines()}
 expected = {"GlobalClass::Value() const", "GlobalClass::counter", "GlobalFunction(int)", "globalVariable"}
 ok = run.returncode == 1 and listed == expected
