@@ -112,47 +112,23 @@ engine::Routine HttpDownloader::Download(std::string file, float timeout) {
     }
 }
 
-HttpDownloaderUpdate::HttpDownloaderUpdate(const std::vector<std::string>& urls) : HttpDownloader(urls) {}
+namespace {
+
+// Logs its start on each base URL; an HTTP or network error goes straight to the next base URL, and a spent
+// retry table starts over, so the object can be given the next download at once.
+constexpr DownloadWording kUpdateWording{
+    .startLine = "[HttpDownloaderUpdate]开始下载", .stallPrefix = "[HttpDownloaderUpdate]", .resetSpentAttempts = true};
+
+}  // namespace
+
+HttpDownloaderUpdate::HttpDownloaderUpdate(const std::vector<std::string>& urls)
+    : HttpDownloader(urls), driver_(retry, {error, isDone, progress, isTimeOut}, kUpdateWording, *this) {}
 
 HttpDownloaderUpdate::~HttpDownloaderUpdate() { ReleaseRequest(); }
 
 void HttpDownloaderUpdate::Download(const std::string& file, bool useTimeStamp, float timeout) {
-    if (retry.urls.empty()) throw engine::InvalidOperationException("Queue empty.");
     ReleaseRequest();
-    retry.timeOut = timeout;
-    retry.urlIndex = 0;
-    downloadFile = DownloadFile(file, useTimeStamp);
-    started_ = true;
-    TryDownload();
-}
-
-void HttpDownloaderUpdate::TryDownload() {
-    error.clear();
-    retry.BeginUrl();
-    isTimeOut = false;
-    progress = 0;
-    downloadFileUrl = downloadFile.GetFullUrl(retry.urls.front());
-    Log::Info("[HttpDownloaderUpdate]开始下载" + downloadFileUrl);
-    StartTryNewDownload();
-}
-
-bool HttpDownloaderUpdate::StartTryNewDownload() {
-    isDone = false;
-    uint64_t pause = 0;
-    if (!retry.NextAttempt(pause)) {
-        retry.trydownloadTimes = 0;
-        return false;
-    }
-    nowState = DownloaderState::Wait;
-    isTimeOut = false;
-    progress = 0;
-    return true;
-}
-
-bool HttpDownloaderUpdate::DownloadByNextUrl() {
-    if (!retry.NextUrl()) return false;
-    TryDownload();
-    return true;
+    driver_.Download(file, useTimeStamp, timeout);
 }
 
 void HttpDownloaderUpdate::ReleaseRequest() {
@@ -164,64 +140,39 @@ void HttpDownloaderUpdate::ReleaseRequest() {
     operation.reset();
 }
 
-bool HttpDownloaderUpdate::Update() {
-    if (!started_) {
-        error = kNotStarted;
-        return true;
-    }
-    switch (nowState) {
-        case DownloaderState::Cancel: error = "Download Cancel"; return true;
-        case DownloaderState::Wait: {
-            if (retry.Waiting()) return false;
-            uwr = engine::WebRequest::Get(downloadFileUrl);
-            if (maxBytes_) uwr->SetDownloadHandler(std::make_shared<BoundedBuffer>(maxBytes_));
-            operation = uwr->SendWebRequest();
-            nowState = DownloaderState::Download;
-            retry.downloadTimeOut = 0;
-            return false;
-        }
-        case DownloaderState::Download: {
-            isDone = false;
-            if (retry.Stalled(operation ? operation->progress() : 0.f, progress)) {
-                isTimeOut = true;
-                Log::Warning(fmt::format("[HttpDownloaderUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
-                                         downloadFileUrl, retry.trydownloadTimes, retry.timeOut));
-                ReleaseRequest();
-                const bool result = !StartTryNewDownload() && !DownloadByNextUrl();
-                if (result) error = "HttpDownloader timeout";
-                isDone = result;
-                return result;
-            }
-            isDone = operation && operation->isDone();
-            if (!isDone) return false;
-            const auto* bounded = dynamic_cast<const BoundedBuffer*>(uwr->downloadHandler());
-            if (bounded && bounded->overflowed()) {
-                error = fmt::format("the body is larger than {} bytes", maxBytes_);
-                ReleaseRequest();
-                return !DownloadByNextUrl();
-            }
-            if (!uwr->hasError()) {
-                if (auto* buffer = dynamic_cast<engine::DownloadHandlerBuffer*>(uwr->downloadHandler()))
-                    bytes = buffer->TakeData();
-                else
-                    bytes.clear();
-                responseCode = uwr->responseCode();
-                isDone = true;
-                ReleaseRequest();
-                return true;
-            }
-            error = uwr->error();
-            ReleaseRequest();
-            return !DownloadByNextUrl();
-        }
-    }
+bool HttpDownloaderUpdate::StartAttempt(const std::string& url) {
+    uwr = engine::WebRequest::Get(url);
+    if (maxBytes_) uwr->SetDownloadHandler(std::make_shared<BoundedBuffer>(maxBytes_));
+    operation = uwr->SendWebRequest();
     return true;
+}
+
+float HttpDownloaderUpdate::AttemptProgress() const { return operation ? operation->progress() : 0.f; }
+
+bool HttpDownloaderUpdate::AttemptDone() const { return operation && operation->isDone(); }
+
+std::optional<std::string> HttpDownloaderUpdate::FinishAttempt() {
+    std::optional<std::string> failure;
+    const auto* bounded = dynamic_cast<const BoundedBuffer*>(uwr->downloadHandler());
+    if (bounded && bounded->overflowed()) {
+        failure = fmt::format("the body is larger than {} bytes", maxBytes_);
+    } else if (uwr->hasError()) {
+        failure = uwr->error();
+    } else {
+        if (auto* buffer = dynamic_cast<engine::DownloadHandlerBuffer*>(uwr->downloadHandler()))
+            bytes = buffer->TakeData();
+        else
+            bytes.clear();
+        responseCode = uwr->responseCode();
+    }
+    ReleaseRequest();
+    return failure;
 }
 
 void HttpDownloaderUpdate::Stop() {
     if (uwr && !uwr->isDone()) {
         ReleaseRequest();
-        nowState = DownloaderState::Cancel;
+        driver_.Cancel();
     }
 }
 

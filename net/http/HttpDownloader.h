@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/routine/Routine.h"
+#include "net/http/DownloadDriver.h"
 #include "net/http/DownloadFile.h"
 
 namespace engine {
@@ -49,7 +50,7 @@ protected:
     bool isTimeOut = false;
 };
 
-class HttpDownloaderUpdate : public HttpDownloader {
+class HttpDownloaderUpdate : public HttpDownloader, private DownloadTransfer {
 public:
     explicit HttpDownloaderUpdate(const std::vector<std::string>& urls);
     ~HttpDownloaderUpdate() override;
@@ -58,7 +59,7 @@ public:
     // engine::InvalidOperationException when there is no base URL.
     void Download(const std::string& file, bool useTimeStamp, float timeout);
     // One frame; true once the download has finished, failed for good or been cancelled.
-    bool Update();
+    bool Update() { return driver_.Update(); }
     // Cancels the attempt in flight; the next Update returns true with "Download Cancel". Does nothing
     // between attempts or after the end.
     void Stop();
@@ -66,22 +67,21 @@ public:
     // and is never held whole; 0, the default, for no limit.
     void SetMaxBytes(size_t limit) { maxBytes_ = limit; }
 
-    DownloaderState state() const { return nowState; }
-    const std::string& currentUrl() const { return downloadFileUrl; }
+    DownloaderState state() const { return driver_.state(); }
+    const std::string& currentUrl() const { return driver_.url(); }
 
 private:
-    void TryDownload();
-    bool StartTryNewDownload();
-    bool DownloadByNextUrl();
+    bool StartAttempt(const std::string& url) override;
+    float AttemptProgress() const override;
+    bool AttemptDone() const override;
+    std::optional<std::string> FinishAttempt() override;
+    void AbandonAttempt() override { ReleaseRequest(); }
     void ReleaseRequest();
 
-    DownloadFile downloadFile;
-    std::string downloadFileUrl;
     std::shared_ptr<engine::WebRequest> uwr;
     std::shared_ptr<engine::WebRequestAsyncOperation> operation;
-    DownloaderState nowState = DownloaderState::Wait;
-    bool started_ = false;
     size_t maxBytes_ = 0;
+    DownloadDriver driver_;
 };
 
 }  // namespace YarvGame::Network

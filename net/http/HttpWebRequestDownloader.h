@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/http/DownloadDriver.h"
 #include "net/http/DownloadFile.h"
 
 namespace engine {
@@ -135,7 +136,7 @@ public:
     static Dict& downloadDict();
 };
 
-class HttpWebRequestDownloaderUpdate {
+class HttpWebRequestDownloaderUpdate : private DownloadTransfer {
 public:
     static constexpr int32_t maxWaitNum = 30;
 
@@ -151,7 +152,7 @@ public:
     // engine::InvalidOperationException when there is no base URL.
     void Download(const std::string& file, bool useTimeStamp, const std::string& saveFilePath, float timeout);
     // One frame; true when the file is complete, the download failed for good, or it was cancelled.
-    bool Update();
+    bool Update() { return driver_.Update(); }
     bool CheckIsExistTryDownloadTimes() const { return retry.HasAttemptsLeft(); }
     float GetDownloadProgress() const;
     std::string GetMD5() const;
@@ -164,21 +165,24 @@ public:
     float progress = 0;
     std::string downloadMD5;
 
-    DownloaderState state() const { return nowState; }
+    DownloaderState state() const { return driver_.state(); }
     const std::shared_ptr<HttpWebRequestDownloader>& currentDownloader() const { return downloader; }
     std::vector<std::string> Urls() const { return {retry.urls.begin(), retry.urls.end()}; }
 
 private:
-    void TryDownload();
-    bool StartTryNewDownload();
-    bool DownloadByNextUrl();
+    bool StartAttempt(const std::string& url) override;
+    float AttemptProgress() const override { return GetDownloadProgress(); }
+    bool AttemptDone() const override { return downloader && downloader->IsDone(); }
+    std::optional<std::string> FinishAttempt() override;
+    void AbandonAttempt() override {
+        if (downloader) downloader->Stop();
+    }
+    void OnStall() override { RunDownloadExceptionCallback(); }
+    void OnScheduleAttempt() override { waitNumByThread = 0; }
 
-    DownloadFile downloadFile;
-    std::string downloadFileUrl;
     std::shared_ptr<HttpWebRequestDownloader> downloader;
     std::function<void()> downloadExceptionCallback;
     std::function<void(int64_t)> downloadStartCallback;
-    DownloaderState nowState = DownloaderState::Wait;
     std::string saveFilePath;
     DownloadRetry retry;
     bool isTimeOut = false;
@@ -187,7 +191,7 @@ private:
     int64_t cacheFileSize = 0;
     std::string downloadFileName;
     int32_t waitNumByThread = 0;
-    bool started_ = false;
+    DownloadDriver driver_;
 };
 
 }  // namespace YarvGame::Network

@@ -1,5 +1,3 @@
-#include <fmt/format.h>
-
 #include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "net/http/HttpWebRequestDownloader.h"
@@ -8,9 +6,24 @@ namespace YarvGame::Network {
 
 using engine::Log;
 
+namespace {
+
+// Its start line carries the file driver's prefix, the words it was written with; the pause before every retry
+// is logged, and a spent retry table stays spent, which the bundle download reads as a failed bundle.
+constexpr DownloadWording kThreadedWording{.startLine = "[HttpDownloaderFileUpdate]开始下载",
+                                           .stallPrefix = "[HttpWebRequestDownloaderUpdate]",
+                                           .retryLine = DownloadWording::RetryLine::AfterFirst,
+                                           .clearErrorPerAttempt = true};
+
+}  // namespace
+
 HttpWebRequestDownloaderUpdate::HttpWebRequestDownloaderUpdate(const std::vector<std::string>& urlList,
                                                                bool existCacheFile, int64_t cacheSize, int32_t speed)
-    : retry(urlList), downloadSpeed(speed), isExistCacheFile(existCacheFile), cacheFileSize(cacheSize) {}
+    : retry(urlList),
+      downloadSpeed(speed),
+      isExistCacheFile(existCacheFile),
+      cacheFileSize(cacheSize),
+      driver_(retry, {error, isDone, progress, isTimeOut}, kThreadedWording, *this) {}
 
 HttpWebRequestDownloaderUpdate::~HttpWebRequestDownloaderUpdate() {
     // A driver that goes away takes its transfer with it; the temporary file stays for a resume.
@@ -26,45 +39,9 @@ void HttpWebRequestDownloaderUpdate::RegisterDownloadExceptionCallback(std::func
 void HttpWebRequestDownloaderUpdate::Download(const std::string& file, bool useTimeStamp, const std::string& path,
                                               float timeout) {
     if (retry.urls.empty()) throw engine::InvalidOperationException("Queue empty.");
-    retry.timeOut = timeout;
-    retry.urlIndex = 0;
     saveFilePath = path;
     downloadFileName = file;
-    downloadFile = DownloadFile(file, useTimeStamp);
-    started_ = true;
-    TryDownload();
-}
-
-void HttpWebRequestDownloaderUpdate::TryDownload() {
-    error.clear();
-    retry.BeginUrl();
-    isTimeOut = false;
-    progress = 0;
-    downloadFileUrl = downloadFile.GetFullUrl(retry.urls.front());
-    Log::Info("[HttpDownloaderFileUpdate]开始下载" + downloadFileUrl);
-    StartTryNewDownload();
-}
-
-bool HttpWebRequestDownloaderUpdate::StartTryNewDownload() {
-    isDone = false;
-    waitNumByThread = 0;
-    if (!retry.HasAttemptsLeft()) return false;
-    error.clear();
-    progress = 0;
-    const int32_t attempt = retry.trydownloadTimes;
-    uint64_t pause = 0;
-    retry.NextAttempt(pause);
-    if (attempt > 0)
-        Log::Warning(fmt::format("开始重试:trydownloadTimes={0},waitTimeout={1},{2}", attempt, pause, downloadFileUrl));
-    nowState = DownloaderState::Wait;
-    isTimeOut = false;
-    return true;
-}
-
-bool HttpWebRequestDownloaderUpdate::DownloadByNextUrl() {
-    if (!retry.NextUrl()) return false;
-    TryDownload();
-    return true;
+    driver_.Download(file, useTimeStamp, timeout);
 }
 
 float HttpWebRequestDownloaderUpdate::GetDownloadProgress() const { return downloader ? downloader->progress() : 0.f; }
@@ -79,62 +56,36 @@ void HttpWebRequestDownloaderUpdate::RunDownloadExceptionCallback() {
     if (downloadExceptionCallback) downloadExceptionCallback();
 }
 
-bool HttpWebRequestDownloaderUpdate::Update() {
-    if (!started_) {
-        error = kNotStarted;
-        return true;
+bool HttpWebRequestDownloaderUpdate::StartAttempt(const std::string& url) {
+    // Two threads must never write one temporary file: an earlier attempt's thread gets up to 30 one-second
+    // waits to let go of it before it is disposed of by force.
+    if (waitNumByThread < maxWaitNum && MultiThreadDownloadMgr::IsExistDownload(downloadFileName)) {
+        retry.waitTimeout += 1000;
+        ++waitNumByThread;
+        Log::Warning("[HttpWebRequestDownloaderUpdate]:" + url + ",由于下载线程还未结束，需要等待...");
+        return false;
     }
-    switch (nowState) {
-        case DownloaderState::Cancel: error = "Download Cancel"; return true;
-        case DownloaderState::Wait: {
-            if (retry.Waiting()) return false;
-            if (waitNumByThread < maxWaitNum && MultiThreadDownloadMgr::IsExistDownload(downloadFileName)) {
-                retry.waitTimeout += 1000;
-                ++waitNumByThread;
-                Log::Warning("[HttpWebRequestDownloaderUpdate]:" + downloadFileUrl +
-                             ",由于下载线程还未结束，需要等待...");
-                return false;
-            }
-            MultiThreadDownloadMgr::ForceDispose(downloadFileName);
-            MultiThreadDownloadMgr::Remove(downloadFileName);
-            downloader = std::make_shared<HttpWebRequestDownloader>(saveFilePath, downloadFileUrl, downloadSpeed);
-            downloader->UseRegistryKey(downloadFileName);
-            int64_t size = 0;
-            bool transfer = downloader->CheckBreakpointResume(isExistCacheFile, cacheFileSize, size);
-            if (size != 0) RunDownloadOnStartCallback(size);
-            if (transfer) downloader->TryDownload();
-            retry.downloadTimeOut = 0;
-            nowState = DownloaderState::Download;
-            isTimeOut = false;
-            return false;
-        }
-        case DownloaderState::Download: {
-            isDone = false;
-            if (retry.Stalled(GetDownloadProgress(), progress)) {
-                isTimeOut = true;
-                RunDownloadExceptionCallback();
-                Log::Warning(
-                    fmt::format("[HttpWebRequestDownloaderUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
-                                downloadFileUrl, retry.trydownloadTimes, retry.timeOut));
-                const bool result = !StartTryNewDownload() && !DownloadByNextUrl();
-                if (result) error = "HttpDownloader timeout";
-                isDone = result;
-                if (downloader) downloader->Stop();
-                return result;
-            }
-            isDone = downloader && downloader->IsDone();
-            if (!isDone) return false;
-            downloadMD5 = downloader->md5();
-            downloader->Stop();
-            return true;
-        }
-    }
+    MultiThreadDownloadMgr::ForceDispose(downloadFileName);
+    MultiThreadDownloadMgr::Remove(downloadFileName);
+    downloader = std::make_shared<HttpWebRequestDownloader>(saveFilePath, url, downloadSpeed);
+    downloader->UseRegistryKey(downloadFileName);
+    int64_t size = 0;
+    const bool transfer = downloader->CheckBreakpointResume(isExistCacheFile, cacheFileSize, size);
+    if (size != 0) RunDownloadOnStartCallback(size);
+    if (transfer) downloader->TryDownload();
     return true;
+}
+
+std::optional<std::string> HttpWebRequestDownloaderUpdate::FinishAttempt() {
+    // A failed transfer stops making progress and ends as a stall: a done downloader has its file.
+    downloadMD5 = downloader->md5();
+    downloader->Stop();
+    return std::nullopt;
 }
 
 void HttpWebRequestDownloaderUpdate::Stop() {
     if (downloader && !downloader->IsDone()) {
-        nowState = DownloaderState::Cancel;
+        driver_.Cancel();
         downloader->Stop();
         RunDownloadExceptionCallback();
     }

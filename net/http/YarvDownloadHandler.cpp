@@ -9,8 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fmt/format.h>
-
 #include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
 #include "engine/log/Log.h"
@@ -118,7 +116,19 @@ std::string YarvDownloadHandler::GenerateMD5() {
 
 // ---------------------------------------------------------------- HttpDownloaderFileUpdate
 
-HttpDownloaderFileUpdate::HttpDownloaderFileUpdate(const std::vector<std::string>& urlList) : retry(urlList) {}
+namespace {
+
+// Nothing is logged when a base URL is taken up but every attempt's pause is, the first included; an HTTP or
+// network error is retried on the same base URL like a stall.
+constexpr DownloadWording kFileWording{.stallPrefix = "[HttpDownloaderFileUpdate]",
+                                       .retryLine = DownloadWording::RetryLine::Every,
+                                       .clearErrorPerAttempt = true,
+                                       .retryErrorsOnSameUrl = true};
+
+}  // namespace
+
+HttpDownloaderFileUpdate::HttpDownloaderFileUpdate(const std::vector<std::string>& urlList)
+    : retry(urlList), driver_(retry, {error, isDone, progress, isTimeOut}, kFileWording, *this) {}
 
 HttpDownloaderFileUpdate::~HttpDownloaderFileUpdate() {
     if (uwr) {
@@ -132,40 +142,27 @@ void HttpDownloaderFileUpdate::Download(const std::string& file, bool useTimeSta
                                         float timeout) {
     if (retry.urls.empty()) throw engine::InvalidOperationException("Queue empty.");
     saveFilePath = path;
-    retry.timeOut = timeout;
-    retry.urlIndex = 0;
-    downloadFile = DownloadFile(file, useTimeStamp);
-    started_ = true;
-    TryDownload();
+    driver_.Download(file, useTimeStamp, timeout);
 }
 
-void HttpDownloaderFileUpdate::TryDownload() {
-    error.clear();
-    retry.BeginUrl();
-    isTimeOut = false;
-    progress = 0;
-    downloadFileUrl = downloadFile.GetFullUrl(retry.urls.front());
-    StartTryNewDownload();
-}
-
-bool HttpDownloaderFileUpdate::StartTryNewDownload() {
-    isDone = false;
-    if (!retry.HasAttemptsLeft()) return false;
-    error.clear();
-    progress = 0;
-    isTimeOut = false;
-    const int32_t attempt = retry.trydownloadTimes;
-    uint64_t pause = 0;
-    retry.NextAttempt(pause);
-    Log::Warning(fmt::format("开始重试:trydownloadTimes={0},waitTimeout={1},{2}", attempt, pause, downloadFileUrl));
-    nowState = DownloaderState::Wait;
+bool HttpDownloaderFileUpdate::StartAttempt(const std::string& url) {
+    uwr = engine::WebRequest::Get(url);
+    // A new handler empties the temporary file: there is no resume.
+    uwr->SetDownloadHandler(std::make_shared<YarvDownloadHandler>(saveFilePath));
+    operation = uwr->SendWebRequest();
     return true;
 }
 
-bool HttpDownloaderFileUpdate::DownloadByNextUrl() {
-    if (!retry.NextUrl()) return false;
-    TryDownload();
-    return true;
+std::optional<std::string> HttpDownloaderFileUpdate::FinishAttempt() {
+    std::optional<std::string> failure;
+    if (uwr->hasError()) {
+        failure = uwr->error();
+        Log::Error("HttpDownloader error: " + *failure);
+    } else {
+        responseCode = uwr->responseCode();
+    }
+    EndAttempt();
+    return failure;
 }
 
 YarvDownloadHandler* HttpDownloaderFileUpdate::handler() const {
@@ -197,55 +194,6 @@ void HttpDownloaderFileUpdate::EndAttempt() {
     operation.reset();
 }
 
-bool HttpDownloaderFileUpdate::Update() {
-    if (!started_) {
-        error = kNotStarted;
-        return true;
-    }
-    switch (nowState) {
-        case DownloaderState::Cancel: error = "Download Cancel"; return true;
-        case DownloaderState::Wait: {
-            if (retry.Waiting()) return false;
-            uwr = engine::WebRequest::Get(downloadFileUrl);
-            uwr->SetDownloadHandler(std::make_shared<YarvDownloadHandler>(saveFilePath));
-            operation = uwr->SendWebRequest();
-            nowState = DownloaderState::Download;
-            retry.downloadTimeOut = 0;
-            return false;
-        }
-        case DownloaderState::Download: {
-            isDone = false;
-            bool result;
-            if (retry.Stalled(GetDownloadProgress(), progress)) {
-                isTimeOut = true;
-                Log::Warning(
-                    fmt::format("[HttpDownloaderFileUpdate]{},error:HttpDownloader timeout,retry:{},TimeOut:{}",
-                                downloadFileUrl, retry.trydownloadTimes, retry.timeOut));
-                EndAttempt();
-                result = !StartTryNewDownload() && !DownloadByNextUrl();
-                if (result) error = "HttpDownloader timeout";
-                isDone = result;
-                return result;
-            }
-            if (!operation || !operation->isDone()) return false;
-            if (!uwr->hasError()) {
-                responseCode = uwr->responseCode();
-                result = true;
-                isDone = result;
-                EndAttempt();
-                return result;
-            }
-            error = uwr->error();
-            Log::Error("HttpDownloader error: " + error);
-            EndAttempt();
-            result = !StartTryNewDownload() && !DownloadByNextUrl();
-            isDone = result;
-            return result;
-        }
-    }
-    return true;
-}
-
 void HttpDownloaderFileUpdate::Stop() {
     if (uwr && !uwr->isDone()) {
         uwr->Abort();
@@ -253,7 +201,7 @@ void HttpDownloaderFileUpdate::Stop() {
         ReleaseDownloadHandler();
         uwr.reset();
         operation.reset();
-        nowState = DownloaderState::Cancel;
+        driver_.Cancel();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/web/WebRequest.h"
+#include "net/http/DownloadDriver.h"
 #include "net/http/DownloadFile.h"
 
 namespace YarvGame::Network {
@@ -53,7 +54,7 @@ private:
     bool m_IsDone = false;
 };
 
-class HttpDownloaderFileUpdate {
+class HttpDownloaderFileUpdate : private DownloadTransfer {
 public:
     explicit HttpDownloaderFileUpdate(const std::vector<std::string>& urls);
     ~HttpDownloaderFileUpdate();
@@ -64,7 +65,7 @@ public:
     void Download(const std::string& file, bool useTimeStamp, const std::string& saveFilePath, float timeout);
     // One frame; true when finished, failed for good or cancelled. An empty `error` then means the file
     // is at the save path and downloadMD5 is its MD5.
-    bool Update();
+    bool Update() { return driver_.Update(); }
     void Stop();
     bool CheckIsExistTryDownloadTimes() const { return retry.HasAttemptsLeft(); }
     float GetDownloadProgress() const;
@@ -77,24 +78,23 @@ public:
     int64_t responseCode = 0;
     std::string downloadMD5;
 
-    DownloaderState state() const { return nowState; }
+    DownloaderState state() const { return driver_.state(); }
 
 private:
-    void TryDownload();
-    bool StartTryNewDownload();
-    bool DownloadByNextUrl();
+    bool StartAttempt(const std::string& url) override;
+    float AttemptProgress() const override { return GetDownloadProgress(); }
+    bool AttemptDone() const override { return operation && operation->isDone(); }
+    std::optional<std::string> FinishAttempt() override;
+    void AbandonAttempt() override { EndAttempt(); }
     YarvDownloadHandler* handler() const;
     void EndAttempt();
 
-    DownloadFile downloadFile;
-    std::string downloadFileUrl;
     std::shared_ptr<engine::WebRequest> uwr;
     std::shared_ptr<engine::WebRequestAsyncOperation> operation;
-    DownloaderState nowState = DownloaderState::Wait;
     std::string saveFilePath;
     DownloadRetry retry;
     bool isTimeOut = false;
-    bool started_ = false;
+    DownloadDriver driver_;
 };
 
 }  // namespace YarvGame::Network
