@@ -6,6 +6,7 @@
 #include "assets/resource/ResourceModule.h"
 #include "assets/resource/YarvPrefabPool.h"
 #include "engine/core/Transform.h"
+#include "engine/log/Log.h"
 #include "engine/ui/RectTransform.h"
 #include "host/components/NativeExtensions.h"
 
@@ -103,10 +104,22 @@ PoolCtrl* SpawnItem(const ListPool& pool) {
     return ctrl;
 }
 
-void CallListLua(const engine::LuaFunction& fn, const engine::LuaTable& self, std::vector<engine::LuaValue> args) {
+void CallListLua(const engine::LuaFunction& fn, const engine::LuaTable& self,
+                 std::initializer_list<engine::LuaValue> args) {
     if (!fn) return;
-    if (self) args.insert(args.begin(), engine::LuaValue(engine::LuaRef(self)));
-    fn.CallLogged(args);
+    // One list of arguments per call in progress: the lists' callbacks run on the main thread, nested when
+    // a callback makes another list update.
+    static std::vector<std::vector<engine::LuaValue>> spare;
+    std::vector<engine::LuaValue> call;
+    if (!spare.empty()) {
+        call = std::move(spare.back());
+        spare.pop_back();
+    }
+    if (self) call.emplace_back(engine::LuaRef(self));
+    call.insert(call.end(), args.begin(), args.end());
+    fn.CallLogged(call);
+    call.clear();
+    spare.push_back(std::move(call));
 }
 
 ListGuard::Scope::~Scope() {
@@ -118,11 +131,14 @@ ListGuard::Scope::~Scope() {
     }
 }
 
-void ListGuard::Run(std::function<void()> change) {
-    if (depth_ > 0)
-        pending_.push_back(std::move(change));
-    else
-        change();
+void ListGuard::Run(std::function<void()> change, const engine::Object* list) {
+    if (depth_ == 0) return change();
+    if (!deferralLogged_) {
+        deferralLogged_ = true;
+        engine::Log::Warning("[" + listType_ + "]" + (list ? list->name() : std::string()) +
+                             ": a change made during the item update waits until the update is over");
+    }
+    pending_.push_back(std::move(change));
 }
 
 }  // namespace YarvGame::UI

@@ -160,8 +160,8 @@ private:
     float Space() const { return arrangement == Arrangement::Vertical ? cellHeightSpace : cellWidthSpace; }
     int32_t PerLine() const { return maxPerLine < 1 ? 1 : maxPerLine; }
     float ScrollBarValue() const;
-    void CallLua(const engine::LuaFunction& fn, std::vector<engine::LuaValue> args) const {
-        CallListLua(fn, mSelf, std::move(args));
+    void CallLua(const engine::LuaFunction& fn, std::initializer_list<engine::LuaValue> args) const {
+        CallListLua(fn, mSelf, args);
     }
 
     ListPool m_kItemPool;
