@@ -104,22 +104,31 @@ PoolCtrl* SpawnItem(const ListPool& pool) {
     return ctrl;
 }
 
-void CallListLua(const engine::LuaFunction& fn, const engine::LuaTable& self,
-                 std::initializer_list<engine::LuaValue> args) {
-    if (!fn) return;
-    // One list of arguments per call in progress: the lists' callbacks run on the main thread, nested when
-    // a callback makes another list update.
+namespace {
+
+// The argument lists no call holds: the lists' callbacks run on the main thread, one list per call in
+// progress.
+std::vector<std::vector<engine::LuaValue>>& SpareArguments() {
     static std::vector<std::vector<engine::LuaValue>> spare;
-    std::vector<engine::LuaValue> call;
-    if (!spare.empty()) {
-        call = std::move(spare.back());
+    return spare;
+}
+
+}  // namespace
+
+std::vector<engine::LuaValue> TakeListArguments(const engine::LuaTable& self) {
+    std::vector<engine::LuaValue> arguments;
+    if (auto& spare = SpareArguments(); !spare.empty()) {
+        arguments = std::move(spare.back());
         spare.pop_back();
     }
-    if (self) call.emplace_back(engine::LuaRef(self));
-    call.insert(call.end(), args.begin(), args.end());
-    fn.CallLogged(call);
-    call.clear();
-    spare.push_back(std::move(call));
+    if (self) arguments.emplace_back(engine::LuaRef(self));
+    return arguments;
+}
+
+void CallWithListArguments(const engine::LuaFunction& fn, std::vector<engine::LuaValue> arguments) {
+    fn.CallLogged(arguments);
+    arguments.clear();
+    SpareArguments().push_back(std::move(arguments));
 }
 
 ListGuard::Scope::~Scope() {

@@ -4,7 +4,7 @@
 // change the list only once that update is over.
 
 #include <functional>
-#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -101,10 +101,20 @@ void ForceClearItems(Slots& slots, ListPool& pool, ReuseQueue& queue, const std:
     queue.clear();
 }
 
-// A list's script callback when set, with the list's script table first when it has one. The argument lists
-// are reused from call to call (a callback may call another list's), so a call allocates nothing once warm.
-void CallListLua(const engine::LuaFunction& fn, const engine::LuaTable& self,
-                 std::initializer_list<engine::LuaValue> args);
+// The argument list of one call, from the ones calls before it gave back (with the list's script table first
+// when it has one), and the call that gives it back: a callback may make another list call its own.
+std::vector<engine::LuaValue> TakeListArguments(const engine::LuaTable& self);
+void CallWithListArguments(const engine::LuaFunction& fn, std::vector<engine::LuaValue> arguments);
+
+// A list's script callback when set, with the list's script table first when it has one. The arguments go
+// into a reused list as they are made, so a call adds no allocation of its own once warm.
+template <class... Args>
+void CallListLua(const engine::LuaFunction& fn, const engine::LuaTable& self, Args&&... args) {
+    if (!fn) return;
+    std::vector<engine::LuaValue> arguments = TakeListArguments(self);
+    (arguments.emplace_back(std::forward<Args>(args)), ...);
+    CallWithListArguments(fn, std::move(arguments));
+}
 
 // Calls that change a list, made while the list is walking its slots (a script called from an item-init
 // call), wait until the walk is over: changing the slots under the walk would invalidate it. The script

@@ -188,7 +188,7 @@ void UIDiffSizeWarpContent::ShowItem(ListItemData& item) {
         object->SetName(m_sPrefabName + std::to_string(item.index));
         if (sceneObject()->activeInHierarchy()) {
             if (onInitializeItem) onInitializeItem(object, item.index);
-            if (onInitializeItemLua) CallListLua(onInitializeItemLua, mSelf, {engine::LuaObject(object), item.index});
+            if (onInitializeItemLua) CallListLua(onInitializeItemLua, mSelf, engine::LuaObject(object), item.index);
         }
     }
     PoolCtrl* ctrl = item.ItemPoolCtrl.Get();
@@ -355,12 +355,12 @@ engine::Routine UIDiffSizeWarpContent::LoadGate(engine::Handle<UIDiffSizeWarpCon
 }
 
 void UIDiffSizeWarpContent::SetHistory() {
-    if (lstTopData.empty()) CallListLua(onLoadHistoryItemLua, mSelf, {});
+    if (lstTopData.empty()) CallListLua(onLoadHistoryItemLua, mSelf);
     if (!lstData.empty()) SetDataNow(true);
 }
 
 void UIDiffSizeWarpContent::SetNew() {
-    if (lstBottomData.empty()) CallListLua(onLoadNewItemLua, mSelf, {});
+    if (lstBottomData.empty()) CallListLua(onLoadNewItemLua, mSelf);
     if (!lstData.empty()) SetDataNow(false);
 }
 
@@ -394,7 +394,7 @@ engine::Routine UIDiffSizeWarpContent::Insert(engine::Handle<UIDiffSizeWarpConte
             }
         },
         list);
-    CallListLua(atTop ? list->onHistoryAddLua : list->onNewItemAddLua, list->mSelf, {});
+    CallListLua(atTop ? list->onHistoryAddLua : list->onNewItemAddLua, list->mSelf);
     if (!self.Get() || !list->content.Get()) co_return;
     list->SetContentSize();
     list->UpdateRectItem();

@@ -138,7 +138,7 @@ void UIWarpContent::OnValueChanged(glm::vec2) {
     const int32_t line = getCurScrollPerLineIndex();
     if (line == curScrollPerLineIndex) return;
     setUpdateRectItem(line);
-    if (onValueChangedLua) CallLua(onValueChangedLua, {ScrollBarValue()});
+    if (onValueChangedLua) CallLua(onValueChangedLua, ScrollBarValue());
 }
 
 glm::vec3 UIWarpContent::getLocalPositionByIndex(int32_t i) const {
@@ -245,14 +245,10 @@ void UIWarpContent::ForceClear() {
     ForceClearItems(m_kItemList, m_kItemPool, m_kItemReuseQueue, m_sPrefabName, m_sPrefabName);
 }
 
-void UIWarpContent::CallLua(const engine::LuaFunction& fn, std::initializer_list<engine::LuaValue> args) const {
-    CallListLua(fn, mSelf, args);
-}
-
 void UIWarpContent::OnInitItem(engine::SceneObject* item, int32_t index) {
     if (!sceneObject()->activeInHierarchy()) return;
     if (onInitializeItem) onInitializeItem(item, index);
-    if (onInitializeItemLua) CallLua(onInitializeItemLua, {engine::LuaObject(item), index});
+    if (onInitializeItemLua) CallLua(onInitializeItemLua, engine::LuaObject(item), index);
 }
 
 float UIWarpContent::ScrollBarValue() const {
@@ -533,9 +529,9 @@ void UIWarpContent::Start() {
 void UIWarpContent::Update() {
     if (press_.Update()) {
         if (onBeginDrag) onBeginDrag();
-        if (onBeginDragLua) CallLua(onBeginDragLua, {});
+        if (onBeginDragLua) CallLua(onBeginDragLua);
     }
-    if (press_.isDragging && onDragLua) CallLua(onDragLua, {});
+    if (press_.isDragging && onDragLua) CallLua(onDragLua);
     if (!isDirty) return;
     {
         ListGuard::Scope scope(guard_);
@@ -555,7 +551,7 @@ void UIWarpContent::LateUpdate() {
     setUpdateContentSize();
     if (press_.LateUpdate(c, CanLerp, lerpType, scrollRect.Get())) {
         if (onStop) onStop();
-        if (onStopLua) CallLua(onStopLua, {ScrollBarValue()});
+        if (onStopLua) CallLua(onStopLua, ScrollBarValue());
     }
 }
 

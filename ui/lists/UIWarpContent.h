@@ -159,7 +159,10 @@ private:
     void ForceClear();
     void OnInitItem(engine::SceneObject* item, int32_t index);
     float ScrollBarValue() const;
-    void CallLua(const engine::LuaFunction& fn, std::initializer_list<engine::LuaValue> args) const;
+    template <class... Args>
+    void CallLua(const engine::LuaFunction& fn, Args&&... args) const {
+        CallListLua(fn, mSelf, std::forward<Args>(args)...);
+    }
     bool AimCheckNum(int32_t n);
     void AimCheckPos(float p);
     int32_t GetRealViewCount() const;
