@@ -2,10 +2,12 @@
 // Audio assets for benchmarks: one interface mixer group and two sound effects, each a clip of its own, with
 // the sound table rows a benchmark gives. Nothing is recorded, so plays allocate only what the manager does.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/manager/IAudioAssets.h"
