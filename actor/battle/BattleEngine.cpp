@@ -163,6 +163,11 @@ Ctrl* BattleEngine::CreateTimeline(const std::string& name) {
 
 void BattleEngine::InitAndPlayYarvTimeline(Ctrl* timeline, bool playFromLoopStart, bool isSegmentPlay,
                                            const engine::LuaFunction& onCreate) {
+    // Scripts hand in what they hold: nil, or a player whose object went away.
+    if (!timeline || timeline->IsDestroyed() || !timeline->sceneObject()) {
+        engine::Log::Error("[PlayTimeLine]InitAndPlayYarvTimeline:timeline == null");
+        return;
+    }
     timeline->PlayFromLoopStart = playFromLoopStart;
     // A start that fails leaves nothing registered: the player ends the play it began (a pooled instance
     // goes back to its pool) before the error goes on.

@@ -56,6 +56,7 @@ public:
     // A pooled instance that goes back to its pool once when it stops.
     static Ctrl* CreateTimeline(const std::string& name);
     // `onCreate` runs after the player initialised and before it starts; its error reaches the caller.
+    // No player (or a destroyed one) is an error line and nothing else.
     static void InitAndPlayYarvTimeline(Ctrl* timeline, bool playFromLoopStart, bool isSegmentPlay = false,
                                         const engine::LuaFunction& onCreate = {});
     // Errors are caught and logged (with the scripts' traceback); none then.

@@ -1,5 +1,5 @@
 // The whole 512-cube gacha template stepped through breathing, collapse, return and slice turning, and the
-// heap allocations such frames make beyond scheduling the one transform job.
+// heap allocations such frames make, scheduling the one transform job included.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -90,7 +90,9 @@ void BM_GachaCubeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GachaCubeFrame);
 
-// What the frame itself and the job's scheduling cost in allocations, without the cube.
+// What the frame itself and the job's scheduling cost in allocations, without the cube: none, as the jobs
+// are pooled. It is measured on its own rather than taken off the cube's figure, so that a scheduling that
+// starts to allocate shows.
 struct NoSteps {
     void Execute(int32_t, engine::Transform&) {}
 };
@@ -108,16 +110,17 @@ double BaselineAllocationsPerFrame() {
 }
 
 double AllocationsPerFrame() {
-    const double baseline = BaselineAllocationsPerFrame();
     Cube cube;
     for (int i = 0; i < 30; ++i) cube.Frame(i);  // first frames: routines and lists settle
     const uint64_t before = benchsupport::AllocationCount();
     for (int i = 0; i < kFrames; ++i) cube.Frame(i);
-    return double(benchsupport::AllocationCount() - before) / kFrames - baseline;
+    return double(benchsupport::AllocationCount() - before) / kFrames;
 }
 
 void Setup() {
-    benchsupport::Measure("heap allocations per frame of the 512-cube gacha job beyond its scheduling",
+    benchsupport::Measure("heap allocations per frame of an empty 512-transform job's scheduling",
+                          BaselineAllocationsPerFrame, "allocations", benchsupport::AtMost(0));
+    benchsupport::Measure("heap allocations per frame of the 512-cube gacha job, scheduling included",
                           AllocationsPerFrame, "allocations", benchsupport::AtMost(0));
 }
 

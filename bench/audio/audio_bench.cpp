@@ -9,6 +9,7 @@
 
 #include "audio/manager/AudioManager.h"
 #include "audio/manager/IAudioAssets.h"
+#include "bench/audio/BenchAudioAssets.h"
 #include "bench/support/BenchReport.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
@@ -19,35 +20,10 @@ namespace {
 
 using YarvGame::Audio::AudioManager;
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-struct BenchAssets : YarvGame::Audio::IAudioAssets {
-    std::unique_ptr<engine::AudioMixer> mixer = std::make_unique<engine::AudioMixer>(
-        "MainAudioMixer", Bytes(R"({"groups":[{"name":"UI","path":"Master/UI"}],"parameters":{}})"));
-    std::unique_ptr<engine::AudioClip> click = engine::AudioClip::Create("click", 0.5f);
-    std::unique_ptr<engine::AudioClip> loop = engine::AudioClip::Create("loop", 2.0f);
-
-    bool PreloadDone() override { return true; }
-    bool IsReviewMode() override { return false; }
-    std::optional<std::vector<uint8_t>> LoadConfigBytes(const std::string& name, const std::string&) override {
-        if (name == "client/AudioConfig")
-            return Bytes(R"([["id","type","group_path","content_path","content_volume","content_times"],
-                [201,"ui","UI",["click"],[100],[1]],[300,"ui","UI",["loop"],[100],[0]]])");
-        return Bytes(R"([["id","type","value"]])");
-    }
-    engine::AudioMixer* LoadMixer(const std::string&) override { return mixer.get(); }
-    engine::AudioClip* LoadSE(const std::string& name) override { return name == "click" ? click.get() : loop.get(); }
-    void LoadBGM(const std::string&, std::function<void(engine::AudioClip*)> cb) override { cb(nullptr); }
-    void ReleaseBundle(const std::string&) override {}
-    engine::AudioClip* LoadSync(const std::string&) override { return nullptr; }
-    void ReleaseSync(const std::string&) override {}
-    std::string LoginBgm() override { return ""; }
-    engine::AudioClip* LoadLocal(const std::string&) override { return nullptr; }
-};
-
 AudioManager* Build() {
     engine::World::Reset();
-    YarvGame::Audio::AudioAssets::Set(std::make_unique<BenchAssets>());
+    YarvGame::Audio::AudioAssets::Set(std::make_unique<benchsupport::BenchAudioAssets>(
+        R"(,[201,"ui","UI",["click"],[100],[1]],[300,"ui","UI",["loop"],[100],[0]])", "click", 0.5f, "loop", 2.0f));
     auto* manager = engine::SceneObject::Create("GameManager")->AddComponent<AudioManager>();
     manager->Init();
     return manager;

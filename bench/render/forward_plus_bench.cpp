@@ -1,6 +1,6 @@
 // Forward+ on a 1920 x 1080 camera with 128 point and spot lights. The depth-bin pass builds its tables on
-// eight workers beside the same tables worked out one bin and one tile at a time (goal: under half its
-// time); a steady frame of either feature allocates nothing.
+// eight workers beside the same pass on one worker, so the figure is what the workers gain (goal: under half
+// its time); a steady frame of either feature allocates nothing.
 
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,6 @@
 #include "engine/ui/Screen.h"
 #include "render/forward_plus/ForwardPlusRenderFeature.h"
 #include "render/forward_plus/ForwardPlusWithZBining.h"
-#include "tests/render/forward_plus/ZBinReference.h"
 
 namespace {
 
@@ -36,6 +35,11 @@ constexpr int kLights = 128;
 
 engine::JobSystem& Workers() {
     static engine::JobSystem jobs(8);
+    return jobs;
+}
+
+engine::JobSystem& OneWorker() {
+    static engine::JobSystem jobs(1);
     return jobs;
 }
 
@@ -90,9 +94,9 @@ struct Frame {
     }
 };
 
-void BM_ZBinTables(benchmark::State& state) {
+void ZBinTables(benchmark::State& state, engine::JobSystem& workers) {
     Frame frame(BuildScene());
-    ForwardPlusWithZBinRenderPass pass(Workers());
+    ForwardPlusWithZBinRenderPass pass(workers);
     pass.m_Enable = true;
     engine::CommandBuffer cmd("ForwardPlusWithZBin");
     for (auto _ : state) {
@@ -104,27 +108,11 @@ void BM_ZBinTables(benchmark::State& state) {
     }
     engine::World::Reset();
 }
+void BM_ZBinTables(benchmark::State& state) { ZBinTables(state, Workers()); }
 BENCHMARK(BM_ZBinTables);
 
-void BM_ZBinTablesOneByOne(benchmark::State& state) {
-    Frame frame(BuildScene());
-    // The same grid and bins the pass chooses.
-    ForwardPlusWithZBinRenderPass pass(Workers());
-    pass.m_Enable = true;
-    pass.ProcessLights(frame.data);
-    engine::CommandBuffer cmd;
-    pass.SetupLightsData(cmd, frame.data);
-    const auto camera = YarvGame::Rendering::ZBinCamera::Of(frame.data.cameraData);
-    forwardplustest::ZBinReferenceTables tables;
-    for (auto _ : state) {
-        forwardplustest::BuildZBinReference(frame.culled, camera, pass.m_ZBinFactor, pass.m_ZBinOffset, pass.m_BinCount,
-                                            pass.m_ActualTileWidth, pass.m_TileResolution.x, pass.m_TileResolution.y,
-                                            tables);
-        benchmark::DoNotOptimize(tables.masks.data());
-    }
-    engine::World::Reset();
-}
-BENCHMARK(BM_ZBinTablesOneByOne);
+void BM_ZBinTablesOneWorker(benchmark::State& state) { ZBinTables(state, OneWorker()); }
+BENCHMARK(BM_ZBinTablesOneWorker);
 
 double tiledAllocations = -1;
 double zBinAllocations = -1;
@@ -161,8 +149,8 @@ void BM_SteadyFrames(benchmark::State& state) {
 BENCHMARK(BM_SteadyFrames)->Iterations(1);
 
 void Setup() {
-    benchsupport::Compare("forward+ depth bins and tile masks, 128 lights at 1920x1080 on 8 workers", "BM_ZBinTables",
-                          "BM_ZBinTablesOneByOne", 0.5);
+    benchsupport::Compare("forward+ depth bins and tile masks, 128 lights at 1920x1080, 8 workers against 1",
+                          "BM_ZBinTables", "BM_ZBinTablesOneWorker", 0.5);
     benchsupport::Measure(
         "forward+ tiled allocations per steady frame", [] { return tiledAllocations; }, "allocations",
         benchsupport::AtMost(0));

@@ -1,8 +1,10 @@
 // A 10,000-item grid list and a 5,000-item variable-size list flung from their start to their end, counting
-// the heap allocations of a frame once the lists are warm; the variable list's scroll handler beside a
+// the heap allocations of a frame once the lists are warm (the grid also with a template name longer than the
+// small-string buffer and a script callback on every item bound); the variable list's scroll handler beside a
 // bare sum of the same sizes; and a grouped list of 200 open groups of 50 items flung the same way, with the
 // time of its layout pass.
 
+#include <functional>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -13,6 +15,7 @@
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
+#include "engine/script/LuaState.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "ui/lists/UIDiffSizeWarpContent.h"
@@ -27,6 +30,8 @@ namespace {
 constexpr int kGridItems = 10000;
 constexpr int kDiffItems = 5000;
 double gridAllocations = -1;
+double scriptedGridAllocations = -1;
+double scriptedGridBound = -1;
 double diffAllocations = -1;
 double groupAllocations = -1;
 constexpr int kGroups = 200;
@@ -38,7 +43,7 @@ struct Scene {
     SceneObject* item = nullptr;
 };
 
-Scene MakeScene() {
+Scene MakeScene(const char* itemName = "Item") {
     World::Reset();
     YarvGame::ResourceModule::poolModule = SceneObject::Create("PoolModule")->AddComponent<YarvGame::PoolModule>();
     Scene s;
@@ -46,7 +51,7 @@ Scene MakeScene() {
     s.view->AddComponent<RectTransform>()->SetSizeDelta({600, 400});
     s.content = SceneObject::Create("Content", s.view->transform())->AddComponent<RectTransform>();
     s.content->Set({0, 1}, {1, 1}, {0, 1}, {0, 0}, {0, 0});
-    s.item = SceneObject::CreateTemplate("Item");
+    s.item = SceneObject::CreateTemplate(itemName);
     s.item->AddComponent<RectTransform>()->SetSizeDelta({100, 100});
     return s;
 }
@@ -54,8 +59,10 @@ Scene MakeScene() {
 // Frames of a fling until the content comes to rest; the allocations of the frames after the first `warm`.
 // A first fling over the whole list warms it (the pool grows to the most items ever in view), then the
 // list goes back to its start and the measured fling follows.
+// `atMeasure` runs as the counted frames begin; `measured` gets their number.
 template <class Scroll>
-double Fling(Scroll* scroll, RectTransform* content, float speed, int warm) {
+double Fling(Scroll* scroll, RectTransform* content, float speed, int warm, const std::function<void()>& atMeasure = {},
+             int* measured = nullptr) {
     scroll->SetVelocity({0, speed});
     for (int i = 0; i < 2000 && scroll->velocity() != glm::vec2(0.0f); ++i) Player::Step(1.0f / 60.0f);
     content->SetAnchoredPosition({content->anchoredPosition().x, 0.0f});
@@ -64,6 +71,7 @@ double Fling(Scroll* scroll, RectTransform* content, float speed, int warm) {
     uint64_t counted = 0;
     int frames = 0;
     for (int i = 0; i < 2000 && scroll->velocity() != glm::vec2(0.0f); ++i) {
+        if (i == warm && atMeasure) atMeasure();
         const uint64_t before = benchsupport::AllocationCount();
         Player::Step(1.0f / 60.0f);
         if (i >= warm) {
@@ -72,24 +80,32 @@ double Fling(Scroll* scroll, RectTransform* content, float speed, int warm) {
         }
     }
     benchmark::DoNotOptimize(content->anchoredPosition());
+    if (measured) *measured = frames;
     return frames ? double(counted) / frames : 0.0;
+}
+
+// A grid list of 10000 in a scroll view of 600 x 400, three items a line.
+YarvGame::UI::UIWarpContent* MakeGrid(Scene& s, ScrollRect*& scroll) {
+    scroll = s.view->AddComponent<ScrollRect>();
+    scroll->content = Handle<RectTransform>(s.content);
+    scroll->horizontal = false;
+    scroll->movementType = ScrollRect::MovementType::Clamped;
+    scroll->decelerationRate = 0.99f;
+    auto* list = s.view->AddComponent<YarvGame::UI::UIWarpContent>();
+    list->arrangement = YarvGame::UI::UIWarpContent::Arrangement::Vertical;
+    list->maxPerLine = 3;
+    list->cellWidth = list->cellHeight = 100;
+    list->scrollRect = Handle<ScrollRect>(scroll);
+    list->content = Handle<RectTransform>(s.content);
+    list->goItemPrefab = Handle<SceneObject>(s.item);
+    return list;
 }
 
 void BM_GridFling(benchmark::State& state) {
     for (auto _ : state) {
         Scene s = MakeScene();
-        auto* scroll = s.view->AddComponent<ScrollRect>();
-        scroll->content = Handle<RectTransform>(s.content);
-        scroll->horizontal = false;
-        scroll->movementType = ScrollRect::MovementType::Clamped;
-        scroll->decelerationRate = 0.99f;
-        auto* list = s.view->AddComponent<YarvGame::UI::UIWarpContent>();
-        list->arrangement = YarvGame::UI::UIWarpContent::Arrangement::Vertical;
-        list->maxPerLine = 3;
-        list->cellWidth = list->cellHeight = 100;
-        list->scrollRect = Handle<ScrollRect>(scroll);
-        list->content = Handle<RectTransform>(s.content);
-        list->goItemPrefab = Handle<SceneObject>(s.item);
+        ScrollRect* scroll = nullptr;
+        auto* list = MakeGrid(s, scroll);
         list->Init(kGridItems);
         Player::Step(1.0f / 60.0f);
         gridAllocations = Fling(scroll, s.content, 60000.0f, 5);
@@ -98,6 +114,33 @@ void BM_GridFling(benchmark::State& state) {
     World::Reset();
 }
 BENCHMARK(BM_GridFling)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The same fling with a template name past the small-string buffer and a script told of every item bound.
+// The list itself adds no allocation for either (its script arguments go into a reused list); what a bound
+// item still costs is the engine's: its rename takes the name by value (a name that long is one allocation,
+// for the item parked and for the item bound), and the object handed to the script is wrapped and pushed by
+// the script layer.
+void BM_ScriptedGridFling(benchmark::State& state) {
+    for (auto _ : state) {
+        Scene s = MakeScene("ShopGoodsListItemTemplate");
+        LuaState lua;
+        lua.DoString("bound = 0 function onItem(item, index) bound = bound + 1 end");
+        ScrollRect* scroll = nullptr;
+        auto* list = MakeGrid(s, scroll);
+        list->onInitializeItemLua = lua.GetFunction("onItem");
+        list->Init(kGridItems);
+        Player::Step(1.0f / 60.0f);
+        int frames = 0;
+        scriptedGridAllocations = Fling(
+            scroll, s.content, 60000.0f, 5, [&] { lua.DoString("bound = 0"); }, &frames);
+        const double bound = lua.GetPath("bound").AsNumber();
+        scriptedGridBound = frames ? bound / frames : 0.0;
+        if (bound <= 0) state.SkipWithError("the script was never called");
+        list->onInitializeItemLua = {};
+    }
+    World::Reset();
+}
+BENCHMARK(BM_ScriptedGridFling)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 YarvGame::UI::UIDiffSizeWarpContent* MakeDiffList(Scene& s) {
     auto* scroll = s.view->AddComponent<YarvGame::UI::ReScrollRect>();
@@ -200,6 +243,14 @@ void Setup() {
     benchsupport::Measure(
         "grid list of 10000 flung: allocations a frame after warm-up", [] { return gridAllocations; }, "allocations",
         benchsupport::AtMost(0));
+    benchsupport::Measure(
+        "grid list of 10000 with a 25-letter template name and a script callback flung: allocations a frame",
+        [] { return scriptedGridAllocations; }, "allocations");
+    benchsupport::Measure(
+        "the same fling: items bound a frame", [] { return scriptedGridBound; }, "items");
+    benchsupport::Measure(
+        "the same fling: allocations per item bound (the engine's rename and script push)",
+        [] { return scriptedGridBound > 0 ? scriptedGridAllocations / scriptedGridBound : -1; }, "allocations");
     benchsupport::Measure(
         "variable-size list of 5000 flung: allocations a frame after warm-up", [] { return diffAllocations; },
         "allocations", benchsupport::AtMost(0));

@@ -1,10 +1,15 @@
 // 100 thick polylines of 50 points each rebuild their meshes every frame, and 20 slot-machine counters of
-// eight wheels roll: after the first frames a frame should not allocate.
+// eight wheels roll with their tick sound (a stop and a play per moving label per frame) through the audio
+// manager: after the first frames a frame should not allocate.
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 
+#include "audio/manager/AudioManager.h"
+#include "audio/manager/IAudioAssets.h"
+#include "bench/audio/BenchAudioAssets.h"
 #include "bench/support/BenchReport.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
@@ -12,6 +17,7 @@
 #include "engine/time/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "host/frame/AppFacade.h"
 #include "ui_widgets/graphics/MeshGraphics.h"
 #include "ui_widgets/widgets/RollingDigits.h"
 
@@ -29,7 +35,14 @@ constexpr int kCounters = 20;
 
 void BuildScene() {
     engine::World::Reset();
+    LuaFramework::AppFacade::ResetInstance();
     engine::Time::SetTimeScale(1.0f);
+    // The manager the labels find by name when they wake, as the client's facade holds it.
+    // The counters' two sounds, the wheels' tick and the closing one.
+    YarvGame::Audio::AudioAssets::Set(std::make_unique<benchsupport::BenchAudioAssets>(
+        R"(,[303,"ui","UI",["tick"],[100],[1]],[304,"ui","UI",["done"],[100],[1]])", "tick", 0.05f, "done", 2.0f));
+    SceneObject::Create("GameManager");
+    LuaFramework::AppFacade::Instance().AddManager<YarvGame::Audio::AudioManager>("AudioMgr")->Init();
     for (int i = 0; i < kLines; ++i) {
         SceneObject* o = SceneObject::Create("Line" + std::to_string(i));
         o->AddComponent<engine::RectTransform>()->SetSizeDelta({500, 500});
@@ -56,6 +69,7 @@ void BM_LinesAndCountersFrame(benchmark::State& state) {
     BuildScene();
     for (auto _ : state) engine::Player::Step(1.0f / 60.0f);
     engine::World::Reset();
+    LuaFramework::AppFacade::ResetInstance();
 }
 BENCHMARK(BM_LinesAndCountersFrame)->Unit(benchmark::kMicrosecond);
 
@@ -66,6 +80,7 @@ double AllocationsPerFrame() {
     for (int i = 0; i < frames; ++i) engine::Player::Step(1.0f / 60.0f);
     const uint64_t after = benchsupport::AllocationCount();
     engine::World::Reset();
+    LuaFramework::AppFacade::ResetInstance();
     return double(after - before) / frames;
 }
 

@@ -160,10 +160,9 @@ inline void ParticleSystemReader::FillCurve(std::optional<engine::AnimationCurve
     value->preWrapMode = static_cast<engine::WrapMode>(ReadInt());
     value->postWrapMode = static_cast<engine::WrapMode>(ReadInt());
     const int32_t count = ReadInt();
-    for (int32_t i = 0; i < count; ++i) {
-        ReadKeyInto(value->EmplaceKey());
-        value->PlaceLastKey();
-    }
+    // Stored keys may come in any order: placing each in turn would cost time quadratic in their count.
+    for (int32_t i = 0; i < count; ++i) ReadKeyInto(value->EmplaceKey());
+    value->SortKeys();
 }
 
 inline void ParticleSystemReader::FillGradient(engine::Gradient& value) {

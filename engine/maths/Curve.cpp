@@ -1,12 +1,19 @@
 #include "engine/maths/Curve.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace engine {
 
-AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(std::move(keys)) {
-    std::stable_sort(keys_.begin(), keys_.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+AnimationCurve::AnimationCurve(std::vector<Keyframe> keys) : keys_(std::move(keys)) { SortKeys(); }
+
+void AnimationCurve::SortKeys() {
+    // A strict order also with NaN times, which compare false both ways and would break the sort.
+    const auto earlier = [](const Keyframe& a, const Keyframe& b) {
+        return std::isnan(b.time) ? !std::isnan(a.time) : a.time < b.time;
+    };
+    if (!std::is_sorted(keys_.begin(), keys_.end(), earlier)) std::stable_sort(keys_.begin(), keys_.end(), earlier);
 }
 
 AnimationCurve AnimationCurve::Linear(float t0, float v0, float t1, float v1) {
@@ -22,13 +29,6 @@ void AnimationCurve::InsertKey(const Keyframe& key) {
     auto at =
         std::upper_bound(keys_.begin(), keys_.end(), key.time, [](float t, const Keyframe& k) { return t < k.time; });
     keys_.insert(at, key);
-}
-
-void AnimationCurve::MoveLastKeyBack() {
-    const float time = keys_.back().time;
-    auto at =
-        std::upper_bound(keys_.begin(), keys_.end() - 1, time, [](float t, const Keyframe& k) { return t < k.time; });
-    std::rotate(at, keys_.end() - 1, keys_.end());
 }
 
 float AnimationCurve::Evaluate(float time) const {

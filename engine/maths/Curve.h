@@ -50,12 +50,11 @@ public:
     }
     // Keeps the list's storage, for a curve that is filled again.
     void ClearKeys() { keys_.clear(); }
-    // For a reader that fills keys where they lie: a new default key at the end to fill, then PlaceLastKey
-    // moves it to where AddKey would have put it.
+    // For a reader that fills keys where they lie: a new default key at the end to fill each, then one
+    // SortKeys puts them where AddKey one by one would have, in time n log n whatever their stored order. A
+    // key without a time (NaN) goes after all others.
     Keyframe& EmplaceKey() { return keys_.emplace_back(); }
-    void PlaceLastKey() {
-        if (keys_.size() > 1 && keys_.back().time < keys_[keys_.size() - 2].time) MoveLastKeyBack();
-    }
+    void SortKeys();
 
     WrapMode preWrapMode = WrapMode::ClampForever;
     WrapMode postWrapMode = WrapMode::ClampForever;
@@ -64,7 +63,6 @@ public:
 
 private:
     void InsertKey(const Keyframe& key);
-    void MoveLastKeyBack();
 
     std::vector<Keyframe> keys_;
 };

@@ -56,12 +56,22 @@ void Slider::SetValue(float value) {
 void RichInputField::SetText(std::string text) {
     if (text == text_) return;
     text_ = std::move(text);
+    ClampCaret();
     onValueChanged.Invoke(text_);
 }
 
 void RichInputField::EndEdit() { onEndEdit.Invoke(text_); }
 
-void RichInputField::SetTextWithoutNotify(std::string text) { text_ = std::move(text); }
+void RichInputField::SetTextWithoutNotify(std::string text) {
+    text_ = std::move(text);
+    ClampCaret();
+}
+
+void RichInputField::ClampCaret() {
+    const auto length = int32_t(text32().size());
+    caretPosition = std::clamp(caretPosition, 0, length);
+    selectionEnd = std::clamp(selectionEnd, 0, length);
+}
 
 std::u32string RichInputField::text32() const {
     std::u32string out;
@@ -77,9 +87,7 @@ void RichInputField::SetText32WithoutNotify(const std::u32string& text) {
     std::string out;
     utf8::utf32to8(text.begin(), text.end(), std::back_inserter(out));
     text_ = std::move(out);
-    const auto length = int32_t(text.size());
-    caretPosition = std::clamp(caretPosition, 0, length);
-    selectionEnd = std::clamp(selectionEnd, 0, length);
+    ClampCaret();
 }
 
 void RichInputField::DeactivateInputField() {

@@ -113,7 +113,8 @@ public:
     UiEvent<std::string> onValueChanged;
 
     const std::string& text() const { return text_; }
-    // Raises onValueChanged when the text changes.
+    // Raises onValueChanged when the text changes. Every setter keeps the caret and the selection inside
+    // the new text, so that a script or a limiter shortening it leaves no position past its end.
     void SetText(std::string text);
     void SetTextWithoutNotify(std::string text);
     // The user leaves the field: onEndEdit with the current text.
@@ -159,6 +160,8 @@ public:
     }
 
 private:
+    void ClampCaret();
+
     std::string text_;
     bool focused_ = false;
     int32_t labelUpdates_ = 0;

@@ -1,7 +1,7 @@
 #include "platform/diag/ExceptionCapture.h"
 
 #include <algorithm>
-#include <regex>
+#include <utility>
 
 #include "assets/pool/PoolModule.h"
 #include "assets/resource/ResourceModule.h"
@@ -9,6 +9,26 @@
 #include "engine/script/LuaClass.h"
 
 namespace YarvGame::Device {
+
+PatternList& PatternList::operator=(std::vector<std::string> patterns) {
+    patterns_ = std::move(patterns);
+    compiled_.clear();
+    compiled_.reserve(patterns_.size());
+    for (const std::string& pattern : patterns_) {
+        try {
+            compiled_.emplace_back(pattern);
+        } catch (const std::regex_error& e) {
+            engine::Log::Warning("YarvExceptionCapture: the pattern \"" + pattern + "\" is not a regular expression (" +
+                                 e.what() + "); it is left out");
+        }
+    }
+    return *this;
+}
+
+bool PatternList::Search(const std::string& text) const {
+    return std::any_of(compiled_.begin(), compiled_.end(),
+                       [&](const std::regex& r) { return std::regex_search(text, r); });
+}
 
 void YarvExceptionCapture::InitExceptionCapture(bool isCapture, int32_t count) {
     if (!isCapture || !exceptionSwitch || exceptionSwitch() == 0) return;
@@ -44,18 +64,9 @@ void YarvExceptionCapture::Add(const std::string& abName) {
 void YarvExceptionCapture::CaptureLog(const std::string& condition, const std::string&, engine::LogLevel type) {
     if (type != engine::LogLevel::Error) return;
     if (!isOpenCapture || isPrintDuring) return;
-    for (const std::string& pattern : exceptionInfoList) {
-        bool matched = false;
-        try {
-            matched = std::regex_search(condition, std::regex(pattern));
-        } catch (const std::regex_error&) {
-            continue;
-        }
-        if (matched) {
-            isPrintDuring = true;
-            PrintAB();
-            break;
-        }
+    if (exceptionInfoList.Search(condition)) {
+        isPrintDuring = true;
+        PrintAB();
     }
     isPrintDuring = false;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <initializer_list>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,24 @@
 
 namespace YarvGame::Device {
 
+// Regular expressions compiled when the list is set, not for every error line they are tried on. A
+// pattern that does not compile is reported then, and never matches.
+class PatternList {
+public:
+    PatternList(std::initializer_list<std::string> patterns) { *this = std::vector<std::string>(patterns); }
+    PatternList& operator=(std::vector<std::string> patterns);
+    PatternList& operator=(std::initializer_list<std::string> patterns) {
+        return *this = std::vector<std::string>(patterns);
+    }
+    const std::vector<std::string>& patterns() const { return patterns_; }
+    // Whether any pattern is found in `text`.
+    bool Search(const std::string& text) const;
+
+private:
+    std::vector<std::string> patterns_;
+    std::vector<std::regex> compiled_;
+};
+
 class YarvExceptionCapture {
 public:
     // Pool names, oldest first.
@@ -23,7 +43,7 @@ public:
     static inline bool isOpenCapture = false;
     static inline int32_t abMaxCount = 10;
     // Regular expressions, tried in order.
-    static inline std::vector<std::string> exceptionInfoList{"The file 'none' is corrupted", "Position out of bounds!"};
+    static inline PatternList exceptionInfoList{"The file 'none' is corrupted", "Position out of bounds!"};
     // Set while the name list is printed: that line comes back through the log viewer.
     static inline bool isPrintDuring = false;
 

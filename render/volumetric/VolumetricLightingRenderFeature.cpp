@@ -1,5 +1,9 @@
 #include "render/volumetric/VolumetricLightingRenderFeature.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include <glm/vec4.hpp>
 
 #include "engine/core/SceneObject.h"
@@ -62,6 +66,11 @@ VolumetricSampleMapPass::VolumetricSampleMapPass(std::string tag, int32_t event)
 
 int32_t VolumetricSampleMapPass::Downscale(const EnvironmentVolumetricLightingParam& param) {
     return param.textureDownscale < 1 ? 1 : param.textureDownscale;
+}
+
+int32_t VolumetricSampleMapPass::PixelSamples(const EnvironmentVolumetricLightingParam& param) {
+    return static_cast<int32_t>(
+        std::clamp<uint32_t>(param.pixelSamples, 1, static_cast<uint32_t>(std::numeric_limits<int32_t>::max())));
 }
 
 bool VolumetricSampleMapPass::GetMaterial() {
@@ -137,8 +146,9 @@ void VolumetricSampleMapPass::Execute(engine::ScriptableRenderContext& context, 
         const glm::vec3 forward = sun->transform()->forward();
         post.SetVector("_DirLightDir", glm::vec4(-forward, 0.0f));
     }
-    post.SetInt("samples", static_cast<int32_t>(param->pixelSamples));
-    post.SetFloat("inverseSamples", 1.0f / static_cast<float>(param->pixelSamples));
+    const int32_t samples = PixelSamples(*param);
+    post.SetInt("samples", samples);
+    post.SetFloat("inverseSamples", 1.0f / static_cast<float>(samples));
     post.SetVector("dithering", glm::vec4(param->ditherScale, param->ditherStrength, 0.0f, 0.0f));
     post.SetTexture("_BlueNoise", param->ditherTexture);
 

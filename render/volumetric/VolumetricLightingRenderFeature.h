@@ -44,6 +44,9 @@ public:
 
     // A downscale below 1 would divide by zero or flip the map; it is taken as full size.
     static int32_t Downscale(const EnvironmentVolumetricLightingParam& param);
+    // Likewise no samples per pixel would divide by zero; at least one is taken, and never more than the
+    // shader's integer holds.
+    static int32_t PixelSamples(const EnvironmentVolumetricLightingParam& param);
 
 private:
     bool allocated_ = false;

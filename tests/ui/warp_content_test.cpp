@@ -153,14 +153,24 @@ TEST_F(WarpContentTest, InsertionsAndDeletionsReinitialiseFromTheChangedIndex) {
 }
 
 TEST_F(WarpContentTest, AScriptThatChangesTheListFromAnItemInitActsAfterTheUpdate) {
-    list->onInitializeItem = [this](SceneObject*, int32_t index) {
+    engine::ScopedLogCapture log;
+    int countSeen = -1;
+    list->onInitializeItem = [this, &countSeen](SceneObject*, int32_t index) {
         inits.push_back(index);
-        if (index == 1) list->DelItem(0);
+        if (index == 1) {
+            list->DelItem(0);
+            list->DelItem(0);
+            countSeen = list->DataCount();
+        }
     };
-    list->Init(3);
-    EXPECT_EQ(inits, (std::vector<int>{0, 1, 2}));
+    list->Init(4);
+    EXPECT_EQ(inits, (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(countSeen, 4) << "not yet applied inside the callback";
     EXPECT_EQ(list->DataCount(), 2);
     EXPECT_EQ(Bound(), (std::vector<int>{0, 1}));
+    const auto warnings = log->Texts(engine::LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u) << "once for the list, not per change";
+    EXPECT_EQ(warnings[0].rfind("[UIWarpContent]" + list->sceneObject()->name() + ":", 0), 0u) << warnings[0];
 }
 
 TEST_F(WarpContentTest, AShortListLetsTheGridArrangeAndTurnsScrollingOff) {

@@ -174,6 +174,42 @@ TEST_F(InputFieldTest, UpAndDownFollowTheLaidOutLines) {
     EXPECT_EQ(field->caretPosition, 3);
 }
 
+TEST_F(InputFieldTest, ShorterTextPullsTheCaretAndSelectionBack) {
+    // A script's text, the limiter's trim and a quiet set each shorten the text under a caret at its end.
+    auto* limit = field->sceneObject()->AddComponent<UICharLimit>();
+    for (int way = 0; way < 3; ++way) {
+        Set("abcdefghijkl", 12, way == 2 ? 10 : 12);
+        if (way == 0) field->SetText("ab");
+        if (way == 1) {
+            limit->CharLimit = 2;
+            field->EndEdit();
+            limit->CharLimit = 0;
+        }
+        if (way == 2) field->SetTextWithoutNotify("ab");
+        EXPECT_EQ(field->caretPosition, 2) << "way " << way;
+        EXPECT_EQ(field->selectionEnd, 2) << "way " << way;
+        Keys({KeyEvent::Key(KeyCode::Backspace)});
+        EXPECT_EQ(field->text(), "a") << "way " << way;
+    }
+}
+
+TEST(CharLimitTest, AFieldOutlivingItsLimiterRaisesNothingIntoIt) {
+    engine::World::Reset();
+    auto* field = engine::SceneObject::Create("Name")->AddComponent<engine::RichInputField>();
+    auto* limitObject = engine::SceneObject::Create("Limit");
+    auto* limit = limitObject->AddComponent<UICharLimit>();
+    limit->_input = engine::Handle<engine::RichInputField>(field);
+    limit->CharLimit = 2;
+    limit->OnEnable();
+    const size_t withLimiter = field->onEndEdit.listenerCount();
+    engine::DestroyImmediate(limitObject);
+    EXPECT_EQ(field->onEndEdit.listenerCount(), withLimiter - 1);
+    field->SetText("abcdef");
+    field->EndEdit();  // with the listener left behind this called into the freed limiter
+    EXPECT_EQ(field->text(), "abcdef");
+    engine::World::Reset();
+}
+
 TEST(CharLimitTest, EditingEndsWithTheTextTrimmed) {
     engine::World::Reset();
     auto* go = engine::SceneObject::Create("Name");

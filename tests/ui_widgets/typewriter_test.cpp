@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,66 @@ TEST_F(TypewriterTest, TagsDoNotCountAndBadValuesAreReported) {
     Run(8.0f);
     EXPECT_EQ(Gaps(revealed[0] - 0.1), (std::vector<int>{10, 10, 100, 10, 200}));
     EXPECT_EQ(DramaWordPlay::GetNoCmdText("x<cmd=stop value=1>y<i>z</i>"), "xy<i>z</i>");
+}
+
+// The tag rules as backtracking patterns: the reference the one-pass scan must agree with on short texts.
+struct ReferenceTags {
+    std::regex command{R"(<cmd=([\s\S]+?) value=(\d*\.?\d+%?)>)"};
+    std::regex plain{R"(<(?!cmd=[\s\S]+? value=\d*\.?\d+%?>)[\s\S]+?>)"};
+};
+
+TEST_F(TypewriterTest, TagsAreFoundAsThePatternsFindThem) {
+    const ReferenceTags reference;
+    const std::vector<std::string> pieces = {"<cmd=", " value=", "<", ">", "1", "25", ".", "%", "stop", "x", " "};
+    std::mt19937 random(7);
+    engine::ScopedLogCapture log;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = int(random() % 12);
+        for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+        SCOPED_TRACE(text);
+        EXPECT_EQ(DramaWordPlay::GetNoCmdText(text), std::regex_replace(text, reference.command, ""));
+
+        const std::string pure = std::regex_replace(text, reference.plain, "");
+        std::vector<std::pair<int, float>> expected;
+        size_t previous = 0, shown = 0;  // the text before each command, without the commands
+        for (auto it = std::sregex_iterator(pure.begin(), pure.end(), reference.command); it != std::sregex_iterator();
+             ++it) {
+            shown += size_t(it->position(0)) - previous;
+            previous = size_t(it->position(0) + it->length(0));
+            const std::string value = (*it)[2].str();
+            if (value.back() != '%') expected.emplace_back(int(shown), std::stof(value));  // "%" is reported
+        }
+        play->PlayDrama(text, 10.0f);
+        std::vector<std::pair<int, float>> got;
+        for (const auto& c : play->commands()) got.emplace_back(c.index, c.value);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t k = 0; k < got.size(); ++k) {
+            EXPECT_EQ(got[k].first, expected[k].first);
+            EXPECT_FLOAT_EQ(got[k].second, expected[k].second);
+        }
+    }
+}
+
+TEST_F(TypewriterTest, AnOpeningBeforeTensOfThousandsOfCharactersIsScannedAsThePatternsRead) {
+    // A backtracking pattern overflowed the stack on these; the tags come out as the patterns define them.
+    const std::string filler(60000, 'a');
+    const std::string command = "<cmd=stop value=1>b";
+    struct Case {
+        std::string text, withoutCommands;
+        size_t commands;
+    };
+    for (const Case& c : {
+             Case{"<" + filler, "<" + filler, 0},                  // never closed: plain text
+             Case{"<" + filler + command, "<" + filler + "b", 0},  // one plain tag up to the command's ">"
+             Case{"<cmd=" + filler + command, "b", 1},             // a command whose name runs on
+             Case{"<cmd=x value=" + filler + command, "b", 1},     // the first " value=" has no number
+             Case{filler + "<" + command, filler + "<b", 0},       // a stray "<" takes the command into a plain tag
+         }) {
+        EXPECT_EQ(DramaWordPlay::GetNoCmdText(c.text), c.withoutCommands) << c.text.substr(0, 16);
+        play->PlayDrama(c.text, 10.0f);
+        EXPECT_EQ(play->commands().size(), c.commands) << c.text.substr(0, 16);
+    }
 }
 
 TEST_F(TypewriterTest, AnEmptyTextEndsWithoutCallbacksAndShowAllTextCallsBack) {

@@ -44,7 +44,10 @@ class DefaultGameRuntime : public IGameRuntime {
 public:
     engine::Event<float> update;
 
-    void RegUpdate(FloatCallback callback) override { update.Add(std::move(callback)); }
+    bool RegUpdate(FloatCallback callback) override {
+        update.Add(std::move(callback));
+        return true;
+    }
     void UnRegUpdate(const FloatCallback& callback) override { update.Remove(callback); }
     void RegPause(BoolCallback) override {}
     void UnRegPause(const BoolCallback&) override {}

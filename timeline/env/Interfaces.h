@@ -52,8 +52,9 @@ enum class UnitActorType : int32_t {
 class IGameRuntime {
 public:
     virtual ~IGameRuntime() = default;
-    // Called once per frame with the frame's delta time while registered.
-    virtual void RegUpdate(FloatCallback callback) = 0;
+    // Called once per frame with the frame's delta time while registered; false when nothing will call it
+    // (the game has no place for timeline steps).
+    virtual bool RegUpdate(FloatCallback callback) = 0;
     virtual void UnRegUpdate(const FloatCallback& callback) = 0;
     // Called with true when the game pauses every timeline, false when it resumes them.
     virtual void RegPause(BoolCallback callback) = 0;

@@ -27,17 +27,23 @@ LuaFramework::GameManager* Game() {
     return LuaFramework::AppFacade::Instance().GetManager<LuaFramework::GameManager>(LuaFramework::ManagerName::Game);
 }
 
+// None without the manager or the module (a lookup by GetGameModule would throw for the missing module).
 TimelineModule* Module() {
     LuaFramework::GameManager* game = Game();
-    return game ? dynamic_cast<TimelineModule*>(game->GetGameModule("TimelineModule")) : nullptr;
+    if (!game) return nullptr;
+    const auto& modules = game->GameModuleList();
+    auto it = modules.find("TimelineModule");
+    return it == modules.end() ? nullptr : dynamic_cast<TimelineModule*>(it->second.get());
 }
 
 }  // namespace
 
 // ---- game runtime ----
 
-void YarvGameRuntime::RegUpdate(FloatCallback callback) {
-    if (TimelineModule* module = Module()) module->RegisterUpdate(std::move(callback));
+bool YarvGameRuntime::RegUpdate(FloatCallback callback) {
+    TimelineModule* module = Module();
+    if (module) module->RegisterUpdate(std::move(callback));
+    return module != nullptr;
 }
 void YarvGameRuntime::UnRegUpdate(const FloatCallback& callback) {
     if (TimelineModule* module = Module()) module->UnRegisterUpdate(callback);

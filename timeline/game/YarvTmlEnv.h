@@ -25,7 +25,7 @@ namespace YarvTimeline {
 
 class YarvGameRuntime : public IGameRuntime {
 public:
-    void RegUpdate(FloatCallback callback) override;
+    bool RegUpdate(FloatCallback callback) override;
     void UnRegUpdate(const FloatCallback& callback) override;
     void RegPause(BoolCallback callback) override;
     void UnRegPause(const BoolCallback& callback) override;

@@ -27,8 +27,8 @@ void YarvTimelineCtrl::InternalAwake() {
     for (size_t i = 0; own && i < own->childCount(); ++i) {
         engine::SceneObject* child = own->GetChild(i)->sceneObject();
         if (auto* ctrl = child ? child->GetComponent<YarvTimelineCtrl>() : nullptr) {
-            children.push_back(ctrl);
-            ctrl->parent = this;
+            children.emplace_back(ctrl);
+            ctrl->parent = PlayerHandle<YarvTimelineCtrl>(this);
         }
     }
     const engine::TimelineAsset* asset = Asset();
@@ -116,7 +116,7 @@ IActor* YarvTimelineCtrl::GetActor(engine::SceneObject* go) {
 
 YarvTimelineCtrl* YarvTimelineCtrl::GetRoot() {
     YarvTimelineCtrl* root = this;
-    while (root->parent) root = root->parent;
+    while (YarvTimelineCtrl* up = root->parent.Get()) root = up;
     return root;
 }
 

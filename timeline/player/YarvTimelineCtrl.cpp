@@ -1,4 +1,5 @@
 #include "timeline/player/YarvTimelineCtrl.h"
+#include "timeline/player/TMLDebug.h"
 
 #include <fmt/format.h>
 
@@ -144,7 +145,11 @@ void YarvTimelineCtrl::Initialize() {
         IGameRuntime* runtime = gameRuntime();
         if (IsCanPause) runtime->RegPause(BoolCallback::Bind(this, &YarvTimelineCtrl::Pause));
         runtime->RegStop(VoidCallback::Bind(this, &YarvTimelineCtrl::OnBattleEngineStopCallBack));
-        runtime->RegUpdate(FloatCallback::Bind(this, &YarvTimelineCtrl::_ManualUpdate));
+        // Without its step the play would never advance, end or go back to its pool: say which player.
+        if (!runtime->RegUpdate(FloatCallback::Bind(this, &YarvTimelineCtrl::_ManualUpdate)))
+            TMLDebug::LogError(this,
+                               "its step cannot be registered (no game manager or no \"TimelineModule\"): it will "
+                               "not advance, complete or stop");
         if (d) {
             d->played.Add(engine::Event<engine::PlayableDirector*>::Handler::Bind(this, &YarvTimelineCtrl::OnPlayed));
             d->stopped.Add(engine::Event<engine::PlayableDirector*>::Handler::Bind(this, &YarvTimelineCtrl::OnStopped));
@@ -158,7 +163,7 @@ void YarvTimelineCtrl::Initialize() {
         d->SetTime(0);
         if (PlayFromLoopStart) d->SetTime(loopStart);
     }
-    for (YarvTimelineCtrl* child : children)
+    for (const PlayerHandle<YarvTimelineCtrl>& child : children)
         if (child) child->ChildInitialize();
     forceStopFlag_ = false;
     loopActive = true;
@@ -166,13 +171,13 @@ void YarvTimelineCtrl::Initialize() {
 }
 
 void YarvTimelineCtrl::ChildInitialize() {
-    if (parent) {
-        ownerActor = parent->ownerActor;
-        targetActor = parent->targetActor;
-        actors = parent->actors;
-        SetOffset(parent->Offset());
+    if (YarvTimelineCtrl* p = parent.Get()) {
+        ownerActor = p->ownerActor;
+        targetActor = p->targetActor;
+        actors = p->actors;
+        SetOffset(p->Offset());
     }
-    for (YarvTimelineCtrl* child : children)
+    for (const PlayerHandle<YarvTimelineCtrl>& child : children)
         if (child) child->ChildInitialize();
 }
 
@@ -433,8 +438,14 @@ YARV_LUA_PUBLISH(YarvTimelineCtrl) {
         .StaticProperty("gameRuntime", [] { return C::gameRuntime(); })
         .StaticProperty("cameraModule", [] { return C::cameraModule(); })
         .StaticProperty("formation", [] { return C::formation(); })
-        .Property("children", [](C& c) { return c.children; })
-        .Property("parent", [](C& c) { return c.parent; })
+        .Property("children",
+                  [](C& c) {
+                      std::vector<C*> live;
+                      for (const auto& child : c.children)
+                          if (C* player = child.Get()) live.push_back(player);
+                      return live;
+                  })
+        .Property("parent", [](C& c) { return c.parent.Get(); })
         .Property("DeltaTime", &C::DeltaTime)
         .Property("MaxDeltaTime", &C::MaxDeltaTime, &C::SetMaxDeltaTime)
         .Property("Duration", &C::Duration)

@@ -41,6 +41,21 @@ namespace YarvTimeline {
 
 class YarvMixerBase;
 
+// A player's handle to another player. An engine handle names a complete type, which a class is not inside
+// its own body; this one resolves through the component and casts where it is used.
+template <class Player>
+class PlayerHandle {
+public:
+    PlayerHandle() = default;
+    explicit PlayerHandle(Player* player) : handle_(player) {}
+    Player* Get() const { return static_cast<Player*>(handle_.Get()); }
+    Player* operator->() const { return Get(); }
+    explicit operator bool() const { return Get() != nullptr; }
+
+private:
+    engine::Handle<engine::Component> handle_;
+};
+
 class YarvTimelineCtrl : public engine::Component {
 public:
     YarvTimelineCtrl() = default;
@@ -74,8 +89,9 @@ public:
     bool needLoadMutedTrack = false;
 
     // ---- actors and nesting ----
-    YarvTimelineCtrl* parent = nullptr;
-    std::vector<YarvTimelineCtrl*> children;
+    // Handles, as the scripts read them: a nested child given back to its pool may outlive its parent.
+    PlayerHandle<YarvTimelineCtrl> parent;
+    std::vector<PlayerHandle<YarvTimelineCtrl>> children;
     engine::Handle<engine::SceneObject> ownerActor;
     engine::Handle<engine::SceneObject> targetActor;
     std::vector<engine::Handle<engine::SceneObject>> actors;

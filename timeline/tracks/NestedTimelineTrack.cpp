@@ -36,7 +36,7 @@ bool YarvNestedTimelineMixer::CheckValid(YarvNestedTimelineData& data) {
 void YarvNestedTimelineMixer::InitializeAndPlaySubTimeline(YarvNestedTimelineData& data) {
     engine::SceneObject* instance = data.runtimeRes->SceneObject();
     if (auto* child = instance->GetComponent<YarvTimelineCtrl>()) {
-        child->parent = timelineCtrl;
+        child->parent = PlayerHandle<YarvTimelineCtrl>(timelineCtrl);
         if (data.inheritFromParent) {
             child->ownerActor = timelineCtrl->ownerActor;
             child->targetActor = timelineCtrl->targetActor;
@@ -75,6 +75,9 @@ void YarvNestedTimelineMixer::OnLeaveClip(engine::Playable clip) {
     auto* data = clip.GetBehaviourAs<YarvNestedTimelineData>();
     if (!data || !CheckValid(*data)) return;
     data->director->Stop();
+    // Back in its pool the child no longer belongs to this player, which may go away before it.
+    if (engine::SceneObject* instance = data->runtimeRes->SceneObject())
+        if (auto* child = instance->GetComponent<YarvTimelineCtrl>()) child->parent = {};
     data->runtimeRes->Release();
 }
 

@@ -42,6 +42,9 @@ public:
         float width = 0.2f;
     };
 
+    // Distance-cache samples per segment, authored from 1 to 100.
+    static constexpr int32_t kMinResolution = 1;
+    static constexpr int32_t kMaxResolution = 100;
     int32_t m_Resolution = 20;
     Appearance m_Appearance;
 
@@ -192,7 +195,10 @@ public:
         if (n <= 1) return 0.0f;
         return m_Looped ? WrapPos(pos, float(n)) : ClampOrZero(pos, float(n - 1));
     }
-    int32_t DistanceCacheSampleStepsPerSegment() const final { return m_Resolution; }
+    // The authored range: a template's value outside it would size the distance tables.
+    int32_t DistanceCacheSampleStepsPerSegment() const final {
+        return std::clamp(m_Resolution, kMinResolution, kMaxResolution);
+    }
     // Inline with the bounds below: it runs per frame per projectile, and a call per point cost more than
     // the Bézier itself.
     glm::vec3 EvaluatePosition(float pos) const final {

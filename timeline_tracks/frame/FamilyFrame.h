@@ -27,6 +27,8 @@ public:
     std::vector<T>& operator*() const { return *items_; }
     std::vector<T>* operator->() const { return items_.get(); }
     bool SharesWith(const SharedList& other) const { return items_ == other.items_; }
+    // A list of this holder's own from now on, leaving the one it shared to the others.
+    void Rebind(std::vector<T> items) { items_ = std::make_shared<std::vector<T>>(std::move(items)); }
 
 private:
     std::shared_ptr<std::vector<T>> items_;

@@ -310,7 +310,8 @@ YARV_LUA_PUBLISH(YarvBattleFocusTrackData) {
         .Constructor<>()
         .Field("target", &VirtualCamTargetSelectPlus::target)
         .Field("rootType", &VirtualCamTargetSelectPlus::rootType);
-    // The lists are shared with the clip: scripts read and replace them whole.
+    // The lists are shared with the clip: scripts read them, and a script's list replaces the holder's own,
+    // so that it reaches neither the clip nor the other plays of it.
     using Targets = std::vector<VirtualCamTargetSelectPlus>;
     engine::LuaClass<BattleFoucsParam>("BattleFoucsParam")
         .Constructor<>()
@@ -319,7 +320,7 @@ YARV_LUA_PUBLISH(YarvBattleFocusTrackData) {
         .Field("aimOffset", &BattleFoucsParam::aimOffset)
         .Property(
             "targets", [](BattleFoucsParam& p) { return *p.targets; },
-            [](BattleFoucsParam& p, Targets v) { *p.targets = std::move(v); });
+            [](BattleFoucsParam& p, Targets v) { p.targets.Rebind(std::move(v)); });
     using D = YarvBattleFocusTrackData;
     engine::LuaClass<D>("YarvBattleFocusTrackData")
         .Base<YarvVirtualCamDataBase>()
@@ -330,7 +331,7 @@ YARV_LUA_PUBLISH(YarvBattleFocusTrackData) {
         .Field("aimOffset", &D::aimOffset)
         .Field("useNewParamForEnemy", &D::useNewParamForEnemy)
         .Property(
-            "targets", [](D& d) { return *d.targets; }, [](D& d, Targets v) { *d.targets = std::move(v); })
+            "targets", [](D& d) { return *d.targets; }, [](D& d, Targets v) { d.targets.Rebind(std::move(v)); })
         .Field("EnemyParam", &D::EnemyParam)
         .StaticProperty("GetFollowCamera", &D::GetFollowCamera)
         .Method("OnEnterClip", [](D& d) { d.OnEnterClip(engine::Playable::Null()); })

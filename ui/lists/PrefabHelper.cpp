@@ -63,7 +63,7 @@ engine::GridLayoutGroup* PrefabHelper::Grid() {
 }
 
 void PrefabHelper::CallItem(engine::SceneObject* item, int32_t index) const {
-    CallListLua(onInitializeItemLua, mSelf, {engine::LuaObject(item), index, mType});
+    CallListLua(onInitializeItemLua, mSelf, engine::LuaObject(item), index, mType);
 }
 
 void PrefabHelper::CheckAndCreateObjs(int32_t count, int32_t type) {
@@ -305,7 +305,7 @@ void UIPrefabHelper::ApplyLayer(engine::SceneObject* object) const {
 
 void UIPrefabHelper::CallItem(const PrefabItemData& item) const {
     if (engine::SceneObject* object = item.ItemGo.Get())
-        CallListLua(onInitializeItemLua, m_luaTable, {engine::LuaObject(object), item.Index, m_extParam});
+        CallListLua(onInitializeItemLua, m_luaTable, engine::LuaObject(object), item.Index, m_extParam);
 }
 
 void UIPrefabHelper::UpdateItem(int32_t index) {

@@ -6,6 +6,7 @@
 #include "assets/resource/ResourceModule.h"
 #include "assets/resource/YarvPrefabPool.h"
 #include "engine/core/Transform.h"
+#include "engine/log/Log.h"
 #include "engine/ui/RectTransform.h"
 #include "host/components/NativeExtensions.h"
 
@@ -103,10 +104,31 @@ PoolCtrl* SpawnItem(const ListPool& pool) {
     return ctrl;
 }
 
-void CallListLua(const engine::LuaFunction& fn, const engine::LuaTable& self, std::vector<engine::LuaValue> args) {
-    if (!fn) return;
-    if (self) args.insert(args.begin(), engine::LuaValue(engine::LuaRef(self)));
-    fn.CallLogged(args);
+namespace {
+
+// The argument lists no call holds: the lists' callbacks run on the main thread, one list per call in
+// progress.
+std::vector<std::vector<engine::LuaValue>>& SpareArguments() {
+    static std::vector<std::vector<engine::LuaValue>> spare;
+    return spare;
+}
+
+}  // namespace
+
+std::vector<engine::LuaValue> TakeListArguments(const engine::LuaTable& self) {
+    std::vector<engine::LuaValue> arguments;
+    if (auto& spare = SpareArguments(); !spare.empty()) {
+        arguments = std::move(spare.back());
+        spare.pop_back();
+    }
+    if (self) arguments.emplace_back(engine::LuaRef(self));
+    return arguments;
+}
+
+void CallWithListArguments(const engine::LuaFunction& fn, std::vector<engine::LuaValue> arguments) {
+    fn.CallLogged(arguments);
+    arguments.clear();
+    SpareArguments().push_back(std::move(arguments));
 }
 
 ListGuard::Scope::~Scope() {
@@ -118,11 +140,14 @@ ListGuard::Scope::~Scope() {
     }
 }
 
-void ListGuard::Run(std::function<void()> change) {
-    if (depth_ > 0)
-        pending_.push_back(std::move(change));
-    else
-        change();
+void ListGuard::Run(std::function<void()> change, const engine::Object* list) {
+    if (depth_ == 0) return change();
+    if (!deferralLogged_) {
+        deferralLogged_ = true;
+        engine::Log::Warning("[" + listType_ + "]" + (list ? list->name() : std::string()) +
+                             ": a change made during the item update waits until the update is over");
+    }
+    pending_.push_back(std::move(change));
 }
 
 }  // namespace YarvGame::UI

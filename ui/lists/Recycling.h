@@ -4,6 +4,7 @@
 // change the list only once that update is over.
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -100,13 +101,28 @@ void ForceClearItems(Slots& slots, ListPool& pool, ReuseQueue& queue, const std:
     queue.clear();
 }
 
-// A list's script callback when set, with the list's script table first when it has one.
-void CallListLua(const engine::LuaFunction& fn, const engine::LuaTable& self, std::vector<engine::LuaValue> args);
+// The argument list of one call, from the ones calls before it gave back (with the list's script table first
+// when it has one), and the call that gives it back: a callback may make another list call its own.
+std::vector<engine::LuaValue> TakeListArguments(const engine::LuaTable& self);
+void CallWithListArguments(const engine::LuaFunction& fn, std::vector<engine::LuaValue> arguments);
+
+// A list's script callback when set, with the list's script table first when it has one. The arguments go
+// into a reused list as they are made, so a call adds no allocation of its own once warm.
+template <class... Args>
+void CallListLua(const engine::LuaFunction& fn, const engine::LuaTable& self, Args&&... args) {
+    if (!fn) return;
+    std::vector<engine::LuaValue> arguments = TakeListArguments(self);
+    (arguments.emplace_back(std::forward<Args>(args)), ...);
+    CallWithListArguments(fn, std::move(arguments));
+}
 
 // Calls that change a list, made while the list is walking its slots (a script called from an item-init
-// call), wait until the walk is over.
+// call), wait until the walk is over: changing the slots under the walk would invalidate it. The script
+// sees the change applied only when its callback and the rest of the walk have returned; the first change
+// a list defers is logged once (a warning naming the list), so that a script relying on it at once is found.
 class ListGuard {
 public:
+    explicit ListGuard(std::string listType) : listType_(std::move(listType)) {}
     class Scope {
     public:
         explicit Scope(ListGuard& guard) : guard_(guard) { ++guard_.depth_; }
@@ -117,11 +133,13 @@ public:
     private:
         ListGuard& guard_;
     };
-    // Runs `change` now, or after the running walk.
-    void Run(std::function<void()> change);
+    // Runs `change` now, or after the running walk; `list` names the list in the one warning.
+    void Run(std::function<void()> change, const engine::Object* list = nullptr);
     bool busy() const { return depth_ > 0; }
 
 private:
+    std::string listType_;
+    bool deferralLogged_ = false;
     int depth_ = 0;
     std::vector<std::function<void()>> pending_;
 };

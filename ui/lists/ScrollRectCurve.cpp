@@ -229,7 +229,7 @@ void ScrollRectCurve::InitItem(WarpItemData& slot) {
     if (!ctrl) return;
     engine::SceneObject* object = ctrl->sceneObject();
     if (onInitializeItem) onInitializeItem(object, slot.Index);
-    if (onInitializeItemLua) CallLua(onInitializeItemLua, {engine::LuaObject(object), slot.Index});
+    if (onInitializeItemLua) CallLua(onInitializeItemLua, engine::LuaObject(object), slot.Index);
 }
 
 float ScrollRectCurve::ScrollBarValue() const {
@@ -246,7 +246,7 @@ void ScrollRectCurve::OnValueChange(glm::vec2) {
     const int32_t line = GetCurScrollPerLineIndex();
     if (line == curScrollPerLineIndex) return;
     setUpdateRectItem(line);
-    if (onValueChangedLua) CallLua(onValueChangedLua, {ScrollBarValue()});
+    if (onValueChangedLua) CallLua(onValueChangedLua, ScrollBarValue());
 }
 
 void ScrollRectCurve::AddItem(int32_t dataIndex, bool) {
@@ -340,7 +340,7 @@ void ScrollRectCurve::OnSlipStop(int32_t index) {
     const WarpItemData& slot = m_kItemList[size_t(index)];
     PoolCtrl* ctrl = slot.ItemPoolCtrl.Get();
     if (!ctrl) return;
-    if (OnCurrentUnitChangedLua) CallLua(OnCurrentUnitChangedLua, {engine::LuaObject(ctrl->sceneObject()), slot.Index});
+    if (OnCurrentUnitChangedLua) CallLua(OnCurrentUnitChangedLua, engine::LuaObject(ctrl->sceneObject()), slot.Index);
     layoutSlipStop(index);
 }
 

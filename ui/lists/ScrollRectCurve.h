@@ -130,8 +130,8 @@ public:
     void Refresh();
     void AimAtSelectedPos(int32_t newIndex, bool immediate);
     int32_t GetEndIndex() const;
-    void OnBeginDrag() { CallLua(OnBeginDragLua, {}); }
-    void OnEndDrag() { CallLua(OnEndDragLua, {}); }
+    void OnBeginDrag() { CallLua(OnBeginDragLua); }
+    void OnEndDrag() { CallLua(OnEndDragLua); }
     int32_t GetCurrentScrollPerLineIndex() const { return curScrollPerLineIndex; }
 
     // The picker's rest report: the script hears of the item under the line, then the layout.
@@ -160,8 +160,9 @@ private:
     float Space() const { return arrangement == Arrangement::Vertical ? cellHeightSpace : cellWidthSpace; }
     int32_t PerLine() const { return maxPerLine < 1 ? 1 : maxPerLine; }
     float ScrollBarValue() const;
-    void CallLua(const engine::LuaFunction& fn, std::vector<engine::LuaValue> args) const {
-        CallListLua(fn, mSelf, std::move(args));
+    template <class... Args>
+    void CallLua(const engine::LuaFunction& fn, Args&&... args) const {
+        CallListLua(fn, mSelf, std::forward<Args>(args)...);
     }
 
     ListPool m_kItemPool;

@@ -188,7 +188,7 @@ void UIDiffSizeWarpContent::ShowItem(ListItemData& item) {
         object->SetName(m_sPrefabName + std::to_string(item.index));
         if (sceneObject()->activeInHierarchy()) {
             if (onInitializeItem) onInitializeItem(object, item.index);
-            if (onInitializeItemLua) CallListLua(onInitializeItemLua, mSelf, {engine::LuaObject(object), item.index});
+            if (onInitializeItemLua) CallListLua(onInitializeItemLua, mSelf, engine::LuaObject(object), item.index);
         }
     }
     PoolCtrl* ctrl = item.ItemPoolCtrl.Get();
@@ -207,24 +207,26 @@ void UIDiffSizeWarpContent::ForceClear() {
 }
 
 void UIDiffSizeWarpContent::AddItem(int32_t index, glm::vec2 size, int32_t type) {
-    guard_.Run([this, index, size, type] {
-        if (!initialized) Init();
-        ListItemData record{index, size, {}};
-        switch (type) {
-            case 0: lstTopData.push_back(record); break;
-            case 1:
-                lstData.push_back(record);
-                SetContentSize();
-                ShowEnd();
-                break;
-            case 2: lstBottomData.push_back(record); break;
-            case 3:
-                lstData.push_back(record);
-                SetContentSize();
-                break;
-            default: break;
-        }
-    });
+    guard_.Run(
+        [this, index, size, type] {
+            if (!initialized) Init();
+            ListItemData record{index, size, {}};
+            switch (type) {
+                case 0: lstTopData.push_back(record); break;
+                case 1:
+                    lstData.push_back(record);
+                    SetContentSize();
+                    ShowEnd();
+                    break;
+                case 2: lstBottomData.push_back(record); break;
+                case 3:
+                    lstData.push_back(record);
+                    SetContentSize();
+                    break;
+                default: break;
+            }
+        },
+        this);
 }
 
 void UIDiffSizeWarpContent::ShowEnd() {
@@ -240,51 +242,57 @@ void UIDiffSizeWarpContent::UpdateItem(int32_t index, const glm::vec2* size) {
         return;
     }
     const glm::vec2 newSize = size ? *size : lstData[size_t(index)].itemSize;
-    guard_.Run([this, index, newSize] {
-        if (index >= int32_t(lstData.size())) return;
-        lstData[size_t(index)].itemSize = newSize;
-        SetContentSize();
-        UpdateRectItem();
-    });
+    guard_.Run(
+        [this, index, newSize] {
+            if (index >= int32_t(lstData.size())) return;
+            lstData[size_t(index)].itemSize = newSize;
+            SetContentSize();
+            UpdateRectItem();
+        },
+        this);
 }
 
 void UIDiffSizeWarpContent::DelItem(int32_t index) {
-    guard_.Run([this, index] {
-        if (index < 0 || index >= int32_t(lstData.size())) return;
-        for (size_t k = size_t(index) + 1; k < lstData.size(); ++k) --lstData[k].index;
-        ListItemData& item = lstData[size_t(index)];
-        RecycleItem(item, false);
-        if (content.Get()) {
-            glm::vec2 delta = content->sizeDelta();
-            delta[Axis()] -= Along(item.itemSize);
-            content->SetSizeDelta(delta);
-        }
-        lstData.erase(lstData.begin() + index);
-        UpdateRectItem();
-    });
+    guard_.Run(
+        [this, index] {
+            if (index < 0 || index >= int32_t(lstData.size())) return;
+            for (size_t k = size_t(index) + 1; k < lstData.size(); ++k) --lstData[k].index;
+            ListItemData& item = lstData[size_t(index)];
+            RecycleItem(item, false);
+            if (content.Get()) {
+                glm::vec2 delta = content->sizeDelta();
+                delta[Axis()] -= Along(item.itemSize);
+                content->SetSizeDelta(delta);
+            }
+            lstData.erase(lstData.begin() + index);
+            UpdateRectItem();
+        },
+        this);
 }
 
 void UIDiffSizeWarpContent::SetDataList(const DiffSizeDataList* list) {
     if (!list) return;
     std::vector<glm::vec2> sizes = list->DiffSizeList;
-    guard_.Run([this, sizes] {
-        if (!initialized) Init();
-        for (auto& item : lstData) RecycleItem(item, false);
-        if (lstData.size() > sizes.size()) lstData.resize(sizes.size());
-        for (size_t i = 0; i < sizes.size(); ++i) {
-            if (i < lstData.size())
-                lstData[i] = {int32_t(i), sizes[i], {}};
-            else
-                lstData.push_back({int32_t(i), sizes[i], {}});
-        }
-        SetContentSize();
-        if (content.Get()) {
-            glm::vec2 pos = content->anchoredPosition();
-            pos[Axis()] = 0.0f;
-            content->SetAnchoredPosition(pos);
-        }
-        Refresh();
-    });
+    guard_.Run(
+        [this, sizes] {
+            if (!initialized) Init();
+            for (auto& item : lstData) RecycleItem(item, false);
+            if (lstData.size() > sizes.size()) lstData.resize(sizes.size());
+            for (size_t i = 0; i < sizes.size(); ++i) {
+                if (i < lstData.size())
+                    lstData[i] = {int32_t(i), sizes[i], {}};
+                else
+                    lstData.push_back({int32_t(i), sizes[i], {}});
+            }
+            SetContentSize();
+            if (content.Get()) {
+                glm::vec2 pos = content->anchoredPosition();
+                pos[Axis()] = 0.0f;
+                content->SetAnchoredPosition(pos);
+            }
+            Refresh();
+        },
+        this);
 }
 
 void UIDiffSizeWarpContent::Refresh() {
@@ -294,14 +302,16 @@ void UIDiffSizeWarpContent::Refresh() {
 
 void UIDiffSizeWarpContent::ClearItems(bool force) {
     if (!initialized) return;
-    guard_.Run([this, force] {
-        if (force) {
-            ForceClear();
-        } else {
-            for (auto& item : lstData) RecycleItem(item, false);
-        }
-        lstData.clear();
-    });
+    guard_.Run(
+        [this, force] {
+            if (force) {
+                ForceClear();
+            } else {
+                for (auto& item : lstData) RecycleItem(item, false);
+            }
+            lstData.clear();
+        },
+        this);
 }
 
 void UIDiffSizeWarpContent::EndDragLoadCheck() {
@@ -345,12 +355,12 @@ engine::Routine UIDiffSizeWarpContent::LoadGate(engine::Handle<UIDiffSizeWarpCon
 }
 
 void UIDiffSizeWarpContent::SetHistory() {
-    if (lstTopData.empty()) CallListLua(onLoadHistoryItemLua, mSelf, {});
+    if (lstTopData.empty()) CallListLua(onLoadHistoryItemLua, mSelf);
     if (!lstData.empty()) SetDataNow(true);
 }
 
 void UIDiffSizeWarpContent::SetNew() {
-    if (lstBottomData.empty()) CallListLua(onLoadNewItemLua, mSelf, {});
+    if (lstBottomData.empty()) CallListLua(onLoadNewItemLua, mSelf);
     if (!lstData.empty()) SetDataNow(false);
 }
 
@@ -370,19 +380,21 @@ engine::Routine UIDiffSizeWarpContent::Insert(engine::Handle<UIDiffSizeWarpConte
     for (const auto& item : batch) h += item.itemSize.y + list->spacing.y;
     const float firstHeight = batch.front().itemSize.y;
     const int32_t added = int32_t(batch.size());
-    list->guard_.Run([list, batch = std::move(batch), atTop, added] {
-        if (atTop) {
-            for (auto& item : list->lstData) item.index += added;
-            list->lstData.insert(list->lstData.begin(), batch.begin(), batch.end());
-        } else {
-            const int32_t old = int32_t(list->lstData.size());
-            for (auto item : batch) {
-                item.index += old;
-                list->lstData.push_back(item);
+    list->guard_.Run(
+        [list, batch = std::move(batch), atTop, added] {
+            if (atTop) {
+                for (auto& item : list->lstData) item.index += added;
+                list->lstData.insert(list->lstData.begin(), batch.begin(), batch.end());
+            } else {
+                const int32_t old = int32_t(list->lstData.size());
+                for (auto item : batch) {
+                    item.index += old;
+                    list->lstData.push_back(item);
+                }
             }
-        }
-    });
-    CallListLua(atTop ? list->onHistoryAddLua : list->onNewItemAddLua, list->mSelf, {});
+        },
+        list);
+    CallListLua(atTop ? list->onHistoryAddLua : list->onNewItemAddLua, list->mSelf);
     if (!self.Get() || !list->content.Get()) co_return;
     list->SetContentSize();
     list->UpdateRectItem();
@@ -434,13 +446,15 @@ void UIDiffSizeWarpContent::OnPointerClick(const engine::PointerEventData& data)
 }
 
 void UIDiffSizeWarpContent::SetItems(std::vector<ListItemData> items) {
-    guard_.Run([this, items = std::move(items)]() mutable {
-        for (auto& item : lstData) RecycleItem(item, false);
-        lstData = std::move(items);
-        for (auto& item : lstData) item.ItemPoolCtrl = {};
-        SetContentSize();
-        UpdateRectItem();
-    });
+    guard_.Run(
+        [this, items = std::move(items)]() mutable {
+            for (auto& item : lstData) RecycleItem(item, false);
+            lstData = std::move(items);
+            for (auto& item : lstData) item.ItemPoolCtrl = {};
+            SetContentSize();
+            UpdateRectItem();
+        },
+        this);
 }
 
 void UIDiffSizeWarpContent::SetPendingHistory(std::vector<ListItemData> items) {

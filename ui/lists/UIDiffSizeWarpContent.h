@@ -63,6 +63,9 @@ public:
     OnInitializeItem onInitializeItem;
 
     // ---- what the scripts call ----
+    // Called from one of the list's own script callbacks while it updates its items (the item init, a
+    // request for more), a call that changes the list (Init, AddItem, DelItem, ClearItems and the like)
+    // is applied only once that update is over, in the order made; the list logs a warning the first time.
     void SetSelf(engine::LuaTable self) { mSelf = std::move(self); }
     void AddItem(int32_t index, glm::vec2 size, int32_t type = 1);
     void UpdateItem(int32_t index, const glm::vec2* size = nullptr);
@@ -149,7 +152,7 @@ private:
     bool forceUpdate = false;
     glm::vec2 leftTopCorner{0.0f};
     std::vector<int32_t> showList_;
-    ListGuard guard_;
+    ListGuard guard_{"UIDiffSizeWarpContent"};
 };
 
 }  // namespace YarvGame::UI

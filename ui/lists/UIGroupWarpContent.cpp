@@ -262,7 +262,7 @@ void UIGroupWarpContent::CallInit(const GroupWarpItemData& r) {
     if (onInitializeItem) onInitializeItem(object, r.Name, r.Index, r.IsOpen);
     // Checked first so that a list without a script callback builds no argument list per item shown.
     if (onInitializeItemLua)
-        CallListLua(onInitializeItemLua, mSelf, {engine::LuaObject(object), r.Name, r.Index, r.IsOpen});
+        CallListLua(onInitializeItemLua, mSelf, engine::LuaObject(object), r.Name, r.Index, r.IsOpen);
 }
 
 void UIGroupWarpContent::AddHeader(int32_t count) {

@@ -58,11 +58,13 @@ void UIWarpContent::Awake() {
 }
 
 void UIWarpContent::Init(int32_t count, int32_t aimLine) {
-    guard_.Run([this, count, aimLine] {
-        m_iDataCount = count;
-        isInit = true;
-        CheckInternalInit(aimLine);
-    });
+    guard_.Run(
+        [this, count, aimLine] {
+            m_iDataCount = count;
+            isInit = true;
+            CheckInternalInit(aimLine);
+        },
+        this);
 }
 
 void UIWarpContent::CheckInternalInit(int32_t aimLine) {
@@ -136,7 +138,7 @@ void UIWarpContent::OnValueChanged(glm::vec2) {
     const int32_t line = getCurScrollPerLineIndex();
     if (line == curScrollPerLineIndex) return;
     setUpdateRectItem(line);
-    if (onValueChangedLua) CallLua(onValueChangedLua, {ScrollBarValue()});
+    if (onValueChangedLua) CallLua(onValueChangedLua, ScrollBarValue());
 }
 
 glm::vec3 UIWarpContent::getLocalPositionByIndex(int32_t i) const {
@@ -243,14 +245,10 @@ void UIWarpContent::ForceClear() {
     ForceClearItems(m_kItemList, m_kItemPool, m_kItemReuseQueue, m_sPrefabName, m_sPrefabName);
 }
 
-void UIWarpContent::CallLua(const engine::LuaFunction& fn, std::vector<engine::LuaValue> args) const {
-    CallListLua(fn, mSelf, std::move(args));
-}
-
 void UIWarpContent::OnInitItem(engine::SceneObject* item, int32_t index) {
     if (!sceneObject()->activeInHierarchy()) return;
     if (onInitializeItem) onInitializeItem(item, index);
-    if (onInitializeItemLua) CallLua(onInitializeItemLua, {engine::LuaObject(item), index});
+    if (onInitializeItemLua) CallLua(onInitializeItemLua, engine::LuaObject(item), index);
 }
 
 float UIWarpContent::ScrollBarValue() const {
@@ -281,27 +279,31 @@ void UIWarpContent::MarkDirtyFrom(int32_t dataIndex) {
 }
 
 void UIWarpContent::AddItem(int32_t dataIndex, bool refresh) {
-    guard_.Run([this, dataIndex, refresh] {
-        if (dataIndex < 0 || dataIndex > dataCount) return;
-        m_kItemList.push_back({dataCount, {}, false});
-        ++dataCount;
-        setUpdateContentSize();
-        MarkDirtyFrom(dataIndex);
-        setUpdateRectItem(getCurScrollPerLineIndex());
-        if (refresh) UpdateScrollEnabled();
-    });
+    guard_.Run(
+        [this, dataIndex, refresh] {
+            if (dataIndex < 0 || dataIndex > dataCount) return;
+            m_kItemList.push_back({dataCount, {}, false});
+            ++dataCount;
+            setUpdateContentSize();
+            MarkDirtyFrom(dataIndex);
+            setUpdateRectItem(getCurScrollPerLineIndex());
+            if (refresh) UpdateScrollEnabled();
+        },
+        this);
 }
 
 void UIWarpContent::DelItem(int32_t dataIndex) {
-    guard_.Run([this, dataIndex] {
-        if (dataIndex < 0 || dataIndex >= dataCount || m_kItemList.empty()) return;
-        RecycleItem(m_kItemList.back(), false);
-        m_kItemList.pop_back();
-        --dataCount;
-        setUpdateContentSize();
-        MarkDirtyFrom(dataIndex);
-        setUpdateRectItem(getCurScrollPerLineIndex());
-    });
+    guard_.Run(
+        [this, dataIndex] {
+            if (dataIndex < 0 || dataIndex >= dataCount || m_kItemList.empty()) return;
+            RecycleItem(m_kItemList.back(), false);
+            m_kItemList.pop_back();
+            --dataCount;
+            setUpdateContentSize();
+            MarkDirtyFrom(dataIndex);
+            setUpdateRectItem(getCurScrollPerLineIndex());
+        },
+        this);
 }
 
 void UIWarpContent::ContentPosY(float y) {
@@ -309,14 +311,16 @@ void UIWarpContent::ContentPosY(float y) {
 }
 
 void UIWarpContent::ClearItems(bool force) {
-    guard_.Run([this, force] {
-        dataCount = 0;
-        if (force)
-            ForceClear();
-        else
-            for (auto& slot : m_kItemList) RecycleItem(slot, false);
-        m_kItemList.clear();
-    });
+    guard_.Run(
+        [this, force] {
+            dataCount = 0;
+            if (force)
+                ForceClear();
+            else
+                for (auto& slot : m_kItemList) RecycleItem(slot, false);
+            m_kItemList.clear();
+        },
+        this);
 }
 
 void UIWarpContent::ResetPos() {
@@ -525,9 +529,9 @@ void UIWarpContent::Start() {
 void UIWarpContent::Update() {
     if (press_.Update()) {
         if (onBeginDrag) onBeginDrag();
-        if (onBeginDragLua) CallLua(onBeginDragLua, {});
+        if (onBeginDragLua) CallLua(onBeginDragLua);
     }
-    if (press_.isDragging && onDragLua) CallLua(onDragLua, {});
+    if (press_.isDragging && onDragLua) CallLua(onDragLua);
     if (!isDirty) return;
     {
         ListGuard::Scope scope(guard_);
@@ -547,7 +551,7 @@ void UIWarpContent::LateUpdate() {
     setUpdateContentSize();
     if (press_.LateUpdate(c, CanLerp, lerpType, scrollRect.Get())) {
         if (onStop) onStop();
-        if (onStopLua) CallLua(onStopLua, {ScrollBarValue()});
+        if (onStopLua) CallLua(onStopLua, ScrollBarValue());
     }
 }
 

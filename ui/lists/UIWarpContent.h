@@ -96,6 +96,9 @@ public:
     OnStartDragFun onBeginDrag;
 
     // ---- what the scripts call ----
+    // Called from one of the list's own script callbacks while it updates its items (the item init, a
+    // request for more), a call that changes the list (Init, AddItem, DelItem, ClearItems and the like)
+    // is applied only once that update is over, in the order made; the list logs a warning the first time.
     void Init(int32_t count, int32_t aimLine = 0);
     void AddInitFunction(engine::LuaTable self) { mSelf = std::move(self); }
     void UpdateItem(int32_t index);
@@ -156,7 +159,10 @@ private:
     void ForceClear();
     void OnInitItem(engine::SceneObject* item, int32_t index);
     float ScrollBarValue() const;
-    void CallLua(const engine::LuaFunction& fn, std::vector<engine::LuaValue> args) const;
+    template <class... Args>
+    void CallLua(const engine::LuaFunction& fn, Args&&... args) const {
+        CallListLua(fn, mSelf, std::forward<Args>(args)...);
+    }
     bool AimCheckNum(int32_t n);
     void AimCheckPos(float p);
     int32_t GetRealViewCount() const;
@@ -178,7 +184,7 @@ private:
     bool isInit = false;
     bool isDirty = false;
     ListPressTracker press_;
-    ListGuard guard_;
+    ListGuard guard_{"UIWarpContent"};
 };
 
 }  // namespace YarvGame::UI

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <regex>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include <utf8.h>
 
@@ -14,16 +16,95 @@ namespace YarvGame::UIWidgets {
 
 namespace {
 
-// Both patterns let a dot match line breaks too.
-const std::regex& CommandPattern() {
-    static const std::regex regex(R"(<cmd=([\s\S]+?) value=(\d*\.?\d+%?)>)");
-    return regex;
-}
+// The text's tags, found in one pass. A command reads "<cmd=NAME value=NUMBER>": the name is any run of at
+// least one character, the shortest one that a " value=" with a number and a ">" follows; the number is
+// digits with an optional fraction and an optional "%". Every other "<", followed by at least one character
+// and a ">", opens a plain tag that ends at the first such ">". Texts come from configuration and from
+// players, so the scan never backtracks: each position is looked at a bounded number of times.
+class TagScanner {
+public:
+    static constexpr size_t npos = std::string::npos;
 
-// Every tag but the commands.
-const std::regex& PurePattern() {
-    static const std::regex regex(R"(<(?!cmd=[\s\S]+? value=\d*\.?\d+%?>)[\s\S]+?>)");
-    return regex;
+    struct Command {
+        size_t begin = 0, end = 0;
+        std::string_view name, value;
+    };
+
+    explicit TagScanner(std::string_view text)
+        : text_(text),
+          tailEnd_(text.size() + 1, npos),
+          nextTail_(text.size() + 1, npos),
+          nextClose_(text.size() + 1, npos) {
+        for (size_t e = text.find(kValue); e != npos; e = text.find(kValue, e + 1)) tailEnd_[e] = TailEnd(e);
+        for (size_t i = text.size(); i-- > 0;) {
+            nextTail_[i] = tailEnd_[i] != npos ? i : nextTail_[i + 1];
+            nextClose_[i] = text[i] == '>' ? i : nextClose_[i + 1];
+        }
+    }
+
+    // The command that starts at `p`, if one does.
+    std::optional<Command> CommandAt(size_t p) const {
+        if (text_.compare(p, kOpen.size(), kOpen) != 0) return std::nullopt;
+        const size_t nameBegin = p + kOpen.size();
+        if (nameBegin + 1 > text_.size()) return std::nullopt;
+        const size_t nameEnd = nextTail_[nameBegin + 1];
+        if (nameEnd == npos) return std::nullopt;
+        const size_t valueBegin = nameEnd + kValue.size();
+        const size_t end = tailEnd_[nameEnd];
+        return Command{p, end, text_.substr(nameBegin, nameEnd - nameBegin),
+                       text_.substr(valueBegin, end - 1 - valueBegin)};
+    }
+
+    // The end of the plain tag that starts at `p`, or npos.
+    size_t PlainTagEnd(size_t p) const {
+        if (text_[p] != '<' || CommandAt(p) || p + 2 > text_.size()) return npos;
+        const size_t close = nextClose_[p + 2];
+        return close == npos ? npos : close + 1;
+    }
+
+private:
+    static constexpr std::string_view kOpen = "<cmd=";
+    static constexpr std::string_view kValue = " value=";
+
+    static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+    // Where " value=NUMBER>" at `e` ends, or npos.
+    size_t TailEnd(size_t e) const {
+        size_t q = e + kValue.size();
+        const size_t digitsBegin = q;
+        while (q < text_.size() && IsDigit(text_[q])) ++q;
+        bool digitsAfterDot = q > digitsBegin;
+        if (q < text_.size() && text_[q] == '.') {
+            ++q;
+            const size_t fraction = q;
+            while (q < text_.size() && IsDigit(text_[q])) ++q;
+            digitsAfterDot = q > fraction;
+        }
+        if (!digitsAfterDot) return npos;
+        if (q < text_.size() && text_[q] == '%') ++q;
+        return q < text_.size() && text_[q] == '>' ? q + 1 : npos;
+    }
+
+    std::string_view text_;
+    std::vector<size_t> tailEnd_;    // by position of " value=": the end of a whole command tail there
+    std::vector<size_t> nextTail_;   // the first position at or after i where a command tail starts
+    std::vector<size_t> nextClose_;  // the first ">" at or after i
+};
+
+// The text without the tags `tagEnd` finds (it gives npos where none starts).
+template <typename TagEnd>
+std::string WithoutTags(std::string_view text, TagEnd tagEnd) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t p = 0; p < text.size();) {
+        const size_t end = text[p] == '<' ? tagEnd(p) : TagScanner::npos;
+        if (end == TagScanner::npos) {
+            out += text[p++];
+        } else {
+            p = end;
+        }
+    }
+    return out;
 }
 
 std::string Trim(const std::string& s) {
@@ -102,29 +183,34 @@ engine::RichText* DramaWordPlay::Label() {
 }
 
 std::string DramaWordPlay::GetNoCmdText(const std::string& text) {
-    return std::regex_replace(text, CommandPattern(), "");
+    const TagScanner scanner(text);
+    return WithoutTags(text, [&](size_t p) {
+        const auto command = scanner.CommandAt(p);
+        return command ? command->end : TagScanner::npos;
+    });
 }
 
 void DramaWordPlay::ParseInputText(const std::string& text) {
-    const std::string pure = std::regex_replace(text, PurePattern(), "");
+    const std::string pure =
+        WithoutTags(text, [scanner = TagScanner(text)](size_t p) { return scanner.PlainTagEnd(p); });
     s_TextBuilder.clear();
     m_CmdInfos.clear();
+    const TagScanner scanner(pure);
     size_t previous = 0;
-    for (auto it = std::sregex_iterator(pure.begin(), pure.end(), CommandPattern()); it != std::sregex_iterator();
-         ++it) {
-        const std::smatch& m = *it;
-        s_TextBuilder += pure.substr(previous, size_t(m.position(0)) - previous);
-        previous = size_t(m.position(0) + m.length(0));
-        if (m.size() != 3) {
-            engine::Log::Error("ParseInputText error,Groups.Count error:" + m.str(0));
+    for (size_t p = pure.find('<'); p != std::string::npos; p = pure.find('<', p)) {
+        const auto command = scanner.CommandAt(p);
+        if (!command) {
+            ++p;
             continue;
         }
+        s_TextBuilder.append(pure, previous, p - previous);
+        previous = p = command->end;
         float value = 0.0f;
-        if (!ParseFloat(m.str(2), value)) {
-            engine::Log::Error("ParseInputText error,value error:" + m.str(2));
+        if (!ParseFloat(std::string(command->value), value)) {
+            engine::Log::Error("ParseInputText error,value error:" + std::string(command->value));
             continue;
         }
-        const CmdTypeEnum type = Trim(m.str(1)) == "stop" ? CmdTypeEnum::stop : CmdTypeEnum::speed;
+        const CmdTypeEnum type = Trim(std::string(command->name)) == "stop" ? CmdTypeEnum::stop : CmdTypeEnum::speed;
         m_CmdInfos.push_back({type, value, CharacterCount(s_TextBuilder)});
     }
 }

@@ -304,6 +304,11 @@ void UICharLimit::OnEnable() {
     _isInit = true;
 }
 
+void UICharLimit::OnDestroy() {
+    if (engine::RichInputField* field = _input.Get(); field && _isInit) field->onEndEdit.RemoveListener(_submitEvent);
+    _isInit = false;
+}
+
 void UICharLimit::_OnSubmit(const std::string& text) {
     engine::RichInputField* field = _input.Get();
     if (CharLimit <= 0 || !field) return;

@@ -60,6 +60,8 @@ public:
     void SetCharLimit(int32_t limit);
     void Awake() override;
     void OnEnable() override;
+    // The field may outlive the limiter: its listener goes with the limiter.
+    void OnDestroy() override;
     void _OnSubmit(const std::string& text);
 
 private:

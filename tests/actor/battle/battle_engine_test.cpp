@@ -259,6 +259,26 @@ TEST_F(BattleScriptTest, ScriptsPlayWithDataAndOnCreateErrorsAreCaughtOnlyByTheN
     EXPECT_TRUE(BattleEngine::OnStop.empty()) << "and left nothing registered";
 }
 
+TEST_F(BattleScriptTest, StartingNoPlayerOrADestroyedOneIsAnErrorLine) {
+    engine::ScopedLogCapture cap;
+    YarvTimeline::YarvTimelineCtrl* held = BattleEngine::CreateTimeline("skill_a");
+    ASSERT_NE(held, nullptr);
+    lua->Lua()->SetGlobal("held", engine::LuaObject(held));
+    engine::DestroyImmediate(held->sceneObject());  // the script still holds it
+    lua->Lua()->DoString(R"(
+        ok_nil = pcall(BattleEngine.InitAndPlayYarvTimeline, nil, false)
+        ok_destroyed = pcall(BattleEngine.InitAndPlayYarvTimeline, held, false)
+    )");
+    EXPECT_TRUE(Get("ok_nil").AsBool());
+    EXPECT_TRUE(Get("ok_destroyed").AsBool());
+    BattleEngine::InitAndPlayYarvTimeline(nullptr, false);
+    size_t lines = 0;
+    for (const std::string& line : cap->Texts(engine::LogLevel::Error))
+        lines += line == "[PlayTimeLine]InitAndPlayYarvTimeline:timeline == null";
+    EXPECT_EQ(lines, 3u);
+    EXPECT_TRUE(BattleEngine::OnStop.empty()) << "nothing was started";
+}
+
 TEST_F(BattleScriptTest, ScriptsAddAndRemovePauseHandlersButMayNotAssignThem) {
     lua->Lua()->DoString(R"(
         local function onPause(p) paused = p end

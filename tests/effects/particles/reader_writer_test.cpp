@@ -127,6 +127,51 @@ TEST(ParticleReader, TheLaterOfTwoNamesForOneValueDecides) {
     EXPECT_EQ(g.gradientMin->colorKeys.size(), 2u);
 }
 
+// Keys stored out of time order stand as AddKey one by one would put them: in time order, ties in their
+// stored order.
+TEST(ParticleReader, CurveKeysStoredInAnyOrderAreOrderedOnceAndStably) {
+    const auto Read = [](const std::vector<Keyframe>& stored) {
+        ParticleSystemWriter w;
+        w.Write(true).Write(WrapMode::Clamp).Write(WrapMode::Clamp).Write(static_cast<int32_t>(stored.size()));
+        for (const Keyframe& k : stored) w.Write(k);
+        const Bytes bytes = Written(w);
+        ParticleSystemReader r(bytes);
+        return r.ReadAnimationCurve()->keys();
+    };
+    const std::vector<std::vector<float>> orders = {{3, 1, 2, 1, 0, 3, 2}, {5, 4, 3, 2, 1, 0}, {0, 0, 0},
+                                                    {1, 0, 1, 0},          {0, 1, 2},          {2, 2, 1, 1, 1, 0}};
+    for (const auto& times : orders) {
+        std::vector<Keyframe> stored;
+        AnimationCurve added;
+        for (size_t i = 0; i < times.size(); ++i) {
+            stored.push_back(Keyframe{times[i], float(i)});
+            added.AddKey(stored.back());
+        }
+        EXPECT_EQ(Read(stored), added.keys()) << "stored " << ::testing::PrintToString(times);
+    }
+
+    // A long record in falling order with pairs of ties, as a fuzzed record may hold: placing each key in
+    // turn took seconds per ten thousand keys.
+    constexpr int kKeys = 100000;
+    std::vector<Keyframe> falling;
+    for (int i = 0; i < kKeys; ++i) falling.push_back(Keyframe{float((kKeys - 1 - i) / 2), float(i)});
+    const std::vector<Keyframe> keys = Read(falling);
+    ASSERT_EQ(keys.size(), size_t(kKeys));
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+        ASSERT_LE(keys[i].time, keys[i + 1].time) << i;
+        if (keys[i].time == keys[i + 1].time) {
+            ASSERT_LT(keys[i].value, keys[i + 1].value) << "ties keep their order";
+        }
+    }
+
+    const std::vector<Keyframe> withNaN = Read({Keyframe{2, 0}, Keyframe{NAN, 1}, Keyframe{1, 2}, Keyframe{0, 3}});
+    ASSERT_EQ(withNaN.size(), 4u);
+    EXPECT_EQ(withNaN[0].value, 3.0f);
+    EXPECT_EQ(withNaN[1].value, 2.0f);
+    EXPECT_EQ(withNaN[2].value, 0.0f);
+    EXPECT_TRUE(std::isnan(withNaN[3].time)) << "a key without a time goes last";
+}
+
 TEST(ParticleReader, ANegativeCurveKeyCountIsACurveWithoutKeys) {
     ParticleSystemWriter w;
     w.Write(true).Write(WrapMode::Clamp).Write(WrapMode::Clamp).Write(int32_t{-5}).Write(42.0f);

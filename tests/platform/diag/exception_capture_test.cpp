@@ -117,6 +117,28 @@ TEST_F(ExceptionCaptureTest, ACorruptionErrorPrintsTheNamesOnce) {
     EXPECT_EQ(Printed().size(), 1u);
 }
 
+TEST_F(ExceptionCaptureTest, ASetListIsCompiledOnceAndABadPatternIsReportedThen) {
+    YarvExceptionCapture::exceptionInfoList = {"bundle (\\d+ broken", "bundle \\d+ broken"};
+    const auto warnings = log->Texts(engine::LogLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u) << "reported when the list is set";
+    EXPECT_NE(warnings[0].find("\"bundle (\\d+ broken\""), std::string::npos) << warnings[0];
+    EXPECT_EQ(YarvExceptionCapture::exceptionInfoList.patterns().size(), 2u) << "the list reads as it was set";
+    YarvExceptionCapture::InitExceptionCapture(true, 10);
+    MakePool("hero");
+    Deliver();
+    log->Clear();
+    for (int i = 0; i < 3; ++i) {
+        engine::Log::Error("bundle " + std::to_string(i) + " broken");
+        Deliver();
+    }
+    EXPECT_EQ(Printed().size(), 3u) << "the good pattern matches";
+    EXPECT_TRUE(log->Texts(engine::LogLevel::Warning).empty()) << "nothing compiled again per line";
+    log->Clear();
+    engine::Log::Error("The file 'none' is corrupted");
+    Deliver();
+    EXPECT_TRUE(Printed().empty()) << "the defaults were replaced";
+}
+
 TEST_F(ExceptionCaptureTest, ClearStopsCaptureButKeepsTheNamesForPrintAB) {
     YarvExceptionCapture::InitExceptionCapture(true, 10);
     MakePool("kept");

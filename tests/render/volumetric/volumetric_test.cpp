@@ -308,6 +308,18 @@ TEST_F(VolumetricTest, DrawsTheScatteringIntoTheMapThenAddsItOverThePicture) {
     Frame();
     EXPECT_TRUE(postMaterial->IsKeywordEnabled("ANISOTROPY"));
     EXPECT_FLOAT_EQ(postMaterial->GetFloat("_Anisotropy"), 0.25f);
+
+    // No samples would divide by zero, and an unsigned count past the shader's integer would turn negative.
+    struct Samples {
+        uint32_t authored;
+        int32_t used;
+    };
+    for (const Samples& row : {Samples{0, 1}, Samples{1, 1}, Samples{64, 64}, Samples{0x80000000u, 0x7fffffff}}) {
+        p.pixelSamples = row.authored;
+        Frame();
+        EXPECT_EQ(postMaterial->GetInt("samples"), row.used) << row.authored;
+        EXPECT_FLOAT_EQ(postMaterial->GetFloat("inverseSamples"), 1.0f / float(row.used)) << row.authored;
+    }
     engine::ShaderLibrary::Unregister(post.get());
     engine::ShaderLibrary::Unregister(additive.get());
 }

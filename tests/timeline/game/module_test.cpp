@@ -185,6 +185,31 @@ TEST_F(ResLoaderTest, FormationMarkersAreFoundByNameUnderTheSharedObject) {
 
 namespace {
 
+TEST(YarvGameRuntime, APlayerWhoseStepFindsNoPlaceSaysSo) {
+    engine::World::Reset();
+    LuaFramework::AppFacade::ResetInstance();
+    YarvTimeline::YarvTimelineCtrl::ResetStatics();
+    YarvTimeline::YarvTimelineCtrl::SetEnv(std::make_shared<YarvTimeline::YarvTmlEnv>());
+    for (bool withGame : {false, true}) {
+        if (withGame) {  // a game manager without "TimelineModule"
+            engine::SceneObject::Create("GameManager");
+            LuaFramework::AppFacade::Instance().AddManager<LuaFramework::GameManager>("GameManager");
+        }
+        engine::ScopedLogCapture cap;
+        auto* ctrl = engine::SceneObject::Create("Skill_01")->AddComponent<YarvTimeline::YarvTimelineCtrl>();
+        ctrl->Play();
+        const auto errors = cap->Texts(engine::LogLevel::Error);
+        ASSERT_EQ(errors.size(), 1u) << withGame;
+        EXPECT_EQ(errors[0].rfind("[Skill_01]:message:its step cannot be registered", 0), 0u) << errors[0];
+        EXPECT_NE(errors[0].find("\"TimelineModule\""), std::string::npos);
+        ctrl->Stop(true);
+    }
+    YarvTimeline::YarvTimelineCtrl::ResetStatics();
+    engine::World::Reset();
+    LuaFramework::GameManager::ResetStatics();
+    LuaFramework::AppFacade::ResetInstance();
+}
+
 TEST(YarvGameRuntime, ATimelineScaleMultipliesTheGamesOwn) {
     engine::World::Reset();
     LuaFramework::AppFacade::ResetInstance();

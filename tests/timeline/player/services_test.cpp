@@ -268,7 +268,8 @@ TEST_F(ServicesTest, NestedPlayersFindTheirRootAndLogLinesCarryThePlayersName) {
     engine::SceneObject* child = engine::SceneObject::Create("Inner", root->transform());
     auto* inner = child->AddComponent<YarvTimelineCtrl>();
     auto* outer = root->AddComponent<YarvTimelineCtrl>();
-    ASSERT_EQ(outer->children, (std::vector<YarvTimelineCtrl*>{inner}));
+    ASSERT_EQ(outer->children.size(), 1u);
+    ASSERT_EQ(outer->children[0].Get(), inner);
     EXPECT_EQ(inner->GetRoot(), outer);
     EXPECT_EQ(outer->GetRoot(), outer);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
@@ -44,8 +45,16 @@ struct RecRuntime : YarvTimeline::DefaultGameRuntime {
 // The stand-alone loader, noting the animation states the player prepares on its actors.
 struct RecLoader : YarvTimeline::DefaultResLoader {
     std::vector<std::string> states;
+    // Instances given back stay alive at the scene root, as in the game's pools.
+    bool pooled = false;
     void SetupAniState(const std::string& state, YarvTimeline::IActor* actor) override {
         states.push_back(state + "@" + (actor ? actor->sceneObject()->name() : "none"));
+    }
+    void Recycle(YarvTimeline::IRes* res) override {
+        engine::SceneObject* instance = res ? res->SceneObject() : nullptr;
+        if (!pooled || !instance) return DefaultResLoader::Recycle(res);
+        instance->SetActive(false);
+        instance->transform()->SetParent(nullptr);
     }
 };
 

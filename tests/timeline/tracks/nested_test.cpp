@@ -53,7 +53,7 @@ TEST_F(NestedTest, AJumpIntoTheClipSpawnsTheChildAtTheClipsLocalTimeAndLeavingGi
     EXPECT_DOUBLE_EQ(childDirector->time(), 1.5) << "set on the frame of the entry";
     EXPECT_EQ(childDirector->timeUpdateMode, engine::DirectorUpdateMode::Manual);
     auto* childCtrl = child->GetComponent<YarvTimeline::YarvTimelineCtrl>();
-    EXPECT_EQ(childCtrl->parent, ctrl);
+    EXPECT_EQ(childCtrl->parent.Get(), ctrl);
     EXPECT_EQ(childCtrl->ownerActor.Get(), owner);
     At(5.0);
     EXPECT_DOUBLE_EQ(childDirector->time(), 3.0);
@@ -75,7 +75,35 @@ TEST_F(NestedTest, WithoutInheritingTheChildKeepsItsOwnActors) {
     auto* childCtrl = child->GetComponent<YarvTimeline::YarvTimelineCtrl>();
     EXPECT_FALSE(childCtrl->ownerActor);
     EXPECT_FALSE(childCtrl->targetActor);
-    EXPECT_EQ(childCtrl->parent, ctrl) << "the parent link is made either way";
+    EXPECT_EQ(childCtrl->parent.Get(), ctrl) << "the parent link is made either way";
+}
+
+TEST_F(NestedTest, APooledChildOutlivingItsParentReadsNoParent) {
+    env->loader->pooled = true;
+    engine::SceneObject* templ = ChildTemplate(true);
+    for (bool givenBack : {true, false}) {
+        Parent(true);
+        ctrl->resLoader()->Preload(templ);
+        ctrl->Play();
+        At(2.5);
+        engine::SceneObject* child = Child(object);
+        ASSERT_NE(child, nullptr);
+        engine::Handle<YarvTimeline::YarvTimelineCtrl> childCtrl(child->GetComponent<YarvTimeline::YarvTimelineCtrl>());
+        ASSERT_EQ(childCtrl->parent.Get(), ctrl);
+        if (givenBack) {
+            At(7.0);
+            ASSERT_TRUE(childCtrl) << "kept by the pool";
+            EXPECT_FALSE(childCtrl->parent) << "given back, it belongs to no player";
+            EXPECT_EQ(childCtrl->GetRoot(), childCtrl.Get());
+        } else {
+            child->transform()->SetParent(nullptr);  // a pool taking it while the parent goes
+        }
+        engine::DestroyImmediate(object);
+        ASSERT_TRUE(childCtrl);
+        EXPECT_FALSE(childCtrl->parent) << "a destroyed parent reads as none";
+        EXPECT_EQ(childCtrl->GetRoot(), childCtrl.Get());
+        engine::DestroyImmediate(child);
+    }
 }
 
 TEST_F(NestedTest, AChildWithoutDirectorIsWarnedAboutEveryFrameAndNeverDriven) {

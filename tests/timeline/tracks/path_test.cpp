@@ -54,6 +54,21 @@ TEST_F(PathTest, AStraightBezierMeasuresAndConvertsItsUnits) {
     EXPECT_THAT(path->EvaluatePosition(0.5f), Near3(glm::vec3(1, 2, 12), 1e-4f));
 }
 
+TEST_F(PathTest, TheResolutionIsHeldToItsAuthoredRange) {
+    struct Case {
+        int32_t authored;
+        size_t samples;  // table entries of the one segment: the steps and its start
+    };
+    for (const Case& c : {Case{20, 21}, Case{1, 2}, Case{100, 101}, Case{0, 2}, Case{-7, 2}, Case{101, 101},
+                          Case{std::numeric_limits<int32_t>::max(), 101}}) {
+        TrajectoryPath* path = Straight();
+        path->m_Resolution = c.authored;
+        EXPECT_NEAR(path->PathLength(), 9.0f, 1e-3f) << c.authored;
+        EXPECT_EQ(path->posToDistance().size(), c.samples) << c.authored;
+        EXPECT_NEAR(path->ToNativePathUnits(4.5f, Units::Distance), 0.5f, 1e-3f) << c.authored;
+    }
+}
+
 TEST_F(PathTest, PositionsStandardizeAndFindTheirBoundingWaypoints) {
     struct Case {
         bool looped;

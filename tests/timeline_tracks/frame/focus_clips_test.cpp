@@ -153,6 +153,29 @@ TEST_F(FocusClipsTest, ScriptsHandTheFollowCameraAndReadTheData) {
     }
 }
 
+TEST_F(FocusClipsTest, AScriptsTargetsAreThePlaysOwnNotTheClips) {
+    Brain();
+    PlayFocus({{"focusFOV", 30}}, 1);
+    At(0.5);
+    auto* first = Data<YarvBattleFocusTrackData>();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->targets->size(), 1u);
+    {
+        engine::LuaState lua;
+        lua.PublishClasses();
+        lua.SetGlobal("d", engine::LuaObject(first));
+        lua.DoString("d.targets = {}");
+    }
+    EXPECT_TRUE(first->targets->empty());
+    ctrl->Stop();
+    ctrl->Play();
+    At(0.5);
+    auto* second = Data<YarvBattleFocusTrackData>();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->targets->size(), 1u) << "the clip still aims at its own targets";
+    ctrl->Stop();
+}
+
 TEST_F(FocusClipsTest, TheSphereFocusStandsBehindTheGroupAlongTheBrainsView) {
     engine::CameraBrain* brain = Brain();
     // The brain looks along +x.
