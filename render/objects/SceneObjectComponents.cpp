@@ -76,6 +76,10 @@ void RegisterSceneObjectComponents(engine::ComponentRegistry& registry) {
         {"x", Value(&CameraAxis::x)}, {"y", Value(&CameraAxis::y)}, {"z", Value(&CameraAxis::z)}};
     using P = ObjectPropertyChangeWithCameraCtrl;
     auto& property = Add<P>(registry, "ObjectPropertyChangeWithCameraCtrl").fields;
+    property["value"] = OfComponent<P>(
+        Nested(&P::value, Members<ObjectPropertyChangeValue>{{"fValue", Value(&ObjectPropertyChangeValue::fValue)},
+                                                             {"V3Value", Value(&ObjectPropertyChangeValue::V3Value)},
+                                                             {"bValue", Value(&ObjectPropertyChangeValue::bValue)}}));
     property["componentName"] = Member(&P::componentName);
     property["propertyName"] = Member(&P::propertyName);
     property["CamAxis"] = OfComponent<P>(Nested(&P::CamAxis, axis));
