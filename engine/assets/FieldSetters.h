@@ -15,6 +15,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
+#include "engine/maths/Curve.h"
 
 namespace engine::fields {
 
@@ -159,6 +160,30 @@ MemberSetter<O> ListOf(std::vector<E> O::*field, Members<E> members) {
         for (const auto& item : list->items)
             if (!ApplyRecord(items.emplace_back(), item, members)) return false;
         o.*field = std::move(items);
+        return true;
+    };
+}
+
+// A curve saved as its list of keys, each {"time", "value", "inTangent", "outTangent"} (missing ones are 0);
+// the saved keys replace the curve's, its wrap modes stay.
+template <class O>
+MemberSetter<O> Curve(AnimationCurve O::*field) {
+    return [field](O& o, const FieldValue& value) {
+        static const Members<Keyframe> keyMembers{{"time", Value(&Keyframe::time)},
+                                                  {"value", Value(&Keyframe::value)},
+                                                  {"inTangent", Value(&Keyframe::inTangent)},
+                                                  {"outTangent", Value(&Keyframe::outTangent)}};
+        auto* list = std::get_if<FieldList>(&value);
+        if (!list) return false;
+        AnimationCurve curve;
+        for (const auto& item : list->items) {
+            Keyframe key;
+            if (!ApplyRecord(key, item, keyMembers)) return false;
+            curve.AddKey(key);
+        }
+        curve.preWrapMode = (o.*field).preWrapMode;
+        curve.postWrapMode = (o.*field).postWrapMode;
+        o.*field = std::move(curve);
         return true;
     };
 }

@@ -9,6 +9,9 @@
 #include "effects/install/Install.h"
 #include "effects/level/EffectLevelCtrl.h"
 #include "effects/level/UIEffectResourceData.h"
+#include "effects/motion/EffectPlayer.h"
+#include "effects/motion/ZQRFX4_ScaleCurves.h"
+#include "effects/ui/UIEffAttacher.h"
 #include "effects/ui_glitch/UIGlitchEffects.h"
 #include "engine/assets/TemplateFormat.h"
 #include "engine/core/SceneObject.h"
@@ -162,6 +165,58 @@ TEST_F(EffectTemplates, AShaderListOfAnotherShapeRefusesTheTemplate) {
     EXPECT_EQ(fx->Resource->shaderRes.size(), 2u);
     EXPECT_EQ(fx->Resource->GetShader("GlitchUber"), nullptr);
     EXPECT_EQ(fx->Resource->GetShader("ScanAndMosaic"), nullptr);
+}
+
+// The motion helpers and attachers point at nodes of their own template; a copy points at its own.
+TEST_F(EffectTemplates, MotionHelpersAndAttachersPointAtTheirCopysNodes) {
+    SceneObject* fx = Restore(R"({"name": "Icon", "children": [
+        {"name": "Hold"}, {"name": "Move"}, {"name": "Glow"}, {"name": "Mid"}, {"name": "To"},
+        {"name": "Spark", "active": false}, {"name": "SlotA"}, {"name": "SlotB"}],
+      "components": [
+        {"type": "EffectPlayer", "fields": {"holdEffect": {"$node": "Hold"}, "moveEffect": {"$node": "Move"},
+            "highlightEffect": {"$node": "Glow"}, "intervalTrans": {"$node": "Mid"}, "toTrans": {"$node": "To"},
+            "highlightTime": 0.25}},
+        {"type": "ZQRFX4_ScaleCurves", "fields": {"FloatCurve": [{"time": 0, "value": 1}, {"time": 2, "value": 3}],
+            "GraphTimeMultiplier": 2}},
+        {"type": "UIEffAttacher", "fields": {"_template": {"$node": "Spark"}, "EffectParents": [{"$node": "SlotA"}],
+            "EffectPos": [1, 2, 3], "SceneObjectCtrl": true}},
+        {"type": "UIMultiEffAttacher", "fields": {"Nodes": [
+            {"_template": {"$node": "Spark"}, "EffectParents": [{"$node": "SlotA"}, {"$node": "SlotB"}],
+             "InitOnAwake": false, "_beginStop": true}]}}]})");
+    ASSERT_NE(fx, nullptr);
+    SceneObject* copy = engine::InstantiateObject(*fx);
+    auto node = [&](const char* name) { return copy->transform()->Find(name)->sceneObject(); };
+
+    auto* player = copy->GetComponent<YarvGame::Effects::EffectPlayer>();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->holdEffect.Get(), node("Hold"));
+    EXPECT_EQ(player->moveEffect.Get(), node("Move"));
+    EXPECT_EQ(player->highlightEffect.Get(), node("Glow"));
+    EXPECT_EQ(player->intervalTrans.Get(), node("Mid")->transform());
+    EXPECT_EQ(player->toTrans.Get(), node("To")->transform());
+    EXPECT_EQ(player->highlightTime, 0.25f);
+
+    auto* curves = copy->GetComponent<YarvGame::Effects::ZQRFX4_ScaleCurves>();
+    ASSERT_EQ(curves->FloatCurve.keys().size(), 2u);
+    EXPECT_FLOAT_EQ(curves->FloatCurve.Evaluate(2.0f), 3.0f);
+
+    auto* attacher = copy->GetComponent<YarvGame::Effects::UIEffAttacher>();
+    EXPECT_EQ(attacher->_template.Get(), node("Spark"));
+    ASSERT_EQ(attacher->EffectParents.size(), 1u);
+    EXPECT_EQ(attacher->EffectParents[0].Get(), node("SlotA"));
+    EXPECT_EQ(attacher->EffectPos, glm::vec3(1, 2, 3));
+    EXPECT_TRUE(attacher->SceneObjectCtrl);
+    EXPECT_NE(node("SlotA")->transform()->Find("Spark"), nullptr) << "the attacher filled its parent on waking";
+
+    auto* multi = copy->GetComponent<YarvGame::Effects::UIMultiEffAttacher>();
+    ASSERT_EQ(multi->Nodes.size(), 1u);
+    const YarvGame::Effects::Node& n = *multi->Nodes[0];
+    EXPECT_EQ(n._template.Get(), node("Spark"));
+    ASSERT_EQ(n.EffectParents.size(), 2u);
+    EXPECT_EQ(n.EffectParents[1].Get(), node("SlotB"));
+    EXPECT_FALSE(n.InitOnAwake);
+    EXPECT_TRUE(n._beginStop);
+    EXPECT_EQ(n.Name(), "Spark");
 }
 
 }  // namespace
