@@ -12,6 +12,8 @@
 #include "render/features/CustomRenderFeature.h"
 #include "render/features/DepthOnlyWithoutClearFeature.h"
 #include "render/forward_plus/ForwardPlusLayer.h"
+#include "render/forward_plus/ForwardPlusWithZBining.h"
+#include "host/lua/Util.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "render/materials/MaterialDrivers.h"
 #include "render/materials/MaterialProperties.h"
@@ -105,6 +107,9 @@ void BuildRenderers(engine::RenderPipelineAsset& asset) {
     asset.defaultRendererIndex = 0;
     engine::ScriptableRendererData* scene = asset.AddRenderer("SceneRenderer");
     AddCustomFeature(*scene, CustomRenderType::Scene, "Scene");
+    // The scene shaders light with per-tile light lists; the variant that bins the lights on the job workers
+    // needs no compute shader of its own.
+    scene->AddFeature<YarvGame::Rendering::ForwardPlusWithZBiningRenderFeature>()->name = "ForwardPlusWithZBining";
     scene->AddFeature<YarvGame::Rendering::PostProcessing::DepthOnlyWithoutClearFeature>()->name =
         "DepthOnlyWithoutClear";
     AddBlurFeature(*scene, BlurFeatureMode::MainCamera);
@@ -136,6 +141,8 @@ void Install() {
     YarvGame::UIWidgets::GraphicsServices::enableFlip.Fill(
         [](bool enable) { YarvGame::Rendering::UIFeature::enableFlip = enable; });
     FillActorShadowSlots();
+    LuaFramework::Util::forwardPlusLayerChanged.Fill(
+        [](engine::SceneObject* object) { YarvGame::Rendering::ForwardPlusLayer::SetRenderForwardPlusLayer(object); });
     InstallVolumesAndTags();
 }
 

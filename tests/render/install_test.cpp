@@ -14,6 +14,10 @@
 #include "render/volumes/YarvVolumeRenderEvent.h"
 #include "render/distortion/DistortionPassFeature.h"
 #include "render/install/Install.h"
+#include "render/forward_plus/ForwardPlusLayer.h"
+#include "render/forward_plus/ForwardPlusWithZBining.h"
+#include "host/lua/Util.h"
+#include "engine/ui/ShaderGlobals.h"
 #include "render/materials/MaterialDrivers.h"
 #include "render/materials/MaterialProperties.h"
 #include "render/materials/MaterialTool.h"
@@ -66,13 +70,13 @@ TEST_F(RenderInstallTest, FourRenderersWithTheSceneAndUiFeatures) {
               (std::vector<std::string>{"SceneRenderer", "UIRenderer", "SceneOverlayRenderer", "SimpleRenderer"}));
     EXPECT_EQ(features,
               (std::vector<std::string>{
-                  "SceneRenderer:Scene", "SceneRenderer:DepthOnlyWithoutClear", "SceneRenderer:BlurMainCamera",
-                  "SceneRenderer:CustomSSAOFeature", "SceneRenderer:ScreenSpacePlanarReflectionFeature",
-                  "SceneRenderer:ScreenSpaceDecalFeature", "SceneRenderer:OverdrawFeature",
-                  "SceneRenderer:DistortionPassFeature", "SceneRenderer:CustomTransparentDepthRenderFeature",
-                  "SceneRenderer:EffectCopyDepthFeature", "SceneRenderer:VolumetricLightingRenderFeature",
-                  "SceneRenderer:CustomShadowRenderFeature", "UIRenderer:UI", "UIRenderer:BlurUICamera",
-                  "UIRenderer:UIFeature", "UIRenderer:UI3DFeature"}));
+                  "SceneRenderer:Scene", "SceneRenderer:ForwardPlusWithZBining", "SceneRenderer:DepthOnlyWithoutClear",
+                  "SceneRenderer:BlurMainCamera", "SceneRenderer:CustomSSAOFeature",
+                  "SceneRenderer:ScreenSpacePlanarReflectionFeature", "SceneRenderer:ScreenSpaceDecalFeature",
+                  "SceneRenderer:OverdrawFeature", "SceneRenderer:DistortionPassFeature",
+                  "SceneRenderer:CustomTransparentDepthRenderFeature", "SceneRenderer:EffectCopyDepthFeature",
+                  "SceneRenderer:VolumetricLightingRenderFeature", "SceneRenderer:CustomShadowRenderFeature",
+                  "UIRenderer:UI", "UIRenderer:BlurUICamera", "UIRenderer:UIFeature", "UIRenderer:UI3DFeature"}));
     auto* ui = dynamic_cast<CustomRenderFeature*>(asset.rendererDataList[1]->rendererFeatures[0].get());
     ASSERT_NE(ui, nullptr);
     EXPECT_EQ(ui->m_renderType, YarvGame::Rendering::CustomRenderType::UI);
@@ -226,6 +230,50 @@ TEST_F(RenderInstallTest, TemplatesCarryTheMaterialAndSceneObjectComponentsWithT
     EXPECT_EQ(follower->value.fValue, 0.5f);
     EXPECT_EQ(follower->value.V3Value, glm::vec3(1, 1, 2));
     EXPECT_TRUE(follower->value.bValue);
+}
+
+// The scene renderer lights with the depth-binned light lists: a scene camera's frame bins its point lights
+// and switches the scene shaders' keyword on; the interface camera does not.
+TEST_F(RenderInstallTest, TheSceneRendererBinsItsLightsForTheSceneShaders) {
+    using YarvGame::Rendering::ForwardPlusWithZBiningRenderFeature;
+    auto& scene = *engine::RenderPipelineAsset::Current().rendererDataList[0];
+    ForwardPlusWithZBiningRenderFeature* feature = nullptr;
+    for (auto& f : scene.rendererFeatures)
+        if (auto* fp = dynamic_cast<ForwardPlusWithZBiningRenderFeature*>(f.get())) feature = fp;
+    ASSERT_NE(feature, nullptr);
+    EXPECT_TRUE(feature->enable);
+    for (int i = 0; i < 3; ++i) {
+        auto* lamp = engine::SceneObject::Create("Lamp" + std::to_string(i));
+        lamp->transform()->SetPosition({float(i), 0, 5});
+        auto* light = lamp->AddComponent<engine::Light>();
+        light->type = engine::LightType::Point;
+        light->range = 4;
+    }
+    engine::Camera* main = MakeCamera("Main", 0);
+    main->transform()->SetPosition({0, 0, 0});
+    RenderPipeline::Render();
+    const auto passes = PassesRun();
+    EXPECT_NE(std::find(passes.begin(), passes.end(), "0 ForwardPlusWithZBin"), passes.end());
+    EXPECT_TRUE(engine::ShaderGlobals::IsKeywordEnabled("_FORWARD_PLUS_Z_BINING"));
+    ASSERT_NE(feature->pass(), nullptr);
+    EXPECT_EQ(feature->pass()->binnedLightCount(), 3);
+}
+
+// A renderer moved to another layer at run time keeps matching the lights of its new layer.
+TEST_F(RenderInstallTest, ARelayeredObjectsForwardPlusMarkFollowsItsLayer) {
+    using YarvGame::Rendering::ForwardPlusLayer;
+    auto* root = engine::SceneObject::Create("Root");
+    auto* marked = engine::SceneObject::Create("Marked", root->transform());
+    auto* renderer = marked->AddComponent<engine::Renderer>();
+    marked->AddComponent<ForwardPlusLayer>()->ForwardPlusSetlayer();
+    ASSERT_EQ(renderer->renderingLayerMask, 1u);
+    auto* plain = engine::SceneObject::Create("Plain", root->transform());
+    auto* plainRenderer = plain->AddComponent<engine::Renderer>();
+    plainRenderer->renderingLayerMask = 7;
+    LuaFramework::Util::SetLayer(root, 5);
+    EXPECT_EQ(renderer->renderingLayerMask, 32u);
+    EXPECT_EQ(plainRenderer->renderingLayerMask, 7u) << "an object without the mark is left as it is";
+    EXPECT_EQ(plain->GetComponent<ForwardPlusLayer>(), nullptr);
 }
 
 }  // namespace
