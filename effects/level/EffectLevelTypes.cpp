@@ -45,12 +45,12 @@ std::unique_ptr<engine::Object> ReadUIEffectResourceData(const std::string& name
 }
 
 void RegisterEffectLevelTypes(engine::ComponentRegistry& registry) {
+    using engine::fields::NodeObjectList;
     using engine::fields::OfComponent;
-    using engine::fields::RefList;
     auto& ctrl = engine::fields::Add<EffectLevelCtrl>(registry, "EffectLevelCtrl").fields;
-    ctrl["lowNodeList"] = OfComponent<EffectLevelCtrl>(RefList(&EffectLevelCtrl::lowNodeList));
-    ctrl["middleNodeList"] = OfComponent<EffectLevelCtrl>(RefList(&EffectLevelCtrl::middleNodeList));
-    ctrl["highNodeList"] = OfComponent<EffectLevelCtrl>(RefList(&EffectLevelCtrl::highNodeList));
+    ctrl["lowNodeList"] = OfComponent<EffectLevelCtrl>(NodeObjectList(&EffectLevelCtrl::lowNodeList));
+    ctrl["middleNodeList"] = OfComponent<EffectLevelCtrl>(NodeObjectList(&EffectLevelCtrl::middleNodeList));
+    ctrl["highNodeList"] = OfComponent<EffectLevelCtrl>(NodeObjectList(&EffectLevelCtrl::highNodeList));
     registry.RegisterAsset("UIEffectResourceData", ReadUIEffectResourceData);
 }
 

@@ -3,6 +3,7 @@
 #include "effects/motion/EffectAlphaCtrl.h"
 #include "effects/motion/EffectPlayer.h"
 #include "effects/motion/ZQRFX4_ScaleCurves.h"
+#include "engine/assets/CurveFields.h"
 #include "engine/assets/FieldSetters.h"
 
 namespace YarvGame::Effects {
@@ -10,12 +11,13 @@ namespace YarvGame::Effects {
 void RegisterMotionComponents(engine::ComponentRegistry& r) {
     using engine::fields::Add;
     using engine::fields::Member;
+    using engine::fields::NodeObject;
     using engine::fields::OfComponent;
     using engine::fields::Ref;
     auto& player = Add<EffectPlayer>(r, "EffectPlayer").fields;
-    player["holdEffect"] = OfComponent<EffectPlayer>(Ref(&EffectPlayer::holdEffect));
-    player["moveEffect"] = OfComponent<EffectPlayer>(Ref(&EffectPlayer::moveEffect));
-    player["highlightEffect"] = OfComponent<EffectPlayer>(Ref(&EffectPlayer::highlightEffect));
+    player["holdEffect"] = OfComponent<EffectPlayer>(NodeObject(&EffectPlayer::holdEffect));
+    player["moveEffect"] = OfComponent<EffectPlayer>(NodeObject(&EffectPlayer::moveEffect));
+    player["highlightEffect"] = OfComponent<EffectPlayer>(NodeObject(&EffectPlayer::highlightEffect));
     player["intervalTrans"] = OfComponent<EffectPlayer>(Ref(&EffectPlayer::intervalTrans));
     player["toTrans"] = OfComponent<EffectPlayer>(Ref(&EffectPlayer::toTrans));
     player["highlightTime"] = Member(&EffectPlayer::highlightTime);

@@ -18,12 +18,12 @@ namespace {
 const engine::fields::Members<EffectTemplateValues>& TemplateValueMembers() {
     using V = EffectTemplateValues;
     using namespace engine::fields;
-    static const Members<V> members{{"_template", Ref(&V::_template)},
+    static const Members<V> members{{"_template", NodeObject(&V::_template)},
                                     {"ChangeEffTransform", Value(&V::ChangeEffTransform)},
                                     {"EffectPos", Value(&V::EffectPos)},
                                     {"EffectScale", Value(&V::EffectScale)},
                                     {"SceneObjectCtrl", Value(&V::SceneObjectCtrl)},
-                                    {"EffectParents", RefList(&V::EffectParents)}};
+                                    {"EffectParents", NodeObjectList(&V::EffectParents)}};
     return members;
 }
 

@@ -15,7 +15,6 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
-#include "engine/maths/Curve.h"
 
 namespace engine::fields {
 
@@ -85,48 +84,6 @@ MemberSetter<O> Value(F O::*field) {
     };
 }
 
-// A list of simple values (see Value); the saved list replaces the member's elements. A list of two to four
-// numbers is saved as a vector, so a list of numbers also takes a vector, one element per component.
-template <class O, class E>
-MemberSetter<O> Values(std::vector<E> O::*field) {
-    return [field](O& o, const FieldValue& value) {
-        struct Element {
-            E item{};
-        };
-        const MemberSetter<Element> one = Value(&Element::item);
-        std::vector<E> items;
-        auto take = [&](const FieldValue& v) {
-            Element e;
-            if (!one(e, v)) return false;
-            items.push_back(std::move(e.item));
-            return true;
-        };
-        if (auto* list = std::get_if<FieldList>(&value)) {
-            for (const auto& item : list->items)
-                if (!take(item)) return false;
-        } else if constexpr (std::is_arithmetic_v<E> || std::is_enum_v<E>) {
-            auto numbers = [&](const auto& vector) {
-                for (int i = 0; i < vector.length(); ++i)
-                    if (!take(double(vector[i]))) return false;
-                return true;
-            };
-            if (auto* v2 = std::get_if<glm::vec2>(&value)) {
-                if (!numbers(*v2)) return false;
-            } else if (auto* v3 = std::get_if<glm::vec3>(&value)) {
-                if (!numbers(*v3)) return false;
-            } else if (auto* v4 = std::get_if<glm::vec4>(&value)) {
-                if (!numbers(*v4)) return false;
-            } else {
-                return false;
-            }
-        } else {
-            return false;
-        }
-        o.*field = std::move(items);
-        return true;
-    };
-}
-
 // Applies a record's values to a copy first, so that a value of the wrong kind changes nothing; names the
 // record does not know are skipped.
 template <class R>
@@ -164,50 +121,13 @@ MemberSetter<O> ListOf(std::vector<E> O::*field, Members<E> members) {
     };
 }
 
-// A curve saved as its list of keys, each {"time", "value", "inTangent", "outTangent"} (missing ones are 0);
-// the saved keys replace the curve's, its wrap modes stay.
-template <class O>
-MemberSetter<O> Curve(AnimationCurve O::*field) {
-    return [field](O& o, const FieldValue& value) {
-        static const Members<Keyframe> keyMembers{{"time", Value(&Keyframe::time)},
-                                                  {"value", Value(&Keyframe::value)},
-                                                  {"inTangent", Value(&Keyframe::inTangent)},
-                                                  {"outTangent", Value(&Keyframe::outTangent)}};
-        auto* list = std::get_if<FieldList>(&value);
-        if (!list) return false;
-        AnimationCurve curve;
-        for (const auto& item : list->items) {
-            Keyframe key;
-            if (!ApplyRecord(key, item, keyMembers)) return false;
-            curve.AddKey(key);
-        }
-        curve.preWrapMode = (o.*field).preWrapMode;
-        curve.postWrapMode = (o.*field).postWrapMode;
-        o.*field = std::move(curve);
-        return true;
-    };
-}
-
 // A member pointing at an object of the template (see ObjectReference); refuses a reference to an object of
 // another kind (a material where a node belongs).
-// The object a saved reference names, as an X; none for a value of another kind or an object of another
-// kind. A node reference names the node's transform, and stands for its scene object where a member holds one.
-template <class X>
-X* Referenced(const FieldValue& value) {
-    auto* ref = std::get_if<ObjectReference>(&value);
-    if (!ref) return nullptr;
-    if (auto* object = dynamic_cast<X*>(ref->object)) return object;
-    if constexpr (std::is_same_v<X, SceneObject>) {
-        if (auto* node = dynamic_cast<Component*>(ref->object); node && ref->kind == ObjectReference::Kind::Node)
-            return node->sceneObject();
-    }
-    return nullptr;
-}
-
 template <class O, class X>
 MemberSetter<O> Ref(Handle<X> O::*field) {
     return [field](O& o, const FieldValue& value) {
-        X* object = Referenced<X>(value);
+        auto* ref = std::get_if<ObjectReference>(&value);
+        X* object = ref ? dynamic_cast<X*>(ref->object) : nullptr;
         if (!object) return false;
         o.*field = Handle<X>(object);
         return true;
@@ -237,7 +157,8 @@ MemberSetter<O> RefList(std::vector<Handle<X>> O::*field) {
         std::vector<Handle<X>> items;
         items.reserve(list->items.size());
         for (const auto& item : list->items) {
-            X* object = Referenced<X>(item);
+            auto* ref = std::get_if<ObjectReference>(&item);
+            X* object = ref ? dynamic_cast<X*>(ref->object) : nullptr;
             if (!object) return false;
             items.emplace_back(object);
         }

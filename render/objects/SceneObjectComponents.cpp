@@ -68,8 +68,12 @@ void RegisterSceneObjectComponents(engine::ComponentRegistry& registry) {
     auto& env = Add<EnvLightingUpdater>(registry, "EnvLightingUpdater").fields;
     env["AmbientColor"] = Member(&EnvLightingUpdater::AmbientColor);
     env["ResetWhenDisable"] = Bool(&EnvLightingUpdater::ResetWhenDisable);
-    Add<SerializedLightmapSetting>(registry, "SerializedLightmapSetting").fields["mode"] =
-        Enum(&SerializedLightmapSetting::mode);
+    // The lightmaps are textures the template carries ({"$asset": name}).
+    auto& lightmaps = Add<SerializedLightmapSetting>(registry, "SerializedLightmapSetting").fields;
+    lightmaps["mode"] = Enum(&SerializedLightmapSetting::mode);
+    lightmaps["lightmapFar"] = OfComponent<SerializedLightmapSetting>(RefList(&SerializedLightmapSetting::lightmapFar));
+    lightmaps["lightmapNear"] =
+        OfComponent<SerializedLightmapSetting>(RefList(&SerializedLightmapSetting::lightmapNear));
     Add<LineRendererAssist>(registry, "LineRendererAssist");
 
     const Members<CameraAxis> axis{

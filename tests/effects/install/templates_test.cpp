@@ -176,7 +176,7 @@ TEST_F(EffectTemplates, MotionHelpersAndAttachersPointAtTheirCopysNodes) {
         {"type": "EffectPlayer", "fields": {"holdEffect": {"$node": "Hold"}, "moveEffect": {"$node": "Move"},
             "highlightEffect": {"$node": "Glow"}, "intervalTrans": {"$node": "Mid"}, "toTrans": {"$node": "To"},
             "highlightTime": 0.25}},
-        {"type": "ZQRFX4_ScaleCurves", "fields": {"FloatCurve": [{"time": 0, "value": 1}, {"time": 2, "value": 3}],
+        {"type": "ZQRFX4_ScaleCurves", "fields": {"FloatCurve": [[0, 1], [2, 3]],
             "GraphTimeMultiplier": 2}},
         {"type": "UIEffAttacher", "fields": {"_template": {"$node": "Spark"}, "EffectParents": [{"$node": "SlotA"}],
             "EffectPos": [1, 2, 3], "SceneObjectCtrl": true}},
