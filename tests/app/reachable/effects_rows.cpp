@@ -27,14 +27,15 @@ using YarvGame::EffectLevelCtrl;
 using Root = engine::SceneObject;
 
 // A number field of type C that must arrive as `expected`.
-template <class C, class V>
-Field Number(const char* name, V C::*member, double expected) {
+// The member may be one of a base's: the row's type is named apart.
+template <class C, class M>
+Field Number(const char* name, M member, double expected) {
     return {name, std::to_string(expected), [member, expected](engine::Component& c, Root&) {
                 EXPECT_DOUBLE_EQ(double(static_cast<C&>(c).*member), expected);
             }};
 }
-template <class C, class E>
-Field Enumerated(const char* name, E C::*member, int expected) {
+template <class C, class M>
+Field Enumerated(const char* name, M member, int expected) {
     return {name, std::to_string(expected),
             [member, expected](engine::Component& c, Root&) { EXPECT_EQ(int(static_cast<C&>(c).*member), expected); }};
 }
@@ -222,7 +223,7 @@ ComponentRows EffectsComponentRows() {
                      [](auto& c, Root& root) {
                          const auto& nodes = As<UIMultiEffAttacher>(c).Nodes;
                          ASSERT_EQ(nodes.size(), 1u);
-                         const Node& n = *nodes[0];
+                         const YarvGame::Effects::Node& n = *nodes[0];
                          EXPECT_EQ(n._template.Get(), NodeObject(root, "Spark"));
                          ASSERT_EQ(n.EffectParents.size(), 1u);
                          EXPECT_EQ(n.EffectParents[0].Get(), NodeObject(root, "Slot"));
