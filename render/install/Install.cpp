@@ -107,12 +107,13 @@ void BuildRenderers(engine::RenderPipelineAsset& asset) {
     asset.defaultRendererIndex = 0;
     engine::ScriptableRendererData* scene = asset.AddRenderer("SceneRenderer");
     AddCustomFeature(*scene, CustomRenderType::Scene, "Scene");
-    // The scene shaders light with per-tile light lists; the variant that bins the lights on the job workers
-    // needs no compute shader of its own.
-    scene->AddFeature<YarvGame::Rendering::ForwardPlusWithZBiningRenderFeature>()->name = "ForwardPlusWithZBining";
     scene->AddFeature<YarvGame::Rendering::PostProcessing::DepthOnlyWithoutClearFeature>()->name =
         "DepthOnlyWithoutClear";
     AddBlurFeature(*scene, BlurFeatureMode::MainCamera);
+    // The scene shaders light with per-tile light lists; the variant that bins the lights on the job workers
+    // needs no compute shader of its own. Its pass comes after the blur snapshot's, which must be the camera's
+    // first.
+    scene->AddFeature<YarvGame::Rendering::ForwardPlusWithZBiningRenderFeature>()->name = "ForwardPlusWithZBining";
     scene->AddFeature<YarvGame::Rendering::CustomSSAOFeature>()->name = "CustomSSAOFeature";
     scene->AddFeature<YarvGame::Rendering::ScreenSpacePlanarReflectionFeature>()->name =
         "ScreenSpacePlanarReflectionFeature";

@@ -70,8 +70,8 @@ TEST_F(RenderInstallTest, FourRenderersWithTheSceneAndUiFeatures) {
               (std::vector<std::string>{"SceneRenderer", "UIRenderer", "SceneOverlayRenderer", "SimpleRenderer"}));
     EXPECT_EQ(features,
               (std::vector<std::string>{
-                  "SceneRenderer:Scene", "SceneRenderer:ForwardPlusWithZBining", "SceneRenderer:DepthOnlyWithoutClear",
-                  "SceneRenderer:BlurMainCamera", "SceneRenderer:CustomSSAOFeature",
+                  "SceneRenderer:Scene", "SceneRenderer:DepthOnlyWithoutClear", "SceneRenderer:BlurMainCamera",
+                  "SceneRenderer:ForwardPlusWithZBining", "SceneRenderer:CustomSSAOFeature",
                   "SceneRenderer:ScreenSpacePlanarReflectionFeature", "SceneRenderer:ScreenSpaceDecalFeature",
                   "SceneRenderer:OverdrawFeature", "SceneRenderer:DistortionPassFeature",
                   "SceneRenderer:CustomTransparentDepthRenderFeature", "SceneRenderer:EffectCopyDepthFeature",
