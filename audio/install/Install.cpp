@@ -7,6 +7,7 @@
 
 #include "assets/resource/LocalResources.h"
 #include "audio/manager/AudioManager.h"
+#include "audio/sounds/InterfaceSounds.h"
 #include "audio/video/VideoComponents.h"
 #include "audio/video/YarvVideoCtrl.h"
 #include "audio/voice/GMEManager.h"
@@ -74,6 +75,7 @@ void Install() {
         [] { YarvGame::Audio::AudioManager::StopDownloadAudio(); });
     RegisterMovieTexture();
     YarvGame::Audio::RegisterVideoComponents();
+    YarvGame::Audio::RegisterSoundComponents();
 }
 
 }  // namespace audio

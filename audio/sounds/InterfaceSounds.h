@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/manager/AudioManager.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -75,6 +76,12 @@ private:
 class SurfaceMat : public engine::Component {
 public:
     std::string MaterialName;
+
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<SurfaceMat>(*this); }
 };
+
+// The four sound components by name with their authored fields ("PlaySoundID", "SoundID", "SoundArea",
+// "SurfaceMat"), so that templated buttons and areas play their sounds.
+void RegisterSoundComponents(engine::ComponentRegistry& registry = engine::ComponentRegistry::Default());
 
 }  // namespace YarvGame::Audio

@@ -1,5 +1,6 @@
 #include "audio/video/VideoComponents.h"
 
+#include "audio/video/VideoPlayerCtrl.h"
 #include "audio/video/YarvVideoCtrl.h"
 #include "engine/assets/FieldSetters.h"
 #include "engine/video/VideoPlayer.h"
@@ -22,6 +23,9 @@ void RegisterVideoComponents(engine::ComponentRegistry& r) {
     ctrl["subTitle"] = OfComponent<YarvVideoCtrl>(NodeComponent(&YarvVideoCtrl::subTitle));
     ctrl["movieRTPath"] = Member(&YarvVideoCtrl::movieRTPath);
     ctrl["subTitleConfigName"] = Member(&YarvVideoCtrl::subTitleConfigName);
+    // Its player is the one on its own object, and the scripts give it its callbacks.
+    Add<VideoPlayerCtrl>(r, "VideoPlayerCtrl").fields["rawImage"] =
+        OfComponent<VideoPlayerCtrl>(NodeComponent(&VideoPlayerCtrl::rawImage));
 }
 
 }  // namespace YarvGame::Audio

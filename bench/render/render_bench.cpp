@@ -1,6 +1,7 @@
 // A steady frame of three cameras (scene, UI, preview) on the game's renderers over 1,000 renderers, with
 // the interface features' mirror flip and both glitch post passes on, distortion, refraction, the effect
-// depth copy, the transparent depth for depth of field and the sun's light shafts asked for, against a bare
+// depth copy, the transparent depth for depth of field and the sun's light shafts asked for, and the scene
+// renderer's depth-binned Forward+ light lists (the sun is the main light: no punctual light to bin), against a bare
 // filter-and-sort of the same renderers for the same eighteen draws. Goals: no allocation in a steady frame,
 // under twice the bare work.
 

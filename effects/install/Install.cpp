@@ -1,5 +1,6 @@
 #include "effects/install/Install.h"
 
+#include "effects/level/EffectLevelTypes.h"
 #include "effects/motion/MotionComponents.h"
 #include "effects/particles/player/ParticleSystemPlayer.h"
 #include "effects/particles/player/ParticleSystemSerializationTester.h"
@@ -15,6 +16,7 @@ namespace effects {
 
 void Install() {
     engine::ComponentRegistry& registry = engine::ComponentRegistry::Default();
+    YarvGame::RegisterEffectLevelTypes(registry);
     YarvGame::Effects::RegisterUiEffectComponents(registry);
     YarvGame::Effects::RegisterMotionComponents(registry);
     YarvGame::UI::Effect::RegisterGlitchComponents(registry);

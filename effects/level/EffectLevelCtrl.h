@@ -5,6 +5,7 @@
 // "High"; as soon as one list holds an entry the lists decide every tier.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -42,6 +43,7 @@ public:
     // A new level reaches an effect when it is next enabled: components already enabled are not revisited.
     void OnEnable() override { SetEffectShow(curEffectLevel); }
     void OnDestroy() override;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<EffectLevelCtrl>(*this); }
     // A copy of a template switches its own tiers, not the template's.
     void RemapReferences(const engine::ObjectRemap& remap) override;
 

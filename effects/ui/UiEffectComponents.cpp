@@ -1,5 +1,9 @@
 #include "effects/ui/UiEffectComponents.h"
 
+#include <memory>
+#include <variant>
+#include <vector>
+
 #include "effects/ui/NormalItemEffect.h"
 #include "effects/ui/UIBlink.h"
 #include "effects/ui/UIButtonEffect.h"
@@ -8,6 +12,22 @@
 #include "engine/assets/FieldSetters.h"
 
 namespace YarvGame::Effects {
+
+namespace {
+
+const engine::fields::Members<EffectTemplateValues>& TemplateValueMembers() {
+    using V = EffectTemplateValues;
+    using namespace engine::fields;
+    static const Members<V> members{{"_template", NodeObject(&V::_template)},
+                                    {"ChangeEffTransform", Value(&V::ChangeEffTransform)},
+                                    {"EffectPos", Value(&V::EffectPos)},
+                                    {"EffectScale", Value(&V::EffectScale)},
+                                    {"SceneObjectCtrl", Value(&V::SceneObjectCtrl)},
+                                    {"EffectParents", NodeObjectList(&V::EffectParents)}};
+    return members;
+}
+
+}  // namespace
 
 void RegisterUiEffectComponents(engine::ComponentRegistry& r) {
     using engine::fields::Add;
@@ -30,13 +50,34 @@ void RegisterUiEffectComponents(engine::ComponentRegistry& r) {
     click["offset"] = Member(&UIClickEffect::offset);
     click["effectAssetName"] = Member(&UIClickEffect::effectAssetName);
 
+    // The attacher's template values and a multi-attacher's nodes are read the same way; the template and the
+    // parents are nodes of the same template.
     auto& attacher = Add<UIEffAttacher>(r, "UIEffAttacher").fields;
-    // The members its base carries, named as the attacher's.
-    attacher["ChangeEffTransform"] = Member<UIEffAttacher, bool>(&UIEffAttacher::ChangeEffTransform);
-    attacher["EffectPos"] = Member<UIEffAttacher, glm::vec3>(&UIEffAttacher::EffectPos);
-    attacher["EffectScale"] = Member<UIEffAttacher, glm::vec3>(&UIEffAttacher::EffectScale);
-    attacher["SceneObjectCtrl"] = Member<UIEffAttacher, bool>(&UIEffAttacher::SceneObjectCtrl);
-    Add<UIMultiEffAttacher>(r, "UIMultiEffAttacher");
+    for (const auto& [name, setter] : TemplateValueMembers())
+        attacher[name] = [setter](engine::Component& c, const engine::FieldValue& v) {
+            return setter(static_cast<UIEffAttacher&>(c), v);
+        };
+    Add<UIMultiEffAttacher>(r, "UIMultiEffAttacher").fields["Nodes"] = [](engine::Component& c,
+                                                                          const engine::FieldValue& value) {
+        static const engine::fields::Members<Node> nodeMembers = [] {
+            engine::fields::Members<Node> m;
+            for (const auto& [name, setter] : TemplateValueMembers())
+                m[name] = [setter](Node& n, const engine::FieldValue& v) { return setter(n, v); };
+            m["InitOnAwake"] = engine::fields::Value(&Node::InitOnAwake);
+            m["_beginStop"] = engine::fields::Value(&Node::_beginStop);
+            return m;
+        }();
+        auto* list = std::get_if<engine::FieldList>(&value);
+        if (!list) return false;
+        std::vector<std::shared_ptr<Node>> nodes;
+        for (const auto& item : list->items) {
+            auto node = std::make_shared<Node>();
+            if (!engine::fields::ApplyRecord(*node, item, nodeMembers)) return false;
+            nodes.push_back(std::move(node));
+        }
+        static_cast<UIMultiEffAttacher&>(c).Nodes = std::move(nodes);
+        return true;
+    };
 
     auto& blink = Add<UIBlink>(r, "UIBlink").fields;
     blink["BlinkFrequency"] = Member(&UIBlink::BlinkFrequency);

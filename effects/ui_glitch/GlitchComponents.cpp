@@ -12,6 +12,16 @@ engine::ComponentRegistry::Setter Field(V B::*member) {
     return engine::fields::OfComponent<C>(engine::fields::Value<C, V>(static_cast<V C::*>(member)));
 }
 
+// The shader list the effect takes its shader from, a {"$asset": name} of the template.
+template <class C>
+engine::ComponentRegistry::Type& AddEffect(engine::ComponentRegistry& registry, const char* name) {
+    auto& type = engine::fields::Add<C>(registry, name);
+    using ResourceHandle = engine::Handle<UIEffectResourceData>;
+    type.fields["Resource"] =
+        engine::fields::OfComponent<C>(engine::fields::Ref(static_cast<ResourceHandle C::*>(&C::Resource)));
+    return type;
+}
+
 template <class C>
 void AddNoise(engine::ComponentRegistry::Type& type) {
     type.fields["m_StripeLength"] = Field<C>(&C::m_StripeLength);
@@ -57,29 +67,29 @@ void AddLineBlock(engine::ComponentRegistry::Type& type, const char* lines) {
 
 void RegisterGlitchComponents(engine::ComponentRegistry& registry) {
     using DS = UIGlitchDigitalStripe;
-    auto& ds = engine::fields::Add<DS>(registry, "UIGlitchDigitalStripe");
+    auto& ds = AddEffect<DS>(registry, "UIGlitchDigitalStripe");
     ds.fields["m_Intensity"] = Field<DS>(&DS::m_Intensity);
     ds.fields["m_Frequncy"] = Field<DS>(&DS::m_Frequncy);
     AddNoise<DS>(ds);
 
     using SLJ = UIGlitchScanLineJitter;
-    auto& slj = engine::fields::Add<SLJ>(registry, "UIGlitchScanLineJitter");
+    auto& slj = AddEffect<SLJ>(registry, "UIGlitchScanLineJitter");
     AddJitter<SLJ>(slj, "m_IntervalType", "m_Frequency");
 
     using DSSLJ = UIGlitchDigitalStripeAndScanlineJitter;
-    auto& dsslj = engine::fields::Add<DSSLJ>(registry, "UIGlitchDigitalStripeAndScanlineJitter");
+    auto& dsslj = AddEffect<DSSLJ>(registry, "UIGlitchDigitalStripeAndScanlineJitter");
     dsslj.fields["m_Intensity"] = Field<DSSLJ>(&DSSLJ::m_Intensity);
     dsslj.fields["m_FrequencyOfDigitalStripe"] = Field<DSSLJ>(&DSSLJ::m_FrequencyOfDigitalStripe);
     AddNoise<DSSLJ>(dsslj);
     AddJitter<DSSLJ>(dsslj, "m_IntervalType", "m_FrequencyOfScanLineJitter");
 
     using LB = UIGlitchScanLineJitterAndLineBlock;
-    auto& lb = engine::fields::Add<LB>(registry, "UIGlitchScanLineJitterAndLineBlock");
+    auto& lb = AddEffect<LB>(registry, "UIGlitchScanLineJitterAndLineBlock");
     AddLineBlock<LB>(lb, "m_LinesWidth");
     lb.fields["m_EffectType"] = Field<LB>(&LB::m_EffectType);
 
     using UB = UIGlitchUber;
-    auto& ub = engine::fields::Add<UB>(registry, "UIGlitchUber");
+    auto& ub = AddEffect<UB>(registry, "UIGlitchUber");
     AddLineBlock<UB>(ub, "m_LinesHeight");
     AddNoise<UB>(ub);
     AddScanMosaic<UB>(ub);
@@ -89,7 +99,7 @@ void RegisterGlitchComponents(engine::ComponentRegistry& registry) {
     ub.fields["m_StripeIntensity"] = Field<UB>(&UB::m_StripeIntensity);
 
     using SAM = UIScanAndMosaic;
-    auto& sam = engine::fields::Add<SAM>(registry, "UIScanAndMosaic");
+    auto& sam = AddEffect<SAM>(registry, "UIScanAndMosaic");
     AddScanMosaic<SAM>(sam);
     sam.fields["m_HueIntensity"] = Field<SAM>(&SAM::m_HueIntensity);
 }

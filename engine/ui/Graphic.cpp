@@ -10,8 +10,13 @@
 namespace engine {
 
 Material* Graphic::defaultGraphicMaterial() {
-    // Never freed: graphics of objects that outlive every reset may draw with it.
-    static Material* fallback = new Material("Default UI Material", {});
+    // Never freed: graphics of objects that outlive every reset may draw with it. It draws with the plain
+    // interface shader, as a graphic without a material of its own does, so that material effects on such
+    // a graphic copy it and give the copy their own shader.
+    static Material* fallback = [] {
+        static Shader* plain = Shader::Create("UI/Default", {""}).release();
+        return Material::Create("Default UI Material", plain).release();
+    }();
     return fallback;
 }
 

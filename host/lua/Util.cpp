@@ -339,6 +339,7 @@ std::string Util::GetSceneObjectNodePath(engine::SceneObject* object) {
 void Util::SetLayer(engine::SceneObject* object, int32_t layer) {
     if (!object) return;
     object->SetLayer(layer);
+    if (forwardPlusLayerChanged) forwardPlusLayerChanged(object);
     engine::Transform* t = object->transform();
     for (size_t i = 0; i < t->childCount(); ++i) SetLayer(t->GetChild(i)->sceneObject(), layer);
 }

@@ -15,6 +15,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/script/LuaState.h"
+#include "engine/wiring/Slot.h"
 #include "foundation/shader/TypeRegistry.h"
 
 namespace LuaFramework {
@@ -126,6 +127,10 @@ public:
     static engine::Component* GetOrAddComponent(engine::SceneObject* object, const ShaderVariantCollector::Type* type);
     static std::string GetSceneObjectNodePath(engine::SceneObject* object);
     static void SetLayer(engine::SceneObject* object, int32_t layer);  // the whole subtree
+    // Brings an object's Forward+ layer mark in line with its layer after it changed, so that the lights'
+    // culling masks keep matching it.
+    static inline engine::Slot<void(engine::SceneObject*)> forwardPlusLayerChanged{"Util.forwardPlusLayerChanged",
+                                                                                   "yarv_render_install"};
     static void SetAllSubNodeComponentsState(engine::SceneObject* root, bool enabled,
                                              const ShaderVariantCollector::Type* type);
     // A ray from the main camera through the screen point hits a collider whose object has that name.

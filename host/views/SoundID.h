@@ -1,6 +1,7 @@
 #pragma once
 // The sound a button plays on a click, and what the views need of the audio manager.
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -22,6 +23,8 @@ public:
         soundID = state >= 0 && size_t(state) < btnStateList.size() ? btnStateList[size_t(state)] : defaultSoundID;
     }
     void ResetState() { soundID = defaultSoundID; }
+
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<SoundID>(*this); }
 };
 
 // The facade manager "AudioMgr" implements this, so that clickable views can play sounds without

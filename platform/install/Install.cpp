@@ -1,5 +1,6 @@
 #include "platform/install/Install.h"
 
+#include "engine/assets/FieldSetters.h"
 #include "engine/crash/CrashReport.h"
 #include "foundation/client/Client.h"
 #include "host/api/LuaHelper.h"
@@ -15,6 +16,7 @@
 #include "platform/display/ScreenOrientationControl.h"
 #include "platform/profiler/DMProfiler.h"
 #include "platform/sdk/SDKManager.h"
+#include "platform/sdk/YarvSDKMgr.h"
 #include "scene/escape/EscapeModule.h"
 #include "startup/controller/ControllerServices.h"
 #include "ui/root/UiServices.h"
@@ -64,6 +66,9 @@ void Install() {
     YarvGame::Device::RegisterDisplayComponents();
     YarvGame::Device::RegisterDiagComponents();
     YarvGame::DevScenes::RegisterDevSceneComponents();
+    // A scene may carry the receiver the Android side sends its events to; it has no fields.
+    engine::fields::Add<YarvGame::Platform::SDKEventController>(engine::ComponentRegistry::Default(),
+                                                                "SDKEventController");
     YarvGame::StartUp::ControllerServices::screenOrientationControl.Fill(
         [](engine::SceneObject* root) { YarvGame::Device::ScreenOrientationControl::GetInst(root); });
     // The profiler measures the frame after every other module has run.

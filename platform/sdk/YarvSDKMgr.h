@@ -4,6 +4,7 @@
 // bridge's listener and through "sdk_receiver" (SDKEventController). Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,7 @@ public:
     void NotifyCheckReview(const std::string& evtStr);
 
     bool ReceiveMessage(const std::string& method, const std::string& text) override;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<SDKEventController>(); }
 };
 
 // A do-nothing SDK that only logs; a base for SDK variants.

@@ -18,7 +18,12 @@ void ForwardPlusLayer::SetRendererLayer(engine::Renderer* renderer) {
     renderer->renderingLayerMask = 1u << (static_cast<uint32_t>(layer) & 31u);
 }
 
-void ForwardPlusLayer::SetRenderForwardPlusLayer(engine::SceneObject*) {}
+void ForwardPlusLayer::SetRenderForwardPlusLayer(engine::SceneObject* object) {
+    // A re-layered object must be lit by the lights of its new layer. An object without the mark is left as
+    // it is: re-layering a whole tree gives nothing new to the objects in it.
+    if (!object) return;
+    if (auto* mark = object->GetComponent<ForwardPlusLayer>(); mark && mark->GetRender()) mark->ForwardPlusSetlayer();
+}
 
 engine::Renderer* ForwardPlusLayer::GetRender() {
     if (!m_renderLooked && sceneObject()) {

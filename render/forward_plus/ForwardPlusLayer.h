@@ -27,7 +27,8 @@ public:
     void ForwardPlusSetlayer();
     // Without a renderer: an error naming the object, nothing changes.
     void SetRendererLayer(engine::Renderer* renderer);
-    // Kept for the scripts and the layer helpers that call it after changing layers; it does nothing.
+    // For the scripts and the layer helpers after they changed an object's layer: the object's own mark, when
+    // it has one with a renderer, follows the new layer; nothing else changes.
     static void SetRenderForwardPlusLayer(engine::SceneObject* object);
     // The renderer on its own object, looked up on first use.
     engine::Renderer* GetRender();

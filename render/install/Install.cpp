@@ -12,6 +12,8 @@
 #include "render/features/CustomRenderFeature.h"
 #include "render/features/DepthOnlyWithoutClearFeature.h"
 #include "render/forward_plus/ForwardPlusLayer.h"
+#include "render/forward_plus/ForwardPlusWithZBining.h"
+#include "host/lua/Util.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "render/materials/MaterialDrivers.h"
 #include "render/materials/MaterialProperties.h"
@@ -108,6 +110,10 @@ void BuildRenderers(engine::RenderPipelineAsset& asset) {
     scene->AddFeature<YarvGame::Rendering::PostProcessing::DepthOnlyWithoutClearFeature>()->name =
         "DepthOnlyWithoutClear";
     AddBlurFeature(*scene, BlurFeatureMode::MainCamera);
+    // The scene shaders light with per-tile light lists; the variant that bins the lights on the job workers
+    // needs no compute shader of its own. Its pass comes after the blur snapshot's, which must be the camera's
+    // first.
+    scene->AddFeature<YarvGame::Rendering::ForwardPlusWithZBiningRenderFeature>()->name = "ForwardPlusWithZBining";
     scene->AddFeature<YarvGame::Rendering::CustomSSAOFeature>()->name = "CustomSSAOFeature";
     scene->AddFeature<YarvGame::Rendering::ScreenSpacePlanarReflectionFeature>()->name =
         "ScreenSpacePlanarReflectionFeature";
@@ -136,6 +142,8 @@ void Install() {
     YarvGame::UIWidgets::GraphicsServices::enableFlip.Fill(
         [](bool enable) { YarvGame::Rendering::UIFeature::enableFlip = enable; });
     FillActorShadowSlots();
+    LuaFramework::Util::forwardPlusLayerChanged.Fill(
+        [](engine::SceneObject* object) { YarvGame::Rendering::ForwardPlusLayer::SetRenderForwardPlusLayer(object); });
     InstallVolumesAndTags();
 }
 

@@ -176,6 +176,7 @@ void RegisterMaterialDriverComponents(engine::ComponentRegistry& registry) {
     using namespace engine::fields;
     using D = ZQDissolveMatGroup;
     auto& dissolve = Add<D>(registry, "ZQDissolveMatGroup").fields;
+    dissolve["mats"] = OfComponent<D>(RefList(&D::mats));
     dissolve["DissolveRange"] = Float(&D::DissolveRange);
     dissolve["DissolveWidth"] = Float(&D::DissolveWidth);
     dissolve["SpeedX"] = Float(&D::SpeedX);
@@ -185,8 +186,13 @@ void RegisterMaterialDriverComponents(engine::ComponentRegistry& registry) {
     dissolve["RimPower"] = Float(&D::RimPower);
     dissolve["x"] = Bool(&D::x);
     dissolve["z"] = Bool(&D::z);
-    Add<CoordinateCorrection>(registry, "CoordinateCorrection").fields["textureType"] =
-        Enum(&CoordinateCorrection::textureType);
+    // Its renderers and their materials are gathered from its own object when it is enabled.
+    using C = CoordinateCorrection;
+    auto& correction = Add<C>(registry, "CoordinateCorrection").fields;
+    correction["textureType"] = Enum(&C::textureType);
+    correction["uvPos"] = Member(&C::uvPos);
+    correction["width"] = Float(&C::width);
+    correction["height"] = Float(&C::height);
 }
 
 }  // namespace YarvGame::Rendering

@@ -76,7 +76,13 @@ enum class TextureType : int32_t { MainTexture = 0, MaskTexture = 1 };
 class CoordinateCorrection : public engine::Component {
 public:
     CoordinateCorrection() = default;
-    CoordinateCorrection(const CoordinateCorrection& other) : Component(other), textureType(other.textureType) {}
+    // A copy keeps the window it was given; it gathers its own renderers.
+    CoordinateCorrection(const CoordinateCorrection& other)
+        : Component(other),
+          textureType(other.textureType),
+          uvPos(other.uvPos),
+          width(other.width),
+          height(other.height) {}
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<CoordinateCorrection>(*this); }
 
     TextureType textureType = TextureType::MainTexture;

@@ -176,7 +176,9 @@ void RegisterMaterialComponents(engine::ComponentRegistry& registry) {
                                                                   {"intValue", Value(&Op::intValue)},
                                                                   {"colorValue", Value(&Op::colorValue)}}));
     Add<MaterialPropertySetter>(registry, "MaterialPropertySetter");
-    Add<MaterialHolder>(registry, "MaterialHolder");
+    auto& holder = Add<MaterialHolder>(registry, "MaterialHolder").fields;
+    holder["Render"] = OfComponent<MaterialHolder>(NodeComponent(&MaterialHolder::Render));
+    holder["Mats"] = OfComponent<MaterialHolder>(RefList(&MaterialHolder::Mats));
 }
 
 YARV_LUA_PUBLISH(MaterialPropertySetter) {

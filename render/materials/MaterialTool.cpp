@@ -1,12 +1,16 @@
 #include "render/materials/MaterialTool.h"
 
 #include <algorithm>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "assets/resource/LocalResources.h"
 #include "assets/resource/ResourceModule.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldSetters.h"
 #include "engine/core/World.h"
+#include "engine/render/CoreUtils.h"
 #include "engine/render/Renderer.h"
 #include "engine/script/LuaClass.h"
 
@@ -110,7 +114,21 @@ void SceneUIEffectModifier::OnRenderImage(engine::RenderTargetIdentifier source,
 
 void RegisterMaterialToolComponents(engine::ComponentRegistry& registry) {
     using namespace engine::fields;
-    Add<ShaderList>(registry, "ShaderList");
+    // The list names shaders the client ships, in order; a name the build left out keeps its place empty.
+    Add<ShaderList>(registry, "ShaderList").fields["shaders"] = [](engine::Component& c,
+                                                                   const engine::FieldValue& value) {
+        auto* list = std::get_if<engine::FieldList>(&value);
+        if (!list) return false;
+        std::vector<engine::Handle<engine::Shader>> shaders;
+        for (const auto& item : list->items) {
+            auto* name = std::get_if<std::string>(&item);
+            if (!name) return false;
+            shaders.emplace_back(engine::ShaderLibrary::Find(*name));
+        }
+        static_cast<ShaderList&>(c).shaders = std::move(shaders);
+        return true;
+    };
+    // Its blit material is loaded from the built-in resources when it is enabled.
     Add<SceneUIEffectModifier>(registry, "SceneUIEffectModifier");
 }
 

@@ -239,6 +239,8 @@ void RegisterMirrorComponents(engine::ComponentRegistry& registry) {
     fields["textureSize"] = Int(&Mirror::textureSize);
     fields["clipPlaneOffset"] = Float(&Mirror::clipPlaneOffset);
     fields["reflectLayers"] = Int(&Mirror::reflectLayers);
+    fields["targetCamera"] = OfComponent<Mirror>(NodeComponent(&Mirror::targetCamera));
+    fields["skyboxMaterial"] = OfComponent<Mirror>(Ref(&Mirror::skyboxMaterial));
     fields["IsBlur"] = Bool(&Mirror::IsBlur);
     fields["DownSampleNum"] = Int(&Mirror::DownSampleNum);
     fields["BlurSpreadSize"] = Float(&Mirror::BlurSpreadSize);

@@ -32,6 +32,8 @@ public:
     Mirror(const Mirror& other);
     ~Mirror() override;
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<Mirror>(*this); }
+    // A copy mirrors its own tree's camera when the template named one of its nodes.
+    void RemapReferences(const engine::ObjectRemap& remap) override { targetCamera = remap(targetCamera); }
 
     int32_t textureSize = 256;
     // The plane is moved this far against its normal, so that the surface itself is not reflected.

@@ -152,6 +152,7 @@ void RegisterModelComponents(engine::ComponentRegistry& registry) {
     auto& fields = Add<UI3DModelRender>(registry, "UI3DModelRender").fields;
     fields["cameraTag"] = Member(&UI3DModelRender::cameraTag);
     fields["downSample"] = Int(&UI3DModelRender::downSample);
+    fields["rtSizeIsWithResolution"] = Bool(&UI3DModelRender::rtSizeIsWithResolution);
     Add<Common::UIParticleModifier>(registry, "UIParticleModifier");
 }
 

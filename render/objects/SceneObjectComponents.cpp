@@ -68,14 +68,22 @@ void RegisterSceneObjectComponents(engine::ComponentRegistry& registry) {
     auto& env = Add<EnvLightingUpdater>(registry, "EnvLightingUpdater").fields;
     env["AmbientColor"] = Member(&EnvLightingUpdater::AmbientColor);
     env["ResetWhenDisable"] = Bool(&EnvLightingUpdater::ResetWhenDisable);
-    Add<SerializedLightmapSetting>(registry, "SerializedLightmapSetting").fields["mode"] =
-        Enum(&SerializedLightmapSetting::mode);
+    // The lightmaps are textures the template carries ({"$asset": name}).
+    auto& lightmaps = Add<SerializedLightmapSetting>(registry, "SerializedLightmapSetting").fields;
+    lightmaps["mode"] = Enum(&SerializedLightmapSetting::mode);
+    lightmaps["lightmapFar"] = OfComponent<SerializedLightmapSetting>(RefList(&SerializedLightmapSetting::lightmapFar));
+    lightmaps["lightmapNear"] =
+        OfComponent<SerializedLightmapSetting>(RefList(&SerializedLightmapSetting::lightmapNear));
     Add<LineRendererAssist>(registry, "LineRendererAssist");
 
     const Members<CameraAxis> axis{
         {"x", Value(&CameraAxis::x)}, {"y", Value(&CameraAxis::y)}, {"z", Value(&CameraAxis::z)}};
     using P = ObjectPropertyChangeWithCameraCtrl;
     auto& property = Add<P>(registry, "ObjectPropertyChangeWithCameraCtrl").fields;
+    property["value"] = OfComponent<P>(
+        Nested(&P::value, Members<ObjectPropertyChangeValue>{{"fValue", Value(&ObjectPropertyChangeValue::fValue)},
+                                                             {"V3Value", Value(&ObjectPropertyChangeValue::V3Value)},
+                                                             {"bValue", Value(&ObjectPropertyChangeValue::bValue)}}));
     property["componentName"] = Member(&P::componentName);
     property["propertyName"] = Member(&P::propertyName);
     property["CamAxis"] = OfComponent<P>(Nested(&P::CamAxis, axis));

@@ -2,12 +2,15 @@
 
 #include <map>
 
+#include "audio/install/Install.h"
 #include "audio/sounds/InterfaceSounds.h"
+#include "engine/assets/TemplateFormat.h"
 #include "engine/audio/AudioEvents.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/Physics.h"
 #include "engine/ui/Widgets.h"
 #include "host/frame/AppFacade.h"
+#include "host/views/SoundID.h"
 #include "tests/audio/AudioFixture.h"
 
 namespace audiotest {
@@ -207,6 +210,53 @@ TEST_F(SoundsTest, AnAreaThatHeardMusicOnceStaysSilent) {
     SoundArea* none = Area({});
     StayAt(none, 10);
     EXPECT_EQ(none->audioSource.Get(), nullptr);
+}
+
+// A panel and an area as templates carry them, restored through what the audio installer registers; the
+// widgets and the collider the components find on their object are added to the copy.
+TEST_F(SoundsTest, TemplatedButtonsAndAreasPlayTheirAuthoredIds) {
+    audio::Install();
+    engine::TemplateRestoreResult r = engine::RestoreTemplate(R"({"name": "Panel", "children": [
+        {"name": "Btn", "components": [{"type": "PlaySoundID", "fields": {"soundID": 9, "c_Type": 0}},
+            {"type": "SoundID", "fields": {"btnStateList": [11, 12, 13], "soundID": 302}}]},
+        {"name": "Shown", "active": false, "components": [
+            {"type": "PlaySoundID", "fields": {"soundRange": [8], "c_Type": 2}}]},
+        {"name": "Area", "components": [{"type": "SoundArea", "fields": {"CheckBGM": true, "SoundID": [301]}},
+            {"type": "SurfaceMat", "fields": {"MaterialName": "Grass"}}]}]})");
+    ASSERT_NE(r.root, nullptr) << r.error;
+    engine::SceneObject* panel = engine::InstantiateObject(*r.root);
+    auto node = [&](const char* path) { return panel->transform()->Find(path)->sceneObject(); };
+    auto* press = node("Btn")->AddComponent<engine::Button>();
+    node("Area")->AddComponent<engine::SphereCollider>()->radius = 2;
+    walker = engine::SceneObject::Create("Walker")->AddComponent<engine::BoxCollider>();
+    Frame();
+
+    press->Press();
+    node("Shown")->SetActive(true);
+    auto* area = node("Area")->GetComponent<SoundArea>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->CheckBGM);
+    StayAt(area, 0);
+    EXPECT_EQ(UiIds(), (std::vector<int32_t>{9, 8, 301}));
+    EXPECT_EQ(node("Area")->GetComponent<YarvGame::Audio::SurfaceMat>()->MaterialName, "Grass");
+
+    auto* id = node("Btn")->GetComponent<LuaFramework::SoundID>();
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(id->defaultSoundID, 302) << "the authored id is the default";
+    id->SetBtnState(2);
+    EXPECT_EQ(id->soundID, 13);
+    id->SetBtnState(3);
+    EXPECT_EQ(id->soundID, 302);
+}
+
+TEST_F(SoundsTest, AnIdListRefusesWhatIsNoNumber) {
+    audio::Install();
+    engine::TemplateRestoreResult r = engine::RestoreTemplate(R"({"name": "Area", "components": [
+        {"type": "SoundArea", "fields": {"SoundID": [301, "302"]}},
+        {"type": "PlaySoundID", "fields": {"soundRange": 7}}]})");
+    ASSERT_NE(r.root, nullptr) << r.error;
+    EXPECT_TRUE(r.root->GetComponent<SoundArea>()->SoundID.empty());
+    EXPECT_TRUE(r.root->GetComponent<PlaySoundID>()->soundRange.empty());
 }
 
 }  // namespace

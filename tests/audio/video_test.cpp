@@ -4,6 +4,7 @@
 
 #include "assets/bundle/AssetBundleManager.h"
 #include "audio/video/VideoComponents.h"
+#include "audio/video/VideoPlayerCtrl.h"
 #include "engine/assets/TemplateFormat.h"
 #include "engine/audio/AudioEvents.h"
 #include "engine/common/Exceptions.h"
@@ -207,6 +208,28 @@ TEST_F(VideoTest, ACopyOfATemplatedVideoObjectShowsItsSubtitleOnItsOwnLabel) {
     EXPECT_EQ(original->text(), "") << "the template's label is not the copy's";
     ctrl->UpdateSubTittle(61);
     EXPECT_FALSE(copiedLabel->sceneObject()->activeSelf());
+}
+
+TEST_F(VideoTest, ATemplatedClipPlayerShowsItsVideoInItsCopysImage) {
+    engine::ComponentRegistry registry;
+    engine::RegisterUiComponents(registry);
+    YarvGame::Audio::RegisterVideoComponents(registry);
+    auto restored = engine::RestoreTemplate(R"({"name":"Clip","components":[{"type":"VideoPlayer"},
+        {"type":"VideoPlayerCtrl","fields":{"rawImage":{"$node":"Screen"}}}],
+        "children":[{"name":"Screen","components":[{"type":"RawImage"}]}]})",
+                                            registry);
+    ASSERT_NE(restored.root, nullptr) << restored.error;
+    engine::SceneObject* copy = engine::InstantiateObject(*restored.root);
+    auto* ctrl = copy->GetComponent<YarvGame::Audio::VideoPlayerCtrl>();
+    ASSERT_NE(ctrl, nullptr);
+    EXPECT_EQ(ctrl->rawImage.Get(), copy->transform()->Find("Screen")->sceneObject()->GetComponent<engine::RawImage>());
+    EXPECT_EQ(ctrl->videoPlayer(), copy->GetComponent<engine::VideoPlayer>());
+    // A node without a raw image is no image for it.
+    auto refused = engine::RestoreTemplate(R"({"name":"Clip","components":[
+        {"type":"VideoPlayerCtrl","fields":{"rawImage":{"$node":""}}}]})",
+                                           registry);
+    ASSERT_NE(refused.root, nullptr) << refused.error;
+    EXPECT_EQ(refused.root->GetComponent<YarvGame::Audio::VideoPlayerCtrl>()->rawImage.Get(), nullptr);
 }
 
 TEST_F(VideoTest, TheTableIsReadOnceUntilClear) {

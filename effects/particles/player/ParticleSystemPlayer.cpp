@@ -12,6 +12,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
+#include "host/lua/Util.h"
 
 namespace YarvGame::Effects {
 
@@ -180,6 +181,7 @@ void ParticleSystemPlayer::GenerateParticleSystem() {
             t->SetLocalRotation(glm::quat(1, 0, 0, 0));
             t->SetAsFirstSibling();
             instance->SetLayer(node->sceneObject()->layer());
+            if (LuaFramework::Util::forwardPlusLayerChanged) LuaFramework::Util::forwardPlusLayerChanged(instance);
             instance->SetActive(false);
 
             auto* system = instance->GetComponent<ParticleSystem>();

@@ -94,5 +94,13 @@ ComponentRows SceneComponentRows();
 ScriptRows SceneScriptRows();
 ComponentRows ActorComponentRows();
 ScriptRows ActorScriptRows();
+ComponentRows RenderComponentRows();
+ScriptRows RenderScriptRows();
+ComponentRows EffectsComponentRows();
+ScriptRows EffectsScriptRows();
+ComponentRows AudioComponentRows();
+ScriptRows AudioScriptRows();
+ComponentRows PlatformComponentRows();
+ScriptRows PlatformScriptRows();
 
 }  // namespace reachable

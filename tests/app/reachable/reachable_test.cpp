@@ -47,6 +47,10 @@ std::vector<Named<ComponentRow>> AllComponentRows() {
     add("startup", reachable::StartupComponentRows());
     add("scene", reachable::SceneComponentRows());
     add("actor", reachable::ActorComponentRows());
+    add("render", reachable::RenderComponentRows());
+    add("effects", reachable::EffectsComponentRows());
+    add("audio", reachable::AudioComponentRows());
+    add("platform", reachable::PlatformComponentRows());
     return all;
 }
 
@@ -62,6 +66,10 @@ std::vector<Named<ScriptRow>> AllScriptRows() {
     add("startup", reachable::StartupScriptRows());
     add("scene", reachable::SceneScriptRows());
     add("actor", reachable::ActorScriptRows());
+    add("render", reachable::RenderScriptRows());
+    add("effects", reachable::EffectsScriptRows());
+    add("audio", reachable::AudioScriptRows());
+    add("platform", reachable::PlatformScriptRows());
     return all;
 }
 

@@ -34,10 +34,11 @@ TEST_F(LayerTest, TheMaskIsOneBitForTheObjectsLayer) {
         EXPECT_EQ(fp->GetRender(), renderer);
         fp->ForwardPlusSetlayer();
         EXPECT_EQ(renderer->renderingLayerMask, mask) << layer;
-        // The static helper does nothing.
+        // After a layer change the static helper brings the object's own mark in line.
         go->SetLayer(2);
-        ForwardPlusLayer::SetRenderForwardPlusLayer(go);
         EXPECT_EQ(renderer->renderingLayerMask, mask);
+        ForwardPlusLayer::SetRenderForwardPlusLayer(go);
+        EXPECT_EQ(renderer->renderingLayerMask, 4u) << layer;
     }
     EXPECT_EQ(RenderExtensions::GetForwardPlusLayer(nullptr), nullptr);
 }

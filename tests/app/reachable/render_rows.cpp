@@ -1,0 +1,240 @@
+// The render/ rows of the reachability check (Rows.h): the Forward+ mark, the configuration tags, the
+// planar mirror, the interface model cameras, the material utilities and the scene-object rendering
+// components, and what the scripts call on them.
+
+#include <gtest/gtest.h>
+
+#include "engine/assets/AssetTypes.h"
+#include "engine/render/CoreUtils.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Camera.h"
+#include "render/materials/MaterialDrivers.h"
+#include "render/materials/MaterialProperties.h"
+#include "render/materials/MaterialTool.h"
+#include "render/mirror/Mirror.h"
+#include "render/models/UI3DModelRender.h"
+#include "render/objects/CameraDistance.h"
+#include "render/objects/SceneObjectComponents.h"
+#include "render/tags/ConfigTag.h"
+#include "tests/app/reachable/Rows.h"
+
+namespace reachable {
+
+namespace {
+
+using Root = engine::SceneObject;
+
+template <class C, class V>
+Field Number(const char* name, V C::*member, double expected) {
+    return {name, std::to_string(expected), [member, expected](engine::Component& c, Root&) {
+                EXPECT_DOUBLE_EQ(double(static_cast<C&>(c).*member), expected);
+            }};
+}
+
+// The materials the template's references name, by name.
+const char* const kMaterials = R"([{"name": "Glow"}, {"name": "Dust"}, {"name": "Sky"}])";
+
+template <class C>
+Field Materials(const char* name, std::vector<engine::Handle<engine::Material>> C::*member) {
+    return {name, R"([{"$material": "Glow"}, {"$material": "Dust"}])", [member](engine::Component& c, Root&) {
+                const auto& list = static_cast<C&>(c).*member;
+                ASSERT_EQ(list.size(), 2u);
+                ASSERT_NE(list[1].Get(), nullptr);
+                EXPECT_EQ(list[1]->name(), "Dust");
+            }};
+}
+
+}  // namespace
+
+ComponentRows RenderComponentRows() {
+    using namespace YarvGame::Rendering;
+    using namespace ObjectOperationWithCamera;
+    using YarvGame::Runtime::Common::ConfigTag;
+    using YarvGame::Runtime::Rendering::UI3DModelRender;
+    return {
+        {.type = "ForwardPlusLayer",
+         .fields = {{"m_render", "", {}, "the renderer of its own object, looked up on first use"}}},
+        {.type = "ConfigTag",
+         .fields = {{"configTag", R"("LightHigh")",
+                     [](auto& c, Root&) { EXPECT_EQ(As<ConfigTag>(c).configTag, "LightHigh"); }},
+                    Number<ConfigTag>("id", &ConfigTag::id, 7)}},
+        {.type = "ConfigTagMgr"},
+        {.type = "Mirror",
+         .fields = {Number<Mirror>("textureSize", &Mirror::textureSize, 128),
+                    Number<Mirror>("clipPlaneOffset", &Mirror::clipPlaneOffset, 0.5),
+                    Number<Mirror>("reflectLayers", &Mirror::reflectLayers, 5),
+                    {"targetCamera", R"({"$node": "Eye"})",
+                     [](auto& c, Root& root) {
+                         EXPECT_EQ(As<Mirror>(c).targetCamera.Get(),
+                                   NodeObject(root, "Eye")->GetComponent<engine::Camera>());
+                     }},
+                    {"skyboxMaterial", R"({"$material": "Sky"})",
+                     [](auto& c, Root&) {
+                         ASSERT_NE(As<Mirror>(c).skyboxMaterial.Get(), nullptr);
+                         EXPECT_EQ(As<Mirror>(c).skyboxMaterial->name(), "Sky");
+                     }},
+                    {"IsBlur", "true", [](auto& c, Root&) { EXPECT_TRUE(As<Mirror>(c).IsBlur); }},
+                    Number<Mirror>("DownSampleNum", &Mirror::DownSampleNum, 3),
+                    Number<Mirror>("BlurSpreadSize", &Mirror::BlurSpreadSize, 2),
+                    Number<Mirror>("BlurIterations", &Mirror::BlurIterations, 4),
+                    {"CurShader", "", {}, "the blur shader, loaded from the built-in resources on first use"}},
+         .children = R"([{"name": "Eye", "components": [{"type": "Camera"}]}])",
+         .materials = kMaterials},
+        {.type = "UI3DModelRender",
+         .fields = {{"cameraTag", R"("Pet")",
+                     [](auto& c, Root&) { EXPECT_EQ(As<UI3DModelRender>(c).cameraTag, "Pet"); }},
+                    Number<UI3DModelRender>("downSample", &UI3DModelRender::downSample, 2),
+                    {"rtSizeIsWithResolution", "true",
+                     [](auto& c, Root&) { EXPECT_TRUE(As<UI3DModelRender>(c).rtSizeIsWithResolution); }},
+                    {"renderCam", "", {}, "the camera of its own object, found when the camera is set up"},
+                    {"rawImageResolutionScale", "", {}, "worked out when the texture follows the screen"}},
+         .siblings = R"({"type": "Camera"})"},
+        {.type = "UIParticleModifier"},
+        {.type = "MaterialPropertyChanger",
+         .fields = {{"matOperates",
+                     R"([{"propertyName": "_Glow", "valueType": 2, "floatValue": 0.5, "intValue": 3,
+                          "colorValue": [1, 0, 0, 1]}])",
+                     [](auto& c, Root&) {
+                         const auto& ops = As<MaterialPropertyChanger>(c).matOperates;
+                         ASSERT_EQ(ops.size(), 1u);
+                         EXPECT_EQ(ops[0].propertyName, "_Glow");
+                         EXPECT_EQ(ops[0].valueType, ValueType::COLOR);
+                         EXPECT_FLOAT_EQ(ops[0].floatValue, 0.5f);
+                         EXPECT_EQ(ops[0].intValue, 3);
+                         EXPECT_EQ(ops[0].colorValue, glm::vec4(1, 0, 0, 1));
+                     }}}},
+        {.type = "MaterialPropertyChangerData",
+         .fields = {{"propertyName", R"("_Cut")",
+                     [](auto& c, Root&) { EXPECT_EQ(As<MaterialPropertyChangerData>(c).propertyName, "_Cut"); }},
+                    {"valueType", "0",
+                     [](auto& c, Root&) { EXPECT_EQ(As<MaterialPropertyChangerData>(c).valueType, ValueType::INT); }},
+                    Number<MaterialPropertyChangerData>("floatValue", &MaterialPropertyChangerData::floatValue, 0.25),
+                    Number<MaterialPropertyChangerData>("intValue", &MaterialPropertyChangerData::intValue, 4),
+                    {"colorValue", "[0, 1, 0, 1]",
+                     [](auto& c, Root&) {
+                         EXPECT_EQ(As<MaterialPropertyChangerData>(c).colorValue, glm::vec4(0, 1, 0, 1));
+                     }}}},
+        {.type = "MaterialPropertySetter",
+         .fields = {{"renderer", "", {}, "the renderer of its own object, taken when it wakes"}}},
+        {.type = "MaterialHolder",
+         .fields = {{"Render", R"({"$node": "Rock"})",
+                     [](auto& c, Root& root) {
+                         EXPECT_EQ(As<MaterialHolder>(c).Render.Get(),
+                                   NodeObject(root, "Rock")->GetComponent<engine::Renderer>());
+                     }},
+                    Materials<MaterialHolder>("Mats", &MaterialHolder::Mats)},
+         .children = R"([{"name": "Rock", "components": [{"type": "MeshRenderer"}]}])",
+         .materials = kMaterials},
+        {.type = "ZQDissolveMatGroup",
+         .fields = {Materials<ZQDissolveMatGroup>("mats", &ZQDissolveMatGroup::mats),
+                    Number<ZQDissolveMatGroup>("DissolveRange", &ZQDissolveMatGroup::DissolveRange, 2),
+                    Number<ZQDissolveMatGroup>("DissolveWidth", &ZQDissolveMatGroup::DissolveWidth, 0.5),
+                    Number<ZQDissolveMatGroup>("SpeedX", &ZQDissolveMatGroup::SpeedX, 1.5),
+                    Number<ZQDissolveMatGroup>("SpeedY", &ZQDissolveMatGroup::SpeedY, 2.5),
+                    {"CenterPosition", "[1, 2, 3, 4]",
+                     [](auto& c, Root&) {
+                         EXPECT_EQ(As<ZQDissolveMatGroup>(c).CenterPosition, glm::vec4(1, 2, 3, 4));
+                     }},
+                    {"RangeLimit", "[5, 6, 7, 8]",
+                     [](auto& c, Root&) { EXPECT_EQ(As<ZQDissolveMatGroup>(c).RangeLimit, glm::vec4(5, 6, 7, 8)); }},
+                    Number<ZQDissolveMatGroup>("RimPower", &ZQDissolveMatGroup::RimPower, 3),
+                    {"x", "true", [](auto& c, Root&) { EXPECT_TRUE(As<ZQDissolveMatGroup>(c).x); }},
+                    {"z", "true", [](auto& c, Root&) { EXPECT_TRUE(As<ZQDissolveMatGroup>(c).z); }}},
+         .materials = kMaterials},
+        {.type = "CoordinateCorrection",
+         .fields = {{"textureType", "1",
+                     [](auto& c, Root&) {
+                         EXPECT_EQ(As<CoordinateCorrection>(c).textureType, TextureType::MaskTexture);
+                     }},
+                    {"uvPos", "[1, 2, 3]",
+                     [](auto& c, Root&) { EXPECT_EQ(As<CoordinateCorrection>(c).uvPos, glm::vec3(1, 2, 3)); }},
+                    Number<CoordinateCorrection>("width", &CoordinateCorrection::width, 4),
+                    Number<CoordinateCorrection>("height", &CoordinateCorrection::height, 5),
+                    {"allRenderers", "", {}, "gathered from its object's mesh renderers when it is enabled"},
+                    {"allMaterials", "", {}, "gathered from those renderers when it is enabled"},
+                    {"matchMaterials", "", {}, "gathered from those renderers when it is enabled"}}},
+        {.type = "SceneUIEffectModifier",
+         .fields = {{"blitMat", "", {}, "loaded from the built-in resources when it is enabled"}}},
+        {.type = "ShaderList",
+         .fields = {{"shaders", R"(["Scene/Rock", "Scene/Water"])",
+                     [](auto& c, Root&) {
+                         const auto& list = As<ShaderList>(c);
+                         ASSERT_EQ(list.shaders.size(), 2u);
+                         EXPECT_EQ(list.GetShaderFromPrefab("Scene/Water"), engine::ShaderLibrary::Find("Scene/Water"));
+                     }}}},
+        {.type = "EnvLightingUpdater",
+         .fields = {{"AmbientColor", "[0.5, 0.5, 0.5, 1]",
+                     [](auto& c, Root&) {
+                         EXPECT_EQ(As<EnvLightingUpdater>(c).AmbientColor, glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
+                     }},
+                    {"ResetWhenDisable", "true",
+                     [](auto& c, Root&) { EXPECT_TRUE(As<EnvLightingUpdater>(c).ResetWhenDisable); }}}},
+        {.type = "SerializedLightmapSetting",
+         .fields = {{"lightmapFar", R"([{"$asset": "Far0"}, {"$asset": "Far1"}])",
+                     [](auto& c, Root&) {
+                         const auto& far = As<SerializedLightmapSetting>(c).lightmapFar;
+                         ASSERT_EQ(far.size(), 2u);
+                         ASSERT_NE(far[1].Get(), nullptr);
+                         EXPECT_EQ(far[1]->name(), "Far1");
+                     }},
+                    {"lightmapNear", R"([{"$asset": "Near0"}])",
+                     [](auto& c, Root&) { EXPECT_EQ(As<SerializedLightmapSetting>(c).lightmapNear.size(), 1u); }},
+                    {"mode", "1", [](auto& c, Root&) { EXPECT_EQ(int(As<SerializedLightmapSetting>(c).mode), 1); }}},
+         .assets = R"([{"type": "Texture2D", "name": "Far0"}, {"type": "Texture2D", "name": "Far1"},
+                       {"type": "Texture2D", "name": "Near0"}])"},
+        {.type = "LineRendererAssist",
+         .fields = {{"m_lineRenderer", "", {}, "the line renderer of its own object, taken when it wakes"}}},
+        {.type = "ObjectPropertyChangeWithCameraCtrl",
+         .fields =
+             {{"value", R"({"fValue": 0.5, "V3Value": [1, 1, 2], "bValue": true})",
+               [](auto& c, Root&) {
+                   const auto& v = As<ObjectPropertyChangeWithCameraCtrl>(c).value;
+                   EXPECT_FLOAT_EQ(v.fValue, 0.5f);
+                   EXPECT_EQ(v.V3Value, glm::vec3(1, 1, 2));
+                   EXPECT_TRUE(v.bValue);
+               }},
+              {"componentName", R"("Light")",
+               [](auto& c, Root&) { EXPECT_EQ(As<ObjectPropertyChangeWithCameraCtrl>(c).componentName, "Light"); }},
+              {"propertyName", R"("range")",
+               [](auto& c, Root&) { EXPECT_EQ(As<ObjectPropertyChangeWithCameraCtrl>(c).propertyName, "range"); }},
+              {"CamAxis", R"({"x": true, "y": false, "z": true})",
+               [](auto& c, Root&) {
+                   const auto& a = As<ObjectPropertyChangeWithCameraCtrl>(c).CamAxis;
+                   EXPECT_TRUE(a.x && !a.y && a.z);
+               }},
+              Number<ObjectPropertyChangeWithCameraCtrl>("ScaleFactor",
+                                                         &ObjectPropertyChangeWithCameraCtrl::ScaleFactor, 0.5),
+              Number<ObjectPropertyChangeWithCameraCtrl>("ExtraDistance",
+                                                         &ObjectPropertyChangeWithCameraCtrl::ExtraDistance, 2)}},
+        {.type = "ObjScalesWithCameraCtrl",
+         .fields = {{"CamAxis", R"({"x": false, "y": true, "z": false})",
+                     [](auto& c, Root&) {
+                         const auto& a = As<ObjScalesWithCameraCtrl>(c).CamAxis;
+                         EXPECT_TRUE(!a.x && a.y && !a.z);
+                     }},
+                    {"ScaleAxis", R"({"x": true, "y": true, "z": false})",
+                     [](auto& c, Root&) {
+                         const auto& a = As<ObjScalesWithCameraCtrl>(c).ScaleAxis;
+                         EXPECT_TRUE(a.x && a.y && !a.z);
+                     }},
+                    Number<ObjScalesWithCameraCtrl>("ScaleFactor", &ObjScalesWithCameraCtrl::ScaleFactor, 0.5),
+                    Number<ObjScalesWithCameraCtrl>("ExtraDistance", &ObjScalesWithCameraCtrl::ExtraDistance, 2)}},
+    };
+}
+
+ScriptRows RenderScriptRows() {
+    return {
+        {"YarvGame.Rendering.ForwardPlusLayer",
+         {"ForwardPlusSetlayer", "SetRendererLayer", "SetRenderForwardPlusLayer", "GetRender"}},
+        {"MaterialPropertySetter", {"SetPropertyValue"}},
+        {"MaterialHolder", {"SetRenderMat"}},
+        {"MaterialTool", {"LoadFromResource", "AddMaterial", "RemoveMaterial"}},
+        {"LineRendererAssist", {"SetPosition", "SetPositionCount", "SetLine", "CalculateCubicBezierPoint"}},
+        {"YarvGame.Runtime.Common.ConfigTagMgr",
+         {"AddIdConfig", "RemoveIdConfig", "GetObjectsByTag", "GetConfigIdListByTag", "GetTagComponent", "Clear",
+          "AddSceneConfigTagToDict", "RemoveSceneConfigTagToDict"}},
+        {"YarvGame.Runtime.Common.LightSettingMgr", {"GetLightTag", "SetShowLightLevel", "IsLightSettingTag"}},
+    };
+}
+
+}  // namespace reachable
