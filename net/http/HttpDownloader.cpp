@@ -133,7 +133,7 @@ void HttpDownloaderUpdate::TryDownload() {
     progress = 0;
     downloadFileUrl = downloadFile.GetFullUrl(retry.urls.front());
     Log::Info("[HttpDownloaderUpdate]开始下载" + downloadFileUrl);
-    StartTryNewDownload();
+    if (StartTryNewDownload()) SendWhenDue();
 }
 
 bool HttpDownloaderUpdate::StartTryNewDownload() {
@@ -147,6 +147,17 @@ bool HttpDownloaderUpdate::StartTryNewDownload() {
     isTimeOut = false;
     progress = 0;
     return true;
+}
+
+// The request goes out as soon as no retry pause holds it back: an attempt that may start at once starts in
+// the call that schedules it, so that a near server has answered by the next poll instead of the one after.
+void HttpDownloaderUpdate::SendWhenDue() {
+    if (nowState != DownloaderState::Wait || retry.Waiting()) return;
+    uwr = engine::WebRequest::Get(downloadFileUrl);
+    if (maxBytes_) uwr->SetDownloadHandler(std::make_shared<BoundedBuffer>(maxBytes_));
+    operation = uwr->SendWebRequest();
+    nowState = DownloaderState::Download;
+    retry.downloadTimeOut = 0;
 }
 
 bool HttpDownloaderUpdate::DownloadByNextUrl() {
@@ -171,15 +182,7 @@ bool HttpDownloaderUpdate::Update() {
     }
     switch (nowState) {
         case DownloaderState::Cancel: error = "Download Cancel"; return true;
-        case DownloaderState::Wait: {
-            if (retry.Waiting()) return false;
-            uwr = engine::WebRequest::Get(downloadFileUrl);
-            if (maxBytes_) uwr->SetDownloadHandler(std::make_shared<BoundedBuffer>(maxBytes_));
-            operation = uwr->SendWebRequest();
-            nowState = DownloaderState::Download;
-            retry.downloadTimeOut = 0;
-            return false;
-        }
+        case DownloaderState::Wait: SendWhenDue(); return false;
         case DownloaderState::Download: {
             isDone = false;
             if (retry.Stalled(operation ? operation->progress() : 0.f, progress)) {

@@ -72,6 +72,7 @@ public:
 private:
     void TryDownload();
     bool StartTryNewDownload();
+    void SendWhenDue();
     bool DownloadByNextUrl();
     void ReleaseRequest();
 
