@@ -14,6 +14,8 @@
 
 #include "assets/download/AssetBundleUpdater.h"
 #include "engine/core/Player.h"
+#include "engine/log/Log.h"
+#include "engine/time/Time.h"
 #include "net/tcp/TcpClient.h"
 #include "startup/controller/StartUpController.h"
 #include "startup/framework/StartUpModule.h"
@@ -205,6 +207,9 @@ void InstallConsoleReporter() {
         EndBar();
         TheConsole().step = number;
         Write(fmt::format("start-up: step {} {}\n", number, step.ToString()));
+        // In the log, where a boot's frames can be counted against the pauses the sequence asks for.
+        engine::Log::InfoF("start-up: step {} {} starts at frame {}", number, step.ToString(),
+                           engine::Time::frameCount());
     };
     su::StartUpSubStep::started = [](const su::StartUpSubStep& sub) {
         // The login's statistics sub-steps only report to the funnel.

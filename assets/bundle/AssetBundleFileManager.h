@@ -190,6 +190,8 @@ public:
     // ---- update machine ----
     void Initialize(std::function<void()> callBack);
     void CheckFileList(std::function<void()> callBack, bool onlyCheckFileList);
+    // Runs the machine until it waits: a step that ends starts the next in the same call, so that only the
+    // downloads hold it over to a later frame.
     void OnUpdate();
     void NextStep(ABFileManagerInitStep step = ABFileManagerInitStep::None);
     void ResetState() { nowState = ABFileManagerInitStepState::Start; }
@@ -228,6 +230,9 @@ public:
 
 private:
     friend class AssetBundleTempFileMgr;
+    // One pass of the machine: the current step as far as it can go now.
+    void UpdateStep();
+    uint32_t stepsTaken_ = 0;  // NextStep calls so far
     // The record of that name, or null; only while the dictionary lock is held.
     AssetBundleFileInfo* FindRecord(std::string_view name) const;
     // The same with the error log of a name the server list does not have.

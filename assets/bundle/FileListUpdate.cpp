@@ -86,6 +86,7 @@ void AssetBundleFileManager::CheckFileList(std::function<void()> callBack, bool 
 }
 
 void AssetBundleFileManager::NextStep(ABFileManagerInitStep step) {
+    ++stepsTaken_;
     nowStep = step == ABFileManagerInitStep::None
                   ? static_cast<ABFileManagerInitStep>(static_cast<int32_t>(nowStep) + 1)
                   : step;
@@ -98,6 +99,14 @@ void AssetBundleFileManager::Stop() {
 }
 
 void AssetBundleFileManager::OnUpdate() {
+    for (;;) {
+        const uint32_t before = stepsTaken_;
+        UpdateStep();
+        if (stepsTaken_ == before) return;
+    }
+}
+
+void AssetBundleFileManager::UpdateStep() {
     if (nowState == ABFileManagerInitStepState::Pause) return;
     const ABFileManagerInitStep step = nowStep;
     try {

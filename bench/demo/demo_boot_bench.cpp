@@ -52,8 +52,12 @@ using YarvGame::StartUp::UI_Logo_Ctrl;
 namespace {
 
 constexpr int kBoots = 5;
+// The client's own pace, at which the pauses become frames.
+constexpr int kFps = 60;
 // The console's line for the login step, which starts once the scripts report the login panel shown.
 constexpr const char* kLoginPanelLine = "start-up: step 7 ";
+// The client's log line as the login step starts, with the frame it starts in.
+constexpr const char* kLoginFrameLine = "start-up: step 7 %*s starts at frame %d";
 // The console's line just before the scripts are told to enter the game with a role.
 constexpr const char* kEnteredText = "EnterGame.Enter(true)";
 // The scripts' summary once their in-game stages have run.
@@ -64,6 +68,7 @@ constexpr const char* kSteadyLine =
 
 struct Boot {
     double loginPanelMs = -1;
+    int loginPanelFrame = -1;  // the frame the login step starts in
     double enterGameMs = -1;
     int stageFrames = -1;
     double longestStageFrameMs = -1;
@@ -147,6 +152,13 @@ Boot RunBoot(const fs::path& work, const fs::path& data, const std::string& name
                                              : boot.enterGameMs < 0 ? "game entered"
                                                                     : "stages' summary",
                                              record.string()));
+    std::ifstream in(log);
+    for (std::string line; boot.loginPanelFrame < 0 && std::getline(in, line);) {
+        const size_t at = line.find("start-up: step 7 ");
+        if (at != std::string::npos) std::sscanf(line.c_str() + at, kLoginFrameLine, &boot.loginPanelFrame);
+    }
+    if (boot.loginPanelFrame < 0)
+        throw std::runtime_error(fmt::format("boot {}: no frame for the login step in {}", name, log.string()));
     return boot;
 }
 
@@ -192,6 +204,7 @@ Pauses ReadPauses() {
 
 struct Results {
     std::vector<double> loginWarm, enterWarm, enterCold;
+    std::vector<double> loginFramesWarm;
     std::vector<double> loginWarmUnpaced;
     std::vector<double> longestStageFrameWarm;
     std::vector<double> stageFramesWarm;
@@ -226,6 +239,7 @@ void RunBoots() {
         for (int i = 0; i < kBoots; ++i) {
             const Boot b = RunBoot(work, warm, fmt::format("warm-{}", i));
             r.loginWarm.push_back(b.loginPanelMs);
+            r.loginFramesWarm.push_back(b.loginPanelFrame);
             r.enterWarm.push_back(b.enterGameMs);
             r.longestStageFrameWarm.push_back(b.longestStageFrameMs);
             r.stageFramesWarm.push_back(b.stageFrames);
@@ -254,6 +268,10 @@ void RunBoots() {
         p.logoS, p.logoEntries, double(UI_Logo_Ctrl::kFadeTime), p.holdS, double(StartUpController::kStepPause),
         p.sdkWaitS, p.ToLoginPanelS(), p.ToEnterGameS());
     PrintRuns("boot_to_login_panel_warm", r.loginWarm);
+    std::string frames;
+    for (double f : r.loginFramesWarm) frames += fmt::format(" {:.0f}", f);
+    fmt::print("boot_to_login_panel_warm: the login step starts at frame{}; the pauses take {:.0f} frames at {} fps\n",
+               frames, r.pauses.ToLoginPanelS() * kFps, kFps);
     PrintRuns("boot_to_enter_game_warm", r.enterWarm);
     PrintRuns("boot_to_enter_game_cold", r.enterCold);
     PrintRuns("boot_to_login_panel_warm_unpaced", r.loginWarmUnpaced);
@@ -276,7 +294,7 @@ void Setup() {
     using benchsupport::Measure;
     Results& r = results();
     Measure(
-        "boot_to_login_panel_warm", [&r] { return Median(r.loginWarm); }, "ms", AtMost(3000));
+        "boot_to_login_panel_warm", [&r] { return Median(r.loginWarm); }, "ms", AtMost(2800));
     Measure(
         "boot_to_enter_game_warm", [&r] { return Median(r.enterWarm); }, "ms", AtMost(4000));
     Measure(
@@ -289,7 +307,12 @@ void Setup() {
         "boot_to_login_panel_warm_unpaced", [&r] { return Median(r.loginWarmUnpaced); }, "ms");
     Measure(
         "boot_to_login_panel_warm_beyond_pauses",
-        [&r] { return Median(r.loginWarm) - r.pauses.ToLoginPanelS() * 1000; }, "ms");
+        [&r] { return Median(r.loginWarm) - r.pauses.ToLoginPanelS() * 1000; }, "ms", AtMost(300));
+    // The frames the start-up chain runs before the login step beyond those its pauses take: the frames of
+    // its downloads and loads, and any a step spends without waiting for something.
+    Measure(
+        "boot_to_login_panel_warm_frames_beyond_pauses",
+        [&r] { return Median(r.loginFramesWarm) - r.pauses.ToLoginPanelS() * kFps; }, "frames", AtMost(16));
     Measure(
         "boot_to_enter_game_warm_beyond_pauses", [&r] { return Median(r.enterWarm) - r.pauses.ToEnterGameS() * 1000; },
         "ms");

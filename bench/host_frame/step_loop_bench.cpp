@@ -1,6 +1,8 @@
 // The game manager catching up a 60 s stall: 3,600 unscaled and 3,600 scaled fixed steps through
 // ten do-nothing modules, beside a plain loop making the same virtual calls on the same float
-// accumulators. Also: the cost per step per module, and heap allocations in such a frame.
+// accumulators. The modules keep the base class's empty hooks; the plain loop's compiler sees that and
+// tests each hook for the empty one instead of calling it, as the manager's walks leave out the modules
+// that do not implement a hook. Also: the cost per step per module, and heap allocations in such a frame.
 
 #include <memory>
 #include <vector>

@@ -38,6 +38,27 @@ void NotifyScripts(GameManager& self, const char* event, bool flag) {
         lua->CallFunction("Game.CommonCSCall", {engine::LuaValue(event), engine::LuaValue(flag)});
 }
 
+// Whether the class of `module` implements `hook` itself rather than leaving it to the base class, whose
+// hooks are empty: a stall's catch-up makes thousands of steps, and a call that does nothing costs more
+// than the test that skips it. Read from the module's own dispatch table; where the compiler offers no
+// way to do that, every module counts as implementing every hook.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+template <typename... Args>
+bool Implements(GameModule& module, void (GameModule::*hook)(Args...)) {
+    using Function = void (*)(GameModule*, Args...);
+    static GameModule base;
+    return (Function)(module.*hook) != (Function)(base.*hook);
+}
+#pragma GCC diagnostic pop
+#else
+template <typename... Args>
+bool Implements(GameModule&, void (GameModule::*)(Args...)) {
+    return true;
+}
+#endif
+
 engine::Routine InitAsync(engine::Handle<GameManager> self) {
     engine::Log::Info("[InitAsync]");
     co_await engine::NextFrame();
@@ -106,8 +127,16 @@ void GameManager::RegisterGameModule(const std::string& name, std::shared_ptr<Ga
     if (walking_ > 0 && slot) retired_.push_back(std::move(slot));
     slot = std::move(module);
     order_.clear();
-    for (const auto& entry : modules_.values_container())
-        if (entry.second) order_.push_back(entry.second.get());
+    for (auto& walk : hookOrder_) walk.clear();
+    for (const auto& entry : modules_.values_container()) {
+        GameModule* m = entry.second.get();
+        if (!m) continue;
+        order_.push_back(m);
+        if (Implements(*m, &GameModule::OnUnscaledFixedUpdate)) hookOrder_[kUnscaledFixed].push_back(m);
+        if (Implements(*m, &GameModule::OnScaledFixedUpdate)) hookOrder_[kScaledFixed].push_back(m);
+        if (Implements(*m, &GameModule::OnUpdate)) hookOrder_[kUpdate].push_back(m);
+        if (Implements(*m, &GameModule::OnLateUpdate)) hookOrder_[kLateUpdate].push_back(m);
+    }
 }
 
 GameModule* GameManager::GetGameModule(const std::string& name) const {
@@ -117,7 +146,7 @@ GameModule* GameManager::GetGameModule(const std::string& name) const {
 }
 
 template <typename Call>
-void GameManager::ForEachModule(Call&& call) {
+void GameManager::ForEachModule(const std::vector<GameModule*>& modules, Call&& call) {
     // By index: a module may register or replace modules while it runs without pulling the ground
     // from under this walk (replaced ones are retired, not freed, until the walk ends).
     struct Walk {
@@ -127,11 +156,11 @@ void GameManager::ForEachModule(Call&& call) {
             if (--self.walking_ == 0 && !self.retired_.empty()) self.retired_.clear();
         }
     } walk(*this);
-    for (size_t i = 0; i < order_.size(); ++i) call(*order_[i]);
+    for (size_t i = 0; i < modules.size(); ++i) call(*modules[i]);
 }
 
 template <typename StepCall>
-void GameManager::RunSteps(float& elapsed, uint64_t& counter, StepCall&& step, const char* clock) {
+void GameManager::RunSteps(float& elapsed, uint64_t& counter, Hook hook, StepCall&& step, const char* clock) {
     // The step length is read again on every test: a module may change it.
     while (elapsed >= executeFrameTime_) {
         const float rest = elapsed - executeFrameTime_;
@@ -145,18 +174,20 @@ void GameManager::RunSteps(float& elapsed, uint64_t& counter, StepCall&& step, c
         counter += 1;
         elapsed = rest;
         const uint64_t frame = counter;
-        ForEachModule([&](GameModule& m) { step(m, frame); });
+        ForEachModule(hookOrder_[hook], [&](GameModule& m) { step(m, frame); });
     }
 }
 
 void GameManager::Update() {
     UnscaledElsp += engine::Time::unscaledDeltaTime();
     RunSteps(
-        UnscaledElsp, CurUnscaledFrame, [](GameModule& m, uint64_t f) { m.OnUnscaledFixedUpdate(f); }, "unscaled");
+        UnscaledElsp, CurUnscaledFrame, kUnscaledFixed, [](GameModule& m, uint64_t f) { m.OnUnscaledFixedUpdate(f); },
+        "unscaled");
     ScaledElsp += engine::Time::deltaTime();
     RunSteps(
-        ScaledElsp, CurScaledFrame, [](GameModule& m, uint64_t f) { m.OnScaledFixedUpdate(f); }, "scaled");
-    ForEachModule([](GameModule& m) { m.OnUpdate(); });
+        ScaledElsp, CurScaledFrame, kScaledFixed, [](GameModule& m, uint64_t f) { m.OnScaledFixedUpdate(f); },
+        "scaled");
+    ForEachModule(hookOrder_[kUpdate], [](GameModule& m) { m.OnUpdate(); });
 
     if (FrameServices::sdkIsLogoutSucc && FrameServices::sdkIsLogoutSucc() && !isAppPaused) {
         Call(FrameServices::sdkInitialize);
@@ -169,12 +200,12 @@ void GameManager::Update() {
 }
 
 void GameManager::LateUpdate() {
-    ForEachModule([](GameModule& m) { m.OnLateUpdate(); });
+    ForEachModule(hookOrder_[kLateUpdate], [](GameModule& m) { m.OnLateUpdate(); });
 }
 
 void GameManager::Start() {
     engine::Log::Info("===========> GameManager Start.");
-    ForEachModule([](GameModule& m) { m.OnStart(); });
+    ForEachModule(order_, [](GameModule& m) { m.OnStart(); });
 }
 
 void GameManager::Init() {
@@ -237,7 +268,7 @@ void GameManager::OnApplicationFocus(bool isFocus) {
 }
 
 void GameManager::OnApplicationQuit() {
-    ForEachModule([](GameModule& m) { m.Close(); });
+    ForEachModule(order_, [](GameModule& m) { m.Close(); });
 }
 
 void GameManager::OnDestroy() {

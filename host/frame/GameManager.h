@@ -86,15 +86,20 @@ public:
     static void ResetStatics();
 
 private:
+    // The per-frame hooks, each walked over the modules whose class implements it.
+    enum Hook { kUnscaledFixed, kScaledFixed, kUpdate, kLateUpdate, kHooks };
+
     template <typename StepCall>
-    void RunSteps(float& elapsed, uint64_t& counter, StepCall&& step, const char* clock);
+    void RunSteps(float& elapsed, uint64_t& counter, Hook hook, StepCall&& step, const char* clock);
     template <typename Call>
-    void ForEachModule(Call&& call);
+    void ForEachModule(const std::vector<GameModule*>& modules, Call&& call);
 
     static inline float executeFrameTime_ = 1.0f / 60.0f;
 
     tsl::ordered_map<std::string, std::shared_ptr<GameModule>> modules_;
     std::vector<GameModule*> order_;  // the modules of modules_, in order, for the walks
+    // Per hook, the modules of order_ that implement it; a hook left to the base class is empty.
+    std::array<std::vector<GameModule*>, kHooks> hookOrder_;
     std::vector<std::shared_ptr<GameModule>> retired_;
     int walking_ = 0;
 };

@@ -26,7 +26,15 @@ void DownloadDriver::TryDownload() {
     // The stamp is taken anew for each base URL.
     url_ = file_.GetFullUrl(retry_.urls.front());
     if (wording_.startLine) Log::Info(wording_.startLine + url_);
-    StartTryNewDownload();
+    if (StartTryNewDownload() && wording_.sendWhenDue) SendWhenDue();
+}
+
+void DownloadDriver::SendWhenDue() {
+    if (state_ != DownloaderState::Wait || retry_.Waiting()) return;
+    if (!transfer_.StartAttempt(url_)) return;
+    state_ = DownloaderState::Download;
+    retry_.downloadTimeOut = 0;
+    results_.isTimeOut = false;
 }
 
 bool DownloadDriver::StartTryNewDownload() {
@@ -62,14 +70,7 @@ bool DownloadDriver::Update() {
     }
     switch (state_) {
         case DownloaderState::Cancel: results_.error = "Download Cancel"; return true;
-        case DownloaderState::Wait: {
-            if (retry_.Waiting()) return false;
-            if (!transfer_.StartAttempt(url_)) return false;
-            state_ = DownloaderState::Download;
-            retry_.downloadTimeOut = 0;
-            results_.isTimeOut = false;
-            return false;
-        }
+        case DownloaderState::Wait: SendWhenDue(); return false;
         case DownloaderState::Download: {
             results_.isDone = false;
             if (retry_.Stalled(transfer_.AttemptProgress(), results_.progress)) {

@@ -44,6 +44,9 @@ struct DownloadWording {
     bool clearErrorPerAttempt = false;
     // An HTTP or network error is retried on the same base URL before the next one.
     bool retryErrorsOnSameUrl = false;
+    // An attempt that no pause holds back is sent in the call that schedules it, so that a near server has
+    // answered by the next Update instead of the one after (else it goes out at the next Update).
+    bool sendWhenDue = false;
 };
 
 // The public results the drivers report, which live on the drivers themselves.
@@ -77,6 +80,8 @@ private:
     void TryDownload();
     bool StartTryNewDownload();
     bool DownloadByNextUrl();
+    // Sends the scheduled attempt once its pause has run out.
+    void SendWhenDue();
     // Another attempt on this base URL, else the next base URL; true when neither is left.
     bool Exhausted() { return !StartTryNewDownload() && !DownloadByNextUrl(); }
 

@@ -115,9 +115,12 @@ engine::Routine HttpDownloader::Download(std::string file, float timeout) {
 namespace {
 
 // Logs its start on each base URL; an HTTP or network error goes straight to the next base URL, and a spent
-// retry table starts over, so the object can be given the next download at once.
-constexpr DownloadWording kUpdateWording{
-    .startLine = "[HttpDownloaderUpdate]开始下载", .stallPrefix = "[HttpDownloaderUpdate]", .resetSpentAttempts = true};
+// retry table starts over, so the object can be given the next download at once. The start-up steps wait on
+// these small files, so a request goes out as soon as no pause holds it back.
+constexpr DownloadWording kUpdateWording{.startLine = "[HttpDownloaderUpdate]开始下载",
+                                         .stallPrefix = "[HttpDownloaderUpdate]",
+                                         .resetSpentAttempts = true,
+                                         .sendWhenDue = true};
 
 }  // namespace
 

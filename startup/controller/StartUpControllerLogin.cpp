@@ -134,6 +134,8 @@ void StartUpController::CheckPreloadCustomOK() {
     preloadCustomOK = ok;
 }
 
+// The routines below test their condition before they wait for it: a wait lasts into the next frame even
+// when the condition already holds, and the login panel would come a frame later for each of them.
 std::function<bool()> StartUpController::ReadyOrLogout(bool (*ready)(const StartUpController&)) {
     engine::Handle<StartUpController> self(this);
     return [self, ready] {
@@ -155,7 +157,7 @@ engine::Routine StartUpController::WaitPreloadOK() {
     {
         const std::function<bool()> ready =
             ReadyOrLogout([](const StartUpController& c) { return (c.preloadAssetsOK && c.preloadCustomOK); });
-        co_await engine::WaitUntil(ready);
+        if (!ready()) co_await engine::WaitUntil(ready);
     }
     if (!self || pass_ != pass) co_return;
     Event(StatisticsEvents::DC_STEP7_PRELOAD_OK);
@@ -180,7 +182,7 @@ engine::Routine StartUpController::WaitToGameManagerInitialized() {
         const std::function<bool()> ready = ReadyOrLogout([](const StartUpController& c) {
             return (LuaFramework::GameManager::initialize && c.preloadAssetsOK && c.preloadCustomOK);
         });
-        co_await engine::WaitUntil(ready);
+        if (!ready()) co_await engine::WaitUntil(ready);
     }
     if (!self || pass_ != pass) co_return;
     Event(StatisticsEvents::DC_STEP7_GAME_MANAGER_INIT_END);
@@ -196,7 +198,7 @@ engine::Routine StartUpController::WaitToGameManagerInitialized() {
     CheckPreloadCustomOK();
     {
         const std::function<bool()> ready = ReadyOrLogout([](const StartUpController& c) { return c.preloadCustomOK; });
-        co_await engine::WaitUntil(ready);
+        if (!ready()) co_await engine::WaitUntil(ready);
     }
     if (!self || pass_ != pass) co_return;
     Event(StatisticsEvents::DC_STEP7_LUA_PRELOAD_CUSTOM_END);
@@ -226,7 +228,7 @@ engine::Routine StartUpController::WaitToLoginUIInitialized() {
     {
         const std::function<bool()> ready =
             ReadyOrLogout([](const StartUpController& c) { return StartUpUIManager::Instance().loginUIInitialized; });
-        co_await engine::WaitUntil(ready);
+        if (!ready()) co_await engine::WaitUntil(ready);
     }
     if (!self || pass_ != pass) co_return;
     _timeWatch.Stop();

@@ -217,6 +217,12 @@ void SubStepLoadWebServerURL::Start() {
 
 // ---- 3: the network ----
 
+void SubStepConnectWebServer::Start() {
+    VersionSubStep::Start();
+    // The reachability is known at once: the test does not wait for the first poll a frame later.
+    OnUpdate();
+}
+
 void SubStepConnectWebServer::OnUpdate() {
     if (Idle() || state != SubStepState::Start) return;
     state = SubStepState::Wait;
@@ -464,7 +470,11 @@ void SubStepDownloadOtherConfig::OnUpdate() {
     Log::Info("[Login.Step3]下载" + name + "完成：" + LoggedBody(body));
     Store::otherConfigs[name] = std::move(body);
     ++otherConfigDownloadIndex;
-    if (size_t(otherConfigDownloadIndex) < configFileNames.size()) DownloadCurrent();
+    // After the last file the sub-step ends now rather than at the next poll.
+    if (size_t(otherConfigDownloadIndex) < configFileNames.size())
+        DownloadCurrent();
+    else
+        FinishAndPause();
 }
 
 // ---- 10: the package version and the resource version ----

@@ -132,6 +132,7 @@ public:
 class SubStepConnectWebServer : public VersionSubStep {
 public:
     SubStepConnectWebServer() : VersionSubStep("VersionLocationStep.Connect_WebServer") {}
+    void Start() override;
     void OnUpdate() override;
 };
 

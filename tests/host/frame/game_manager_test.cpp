@@ -342,3 +342,44 @@ TEST_F(GameManagerTest, AThrowingModuleDoesNotLeaveTheWalkOpen) {
     EXPECT_EQ(Only("m.update").size(), 1u);
     EXPECT_EQ(Only("z.update").size(), 1u);
 }
+
+namespace {
+
+// Implements only the late call; the subclass adds the unscaled step and inherits the late call.
+class LateOnlyModule : public GameModule {
+public:
+    explicit LateOnlyModule(std::string tag) : tag_(std::move(tag)) {}
+    void OnLateUpdate() override { Journal().push_back(tag_ + ".late"); }
+
+protected:
+    std::string tag_;
+};
+
+class LateAndUnscaledModule : public LateOnlyModule {
+public:
+    using LateOnlyModule::LateOnlyModule;
+    void OnUnscaledFixedUpdate(uint64_t frame) override {
+        Journal().push_back(tag_ + ".unscaled:" + std::to_string(frame));
+    }
+};
+
+}  // namespace
+
+TEST_F(GameManagerTest, EachCallReachesTheModulesThatImplementItInSlotOrderAlsoAfterAReplacement) {
+    GameManager::ProvideModule("MessageManagerHelper", [] { return std::make_shared<LateOnlyModule>("a"); });
+    GameManager::ProvideModule("CameraModule", [] { return std::make_shared<RecordingModule>("r"); });
+    GameManager::ProvideModule("UIManager", [] { return std::make_shared<LateAndUnscaledModule>("b"); });
+    GameManager* gm = MakeGameManager();
+    engine::Player::Step(0.0f);
+    Journal().clear();
+    engine::Player::Step(1.0f / 60.0f + 1e-5f);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"r.unscaled:1", "b.unscaled:1", "r.scaled:1", "r.update", "a.late",
+                                                   "r.late", "b.late"}));
+    // The replacement implements every call, the one it replaces only one: it gets them all, in its slot.
+    gm->RegisterGameModule("MessageManagerHelper", std::make_shared<RecordingModule>("a2"));
+    gm->RegisterGameModule("UIManager", std::make_shared<LateOnlyModule>("b2"));
+    Journal().clear();
+    engine::Player::Step(1.0f / 60.0f);
+    EXPECT_EQ(Journal(), (std::vector<std::string>{"a2.unscaled:2", "r.unscaled:2", "a2.scaled:2", "r.scaled:2",
+                                                   "a2.update", "r.update", "a2.late", "r.late", "b2.late"}));
+}

@@ -57,9 +57,9 @@ FaultHttpPeer* HttpDownloaderUpdateTest::peer = nullptr;
 TEST_F(HttpDownloaderUpdateTest, NotFoundEndsInTheFrameTheResponseArrivesWithoutRetry) {
     HttpDownloaderUpdate d({server->BaseUrl()});
     d.Download("no_such.json", false, 10);
-    // The first Update sends; every later frame steps the request and then polls it.
-    EXPECT_FALSE(d.Update());
+    // The download sends at once, not at the first poll; every frame steps the request and then polls it.
     EXPECT_EQ(d.state(), DownloaderState::Download);
+    EXPECT_EQ(engine::WebRequest::ActiveCount(), 1u);
     // A nearby server may already have answered while the request was sent; either way the download ends at
     // the first poll after the response is in, and not before.
     bool finished = false;
@@ -154,20 +154,25 @@ TEST_F(HttpDownloaderUpdateTest, SilentServerIsAbandonedAfterTheStallLimitWithTh
     engine::ScopedLogCapture cap;
     d.Download("client_version", false, 10);
 
-    std::vector<double> sends, stalls;
+    // The first attempt goes out with the download; a later one at the poll after its pause, or, on the next
+    // base URL, in the poll that gave up on the last attempt.
+    ASSERT_EQ(d.state(), DownloaderState::Download);
+    std::vector<double> sends = {loop.elapsed()}, stalls;
     DownloaderState before = d.state();
     size_t warnings = 0;
-    bool done = loop.RunUntil([&] { return d.Update(); }, 2000, 0.1f, 2,
-                              [&] {
-                                  if (before != DownloaderState::Download && d.state() == DownloaderState::Download)
-                                      sends.push_back(loop.elapsed());
-                                  size_t w = 0;
-                                  for (auto& line : cap->Texts(LogLevel::Warning))
-                                      w += line.find("error:HttpDownloader timeout") != std::string::npos;
-                                  if (w > warnings) stalls.push_back(loop.elapsed());
-                                  warnings = w;
-                                  before = d.state();
-                              });
+    bool done = loop.RunUntil(
+        [&] { return d.Update(); }, 2000, 0.1f, 2,
+        [&] {
+            size_t w = 0;
+            for (auto& line : cap->Texts(LogLevel::Warning))
+                w += line.find("error:HttpDownloader timeout") != std::string::npos;
+            const bool stalled = w > warnings;
+            if (stalled) stalls.push_back(loop.elapsed());
+            warnings = w;
+            if (d.state() == DownloaderState::Download && (before != DownloaderState::Download || stalled))
+                sends.push_back(loop.elapsed());
+            before = d.state();
+        });
     ASSERT_TRUE(done);
     EXPECT_EQ(d.error, "");
     EXPECT_EQ(text(d.bytes), "1.2.3");
@@ -182,7 +187,7 @@ TEST_F(HttpDownloaderUpdateTest, SilentServerIsAbandonedAfterTheStallLimitWithTh
             EXPECT_NEAR(sends[size_t(i) + 1] - stalls[size_t(i)], pauses[i], 0.15) << "pause before attempt " << i + 2;
         }
     }
-    EXPECT_NEAR(sends[5] - stalls[4], 0.1, 0.05) << "the next base URL starts without a pause";
+    EXPECT_EQ(sends[5], stalls[4]) << "the next base URL starts without a pause";
     EXPECT_TRUE(cap->Contains(LogLevel::Warning, "[HttpDownloaderUpdate]" + silent +
                                                      "client_version,error:HttpDownloader timeout,retry:5,TimeOut:10"));
     EXPECT_TRUE(cap->Contains(LogLevel::Normal, "[HttpDownloaderUpdate]开始下载" + silent + "client_version"));
@@ -199,12 +204,23 @@ TEST_F(HttpDownloaderUpdateTest, StalledAttemptThenARetryThatCompletesReturnsThe
 
 TEST_F(HttpDownloaderUpdateTest, StopCancelsOnlyARequestInFlight) {
     HttpDownloaderUpdate d({peer->Url("silent/stop/")});
-    d.Download("x", false, 10);
-    d.Stop();  // waiting for its first attempt: nothing in flight, nothing happens
+    d.Download("x", false, 0.3f);
+    EXPECT_EQ(d.state(), DownloaderState::Download) << "the first attempt goes out at once";
+    // After a stall the next attempt waits out its pause: nothing is in flight, and a stop leaves it be.
+    ASSERT_TRUE(loop.RunUntil(
+        [&] {
+            d.Update();
+            return d.state() == DownloaderState::Wait;
+        },
+        100));
+    d.Stop();
     EXPECT_EQ(d.state(), DownloaderState::Wait);
-    loop.Frame();
-    EXPECT_FALSE(d.Update());
-    EXPECT_EQ(d.state(), DownloaderState::Download);
+    ASSERT_TRUE(loop.RunUntil(
+        [&] {
+            d.Update();
+            return d.state() == DownloaderState::Download;
+        },
+        100));
     loop.Frame();
     EXPECT_FALSE(d.Update());
     d.Stop();
