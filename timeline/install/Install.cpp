@@ -34,7 +34,13 @@ void Install() {
     YarvTimeline::RegisterMarkerTypes(engine::TimelineTypeRegistry::Default(), registry);
     YarvTimeline::RegisterTrackTypes(engine::TimelineTypeRegistry::Default());
     YarvTimeline::RegisterMotionTrackTypes(engine::TimelineTypeRegistry::Default(), registry);
-    Add<YarvTimeline::TmlAssetHolder>(registry, "TmlAssetHolder");
+    // The scene's author points the holder at the scene's camera brain, its rendering camera and the
+    // formation markers' root.
+    using Holder = YarvTimeline::TmlAssetHolder;
+    auto& holder = Add<Holder>(registry, "TmlAssetHolder");
+    holder.fields["CamBrain"] = OfComponent<Holder>(NodeComponent(&Holder::CamBrain));
+    holder.fields["RealCamera"] = OfComponent<Holder>(NodeComponent(&Holder::RealCamera));
+    holder.fields["FormationRoot"] = OfComponent<Holder>(Ref(&Holder::FormationRoot));
     auto& actor = Add<YarvTimeline::DefaultActor>(registry, "DefaultActor");
     actor.fields["forceId"] =
         Set<YarvTimeline::DefaultActor, double>([](auto& a, const double& v) { a.SetForceId(int32_t(v)); });

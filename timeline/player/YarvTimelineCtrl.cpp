@@ -477,7 +477,8 @@ YARV_LUA_PUBLISH(TmlDynamicAsset) {
         .Property(
             "AssetType",
             [](TmlDynamicAsset& a) { return std::string(a.AssetType == AssetTypes::AniClip ? "AnimationClip" : ""); })
-        .Field("Name", &TmlDynamicAsset::Name);
+        .Field("Name", &TmlDynamicAsset::Name)
+        .Property("Actor", [](TmlDynamicAsset& a) { return dynamic_cast<engine::Component*>(a.Actor); });
 }
 
 YARV_LUA_PUBLISH(TmlActorsMemo) {
