@@ -94,5 +94,7 @@ ComponentRows SceneComponentRows();
 ScriptRows SceneScriptRows();
 ComponentRows ActorComponentRows();
 ScriptRows ActorScriptRows();
+ComponentRows TimelineComponentRows();
+ScriptRows TimelineScriptRows();
 
 }  // namespace reachable

@@ -47,6 +47,7 @@ std::vector<Named<ComponentRow>> AllComponentRows() {
     add("startup", reachable::StartupComponentRows());
     add("scene", reachable::SceneComponentRows());
     add("actor", reachable::ActorComponentRows());
+    add("timeline", reachable::TimelineComponentRows());
     return all;
 }
 
@@ -62,6 +63,7 @@ std::vector<Named<ScriptRow>> AllScriptRows() {
     add("startup", reachable::StartupScriptRows());
     add("scene", reachable::SceneScriptRows());
     add("actor", reachable::ActorScriptRows());
+    add("timeline", reachable::TimelineScriptRows());
     return all;
 }
 
