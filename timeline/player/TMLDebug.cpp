@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "engine/log/Log.h"
+#include "engine/script/LuaClass.h"
 #include "timeline/player/YarvTimelineCtrl.h"
 
 namespace YarvTimeline {
@@ -20,6 +21,14 @@ void TMLDebug::LogError(const YarvTimelineCtrl* ctrl, std::string_view message) 
 
 void TMLDebug::LogWarning(const YarvTimelineCtrl* ctrl, std::string_view message) {
     engine::Log::Warning(Line(ctrl, message));
+}
+
+YARV_LUA_PUBLISH(TMLDebug) {
+    engine::LuaClass<TMLDebug>("TMLDebug")
+        .Static("LogError",
+                [](YarvTimelineCtrl* ctrl, const std::string& message) { TMLDebug::LogError(ctrl, message); })
+        .Static("LogWarning",
+                [](YarvTimelineCtrl* ctrl, const std::string& message) { TMLDebug::LogWarning(ctrl, message); });
 }
 
 }  // namespace YarvTimeline

@@ -94,6 +94,8 @@ ComponentRows SceneComponentRows();
 ScriptRows SceneScriptRows();
 ComponentRows ActorComponentRows();
 ScriptRows ActorScriptRows();
+ComponentRows TimelineComponentRows();
+ScriptRows TimelineScriptRows();
 ComponentRows RenderComponentRows();
 ScriptRows RenderScriptRows();
 ComponentRows EffectsComponentRows();

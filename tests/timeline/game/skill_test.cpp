@@ -37,6 +37,7 @@
 #include "timeline/game/TimelineModule.h"
 #include "timeline/game/YarvTmlEnv.h"
 #include "timeline/install/Install.h"
+#include "timeline_tracks/install/Install.h"
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "actor/battle/BattleEngine.h"
 
@@ -62,6 +63,12 @@ constexpr const char* kMain = R"(
         return Test.skill ~= nil and Test.skill:IsPlaying()
     end
     function Test.Playing() return Test.skill:IsPlaying() end
+    function Test.CastFx()
+        Test.owner = ActorFactory.Get(Test.id, 1, 1, 0, 0, 0, 0, 1)
+        Test.fx = BattleEngine.PlayTimeLine("fx_skill", Test.owner.sceneObject, nil)
+        return Test.fx ~= nil and Test.fx:IsPlaying()
+    end
+    function Test.FxPlaying() return Test.fx:IsPlaying() end
     function Test.Release()
         ActorFactory.Release(Test.owner)
         ActorFactory.Release(Test.target)
@@ -89,6 +96,7 @@ protected:
         }
         actor::Install();
         timeline::Install();
+        timeline_tracks::Install();
 
         loader->AddTemplate("hero");
         SceneObject* model = SceneObject::Create("Model", loader->templates["hero"]->transform());
@@ -138,6 +146,24 @@ protected:
             .Field("targetSelect", {{"target", 0}, {"index", 0}})
             .Clip("YarvBattleMoveClip", 0, 2, "YarvBattleMoveData",
                   {{"OffsetType", 4}, {"OffsetPos", nlohmann::json::array({6, 0, 0})}});
+        skill->AddComponent<engine::PlayableDirector>()->SetPlayableAsset(
+            b.Build(engine::TimelineTypeRegistry::Default()));
+        skill->AddComponent<YarvTimelineCtrl>();
+    }
+    // A 1 s skill whose effect track spawns "fx_hit" on its owner for the first half; nothing but the skill's
+    // own player asks for the effect.
+    void FxSkill() {
+        loader->AddTemplate("fx_skill");
+        loader->open.insert("fx_skill");
+        loader->AddTemplate("fx_hit");
+        loader->open.insert("fx_hit");
+        engine::TimelineBuilder b("fx_skill");
+        b.Duration(1);
+        b.Track("YarvEffectOnNodeTrack", "effect")
+            .Clip("YarvEffectOnNodeClip", 0, 0.5, "YarvEffectOnNodeData",
+                  {{"TargetSelect", {{"target", 0}, {"index", 0}}}, {"UseGoAsNode", true}, {"IsScale", false}},
+                  {{"realPrefab", "fx_hit"}});
+        SceneObject* skill = loader->templates["fx_skill"].Get();
         skill->AddComponent<engine::PlayableDirector>()->SetPlayableAsset(
             b.Build(engine::TimelineTypeRegistry::Default()));
         skill->AddComponent<YarvTimelineCtrl>();
@@ -201,6 +227,21 @@ TEST_F(SkillTest, AScriptedSkillMovesItsOwnerEndsAndEverythingGoesBackToItsPool)
     engine::ScopedLogCapture cap;
     LuaFramework::Util::CallMethod("Test", "Release");
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "该对象没有被ActorFactory管理")) << "released once only";
+}
+
+TEST_F(SkillTest, ASkillsEffectTrackSpawnsItsEffectWithoutAnyPreloadOfTheCaller) {
+    FxSkill();
+    LuaFramework::Util::CallMethod("Test", "Preload");
+    loader->DeliverAll();
+    loader->DeliverAssets();
+    ASSERT_TRUE(Call("CastFx"));
+
+    YarvGame::SceneObjectPool* pool = pools().GetPoolByName("fx_hit_TML");
+    ASSERT_NE(pool, nullptr) << "the player's loader made the effect's pool when the player was made";
+    EXPECT_EQ(pool->GetActiveCount(), 1) << "the effect clip entered at the start spawned its effect";
+    Frame(0.6f);
+    EXPECT_EQ(pool->GetActiveCount(), 0) << "leaving the clip gave the effect back";
+    EXPECT_TRUE(Call("FxPlaying"));
 }
 
 }  // namespace

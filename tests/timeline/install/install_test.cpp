@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/TemplateFormat.h"
+#include "engine/core/Transform.h"
 #include "engine/core/World.h"
+#include "engine/render/CameraRig.h"
+#include "engine/ui/UiComponents.h"
+#include "engine/log/Log.h"
 #include "timeline/env/DefaultEnv.h"
 #include "timeline/install/Install.h"
 #include "engine/timeline/TimelineTypes.h"
@@ -34,6 +39,52 @@ TEST(TimelineInstallTest, SavedTreesMayCarryTheTimelineComponents) {
     EXPECT_EQ(actor->forceId(), 3);
     EXPECT_EQ(actor->GetUnitActorType(), YarvTimeline::UnitActorType::DontMove);
     EXPECT_NE(engine::ComponentRegistry::Default().Find("TmlAssetHolder"), nullptr);
+    engine::World::Reset();
+}
+
+TEST(TimelineInstallTest, AnimatedTemplatesCarryTheirAnimatorWithTheControllerItPlays) {
+    engine::World::Reset();
+    timeline::Install();
+    engine::ScopedLogCapture log;
+    auto restored = engine::RestoreTemplate(R"({"name": "Hero",
+        "assets": [{"type": "AnimatorController", "name": "HeroCtrl", "fields": {
+            "clips": [{"name": "attack", "length": 1.25}],
+            "layers": [{"name": "Base Layer", "states": [{"name": "Idle"}, {"name": "Attack01", "clip": "attack"}]}]}}],
+        "components": [{"type": "Animator", "fields": {"runtimeAnimatorController": {"$asset": "HeroCtrl"}}}]})");
+    ASSERT_NE(restored.root, nullptr) << restored.error;
+    engine::SceneObject* hero = engine::Instantiate(restored.root);
+    auto* animator = hero->GetComponent<engine::Animator>();
+    ASSERT_NE(animator, nullptr);
+    animator->Play("Attack01");
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).name, "Attack01");
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).length, 1.25f);
+    EXPECT_EQ(log->Count(engine::LogLevel::Warning), 0u);
+    engine::World::Reset();
+}
+
+TEST(TimelineInstallTest, TheScenesAssetHolderKeepsTheCamerasAndFormationRootItsAuthorSet) {
+    engine::World::Reset();
+    // The engine's camera components, which the holder's scene carries beside it.
+    engine::RegisterUiComponents();
+    engine::RegisterRenderComponents();
+    timeline::Install();
+    engine::ScopedLogCapture log;
+    auto restored = engine::RestoreTemplate(R"({"name": "Stage", "components": [{"type": "TmlAssetHolder", "fields": {
+            "CamBrain": {"$node": "Brain"}, "RealCamera": {"$node": "Brain/Main"}, "FormationRoot": {"$node": "Formation"}}}],
+        "children": [{"name": "Brain", "components": [{"type": "CameraBrain"}],
+                      "children": [{"name": "Main", "components": [{"type": "Camera"}]}]},
+                     {"name": "Formation"}]})");
+    ASSERT_NE(restored.root, nullptr) << restored.error;
+    engine::SceneObject* stage = engine::Instantiate(restored.root);
+    auto* holder = stage->GetComponent<YarvTimeline::TmlAssetHolder>();
+    ASSERT_NE(holder, nullptr);
+    engine::Transform* brain = stage->transform()->Find("Brain");
+    ASSERT_NE(holder->CamBrain.Get(), nullptr);
+    EXPECT_EQ(holder->CamBrain->sceneObject(), brain->sceneObject()) << "the copy's own brain";
+    ASSERT_NE(holder->RealCamera.Get(), nullptr);
+    EXPECT_EQ(holder->RealCamera->sceneObject(), brain->Find("Main")->sceneObject());
+    EXPECT_EQ(holder->FormationRoot.Get(), stage->transform()->Find("Formation"));
+    EXPECT_EQ(log->Count(engine::LogLevel::Warning), 0u);
     engine::World::Reset();
 }
 
