@@ -44,9 +44,14 @@ public:
     // The base URLs in their current order (head first).
     std::vector<std::string> Urls() const { return {retry.urls.begin(), retry.urls.end()}; }
 
+    // A body longer than `limit` bytes fails its attempt like a broken transfer (the next base URL is tried)
+    // and is never held whole; 0, the default, for no limit.
+    void SetMaxBytes(size_t limit) { maxBytes_ = limit; }
+
 protected:
     DownloadRetry retry;
     bool isTimeOut = false;
+    size_t maxBytes_ = 0;
 };
 
 class HttpDownloaderUpdate : public HttpDownloader {
@@ -62,9 +67,6 @@ public:
     // Cancels the attempt in flight; the next Update returns true with "Download Cancel". Does nothing
     // between attempts or after the end.
     void Stop();
-    // A body longer than `limit` bytes fails its attempt like a broken transfer (the next base URL is tried)
-    // and is never held whole; 0, the default, for no limit.
-    void SetMaxBytes(size_t limit) { maxBytes_ = limit; }
 
     DownloaderState state() const { return nowState; }
     const std::string& currentUrl() const { return downloadFileUrl; }
@@ -81,7 +83,6 @@ private:
     std::shared_ptr<engine::WebRequestAsyncOperation> operation;
     DownloaderState nowState = DownloaderState::Wait;
     bool started_ = false;
-    size_t maxBytes_ = 0;
 };
 
 }  // namespace YarvGame::Network
