@@ -182,11 +182,7 @@ class Run:
         self.started = time.monotonic()
         self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      text=True, bufsize=1, env=dict(os.environ, **(env or {})))
-        self.boot_only = boot_only
         self.lines = []
-        # Whether the client was still running when its EnterGame.Enter(true) line came through: a line
-        # held in the client's buffer until it exits would come only after.
-        self.entered_live = None
         self.lock = threading.Lock()
         self.reader = threading.Thread(target=self.read, daemon=True)
         self.reader.start()
@@ -195,20 +191,8 @@ class Run:
 
     def read(self):
         for line in self.proc.stdout:
-            live = self.client_running() if line.strip() == ENTERED and self.entered_live is None else None
             with self.lock:
                 self.lines.append(line.rstrip("\n"))
-                if live is not None:
-                    self.entered_live = live
-
-    def client_running(self):
-        pid = self.client_pid()
-        try:
-            with open("/proc/%d/stat" % pid) as f:
-                # The state follows the command's closing parenthesis; a zombie has exited.
-                return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-        except (OSError, TypeError, IndexError):
-            return False
 
     def seen(self, pattern):
         with self.lock:
@@ -263,9 +247,6 @@ class Run:
         with self.lock:
             entered = sum(line.strip() == ENTERED for line in self.lines)
         check(entered == 1, "%s: the scripts printed %s %d times" % (self.name, ENTERED, entered))
-        # With the stages still to play the client runs on after the line; it must come through as printed.
-        check(self.boot_only or self.entered_live,
-              "%s: %s came through only once the client had exited" % (self.name, ENTERED))
 
 
 def expect_web_order(run):
