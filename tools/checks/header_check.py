@@ -6,9 +6,9 @@ Each header is compiled with the flags of a source of the library that owns it (
 that library) from compile_commands.json, as a one-line file that includes it, syntax only.
 
 With --compiler the same is done by another compiler than the tree's (clang for a gcc tree), with the tree's
-flags but without making its warnings errors; with --reached-from PREFIX only the headers and the sources of
-the libraries that the programs named PREFIX* link are checked, sources included: a template that only a
-source instantiates (a script class's constructor) breaks there. The fuzz programs are built by clang, so
+flags but without making its warnings errors; with --reached-from PREFIX the sources of the libraries that the
+programs named PREFIX* link are checked instead, through the same one-line file: a template that only a source
+instantiates (a script class's constructor) breaks there, and the headers come in with the sources. The fuzz programs are built by clang, so
 `--compiler clang++ --reached-from fuzz_` sees a break of the fuzz tree without building it.
 
 usage: header_check.py --root DIR --build DIR [--jobs N] [--compiler CXX] [--reached-from PREFIX]
@@ -122,7 +122,8 @@ def main():
         if not reached:
             print(f"header check: no program named {args.reached_from}* in the tree", file=sys.stderr)
             return 2
-        headers = [(h, t) for h, t in headers if t in reached]
+        # Their sources compile every header they use; a header on its own is the tree's own check.
+        headers = []
     jobs, missing = [], []
     if reached is not None:
         # A source compiles as itself, through the same one-line file.
