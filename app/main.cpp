@@ -27,6 +27,9 @@ extern "C" void onStopSignal(int) { engine::Player::Quit(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The scripts' console lines (their print) go to stdout; in a pipe they would otherwise wait for a full
+    // buffer or the exit, so a reader would see a hang where the client has moved on, and a kill lose them.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<std::string> args(argv + 1, argv + argc);
     auto parsed = app::ParseOptions(args);
     if (parsed.help) {

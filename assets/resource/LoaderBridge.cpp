@@ -52,16 +52,14 @@ engine::SceneObject* LoaderBridge::TemplateFor(engine::Prefab* prefab) {
     if (it != templates_.end() && it->second.asset == prefab && it->second.root) return it->second.root.Get();
     // Old entries of unloaded assets go first so the table does not grow with every reload.
     for (auto i = templates_.begin(); i != templates_.end();) i = i->second.asset ? std::next(i) : templates_.erase(i);
-    // A template asset holds its object tree as JSON. One that cannot be restored is reported and stands
-    // for an empty object of its name, so that pools made over it keep working.
+    // A template asset holds its object tree as JSON. One that cannot be restored (an empty one too) is
+    // reported and stands for an empty object of its name, so that pools made over it keep working.
     engine::SceneObject* root = nullptr;
-    if (!prefab->bytes().empty()) {
-        engine::TemplateRestoreResult restored = engine::RestoreTemplate(prefab->text());
-        if (restored.root) {
-            root = restored.root;
-        } else {
-            engine::Log::ErrorF("template asset \"{}\" cannot be restored: {}", prefab->name(), restored.error);
-        }
+    engine::TemplateRestoreResult restored = engine::RestoreTemplate(prefab->textView());
+    if (restored.root) {
+        root = restored.root;
+    } else {
+        engine::Log::ErrorF("template asset \"{}\" cannot be restored: {}", prefab->name(), restored.error);
     }
     if (!root) root = engine::SceneObject::CreateTemplate(prefab->name());
     Made made{engine::Handle<engine::Object>(prefab), root};

@@ -59,6 +59,9 @@ public:
 
 private:
     OpenWorkers() {
+        // The list every open writes to is made before the workers, so that at exit it is destroyed after they
+        // are joined: an open still queued then finds it whole.
+        Opened();
         for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { Run(); });
     }
 
@@ -98,13 +101,17 @@ private:
 };
 
 // The size in the archive's directory is a claim of outside data: memory grows only with the bytes that
-// really come out of the entry, and an entry larger than `limit` is refused.
-std::optional<std::vector<uint8_t>> ReadEntry(zip* archive, const std::string& entry,
-                                              uint64_t limit = std::numeric_limits<uint64_t>::max()) {
+// really come out of the entry, and an entry larger than `limit` is refused (`tooLarge` then says so, with
+// the size it claims).
+std::optional<std::vector<uint8_t>> ReadEntry(zip* archive, const std::string& entry, uint64_t limit,
+                                              std::optional<uint64_t>* tooLarge = nullptr) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat(archive, entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
-    if (st.size > limit) return std::nullopt;
+    if (st.size > limit) {
+        if (tooLarge) *tooLarge = st.size;
+        return std::nullopt;
+    }
     zip_file_t* file = zip_fopen(archive, entry.c_str(), 0);
     if (!file) return std::nullopt;
     constexpr size_t kChunk = 64 * 1024;
@@ -164,6 +171,7 @@ std::shared_ptr<AssetBundle> AssetBundle::Open(zip* archive, const std::string& 
         return nullptr;
     }
     bundle->archive_ = archive;
+    bundle->source_ = source;
     bundle->memory_ = std::move(memory);
     ++g_openCount;
     {
@@ -222,7 +230,14 @@ std::optional<std::vector<uint8_t>> AssetBundle::ReadAssetBytes(std::string_view
     if (!e) return std::nullopt;
     std::lock_guard lock(mutex_);
     if (!archive_) return std::nullopt;
-    return ReadEntry(archive_, e->entry);
+    std::optional<uint64_t> tooLarge;
+    auto bytes = ReadEntry(archive_, e->entry, kMaxAssetBytes, &tooLarge);
+    if (tooLarge)
+        Log::ErrorF(
+            "[AssetBundle] bundle {} ({}): asset \"{}\" inflates to {} bytes, beyond the bound of {} bytes; "
+            "refused",
+            name_, source_, e->name, *tooLarge, kMaxAssetBytes);
+    return bytes;
 }
 
 std::optional<std::string> AssetBundle::ReadAssetText(std::string_view assetName) const {

@@ -29,6 +29,9 @@ struct BundleAssetEntry {
 class AssetBundle {
 public:
     static constexpr std::string_view kIndexEntry = "bundle.index.json";
+    // What one asset may inflate to: a downloaded bundle's few megabytes must not become gigabytes in memory.
+    // The largest asset a bundle holds (a texture, a clip, a timeline) stays well below it.
+    static constexpr uint64_t kMaxAssetBytes = uint64_t(64) << 20;
 
     ~AssetBundle();
     AssetBundle(const AssetBundle&) = delete;
@@ -44,7 +47,8 @@ public:
     const BundleAssetEntry* Find(std::string_view assetName) const;
     bool Contains(std::string_view assetName) const { return Find(assetName) != nullptr; }
 
-    // The asset's stored bytes; nullopt for an unknown asset, after Unload, or when the entry cannot be read.
+    // The asset's stored bytes; nullopt for an unknown asset, after Unload, or when the entry cannot be read
+    // or would inflate beyond kMaxAssetBytes (logged with the bundle, the asset and the bound).
     std::optional<std::vector<uint8_t>> ReadAssetBytes(std::string_view assetName) const;
     std::optional<std::string> ReadAssetText(std::string_view assetName) const;
 
@@ -66,6 +70,7 @@ private:
 
     mutable std::mutex mutex_;  // libzip archives are not safe for concurrent reads
     zip* archive_ = nullptr;
+    std::string source_;  // the file (or "<memory>") it was opened from, for the lines that name it
     std::shared_ptr<std::vector<uint8_t>> memory_;  // backing bytes of a bundle opened from memory
     std::string name_;
     std::vector<BundleAssetEntry> entries_;

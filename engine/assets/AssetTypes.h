@@ -128,6 +128,8 @@ public:
     AssetKind kind() const { return kind_; }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     std::string text() const { return std::string(bytes_.begin(), bytes_.end()); }
+    // The same bytes read in place, for a reader that need not copy an asset of many megabytes.
+    std::string_view textView() const { return {reinterpret_cast<const char*>(bytes_.data()), bytes_.size()}; }
 
 private:
     AssetKind kind_;

@@ -2,13 +2,18 @@
 // Field setters for component types restored from templates: each takes one saved value of its kind
 // into a member, and refuses a value of another kind.
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/common/Color.h"
@@ -17,6 +22,29 @@
 #include "engine/core/SceneObject.h"
 
 namespace engine::fields {
+
+// A saved number that an integer or enumeration member cannot hold (a fraction, or beyond the member's type):
+// the restore is refused where the field stands, as converting it would be undefined.
+struct NumberOutOfRange : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// `v` as the integer type I, or NumberOutOfRange. The bounds are powers of two, which a double holds exactly.
+template <class I>
+I WholeNumber(double v) {
+    static_assert(std::is_integral_v<I> && !std::is_same_v<I, bool>);
+    constexpr int kDigits = std::numeric_limits<I>::digits;
+    const double below = std::ldexp(1.0, kDigits);
+    const double lowest = std::is_signed_v<I> ? -below : 0.0;
+    if (!(v >= lowest && v < below) || v != std::trunc(v))
+        throw NumberOutOfRange(fmt::format("{} is not a whole number from {} to {}", v, lowest, below - 1));
+    return static_cast<I>(v);
+}
+
+template <class E>
+E EnumNumber(double v) {
+    return static_cast<E>(WholeNumber<std::underlying_type_t<E>>(v));
+}
 
 template <class T, class V>
 ComponentRegistry::Setter Set(std::function<void(T&, const V&)> apply) {
@@ -34,7 +62,7 @@ ComponentRegistry::Setter Float(float T::*field) {
 }
 template <class T>
 ComponentRegistry::Setter Int(int T::*field) {
-    return Set<T, double>([field](T& t, const double& v) { t.*field = int(v); });
+    return Set<T, double>([field](T& t, const double& v) { t.*field = WholeNumber<int>(v); });
 }
 template <class T>
 ComponentRegistry::Setter Bool(bool T::*field) {
@@ -46,7 +74,7 @@ ComponentRegistry::Setter Vec2(void (T::*setter)(glm::vec2)) {
 }
 template <class T, class E>
 ComponentRegistry::Setter Enum(E T::*field) {
-    return Set<T, double>([field](T& t, const double& v) { t.*field = static_cast<E>(int(v)); });
+    return Set<T, double>([field](T& t, const double& v) { t.*field = EnumNumber<E>(v); });
 }
 
 // Setters of the members of a plain record (a component's nested block, an element of its list).
@@ -55,7 +83,8 @@ using MemberSetter = std::function<bool(O&, const FieldValue&)>;
 template <class O>
 using Members = std::map<std::string, MemberSetter<O>, std::less<>>;
 
-// A member of a simple kind: bools, numbers (integers and enums truncated), texts and colours or vectors.
+// A member of a simple kind: bools, numbers (an integer or enum only from a whole number it can hold, see
+// WholeNumber), texts and colours or vectors.
 template <class O, class F>
 MemberSetter<O> Value(F O::*field) {
     return [field](O& o, const FieldValue& value) {
@@ -63,10 +92,14 @@ MemberSetter<O> Value(F O::*field) {
             auto* v = std::get_if<bool>(&value);
             if (!v) return false;
             o.*field = *v;
-        } else if constexpr (std::is_enum_v<F> || std::is_integral_v<F>) {
+        } else if constexpr (std::is_enum_v<F>) {
             auto* v = std::get_if<double>(&value);
             if (!v) return false;
-            o.*field = static_cast<F>(static_cast<int64_t>(*v));
+            o.*field = EnumNumber<F>(*v);
+        } else if constexpr (std::is_integral_v<F>) {
+            auto* v = std::get_if<double>(&value);
+            if (!v) return false;
+            o.*field = WholeNumber<F>(*v);
         } else if constexpr (std::is_floating_point_v<F>) {
             auto* v = std::get_if<double>(&value);
             if (!v) return false;

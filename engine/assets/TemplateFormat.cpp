@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/assets/AssetTypes.h"
+#include "engine/assets/FieldSetters.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -142,9 +143,16 @@ void ApplyField(const ComponentRegistry::Type& entry, Component& made, const std
     auto setter = entry.fields.find(name);
     if (setter == entry.fields.end()) {
         Log::WarningF("template {}: component \"{}\" has no field \"{}\"; skipped", at, typeName, name);
-    } else if (!setter->second(made, value)) {
-        Log::WarningF("template {}: field \"{}\" of component \"{}\" does not take that kind of value; skipped", at,
-                      name, typeName);
+    } else {
+        bool taken = false;
+        try {
+            taken = setter->second(made, value);
+        } catch (const fields::NumberOutOfRange& e) {
+            Fail(at, fmt::format("field \"{}\" of component \"{}\": {}", name, typeName, e.what()));
+        }
+        if (!taken)
+            Log::WarningF("template {}: field \"{}\" of component \"{}\" does not take that kind of value; skipped", at,
+                          name, typeName);
     }
 }
 
@@ -344,6 +352,10 @@ FieldValue ReadFieldValue(const nlohmann::json& value, const std::string& where)
 
 TemplateRestoreResult RestoreTemplate(std::string_view text, const ComponentRegistry& registry) {
     TemplateRestoreResult result;
+    if (text.empty()) {
+        result.error = "template is empty";
+        return result;
+    }
     json doc = json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded()) {
         result.error = "template is not valid JSON";

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstdio>
 
+#include <fmt/format.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -12,7 +13,11 @@ namespace engine {
 
 namespace {
 
-bool DecodePng(const std::vector<uint8_t>& bytes, Image& out, std::string& error) {
+bool SizeWithin(int64_t width, int64_t height, int32_t maxSide) {
+    return !(maxSide > 0 && (width > maxSide || height > maxSide)) && width * height <= kMaxImagePixels;
+}
+
+bool DecodePng(const std::vector<uint8_t>& bytes, Image& out, std::string& error, int32_t maxSide) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
@@ -20,8 +25,7 @@ bool DecodePng(const std::vector<uint8_t>& bytes, Image& out, std::string& error
         png_image_free(&image);
         return false;
     }
-    if (int64_t(image.width) * image.height > kMaxImagePixels) {
-        error = "image too large";
+    if (!ImageSizeAllowed(image.width, image.height, maxSide, error)) {
         png_image_free(&image);
         return false;
     }
@@ -42,6 +46,8 @@ struct JpegError {
     jpeg_error_mgr mgr;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    int32_t maxSide = 0;
+    int64_t width = 0, height = 0;  // of an image refused for its size
 };
 
 void OnJpegError(j_common_ptr info) {
@@ -62,8 +68,9 @@ bool DecodeJpegInto(const std::vector<uint8_t>& bytes, Image& out, JpegError& er
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
-    if (int64_t(info.image_width) * info.image_height > kMaxImagePixels) {
-        std::snprintf(err.message, sizeof err.message, "image too large");
+    if (!SizeWithin(info.image_width, info.image_height, err.maxSide)) {
+        err.width = info.image_width;
+        err.height = info.image_height;
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -81,12 +88,16 @@ bool DecodeJpegInto(const std::vector<uint8_t>& bytes, Image& out, JpegError& er
     return true;
 }
 
-bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image& out, std::string& error) {
+bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image& out, std::string& error, int32_t maxSide) {
     JpegError err{};
+    err.maxSide = maxSide;
     Image decoded;
     decoded.rgba.reserve(0);
     if (!DecodeJpegInto(bytes, decoded, err)) {
-        error = err.message;
+        if (err.width > 0)
+            ImageSizeAllowed(err.width, err.height, maxSide, error);
+        else
+            error = err.message;
         return false;
     }
     out = std::move(decoded);
@@ -95,12 +106,22 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, Image& out, std::string& erro
 
 }  // namespace
 
-bool DecodeImage(const std::vector<uint8_t>& bytes, Image& out, std::string& error) {
+bool ImageSizeAllowed(int64_t width, int64_t height, int32_t maxSide, std::string& error) {
+    if (SizeWithin(width, height, maxSide)) return true;
+    if (maxSide > 0 && (width > maxSide || height > maxSide)) {
+        error = fmt::format("image is {} x {} pixels, beyond {} x {}", width, height, maxSide, maxSide);
+    } else {
+        error = fmt::format("image is {} x {} pixels, beyond {} pixels", width, height, kMaxImagePixels);
+    }
+    return false;
+}
+
+bool DecodeImage(const std::vector<uint8_t>& bytes, Image& out, std::string& error, int32_t maxSide) {
     static const uint8_t kPng[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     if (bytes.size() >= sizeof kPng && std::equal(std::begin(kPng), std::end(kPng), bytes.begin()))
-        return DecodePng(bytes, out, error);
+        return DecodePng(bytes, out, error, maxSide);
     if (bytes.size() >= 3 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
-        return DecodeJpeg(bytes, out, error);
+        return DecodeJpeg(bytes, out, error, maxSide);
     error = "not a PNG or JPEG image";
     return false;
 }
@@ -111,9 +132,9 @@ ImageTexture::ImageTexture(std::string name) : Texture2D(std::move(name), {}) {
     image_.rgba = {255, 255, 255, 255};
 }
 
-bool ImageTexture::LoadImage(const std::vector<uint8_t>& bytes, std::string& error) {
+bool ImageTexture::LoadImage(const std::vector<uint8_t>& bytes, std::string& error, int32_t maxSide) {
     Image decoded;
-    if (!DecodeImage(bytes, decoded, error)) return false;
+    if (!DecodeImage(bytes, decoded, error, maxSide)) return false;
     image_ = std::move(decoded);
     return true;
 }

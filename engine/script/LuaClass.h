@@ -1179,7 +1179,14 @@ public:
     // T.New(args...): the scripts own the object made.
     template <class... A>
     LuaClass& Constructor() {
-        auto fn = [](A... a) { return std::make_shared<T>(std::forward<A>(a)...); };
+        auto fn = [](A... a) {
+            // An aggregate (a plain record of values) is built with braces: not every compiler of the tree
+            // builds one from parentheses.
+            if constexpr (sizeof...(A) == 0 || std::is_constructible_v<T, A...>)
+                return std::make_shared<T>(std::forward<A>(a)...);
+            else
+                return std::make_shared<T>(T{std::forward<A>(a)...});
+        };
         Add("New", lua_detail::Callable<decltype(fn), std::shared_ptr<T>, std::tuple<A...>>::Make(fn, true, &info_));
         return *this;
     }

@@ -24,7 +24,7 @@ std::shared_ptr<const TimelineAsset> LoadTimeline(const TimelineAssetFile& file)
     auto it = cache.find(id);
     if (it != cache.end() && it->second.file == &file) return it->second.timeline;
     for (auto i = cache.begin(); i != cache.end();) i = i->second.file ? std::next(i) : cache.erase(i);
-    TimelineReadResult read = ReadTimeline(file.text());
+    TimelineReadResult read = ReadTimeline(file.textView());
     if (!read.timeline) Log::ErrorF("timeline \"{}\" cannot be read: {}", file.name(), read.error);
     cache[id] = Entry{Handle<Object>(&file), read.timeline};
     return read.timeline;

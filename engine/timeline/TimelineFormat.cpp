@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/assets/FieldSetters.h"
 #include "engine/assets/TemplateFormat.h"
 #include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
@@ -29,6 +30,22 @@ struct BadTimeline : std::runtime_error {
 [[noreturn]] void Fail(const std::string& where, const std::string& what) { throw BadTimeline(where + ": " + what); }
 
 constexpr int kMaxGroupDepth = 16;
+// A downloaded timeline is evaluated clip by clip every frame it plays: its counts are bounded so that a small
+// file cannot stall the main thread, and its times so that it ends.
+constexpr size_t kMaxTracks = 2048;
+constexpr size_t kMaxClips = 16384;
+constexpr size_t kMaxMarkers = 16384;
+constexpr double kMaxSeconds = 86400;
+
+// What one read has taken so far, against the bounds above.
+struct Counts {
+    size_t tracks = 0, clips = 0, markers = 0;
+};
+
+void Count(size_t& taken, size_t more, size_t bound, const char* what, const std::string& where) {
+    if (more > bound - taken) Fail(where, fmt::format("more than {} {} in the timeline", bound, what));
+    taken += more;
+}
 
 const json* Member(const json& node, const char* key, const std::string& where) {
     if (!node.is_object()) Fail(where, "expected an object");
@@ -69,6 +86,12 @@ const json* List(const json& node, const char* key, const std::string& where) {
     return v;
 }
 
+double Seconds(const json& node, const char* key, const std::string& where) {
+    const double d = Number(node, key, where, 0, 0);
+    if (d > kMaxSeconds) Fail(where, fmt::format("\"{}\" is beyond {} s", key, kMaxSeconds));
+    return d;
+}
+
 template <class B>
 void ApplyFields(B& made, const json& node, const TimelineTypeRegistry::Type<B>& type, const std::string& typeName,
                  const std::string& where) {
@@ -80,9 +103,16 @@ void ApplyFields(B& made, const json& node, const TimelineTypeRegistry::Type<B>&
         auto setter = type.fields.find(it.key());
         if (setter == type.fields.end()) {
             Log::WarningF("timeline {}: type \"{}\" has no field \"{}\"; skipped", where, typeName, it.key());
-        } else if (!setter->second(made, value)) {
-            Log::WarningF("timeline {}: field \"{}\" of \"{}\" does not take that kind of value; skipped", where,
-                          it.key(), typeName);
+        } else {
+            bool taken = false;
+            try {
+                taken = setter->second(made, value);
+            } catch (const fields::NumberOutOfRange& e) {
+                Fail(where, fmt::format("field \"{}\" of \"{}\": {}", it.key(), typeName, e.what()));
+            }
+            if (!taken)
+                Log::WarningF("timeline {}: field \"{}\" of \"{}\" does not take that kind of value; skipped", where,
+                              it.key(), typeName);
         }
     }
 }
@@ -97,16 +127,17 @@ std::unique_ptr<B> Make(const TimelineTypeRegistry::Type<B>* type, const std::st
 }
 
 void ReadMarkers(std::vector<std::unique_ptr<Marker>>& out, const json& node, const TimelineTypeRegistry& registry,
-                 const std::string& where) {
+                 const std::string& where, Counts& counts) {
     const json* markers = List(node, "markers", where);
     if (!markers) return;
+    Count(counts.markers, markers->size(), kMaxMarkers, "markers", where);
     for (size_t i = 0; i < markers->size(); ++i) {
         const json& m = (*markers)[i];
         const std::string at = fmt::format("{}/markers[{}]", where, i);
         const std::string type = Text(m, "type", at, true);
         auto marker = Make(registry.FindMarker(type), type, "marker", at);
         marker->typeName = type;
-        marker->time = Number(m, "time", at, 0, 0);
+        marker->time = Seconds(m, "time", at);
         ApplyFields(*marker, m, *registry.FindMarker(type), type, at);
         out.push_back(std::move(marker));
     }
@@ -117,9 +148,9 @@ std::unique_ptr<ClipAsset> ReadClip(const json& c, const TimelineTypeRegistry& r
     auto clip = Make(registry.FindClip(type), type, "clip", at);
     clip->typeName = type;
     clip->displayName = Text(c, "displayName", at, false);
-    clip->start = Number(c, "start", at, 0, 0);
-    clip->duration = Number(c, "duration", at, 0, 0);
-    if (!std::isfinite(clip->end())) Fail(at, "the clip ends past any time");
+    clip->start = Seconds(c, "start", at);
+    clip->duration = Seconds(c, "duration", at);
+    if (!(clip->end() <= kMaxSeconds)) Fail(at, fmt::format("the clip ends beyond {} s", kMaxSeconds));
     clip->easeIn = Number(c, "easeIn", at, 0, 0);
     clip->easeOut = Number(c, "easeOut", at, 0, 0);
     clip->clipIn = Number(c, "clipIn", at, 0, 0);
@@ -136,24 +167,27 @@ std::unique_ptr<ClipAsset> ReadClip(const json& c, const TimelineTypeRegistry& r
 }
 
 std::unique_ptr<TrackAsset> ReadTrack(const json& t, const TimelineTypeRegistry& registry, const std::string& at,
-                                      int depth) {
+                                      int depth, Counts& counts) {
     if (depth > kMaxGroupDepth) Fail(at, "tracks are nested too deeply");
+    Count(counts.tracks, 1, kMaxTracks, "tracks", at);
     const std::string type = Text(t, "type", at, true);
     auto track = Make(registry.FindTrack(type), type, "track", at);
     track->typeName = type;
     track->name = Text(t, "name", at, false);
     track->muted = Flag(t, "muted", at);
     ApplyFields(*track, t, *registry.FindTrack(type), type, at);
-    if (const json* clips = List(t, "clips", at))
+    if (const json* clips = List(t, "clips", at)) {
+        Count(counts.clips, clips->size(), kMaxClips, "clips", at);
         for (size_t i = 0; i < clips->size(); ++i)
             track->clips.push_back(ReadClip((*clips)[i], registry, fmt::format("{}/clips[{}]", at, i)));
-    ReadMarkers(track->markers, t, registry, at);
+    }
+    ReadMarkers(track->markers, t, registry, at, counts);
     const json* children = List(t, "children", at);
     if (children && !children->empty() && !track->isGroup()) Fail(at, "only a group track holds tracks");
     if (children)
         for (size_t i = 0; i < children->size(); ++i)
             track->children.push_back(
-                ReadTrack((*children)[i], registry, fmt::format("{}/children[{}]", at, i), depth + 1));
+                ReadTrack((*children)[i], registry, fmt::format("{}/children[{}]", at, i), depth + 1, counts));
     return track;
 }
 
@@ -172,12 +206,13 @@ TimelineReadResult ReadTimeline(std::string_view text, const TimelineTypeRegistr
         const std::string where = "/" + timeline->name;
         timeline->frameRate = Number(doc, "frameRate", where, 60, 0);
         if (!(timeline->frameRate > 0)) Fail(where, "\"frameRate\" must be above 0");
-        timeline->fixedDuration = Number(doc, "duration", where, 0, 0);
-        ReadMarkers(timeline->markers, doc, registry, where);
+        timeline->fixedDuration = Seconds(doc, "duration", where);
+        Counts counts;
+        ReadMarkers(timeline->markers, doc, registry, where, counts);
         if (const json* tracks = List(doc, "tracks", where))
             for (size_t i = 0; i < tracks->size(); ++i)
                 timeline->rootTracks.push_back(
-                    ReadTrack((*tracks)[i], registry, fmt::format("{}/tracks[{}]", where, i), 0));
+                    ReadTrack((*tracks)[i], registry, fmt::format("{}/tracks[{}]", where, i), 0, counts));
         timeline->Seal();
         result.timeline = std::move(timeline);
     } catch (const std::exception& e) {

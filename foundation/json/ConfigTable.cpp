@@ -70,12 +70,17 @@ bool ConfigTable::ResetData(Rows rows) {
 void ConfigTable::_CheckColCount() const {
     if (!_datas || !_hasTitle) return;
     const size_t titles = _title.size();
+    // A table of millions of short rows must not become millions of lines: the first few say where, a count
+    // says how many.
+    constexpr size_t kRowsNamed = 10;
+    size_t bad = 0;
     for (size_t p = 1; p < _datas->size(); ++p) {
         const size_t cells = (*_datas)[p].size();
-        if (cells != titles) {
+        if (cells != titles && ++bad <= kRowsNamed) {
             engine::Log::Error(engine::Format("表格第{0}行数据出错，标题数：{1}，列数：{2}", p, titles, cells));
         }
     }
+    if (bad > kRowsNamed) engine::Log::Error(engine::Format("表格共{0}行数据出错，只列出前{1}行", bad, kRowsNamed));
 }
 
 int ConfigTable::Count() const {

@@ -63,6 +63,7 @@ engine::Routine HttpDownloader::Download(std::string file, float timeout) {
         error.clear();
         isDone = false;
         auto request = engine::WebRequest::Get(url);
+        if (maxBytes_) request->SetDownloadHandler(std::make_shared<BoundedBuffer>(maxBytes_));
         progress = 0;
         retry.downloadTimeOut = 0;
         isTimeOut = false;
@@ -76,7 +77,13 @@ engine::Routine HttpDownloader::Download(std::string file, float timeout) {
             }
             if (operation->isDone()) break;
         }
-        if (stalled) {
+        const auto* bounded = dynamic_cast<const BoundedBuffer*>(request->downloadHandler());
+        if (!stalled && bounded && bounded->overflowed()) {
+            // The caller's line names the file and this bound.
+            error = fmt::format("the body is larger than {} bytes", maxBytes_);
+            request->Abort();
+            request->Dispose();
+        } else if (stalled) {
             isTimeOut = true;
             error = "HttpDownloader timeout";
             Log::Warning(fmt::format("[HttpDownloader]{},error:{},retry:{}", url, error, retry.trydownloadTimes));

@@ -45,9 +45,14 @@ public:
     // The base URLs in their current order (head first).
     std::vector<std::string> Urls() const { return {retry.urls.begin(), retry.urls.end()}; }
 
+    // A body longer than `limit` bytes fails its attempt like a broken transfer (the next base URL is tried)
+    // and is never held whole; 0, the default, for no limit.
+    void SetMaxBytes(size_t limit) { maxBytes_ = limit; }
+
 protected:
     DownloadRetry retry;
     bool isTimeOut = false;
+    size_t maxBytes_ = 0;
 };
 
 class HttpDownloaderUpdate : public HttpDownloader, private DownloadTransfer {
@@ -63,9 +68,6 @@ public:
     // Cancels the attempt in flight; the next Update returns true with "Download Cancel". Does nothing
     // between attempts or after the end.
     void Stop();
-    // A body longer than `limit` bytes fails its attempt like a broken transfer (the next base URL is tried)
-    // and is never held whole; 0, the default, for no limit.
-    void SetMaxBytes(size_t limit) { maxBytes_ = limit; }
 
     DownloaderState state() const { return driver_.state(); }
     const std::string& currentUrl() const { return driver_.url(); }
@@ -80,7 +82,6 @@ private:
 
     std::shared_ptr<engine::WebRequest> uwr;
     std::shared_ptr<engine::WebRequestAsyncOperation> operation;
-    size_t maxBytes_ = 0;
     DownloadDriver driver_;
 };
 

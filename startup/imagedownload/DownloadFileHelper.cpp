@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "assets/bundle/AssetBundleManager.h"
 #include "engine/common/Exceptions.h"
 #include "engine/image/Image.h"
@@ -57,12 +59,43 @@ void DownloadFileHelper::ResolveUrl(const std::string& url, std::vector<std::str
     baseUrls = StartUp::Version::VersionLocationAndUpdate::webServerUrls.value_or(std::vector<std::string>{});
 }
 
-std::shared_ptr<engine::TextureSprite> DownloadFileHelper::DecodeSprite(const Bytes& bytes, const std::string& name) {
+std::shared_ptr<engine::TextureSprite> DownloadFileHelper::DecodeSprite(const Bytes& bytes, const std::string& name,
+                                                                        int32_t maxSide, std::string* why) {
     auto texture = std::make_shared<engine::ImageTexture>(name);
     std::string error;
-    if (!texture->LoadImage(bytes, error)) return nullptr;
+    if (!texture->LoadImage(bytes, error, maxSide)) {
+        if (why) *why = error;
+        return nullptr;
+    }
     std::shared_ptr<engine::TextureSprite> sprite = engine::TextureSprite::Whole(name, texture, glm::vec2(0.0f));
     return sprite;
+}
+
+DownloadFileHelper::Acceptance DownloadFileHelper::PictureAcceptance(
+    const std::string& spriteName, std::shared_ptr<std::shared_ptr<engine::TextureSprite>> decoded) {
+    Acceptance accept;
+    accept.maxBytes = kMaxPictureBytes;
+    accept.usable = [spriteName, decoded](const Bytes& bytes, std::string& why) {
+        *decoded = DecodeSprite(bytes, spriteName, kMaxPictureSide, &why);
+        return *decoded != nullptr;
+    };
+    return accept;
+}
+
+std::optional<DownloadFileHelper::Bytes> DownloadFileHelper::ReadCached(const std::string& path, const std::string& url,
+                                                                        const Acceptance& accept, const char* tag) {
+    std::error_code ec;
+    const uintmax_t size = fs::file_size(path, ec);
+    std::string why = fmt::format("{} bytes, beyond {}", size, accept.maxBytes);
+    if (!ec && (!accept.maxBytes || size <= accept.maxBytes)) {
+        const std::string data = engine::Files::ReadAllBytes(path);
+        Bytes bytes(data.begin(), data.end());
+        if (!accept.usable || accept.usable(bytes, why)) return bytes;
+    }
+    // Kept, it would stand for the file on every start even once the server has it right.
+    fs::remove(path, ec);
+    engine::Log::Warning(fmt::format("{} the cached {} for {} is refused and deleted: {}", tag, path, url, why));
+    return std::nullopt;
 }
 
 void DownloadFileHelper::DeleteOutdated(const std::string& folder,
@@ -122,14 +155,15 @@ void DownloadFileHelper::DownloadFileToString(const std::string& url, TextFn cbF
 void DownloadFileHelper::DownloadImg(const std::string& img_url, ImageFn setImageFunc, bool isCache, bool isForceSave,
                                      bool /*linear*/) {
     // Colour space is the renderer's concern; headless the pixels are the same either way.
-    DownloadFileToByte(
-        img_url,
-        [setImageFunc](bool ok, std::optional<Bytes> bytes, const std::string& name) {
-            if (!setImageFunc) return;
-            std::shared_ptr<engine::TextureSprite> sprite = ok && bytes ? DecodeSprite(*bytes, name) : nullptr;
-            setImageFunc(sprite != nullptr && ok, sprite);
-        },
-        isCache, isForceSave);
+    const std::string name = CacheFileName(img_url);
+    auto decoded = std::make_shared<std::shared_ptr<engine::TextureSprite>>();
+    CompleteFn onDone = [setImageFunc, decoded](bool ok, std::optional<Bytes>, const std::string&) {
+        if (!setImageFunc) return;
+        std::shared_ptr<engine::TextureSprite> sprite = ok ? *decoded : nullptr;
+        setImageFunc(sprite != nullptr, sprite);
+    };
+    Start(DoDownloadFile(img_url, onDone, isCache, isForceSave, PictureAcceptance(name, decoded)),
+          [onDone, name] { onDone(false, std::nullopt, name); });
 }
 
 void DownloadFileHelper::DownloadImgByAtlas(std::vector<std::string> img_urls, AtlasFn setImageFunc, bool isCache,
@@ -140,7 +174,7 @@ void DownloadFileHelper::DownloadImgByAtlas(std::vector<std::string> img_urls, A
 }
 
 engine::Routine DownloadFileHelper::DoDownloadFile(std::string url, CompleteFn onCompelete, bool isCache,
-                                                   bool isForceSave) {
+                                                   bool isForceSave, Acceptance accept) {
     // Everything of the helper is read before the first wait: the helper may be gone when it ends.
     const std::string fileName = CacheFileName(url);
     const std::string path = m_DownloadCachePath + fileName;
@@ -151,9 +185,10 @@ engine::Routine DownloadFileHelper::DoDownloadFile(std::string url, CompleteFn o
         co_return;
     }
     if (isCache && engine::Files::FileExists(path)) {
-        const std::string data = engine::Files::ReadAllBytes(path);
-        if (onCompelete) onCompelete(true, Bytes(data.begin(), data.end()), fileName);
-        co_return;
+        if (std::optional<Bytes> bytes = ReadCached(path, url, accept, "[DoDownloadFile]")) {
+            if (onCompelete) onCompelete(true, std::move(*bytes), fileName);
+            co_return;
+        }
     }
     std::vector<std::string> baseUrls;
     std::string file;
@@ -162,8 +197,14 @@ engine::Routine DownloadFileHelper::DoDownloadFile(std::string url, CompleteFn o
         engine::Log::Warning("[DoDownloadFile]no web server address for " + url);
     } else {
         auto downloader = std::make_shared<HttpDownloader>(baseUrls);
+        downloader->SetMaxBytes(accept.maxBytes);
         co_await downloader->Download(file, 10);
-        if (downloader->error.empty()) {
+        std::string why;
+        if (!downloader->error.empty()) {
+            engine::Log::Warning(fmt::format("[DoDownloadFile]{}: {}", url, downloader->error));
+        } else if (accept.usable && !accept.usable(downloader->bytes, why)) {
+            engine::Log::Warning(fmt::format("[DoDownloadFile]{}: refused, not cached: {}", url, why));
+        } else {
             complete = true;
             const Bytes bytes = downloader->bytes;
             if (onCompelete) onCompelete(true, bytes, fileName);
@@ -175,8 +216,6 @@ engine::Routine DownloadFileHelper::DoDownloadFile(std::string url, CompleteFn o
                     engine::Log::Warning("[DoDownloadFile]" + engine::DescribeException(e));
                 }
             }
-        } else {
-            engine::Log::Warning("[DoDownloadFile]" + downloader->error);
         }
     }
     if (!complete && onCompelete) onCompelete(false, std::nullopt, fileName);
@@ -188,19 +227,21 @@ engine::Routine DownloadFileHelper::DoDownloadImgByAtlas(std::vector<std::string
     auto completed = std::make_shared<bool>(false);
     // The decoded pictures live until the atlas has copied them.
     auto pictures = std::make_shared<std::vector<std::shared_ptr<engine::TextureSprite>>>();
+    std::vector<std::string> spriteNames;
+    for (const auto& url : img_urls) spriteNames.push_back(fileHeadName + CacheFileName(url));
     for (size_t i = 0; i < img_urls.size(); ++i) {
-        CompleteFn onDone = [names, completed, pictures, i, fileHeadName](bool ok, std::optional<Bytes> bytes,
-                                                                          std::string fileName) {
+        auto decoded = std::make_shared<std::shared_ptr<engine::TextureSprite>>();
+        CompleteFn onDone = [names, completed, pictures, i, fileHeadName, decoded](bool ok, std::optional<Bytes>,
+                                                                                   std::string fileName) {
             *completed = ok;
             (*names)[i] = fileHeadName + fileName;
-            if (!ok || !bytes) return;
-            std::shared_ptr<engine::TextureSprite> sprite = DecodeSprite(*bytes, (*names)[i]);
-            if (!sprite) return;
+            std::shared_ptr<engine::TextureSprite> sprite = *decoded;
+            if (!ok || !sprite) return;
             pictures->push_back(sprite);
             UIWidgets::UIRuntimeAtlas* hook = UIToolsSprites::HookAtlas.Get();
             if (hook && hook->Atlas()) hook->Atlas()->AddSprite(sprite.get(), (*names)[i]);
         };
-        co_await DoDownloadFile(img_urls[i], onDone, isCache, isForceSave);
+        co_await DoDownloadFile(img_urls[i], onDone, isCache, isForceSave, PictureAcceptance(spriteNames[i], decoded));
     }
     co_await engine::NextFrame();
     if (UIWidgets::UIRuntimeAtlas* hook = UIToolsSprites::HookAtlas.Get(); hook && hook->Atlas())

@@ -18,6 +18,14 @@
 
 namespace YarvGame::Network {
 
+// What a downloaded file must be to be handed over and cached: at most `maxBytes` (0: any size) and, when
+// given, `usable` (false with the reason in `why`; a picture that does not decode). A cached file that fails is
+// deleted and fetched again; a download that fails is neither handed over nor cached.
+struct DownloadAcceptance {
+    size_t maxBytes = 0;
+    std::function<bool(const std::vector<uint8_t>& bytes, std::string& why)> usable;
+};
+
 class DownloadFileHelper {
 public:
     using Bytes = std::vector<uint8_t>;
@@ -25,6 +33,15 @@ public:
     using ImageFn = std::function<void(bool isComplete, std::shared_ptr<engine::TextureSprite> sprite)>;
     using AtlasFn = std::function<void(bool isComplete, std::vector<engine::Handle<engine::TextureSprite>> sprites)>;
     using TextFn = std::function<void(bool isComplete, std::string text)>;
+
+    // What a notice or rich-text picture may be: a downloaded one beyond these is refused, never decoded.
+    static constexpr size_t kMaxPictureBytes = size_t(8) << 20;
+    static constexpr int32_t kMaxPictureSide = 4096;
+
+    using Acceptance = DownloadAcceptance;
+    // A picture's acceptance: the bounds above and a decode; the sprite it decoded to goes to `*decoded`.
+    static Acceptance PictureAcceptance(const std::string& spriteName,
+                                        std::shared_ptr<std::shared_ptr<engine::TextureSprite>> decoded);
 
     DownloadFileHelper(const std::string& cachePath, const std::string& fileHeadName,
                        const std::string& specifyFileName);
@@ -44,7 +61,8 @@ public:
 
     // The routine behind them all; callers may run it themselves. The callback runs before the file is
     // written. `isCache` reads and writes the cache, `isForceSave` only writes it.
-    engine::Routine DoDownloadFile(std::string url, CompleteFn onCompelete, bool isCache, bool isForceSave);
+    engine::Routine DoDownloadFile(std::string url, CompleteFn onCompelete, bool isCache, bool isForceSave,
+                                   Acceptance accept = {});
     engine::Routine DoDownloadImgByAtlas(std::vector<std::string> img_urls, AtlasFn setImageFunc, bool isCache,
                                          bool isForceSave, std::string fileHeadName);
 
@@ -56,12 +74,19 @@ public:
     // The base URLs and the file to fetch for a URL: an absolute one whole with an empty file, a
     // relative one under the located group on the web configuration servers.
     static void ResolveUrl(const std::string& url, std::vector<std::string>& baseUrls, std::string& file);
-    // A whole-texture sprite with its pivot at the bottom-left corner; none when the bytes are no image.
-    static std::shared_ptr<engine::TextureSprite> DecodeSprite(const Bytes& bytes, const std::string& name);
+    // A whole-texture sprite with its pivot at the bottom-left corner; none (the reason in `why`, when given)
+    // when the bytes are no image or one wider or higher than `maxSide` (0: any).
+    static std::shared_ptr<engine::TextureSprite> DecodeSprite(const Bytes& bytes, const std::string& name,
+                                                               int32_t maxSide = 0, std::string* why = nullptr);
     // Deletes the files directly in `folder` for which `outdated` holds, given when each was written
     // (a cached file is only ever written whole, so that is when it was made); one that cannot be
     // deleted is logged as a warning and skipped.
     static void DeleteOutdated(const std::string& folder, const std::function<bool(std::time_t written)>& outdated);
+
+    // The cached file at `path` when it passes `accept`; otherwise it is deleted, with a line naming it, `url`
+    // and the reason after `tag`, and none is returned.
+    static std::optional<Bytes> ReadCached(const std::string& path, const std::string& url, const Acceptance& accept,
+                                           const char* tag);
 
     std::string CacheFileName(const std::string& url) const;
     const std::string& cachePath() const { return m_DownloadCachePath; }

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <regex>
 
+#include <fmt/format.h>
+
 #include "engine/assets/FieldSetters.h"
 #include "engine/common/Exceptions.h"
 #include "engine/io/Files.h"
@@ -116,10 +118,12 @@ engine::Routine TextImageDownloader::DownloadImage(std::string source, CompleteF
         const std::string path = folder + name;
         std::shared_ptr<engine::TextureSprite> sprite;
         if (engine::Files::FileExists(path)) {
-            const std::string data = engine::Files::ReadAllBytes(path);
-            sprite = DownloadFileHelper::DecodeSprite(std::vector<uint8_t>(data.begin(), data.end()), name);
-            if (!sprite) continue;
-        } else {
+            auto decoded = std::make_shared<std::shared_ptr<engine::TextureSprite>>();
+            DownloadFileHelper::ReadCached(path, url, DownloadFileHelper::PictureAcceptance(name, decoded),
+                                           "【TextImageDownloader】");
+            sprite = *decoded;
+        }
+        if (!sprite) {
             std::vector<std::string> baseUrls;
             std::string file;
             DownloadFileHelper::ResolveUrl(url, baseUrls, file);
@@ -128,15 +132,18 @@ engine::Routine TextImageDownloader::DownloadImage(std::string source, CompleteF
                 continue;
             }
             auto downloader = std::make_shared<HttpDownloader>(baseUrls);
+            downloader->SetMaxBytes(DownloadFileHelper::kMaxPictureBytes);
             imageDownloader = downloader;
             for (;;) {
                 co_await downloader->Download(file, 10);
                 if (downloader->error.empty()) break;
-                engine::Log::Warning("[DownloadAndWriteToFile]" + downloader->error);
+                engine::Log::Warning("[DownloadAndWriteToFile]" + url + ": " + downloader->error);
             }
-            sprite = DownloadFileHelper::DecodeSprite(downloader->bytes, name);
+            std::string why;
+            sprite =
+                DownloadFileHelper::DecodeSprite(downloader->bytes, name, DownloadFileHelper::kMaxPictureSide, &why);
             if (!sprite) {
-                engine::Log::Error("【TextImageDownloader】图片下载错误,地址= :" + url);
+                engine::Log::Error("【TextImageDownloader】图片下载错误,地址= :" + url + " (" + why + ")");
                 continue;
             }
             CreateFile(path, downloader->bytes);
@@ -183,11 +190,12 @@ engine::Routine TextImageDownloaderHelper::DownloadTextImage(std::string source,
     auto replaced = std::make_shared<bool>(false);
     auto pictures = std::make_shared<std::vector<std::shared_ptr<engine::TextureSprite>>>();
     for (const auto& [match, url] : NoticeImageMarkup::Placeholders(source)) {
-        DownloadFileHelper::CompleteFn onDone = [result, replaced, pictures, match = match, url = url](
-                                                    bool ok, std::optional<DownloadFileHelper::Bytes> bytes,
+        auto decoded = std::make_shared<std::shared_ptr<engine::TextureSprite>>();
+        DownloadFileHelper::CompleteFn onDone = [result, replaced, pictures, decoded, match = match, url = url](
+                                                    bool ok, std::optional<DownloadFileHelper::Bytes>,
                                                     std::string name) {
-            if (!ok || !bytes || !CheckedName(name, url)) return;
-            std::shared_ptr<engine::TextureSprite> sprite = DownloadFileHelper::DecodeSprite(*bytes, name);
+            if (!ok || !CheckedName(name, url)) return;
+            std::shared_ptr<engine::TextureSprite> sprite = *decoded;
             if (!sprite) return;
             *replaced = true;
             RuntimeAtlas::Atlas* atlas = HookedAtlas();
@@ -196,7 +204,9 @@ engine::Routine TextImageDownloaderHelper::DownloadTextImage(std::string source,
             atlas->AddSprite(sprite.get(), name);
             NoticeImageMarkup::ReplaceAll(*result, match, NoticeImageMarkup::FinalTag(name));
         };
-        co_await m_FileDownloader->DoDownloadFile(url, onDone, true, false);
+        co_await m_FileDownloader->DoDownloadFile(
+            url, onDone, true, false,
+            DownloadFileHelper::PictureAcceptance(m_FileDownloader->CacheFileName(url), decoded));
     }
     co_await engine::NextFrame();
     RuntimeAtlas::Atlas* atlas = HookedAtlas();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 #include "engine/ui/RichTextAssets.h"
 #include "ui_widgets/atlas/UIRuntimeAtlas.h"
@@ -75,9 +76,29 @@ bool Atlas::AddTexture(std::shared_ptr<engine::Texture2D> texture, const std::st
 void Atlas::Build() {
     if (destroyed_) return;
     _packer.Pack(true);
+    _ReportDropped();
     _FillImageByRT();
     _GenSprites();
     _builtRects = _packer.RectCount();
+    _builtNames = _names.size();
+}
+
+void Atlas::_ReportDropped() const {
+    std::vector<bool> packed(_names.size() - _builtNames, false);
+    for (int32_t i = _builtRects; i < _packer.RectCount(); ++i) {
+        const auto id = size_t(_packer.GetRectId(i));
+        if (id >= _builtNames && id < _names.size()) packed[id - _builtNames] = true;
+    }
+    for (size_t i = 0; i < packed.size(); ++i) {
+        if (packed[i]) continue;
+        const size_t id = _builtNames + i;
+        glm::ivec2 size(0);
+        if (_rawTexs[id]) engine::TextureSize(_rawTexs[id].get(), size);
+        if (auto raw = _rawSprites.find(int32_t(id)); raw != _rawSprites.end() && raw->second)
+            size = {int32_t(raw->second->rect.z), int32_t(raw->second->rect.w)};
+        engine::Log::WarningF("[RuntimeAtlas] the picture \"{}\" ({} x {}) finds no room in the {} x {} atlas; dropped",
+                              _names[id], size.x, size.y, _packer.Width, _packer.Height);
+    }
 }
 
 engine::TextureSprite* Atlas::GetSprite(const std::string& name) const {
@@ -95,6 +116,7 @@ void Atlas::Clear(bool resetRT) {
     if (resetRT) _ClearRT();
     _packer.Reset(_packer.Width, _packer.Height, _packer.Padding);
     _builtRects = 0;
+    _builtNames = 0;
 }
 
 void Atlas::Destroy() {

@@ -64,6 +64,8 @@ private:
     void _ClearRT();
     void _FillImageByRT();
     void _GenSprites();
+    // One line for each picture queued since the last build that the packer found no room for.
+    void _ReportDropped() const;
     // The picture entered in the hooked atlas's rich-text sprite asset, when there is one.
     void _Register(engine::TextureSprite& sprite);
     // What this atlas entered in rich-text sprite assets taken out again.
@@ -80,6 +82,7 @@ private:
     std::vector<std::shared_ptr<engine::TextureSprite>> _forgotten;
     std::vector<std::pair<engine::Handle<engine::RichTextSpriteAsset>, std::string>> _registered;
     int32_t _builtRects = 0;  // packed rectangles the builds so far have drawn
+    size_t _builtNames = 0;   // pictures queued before the last build: the next one reports what it drops
     bool destroyed_ = false;
 };
 

@@ -127,3 +127,22 @@ TEST(BundleManifest, RejectsTextThatIsNotAManifest) {
         EXPECT_THROW(AssetBundleManifest::FromJson(text), engine::FormatException) << text;
     }
 }
+
+// A few hundred kilobytes of download that inflate past the bound are refused with one line naming the
+// bundle, the asset and the bound; the bundle's other assets still read.
+TEST(BundleContainer, AnAssetInflatingPastTheBoundIsRefusedWithOneLine) {
+    AssetBundleWriter w("story/chapter1.ab");
+    w.Add("huge", "TextAsset", 49, std::string(AssetBundle::kMaxAssetBytes + 1, ' '));
+    w.Add("small", "TextAsset", 49, "fine");
+    const std::vector<uint8_t> packed = w.Build();
+    ASSERT_LT(packed.size(), size_t(1) << 20);
+    auto b = AssetBundle::LoadFromMemory(packed);
+    ASSERT_TRUE(b);
+    engine::ScopedLogCapture cap;
+    EXPECT_FALSE(b->ReadAssetBytes("huge"));
+    const auto errors = cap->Texts(engine::LogLevel::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    for (const char* part : {"story/chapter1.ab", "\"huge\"", "67108865", "67108864"})
+        EXPECT_NE(errors[0].find(part), std::string::npos) << part << " in: " << errors[0];
+    EXPECT_EQ(b->ReadAssetText("small"), "fine");
+}

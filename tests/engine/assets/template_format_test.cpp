@@ -407,3 +407,57 @@ TEST(TemplateFormat, ARecordLikeAReferenceOutsideATemplateStaysARecord) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->fields[0].first, "$node");
 }
+
+namespace {
+
+enum class Blend : uint8_t { Add, Multiply };
+struct Emitter : engine::Component {
+    int sortingOrder = 0;
+    Blend blend = Blend::Add;
+    uint16_t burst = 0;
+    int64_t seed = 0;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<Emitter>(*this); }
+};
+
+engine::ComponentRegistry EmitterRegistry() {
+    using namespace engine::fields;
+    engine::ComponentRegistry r;
+    auto& t = Add<Emitter>(r, "Emitter");
+    t.fields["sortingOrder"] = Int(&Emitter::sortingOrder);
+    t.fields["blend"] = Enum(&Emitter::blend);
+    t.fields["burst"] = Member(&Emitter::burst);
+    t.fields["seed"] = Member(&Emitter::seed);
+    return r;
+}
+
+}  // namespace
+
+// A number an integer or enumeration field cannot hold refuses the tree at the field, instead of being
+// converted with undefined results; whole numbers at the ends of each type's range are taken.
+TEST(TemplateFormat, NumbersAnIntegerFieldCannotHoldRefuseTheTree) {
+    auto registry = EmitterRegistry();
+    auto tree = [](const std::string& fields) {
+        return R"({"name":"Fx","children":[{"name":"Spark","components":[{"type":"Emitter","fields":{)" + fields +
+               "}}]}]}";
+    };
+    for (const char* bad : {R"("sortingOrder":1e300)", R"("sortingOrder":2147483648)", R"("sortingOrder":-2147483649)",
+                            R"("sortingOrder":0.5)", R"("blend":256)", R"("blend":-1)", R"("blend":1.5)",
+                            R"("burst":65536)", R"("burst":-1)", R"("seed":9223372036854775808)"}) {
+        auto r = engine::RestoreTemplate(tree(bad), registry);
+        EXPECT_EQ(r.root, nullptr) << bad;
+        EXPECT_EQ(r.error.rfind("bad template: /Fx/children[0]/components[0]: field \"", 0), 0u)
+            << bad << " -> " << r.error;
+        EXPECT_NE(r.error.find("of component \"Emitter\": "), std::string::npos) << r.error;
+    }
+    auto r = engine::RestoreTemplate(
+        tree(R"("sortingOrder":-2147483648,"blend":1,"burst":65535,"seed":-9223372036854775808)"), registry);
+    ASSERT_NE(r.root, nullptr) << r.error;
+    const Emitter* e = r.root->transform()->Find("Spark")->sceneObject()->GetComponent<Emitter>();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->sortingOrder, -2147483647 - 1);
+    EXPECT_EQ(e->blend, Blend::Multiply);
+    EXPECT_EQ(e->burst, 65535);
+    EXPECT_EQ(e->seed, std::numeric_limits<int64_t>::min());
+    EXPECT_NE(engine::RestoreTemplate("", registry).error.find("template is empty"), std::string::npos);
+    engine::World::Reset();
+}

@@ -152,4 +152,47 @@ TEST(TimelineReaderTest, RefusesMalformedAssetsNamingThePlace) {
     EXPECT_EQ(engine::ReadTimeline(R"({"tracks": [)" + deep + "]}", types).timeline, nullptr);
 }
 
+// A small download must not become a timeline that stalls every frame or never ends: counts and times past
+// their bounds are refused with the reader's line; at the bounds it reads.
+TEST(TimelineReaderTest, RefusesCountsAndTimesPastTheirBounds) {
+    engine::TimelineTypeRegistry types;
+    types.AddTrack<PackedTrack>("T");
+    types.AddClip<PackedClip>("C");
+    types.AddMarker<engine::Marker>("M");
+    auto repeat = [](const std::string& item, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += (i ? "," : "") + item;
+        return out;
+    };
+    const std::string clip = R"({"type": "C", "duration": 1})";
+    auto clips = [&](size_t n) { return R"({"type": "T", "clips": [)" + repeat(clip, n) + "]}"; };
+    struct Case {
+        std::string json;
+        const char* error;  // null: the timeline reads
+    };
+    const Case cases[] = {
+        {R"({"duration": 1e308})", "\"duration\" is beyond 86400 s"},
+        {R"({"tracks": [{"type": "T", "clips": [{"type": "C", "start": 1e300}]}]})", "\"start\" is beyond"},
+        {R"({"tracks": [{"type": "T", "clips": [{"type": "C", "start": 80000, "duration": 8000}]}]})",
+         "clips[0]: the clip ends beyond 86400 s"},
+        {R"({"markers": [{"type": "M", "time": 1e300}]})", "markers[0]: \"time\" is beyond"},
+        {R"({"tracks": [)" + clips(8192) + "," + clips(8193) + "]}", "more than 16384 clips"},
+        {R"({"tracks": [)" + repeat(R"({"type": "T"})", 2049) + "]}", "more than 2048 tracks"},
+        {R"({"markers": [)" + repeat(R"({"type": "M"})", 16385) + "]}", "more than 16384 markers"},
+        {R"({"duration": 86400, "tracks": [)" + clips(8192) + "," + clips(8192) + "]}", nullptr},
+        {R"({"tracks": [)" + repeat(R"({"type": "T"})", 2048) + "]}", nullptr},
+    };
+    for (const Case& c : cases) {
+        auto r = engine::ReadTimeline(c.json, types);
+        const std::string head = c.json.substr(0, 80);
+        if (!c.error) {
+            EXPECT_NE(r.timeline, nullptr) << head << " -> " << r.error;
+            continue;
+        }
+        EXPECT_EQ(r.timeline, nullptr) << head;
+        EXPECT_EQ(r.error.rfind("bad timeline: ", 0), 0u) << r.error;
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << head << " -> " << r.error;
+    }
+}
+
 }  // namespace

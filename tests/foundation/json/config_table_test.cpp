@@ -71,6 +71,22 @@ TEST(ConfigTable, ShortRowIsReportedKeptAndFailsWhenRead) {
     EXPECT_EQ(t->GetRowByIndex(2).size(), 3u);
 }
 
+// A small download of countless short rows: the first ten named as before, then one line with the count.
+TEST(ConfigTable, ManyShortRowsLogTheFirstTenAndACount) {
+    std::string json = R"([["id","a"])";
+    for (int i = 0; i < 4000; ++i) json += i % 4 ? ",[1,2]" : ",[1]";
+    json += "]";
+    engine::ScopedLogCapture cap;
+    auto t = JsonManager::Parse2Table(json);
+    ASSERT_NE(t, nullptr);
+    const auto errors = cap->Texts(LogLevel::Error);
+    ASSERT_EQ(errors.size(), 11u) << (errors.empty() ? "" : errors[0]);
+    EXPECT_EQ(errors[0], "表格第1行数据出错，标题数：2，列数：1");
+    EXPECT_EQ(errors[9], "表格第37行数据出错，标题数：2，列数：1");
+    EXPECT_EQ(errors[10], "表格共1000行数据出错，只列出前10行");
+    EXPECT_EQ(t->Count(), 4000);
+}
+
 TEST(ConfigTable, RowIndexOutsideTheRangeFails) {
     auto t = table(R"([["id"],[1]])");
     for (int idx : {-1, 1, 100}) {

@@ -322,4 +322,101 @@ TEST_F(DownloadTest, TheNoticeDownloaderFetchesUntilThePictureArrivesThenUsesIts
     EXPECT_EQ(Requested("/late/").size(), cached);
 }
 
+// What a broken or hostile web server may answer for a picture: each refused with one line naming the address
+// and the bound, handed over as no picture and never cached; once the server is mended it is fetched again.
+TEST_F(DownloadTest, PicturesBeyondTheBoundsOrBrokenAreRefusedWithALineAndNeverCached) {
+    struct Case {
+        const char* file;
+        std::string body;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"big.png", std::string(DownloadFileHelper::kMaxPictureBytes + 1, 'x'),
+         "the body is larger than 8388608 bytes"},
+        {"wide.png", Png(5000, 2), "image is 5000 x 2 pixels, beyond 4096 x 4096"},
+        {"broken.png", Png(16, 16).substr(0, 60), "refused, not cached"},
+    };
+    DownloadFileHelper helper("imageCache", "", "");
+    for (const Case& c : cases) {
+        server->WriteFile(std::string("bad/") + c.file, c.body);
+        const std::string url = server->Url(std::string("bad/") + c.file);
+        engine::ScopedLogCapture log;
+        std::optional<bool> ok;
+        std::shared_ptr<engine::TextureSprite> sprite;
+        helper.DownloadImg(
+            url,
+            [&](bool complete, std::shared_ptr<engine::TextureSprite> s) {
+                ok = complete;
+                sprite = s;
+            },
+            true, false, false);
+        ASSERT_TRUE(Pump([&] { return ok.has_value(); })) << c.file;
+        EXPECT_FALSE(*ok) << c.file;
+        EXPECT_EQ(sprite, nullptr) << c.file;
+        const auto lines = log->Texts(engine::LogLevel::Warning);
+        ASSERT_EQ(lines.size(), 1u) << c.file;
+        EXPECT_NE(lines[0].find(url), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+        EXPECT_TRUE(!fs::exists(cache) || fs::is_empty(cache)) << c.file << " was cached";
+    }
+    server->WriteFile("bad/broken.png", Png(16, 16));
+    std::shared_ptr<engine::TextureSprite> mended;
+    helper.DownloadImg(
+        server->Url("bad/broken.png"), [&](bool, std::shared_ptr<engine::TextureSprite> s) { mended = s; }, true, false,
+        false);
+    ASSERT_TRUE(Pump([&] { return mended != nullptr; }));
+    EXPECT_EQ(Requested("/bad/broken.png").size(), 2u);
+    EXPECT_EQ(engine::Files::ReadAllBytes(cache + "broken"), Png(16, 16));
+}
+
+// A cached picture that no longer decodes (or was cached broken by an earlier build) is deleted and fetched
+// again, by the scripts' downloads and by the login notice's downloader alike.
+TEST_F(DownloadTest, ACachedPictureThatDoesNotDecodeIsDeletedAndFetchedAgain) {
+    Hook();
+    server->WriteFile("c/pic.png", Png(4, 4));
+    server->WriteFile("c/note.png", Png(2, 2));
+    fs::create_directories(cache);
+    engine::Files::AtomicWrite(cache + "pic", "not a picture");
+    engine::Files::AtomicWrite(cache + "note", "not a picture either");
+    engine::ScopedLogCapture log;
+
+    DownloadFileHelper helper("imageCache", "", "");
+    std::shared_ptr<engine::TextureSprite> sprite;
+    helper.DownloadImg(
+        server->Url("c/pic.png"), [&](bool, std::shared_ptr<engine::TextureSprite> s) { sprite = s; }, true, false,
+        false);
+    ASSERT_TRUE(Pump([&] { return sprite != nullptr; }));
+    EXPECT_EQ(engine::Files::ReadAllBytes(cache + "pic"), Png(4, 4));
+
+    TextImageDownloader downloader;
+    auto [text, found] = NoticeImageMarkup::InitString("<image>" + server->Url("c/note.png") + "</image>");
+    ASSERT_TRUE(found);
+    std::optional<std::pair<std::string, bool>> done;
+    static int host;
+    engine::RoutineScheduler::Start(&host,
+                                    downloader.DownloadImage(text, [&](std::string t, bool r) { done.emplace(t, r); }));
+    ASSERT_TRUE(Pump([&] { return done.has_value(); }));
+    EXPECT_TRUE(done->second);
+    EXPECT_EQ(engine::Files::ReadAllBytes(cache + "note"), Png(2, 2));
+    EXPECT_EQ(Requested("/c/"), (std::vector<std::string>{"/c/pic.png", "/c/note.png"}));
+    EXPECT_EQ(log->Count(engine::LogLevel::Warning), 2u);
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "refused and deleted"));
+}
+
+// A picture the runtime atlas has no room for is named as it is dropped.
+TEST_F(DownloadTest, APictureLargerThanTheAtlasIsDroppedWithALine) {
+    Hook();
+    server->WriteFile("atl/huge.png", Png(300, 20));
+    DownloadFileHelper helper("imageCache", "", "");
+    engine::ScopedLogCapture log;
+    std::optional<std::vector<engine::Handle<engine::TextureSprite>>> sprites;
+    helper.DownloadImgByAtlas(
+        {server->Url("atl/huge.png")}, [&](bool, std::vector<engine::Handle<engine::TextureSprite>> s) { sprites = s; },
+        false, false, "n_");
+    ASSERT_TRUE(Pump([&] { return sprites.has_value(); }));
+    EXPECT_EQ((*sprites)[0].Get(), nullptr);
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning,
+                              "the picture \"n_huge\" (300 x 20) finds no room in the 256 x 256 atlas; dropped"));
+}
+
 }  // namespace

@@ -1,0 +1,49 @@
+// A saved template from a downloaded bundle restored with the particle and effect components registered as the
+// client registers them, so that their authored fields (numbers, enumerations, records, references) are read
+// from outside bytes. A refused template says why.
+#include <cstdint>
+#include <string_view>
+
+#include "effects/motion/MotionComponents.h"
+#include "effects/particles/player/ParticleSystemPlayer.h"
+#include "effects/particles/player/ParticleSystemSerializationTester.h"
+#include "effects/ui/UiEffectComponents.h"
+#include "effects/ui_glitch/UIGlitchEffects.h"
+#include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/TemplateFormat.h"
+#include "engine/core/World.h"
+#include "engine/log/Log.h"
+#include "engine/particles/ParticleComponents.h"
+
+namespace {
+
+const engine::ComponentRegistry& Registry() {
+    static engine::ComponentRegistry registry = [] {
+        engine::ComponentRegistry r;
+        YarvGame::Effects::RegisterUiEffectComponents(r);
+        YarvGame::Effects::RegisterMotionComponents(r);
+        YarvGame::UI::Effect::RegisterGlitchComponents(r);
+        engine::RegisterParticleComponents(r);
+        YarvGame::Effects::ParticleSystemPlayer::RegisterComponent(r);
+        YarvGame::Effects::ParticleSystemSerializationTester::RegisterComponent(r);
+        return r;
+    }();
+    return registry;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool quiet = [] {
+        engine::Log::DisableConsole();
+        return true;
+    }();
+    (void)quiet;
+    auto restored = engine::RestoreTemplate(std::string_view(reinterpret_cast<const char*>(data), size), Registry());
+    if (!restored.root) {
+        if (restored.error.empty()) __builtin_trap();
+        return 0;
+    }
+    engine::World::Reset();
+    return 0;
+}
