@@ -134,33 +134,106 @@ MemberSetter<O> Ref(Handle<X> O::*field) {
     };
 }
 
+// The scene object of a node reference ({"$node": path}); nullptr for any other value.
+inline SceneObject* NodeObjectOf(const FieldValue& value) {
+    auto* ref = std::get_if<ObjectReference>(&value);
+    auto* node = ref ? dynamic_cast<Component*>(ref->object) : nullptr;
+    return node ? node->sceneObject() : nullptr;
+}
+
+// The first component of kind X on the node a reference names; nullptr when it has none.
+template <class X>
+X* NodeComponentOf(const FieldValue& value) {
+    SceneObject* object = NodeObjectOf(value);
+    return object ? object->template GetComponent<X>() : nullptr;
+}
+
+// A list whose every item `of` turns into an object; the saved list replaces the member's elements, and an
+// item it cannot turn refuses the whole list.
+template <class O, class X, class Of>
+MemberSetter<O> ListBy(std::vector<Handle<X>> O::*field, Of of) {
+    return [field, of](O& o, const FieldValue& value) {
+        auto* list = std::get_if<FieldList>(&value);
+        if (!list) return false;
+        std::vector<Handle<X>> items;
+        items.reserve(list->items.size());
+        for (const auto& item : list->items) {
+            X* object = of(item);
+            if (!object) return false;
+            items.emplace_back(object);
+        }
+        o.*field = std::move(items);
+        return true;
+    };
+}
+
 // A member pointing at a component of a node of the template ({"$node": path}): the node's first component
 // of that kind; refuses a node without one.
 template <class O, class X>
 MemberSetter<O> NodeComponent(Handle<X> O::*field) {
     return [field](O& o, const FieldValue& value) {
-        auto* ref = std::get_if<ObjectReference>(&value);
-        auto* node = ref ? dynamic_cast<Component*>(ref->object) : nullptr;
-        X* component = node && node->sceneObject() ? node->sceneObject()->template GetComponent<X>() : nullptr;
+        X* component = NodeComponentOf<X>(value);
         if (!component) return false;
         o.*field = Handle<X>(component);
         return true;
     };
 }
 
-// A list of such references; the saved list replaces the member's elements.
+// A member pointing at a node of the template as its scene object.
+template <class O>
+MemberSetter<O> NodeObject(Handle<SceneObject> O::*field) {
+    return [field](O& o, const FieldValue& value) {
+        SceneObject* object = NodeObjectOf(value);
+        if (!object) return false;
+        o.*field = Handle<SceneObject>(object);
+        return true;
+    };
+}
+
+// A list of such references (objects of the template: materials, assets, transforms).
 template <class O, class X>
 MemberSetter<O> RefList(std::vector<Handle<X>> O::*field) {
+    return ListBy(field, [](const FieldValue& item) -> X* {
+        auto* ref = std::get_if<ObjectReference>(&item);
+        return ref ? dynamic_cast<X*>(ref->object) : nullptr;
+    });
+}
+
+// A list of nodes as their scene objects, or as their components of one kind.
+template <class O>
+MemberSetter<O> NodeObjectList(std::vector<Handle<SceneObject>> O::*field) {
+    return ListBy(field, &NodeObjectOf);
+}
+template <class O, class X>
+MemberSetter<O> NodeComponentList(std::vector<Handle<X>> O::*field) {
+    return ListBy(field, &NodeComponentOf<X>);
+}
+
+// A field older templates saved as a path (a text) and newer ones as a reference: a text goes into `path`,
+// anything else to `reference`.
+template <class O>
+MemberSetter<O> PathOrReference(std::string O::*path, MemberSetter<O> reference) {
+    return [path, reference = std::move(reference)](O& o, const FieldValue& value) {
+        if (auto* text = std::get_if<std::string>(&value)) {
+            o.*path = *text;
+            return true;
+        }
+        return reference(o, value);
+    };
+}
+
+// A list of texts.
+template <class O>
+MemberSetter<O> Texts(std::vector<std::string> O::*field) {
     return [field](O& o, const FieldValue& value) {
         auto* list = std::get_if<FieldList>(&value);
         if (!list) return false;
-        std::vector<Handle<X>> items;
+        std::vector<std::string> items;
         items.reserve(list->items.size());
         for (const auto& item : list->items) {
-            auto* ref = std::get_if<ObjectReference>(&item);
-            X* object = ref ? dynamic_cast<X*>(ref->object) : nullptr;
-            if (!object) return false;
-            items.emplace_back(object);
+            auto* text = std::get_if<std::string>(&item);
+            if (!text) return false;
+            items.push_back(*text);
         }
         o.*field = std::move(items);
         return true;
