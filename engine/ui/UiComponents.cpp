@@ -131,6 +131,8 @@ void RegisterUiComponents(ComponentRegistry& r) {
     label["text"] = Set<RichText, std::string>([](RichText& t, const std::string& v) { t.SetText(v); });
     label["fontSize"] = Float(&RichText::fontSize);
     label["richText"] = Bool(&RichText::richText);
+    // The label placed in the 3D scene takes the same authored values.
+    Add<RichText3D>(r, "RichText3D").fields = label;
     AddScrollRectFields(Add<ScrollRect>(r, "ScrollRect"));
     auto& bar = Add<Scrollbar>(r, "Scrollbar").fields;
     bar["value"] = Member(&Scrollbar::value);
