@@ -98,8 +98,8 @@ TEST_F(WidgetTemplates, MasksTakeTheirTextureFromTheTemplateAndMeasureIt) {
 }
 
 TEST_F(WidgetTemplates, BadTextureAssetsRefuseTheTemplate) {
-    for (const char* fields : {R"({"width":0,"height":4})", R"({"width":4,"height":"tall"})",
-                               R"({"width":20000,"height":4})"}) {
+    for (const char* fields :
+         {R"({"width":0,"height":4})", R"({"width":4,"height":"tall"})", R"({"width":20000,"height":4})"}) {
         engine::TemplateRestoreResult r = engine::RestoreTemplate(
             std::string(R"({"name":"M","assets":[{"type":"Texture2D","name":"T","fields":)") + fields + "}]}");
         EXPECT_EQ(r.root, nullptr) << fields;
