@@ -7,6 +7,10 @@
 #include <string>
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "engine/anim/StateBehaviours.h"
+#include "engine/assets/FieldSetters.h"
 #include "engine/core/SceneObject.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
@@ -23,11 +27,13 @@ int Animator::StringToHash(std::string_view name) {
 }
 
 int Animator::AddLayer(std::string name, bool ikPass) {
+    FollowController();
     layers_.push_back({std::move(name), {}, -1, 0.0f, ikPass, {}});
     return static_cast<int>(layers_.size()) - 1;
 }
 
 bool Animator::AddState(int layer, State state) {
+    FollowController();
     if (layer < 0 || layer >= layerCount()) {
         Log::WarningF("Animator: no layer {} for state '{}'", layer, state.name);
         return false;
@@ -45,6 +51,7 @@ bool Animator::AddState(int layer, State state) {
 }
 
 AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
+    FollowController();
     AnimatorStateInfo info;
     if (layer < 0 || layer >= layerCount() || layers_[layer].current < 0) return info;
     const Layer& l = layers_[layer];
@@ -58,6 +65,7 @@ AnimatorStateInfo Animator::GetCurrentAnimatorStateInfo(int layer) const {
 }
 
 std::vector<AnimatorClipInfo> Animator::GetCurrentAnimatorClipInfo(int layer) const {
+    FollowController();
     if (layer < 0 || layer >= layerCount() || layers_[layer].current < 0) return {};
     const State& s = layers_[layer].states[layers_[layer].current];
     if (s.clip.empty()) return {};
@@ -67,6 +75,7 @@ std::vector<AnimatorClipInfo> Animator::GetCurrentAnimatorClipInfo(int layer) co
 
 bool Animator::AddStateBehaviour(int layer, std::string_view stateName,
                                  std::shared_ptr<StateMachineBehaviour> behaviour) {
+    FollowController();
     if (layer >= 0 && layer < layerCount() && behaviour) {
         Layer& l = layers_[layer];
         for (size_t k = 0; k < l.states.size(); ++k) {
@@ -81,6 +90,7 @@ bool Animator::AddStateBehaviour(int layer, std::string_view stateName,
 }
 
 void Animator::Play(std::string_view stateName, int layer, float normalizedTime) {
+    FollowController();
     float start = std::isfinite(normalizedTime) ? normalizedTime : 0.0f;
     for (int i = 0; i < layerCount(); ++i) {
         if (layer >= 0 && i != layer) continue;
@@ -109,6 +119,7 @@ void Animator::Play(std::string_view stateName, int layer, float normalizedTime)
 }
 
 void Animator::PlayInFixedTime(std::string_view stateName, int layer, float fixedTime) {
+    FollowController();
     const float seconds = std::isfinite(fixedTime) ? fixedTime : 0.0f;
     for (int i = 0; i < layerCount(); ++i) {
         if (layer >= 0 && i != layer) continue;
@@ -133,6 +144,7 @@ void Animator::CrossFadeInFixedTime(std::string_view stateName, float fixedTrans
 }
 
 void Animator::AddParameter(std::string name, AnimatorControllerParameterType type) {
+    FollowController();
     for (Parameter& p : parameters_) {
         if (p.name == name) {
             p.type = type;
@@ -143,6 +155,7 @@ void Animator::AddParameter(std::string name, AnimatorControllerParameterType ty
 }
 
 bool Animator::HasParameter(std::string_view name) const {
+    FollowController();
     for (const Parameter& p : parameters_)
         if (p.name == name) return true;
     return false;
@@ -150,6 +163,7 @@ bool Animator::HasParameter(std::string_view name) const {
 
 const Animator::Parameter* Animator::FindParameter(std::string_view name, AnimatorControllerParameterType type,
                                                    const char* what) const {
+    FollowController();
     for (const Parameter& p : parameters_) {
         if (p.name != name) continue;
         if (p.type == type) return &p;
@@ -205,6 +219,7 @@ void Animator::ResetTrigger(std::string_view name) {
 }
 
 void Animator::AddIntTransition(int layer, std::string parameter, int value, std::string state) {
+    FollowController();
     intTransitions_.push_back({layer, std::move(parameter), value, std::move(state)});
 }
 
@@ -270,6 +285,7 @@ void Animator::Update() {
 }
 
 void Animator::Step(float deltaTime) {
+    FollowController();
     ApplyTransitions();
     const float dt = deltaTime * speed;
     if (dt != 0.0f) {
@@ -297,6 +313,52 @@ void Animator::Step(float deltaTime) {
         }
     }
     Notify();
+}
+
+void Animator::FollowController() const {
+    const AnimatorController* source = runtimeAnimatorController.Get();
+    if (const auto* over = dynamic_cast<const AnimatorOverrideController*>(source))
+        source = over->runtimeAnimatorController.Get();
+    if (!source || !source->layout || source == builtFrom_.Get()) return;
+    const_cast<Animator*>(this)->BuildFrom(*source);
+}
+
+void Animator::BuildFrom(const AnimatorController& controller) {
+    builtFrom_ = Handle<AnimatorController>(&controller);
+    layers_.clear();
+    parameters_.clear();
+    intTransitions_.clear();
+    changedInts_.clear();
+    const AnimatorControllerLayout& layout = *controller.layout;
+    for (const auto& p : layout.parameters) parameters_.push_back({p.name, p.type, 0.0f});
+    for (size_t i = 0; i < layout.layers.size(); ++i) {
+        const AnimatorControllerLayout::Layer& from = layout.layers[i];
+        Layer& layer = layers_.emplace_back(Layer{from.name, {}, -1, 0.0f, from.ikPass, {}});
+        for (const auto& state : from.states) {
+            layer.states.push_back({state.name, state.clip, state.length, state.loop});
+            auto& made = layer.behaviours.emplace_back();
+            for (size_t b = 0; b < state.behaviours.size(); ++b) {
+                const std::string where =
+                    fmt::format("layer \"{}\" state \"{}\" behaviour {}", from.name, state.name, b);
+                if (auto behaviour =
+                        StateBehaviourRegistry::Default().Make(state.behaviours[b], controller.name(), where))
+                    made.push_back(std::move(behaviour));
+            }
+        }
+        if (!layer.states.empty()) layer.current = 0;
+        for (const auto& t : from.transitions)
+            intTransitions_.push_back({static_cast<int>(i), t.parameter, t.value, t.state});
+    }
+}
+
+void Animator::RegisterComponent(ComponentRegistry& registry) {
+    using namespace fields;
+    RegisterAnimatorControllerAsset(registry);
+    auto& type = Add<Animator>(registry, "Animator");
+    type.fields["runtimeAnimatorController"] = OfComponent<Animator>(Ref(&Animator::runtimeAnimatorController));
+    type.fields["speed"] = Float(&Animator::speed);
+    type.fields["cullingMode"] = Enum(&Animator::cullingMode);
+    type.fields["updateMode"] = Enum(&Animator::updateMode);
 }
 
 void Animator::SetLookAtWeight(float weight, float bodyWeight, float headWeight, float eyesWeight, float clampWeight) {

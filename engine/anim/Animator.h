@@ -10,6 +10,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "engine/assets/AnimatorControllerFormat.h"
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 
@@ -41,7 +42,6 @@ public:
 class SceneObject;
 void SendAnimationEvent(SceneObject* object, const AnimationEvent& event);
 
-enum class AnimatorControllerParameterType : int32_t { Float = 1, Int = 3, Bool = 4, Trigger = 9 };
 enum class AnimatorCullingMode : int32_t { AlwaysAnimate = 0, CullUpdateTransforms = 1, CullCompletely = 2 };
 enum class AnimatorUpdateMode : int32_t { Normal = 0, AnimatePhysics = 1, UnscaledTime = 2 };
 
@@ -66,6 +66,11 @@ public:
     virtual void OnStateExit(Animator& animator, const AnimatorStateInfo& stateInfo, int layerIndex) {}
 };
 
+// The animator plays the state machine of its controller when the controller (or the base of an override
+// controller) carries one (AnimatorControllerFormat.h): the first time it is used after the controller was
+// assigned, its layers, states, parameters and transitions become the controller's, and the states' behaviours
+// are made from StateBehaviourRegistry::Default(). A controller without states leaves the layers as they were
+// built by hand, and swapping to an override controller of the same base keeps the states where they are.
 class Animator : public Component {
 public:
     struct State {
@@ -83,7 +88,10 @@ public:
     int AddLayer(std::string name, bool ikPass = false);
     // False (and a warning) for a layer that does not exist or a name already used on that layer.
     bool AddState(int layer, State state);
-    int layerCount() const { return static_cast<int>(layers_.size()); }
+    int layerCount() const {
+        FollowController();
+        return static_cast<int>(layers_.size());
+    }
     // Attaches a behaviour to a state (shared by copies of the animator, as the controller asset they come
     // from would be); false (and a warning) when the layer has no such state.
     bool AddStateBehaviour(int layer, std::string_view stateName, std::shared_ptr<StateMachineBehaviour> behaviour);
@@ -159,6 +167,11 @@ public:
     Handle<AnimatorController> runtimeAnimatorController;
 
     void Update() override;
+    std::unique_ptr<Component> Clone() const override { return std::make_unique<Animator>(*this); }
+
+    // Registers the animator for saved object trees ("Animator", its controller named with {"$asset": name})
+    // and the controllers templates carry.
+    static void RegisterComponent(ComponentRegistry& registry);
 
 private:
     struct Layer {
@@ -187,6 +200,12 @@ private:
     void ApplyTransitions();
     void FireEvents(const State& state, float fromSeconds, float toSeconds);
     void Notify();
+    // Takes the state machine of the assigned controller when it carries one that is not in place yet. The
+    // layers are then a copy of the controller's, so that reading them (const) may first fill them: animators
+    // are never made const, so the readers may build them.
+    void FollowController() const;
+    void BuildFrom(const AnimatorController& controller);
+    Handle<AnimatorController> builtFrom_;
     std::vector<Parameter> parameters_;
     std::vector<IntTransition> intTransitions_;
     std::vector<std::string> changedInts_;

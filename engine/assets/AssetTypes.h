@@ -214,13 +214,24 @@ public:
 };
 using AnimationEvent = AnimationClip::Event;
 
-// An animator controller: the clips its states play, in the order it lists them.
+struct AnimatorControllerLayout;
+
+// An animator controller: the clips its states play, in the order it lists them, and the state machine
+// (layers, states, parameters, behaviours) animators that use it play. A controller read from a bundle or
+// a template holds both (AnimatorControllerFormat.h); one made in code may hold clips only, and its
+// animators keep the layers they were given by hand.
 class AnimatorController : public Asset {
 public:
     static constexpr AssetKind StaticKind = AssetKind::AnimatorController;
-    AnimatorController(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind)
-        : Asset(std::move(name), std::move(bytes), kind) {}
+    // A controller's bytes are its record (AnimatorControllerFormat.h); bytes that are no such record give a
+    // controller without states, with a warning naming it. An override controller's bytes are not read.
+    AnimatorController(std::string name, std::vector<uint8_t> bytes, AssetKind kind = StaticKind);
+    ~AnimatorController() override;
     std::vector<Handle<AnimationClip>> animationClips;
+    // Its state machine; none for a controller without states.
+    std::shared_ptr<const AnimatorControllerLayout> layout;
+    // The clips its record carried, which animationClips points at.
+    std::vector<std::unique_ptr<AnimationClip>> ownedClips;
 };
 
 // A controller that plays another one's states with some of its clips swapped: pairs of (the base

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/script/LuaClass.h"
+
 namespace engine {
 
 float ClipAsset::WeightAt(double time) const {
@@ -48,6 +50,30 @@ void Walk(TrackAsset& track, const TrackAsset* parent, std::vector<const TrackAs
 void TimelineAsset::Seal() {
     outputs_.clear();
     for (auto& t : rootTracks) Walk(*t, nullptr, outputs_);
+}
+
+// What the scripts read of a timeline, its tracks and markers: they get them from a player, which hands them
+// out owned together with the timeline, so they stay readable while a script holds them.
+YARV_LUA_PUBLISH(TimelineAsset) {
+    LuaClass<TimelineAsset>("TimelineAsset")
+        .Property("name", [](TimelineAsset& t) { return t.name; })
+        .Property("frameRate", [](TimelineAsset& t) { return t.frameRate; })
+        .Property("duration", [](TimelineAsset& t) { return t.duration(); })
+        .Property("outputTrackCount", [](TimelineAsset& t) { return t.outputTrackCount(); });
+}
+
+YARV_LUA_PUBLISH(TrackAsset) {
+    LuaClass<TrackAsset>("TrackAsset")
+        .Property("name", [](TrackAsset& t) { return t.name; })
+        .Property("typeName", [](TrackAsset& t) { return t.typeName; })
+        .Property("muted", [](TrackAsset& t) { return t.muted; })
+        .Property("isGroup", [](TrackAsset& t) { return t.isGroup(); });
+}
+
+YARV_LUA_PUBLISH(Marker) {
+    LuaClass<Marker>("Marker").Property("time", [](Marker& m) { return m.time; }).Property("typeName", [](Marker& m) {
+        return m.typeName;
+    });
 }
 
 }  // namespace engine

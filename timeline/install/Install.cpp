@@ -1,5 +1,6 @@
 #include "timeline/install/Install.h"
 
+#include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldSetters.h"
 #include "engine/timeline/PlayableDirector.h"
@@ -24,6 +25,9 @@ void Install() {
     using namespace engine::fields;
     engine::ComponentRegistry& registry = engine::ComponentRegistry::Default();
     engine::PlayableDirector::RegisterComponent(registry);
+    // Animated templates (actors, the objects animator tracks and animator-driven timelines play) carry their
+    // animator with its controller.
+    engine::Animator::RegisterComponent(registry);
     YarvTimeline::YarvTimelineCtrl::RegisterComponent(registry);
     YarvTimeline::TrackMask::RegisterComponent(registry);
     YarvTimeline::TrailPause::RegisterComponent(registry);

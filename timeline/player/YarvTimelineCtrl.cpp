@@ -9,6 +9,7 @@
 #include "engine/core/Transform.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
+#include "engine/script/LuaState.h"
 #include "timeline/env/DefaultEnv.h"
 #include "timeline/player/YarvBases.h"
 
@@ -84,6 +85,11 @@ IResLoader* YarvTimelineCtrl::resLoader() {
     return m_resLoader.get();
 }
 
+std::shared_ptr<IResLoader> YarvTimelineCtrl::sharedResLoader() {
+    resLoader();
+    return m_resLoader;
+}
+
 engine::PlayableDirector* YarvTimelineCtrl::director() {
     if (engine::PlayableDirector* d = _director.Get()) return d;
     if (directorRead_ && !_director) return nullptr;
@@ -129,7 +135,18 @@ glm::vec3 YarvTimelineCtrl::Offset() const { return transform()->position(); }
 
 void YarvTimelineCtrl::SetOffset(const glm::vec3& position) { transform()->SetPosition(position); }
 
-void YarvTimelineCtrl::Awake() { InternalAwake(); }
+void YarvTimelineCtrl::Awake() {
+    // A player of its own gets what its clips spawn ready as soon as it exists, so that its tracks find it
+    // however it is played; a player nested in another one (a player on the object or above it besides this
+    // one) preloads when asked.
+    size_t players = 0;
+    for (engine::Transform* t = transform(); t; t = t->parent())
+        players += t->sceneObject()->GetComponents<YarvTimelineCtrl>().size();
+    if (players <= 1)
+        PreloadSync();
+    else
+        InternalAwake();
+}
 
 void YarvTimelineCtrl::OnDestroy() {
     Stop(true);
@@ -405,6 +422,55 @@ void YarvTimelineCtrl::RegisterComponent(engine::ComponentRegistry& registry) {
     type.fields["needLoadMutedTrack"] = Bool(&YarvTimelineCtrl::needLoadMutedTrack);
 }
 
+namespace {
+
+// A script function's callback on the track event bus: the same function gives an equal callback, so that
+// the scripts can unregister what they registered. An error in it is logged, as for native callbacks.
+FloatCallback ScriptTrackAction(const engine::LuaFunction& action) {
+    static const char tag = 0;
+    lua_State* L = action.StateForCall();
+    if (!L || action.Type() != LUA_TFUNCTION) throw engine::LuaArgumentError("a track event takes a function");
+    action.Push(L);
+    const void* identity = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    return FloatCallback::WithIdentity(identity, &tag, [action](float value) { action.CallLogged({value}); });
+}
+
+// Parts of the player's timeline for the scripts, each keeping the whole timeline alive while held.
+template <class T>
+std::optional<std::vector<std::shared_ptr<const T>>> Owned(YarvTimelineCtrl& c,
+                                                           const std::optional<std::vector<const T*>>& parts) {
+    if (!parts) return std::nullopt;
+    std::shared_ptr<const engine::TimelineAsset> timeline = c.director() ? c.director()->sharedAsset() : nullptr;
+    std::vector<std::shared_ptr<const T>> out;
+    out.reserve(parts->size());
+    for (const T* part : *parts) out.emplace_back(timeline, part);
+    return out;
+}
+
+// A factory of environments set by the scripts: the environment it answers must be one the scripts made
+// (so that the player may keep it); anything else is refused and the stand-alone environment is used.
+struct ScriptEnvFactory {
+    engine::LuaFunction factory;
+    std::shared_ptr<ITimelineEnv> operator()() const {
+        auto results = factory.CallLogged({});
+        lua_State* L = factory.StateForCall();
+        if (!results || !L) return nullptr;
+        engine::LuaValue answer = results->empty() ? engine::LuaValue() : (*results)[0];
+        answer.Push(L);
+        ITimelineEnv* env = engine::lua_detail::ToObject<ITimelineEnv>(L, -1);
+        engine::LuaObjectBox* box = engine::LuaClassRegistry::ToBox(L, -1);
+        lua_pop(L, 1);
+        if (!env || !box || !box->owned) {
+            engine::Log::Error("[YarvTimelineCtrl] CreateDefaultEnv must return an environment made by the scripts");
+            return nullptr;
+        }
+        return std::shared_ptr<ITimelineEnv>(box->owned, env);
+    }
+};
+
+}  // namespace
+
 YARV_LUA_PUBLISH(TmlDynamicAsset) {
     engine::LuaClass<TmlDynamicAsset>("TmlDynamicAsset")
         .Constructor<>()
@@ -469,8 +535,8 @@ YARV_LUA_PUBLISH(YarvTimelineCtrl) {
         .Method("MuteTrack", &C::MuteTrack)
         .Method("SendTrackEvent", &C::SendTrackEvent)
         .Method("RegisterTrackEvent",
-                [](C& c, const std::string& key, std::function<void(float)> action) {
-                    c.RegisterTrackEvent(key, FloatCallback::Of(std::move(action)));
+                [](C& c, const std::string& key, const engine::LuaFunction& action) {
+                    c.RegisterTrackEvent(key, ScriptTrackAction(action));
                 })
         .Method("StoreActors", &C::StoreActors)
         .Event("Stopped", &C::Stopped)
@@ -490,7 +556,43 @@ YARV_LUA_PUBLISH(YarvTimelineCtrl) {
         .Field("PlayFromLoopStart", &C::PlayFromLoopStart)
         .Field("RangeLoop", &C::RangeLoop)
         .Field("IsCanPause", &C::IsCanPause)
-        .Field("IsUnScaleTime", &C::IsUnScaleTime);
+        .Field("IsUnScaleTime", &C::IsUnScaleTime)
+        .Property("Asset", [](C& c) { return c.director() ? c.director()->sharedAsset() : nullptr; })
+        .Method("UnRegisterTrackEvent",
+                [](C& c, const std::string& key, const engine::LuaFunction& action) {
+                    c.UnRegisterTrackEvent(key, ScriptTrackAction(action));
+                })
+        .Method("GetActor",
+                [](C& c, engine::SceneObject* go) { return dynamic_cast<engine::Component*>(c.GetActor(go)); })
+        .StaticProperty(
+            "CreateDefaultEnv",
+            []() -> std::optional<engine::LuaFunction> {
+                // The scripts see the factory they set; a native one is not theirs to call.
+                const auto* own = C::CreateDefaultEnv.target<ScriptEnvFactory>();
+                return own ? std::optional(own->factory) : std::nullopt;
+            },
+            [](std::optional<engine::LuaFunction> factory) {
+                C::CreateDefaultEnv = nullptr;
+                if (factory) C::CreateDefaultEnv = ScriptEnvFactory{*factory};
+            })
+        .Method("GetTracks",
+                [](C& c, const std::string& typeName, std::optional<bool> includeMute) {
+                    return Owned(c, c.GetTracks(std::string_view(typeName), includeMute.value_or(false)));
+                })
+        .Method("GetMarkers",
+                [](C& c, const std::string& typeName, std::optional<bool> includeMute) {
+                    return Owned(c, c.GetMarkers(std::string_view(typeName), includeMute.value_or(false)));
+                })
+        .Property("resLoader", [](C& c) { return c.sharedResLoader(); })
+        .Property("TrackActionDict",
+                  [](C& c) {
+                      // Read-only for the scripts: each key with the number of callbacks it calls.
+                      std::map<std::string, int32_t> keys;
+                      for (const auto& [key, event] : c.TrackActionDict)
+                          keys[key] = static_cast<int32_t>(event.count());
+                      return keys;
+                  })
+        .Field("DynamicActors", &C::DynamicActors);
 }
 
 }  // namespace YarvTimeline

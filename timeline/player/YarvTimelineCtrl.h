@@ -95,6 +95,8 @@ public:
 
     // ---- properties ----
     IResLoader* resLoader();
+    // The same loader shared, for holders that may outlive the player (the scripts).
+    std::shared_ptr<IResLoader> sharedResLoader();
     // The director on this object; on first read it is kept from starting by itself and updated by hand.
     engine::PlayableDirector* director();
     double Duration();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/TemplateFormat.h"
 #include "engine/core/World.h"
+#include "engine/log/Log.h"
 #include "timeline/env/DefaultEnv.h"
 #include "timeline/install/Install.h"
 #include "engine/timeline/TimelineTypes.h"
@@ -34,6 +36,26 @@ TEST(TimelineInstallTest, SavedTreesMayCarryTheTimelineComponents) {
     EXPECT_EQ(actor->forceId(), 3);
     EXPECT_EQ(actor->GetUnitActorType(), YarvTimeline::UnitActorType::DontMove);
     EXPECT_NE(engine::ComponentRegistry::Default().Find("TmlAssetHolder"), nullptr);
+    engine::World::Reset();
+}
+
+TEST(TimelineInstallTest, AnimatedTemplatesCarryTheirAnimatorWithTheControllerItPlays) {
+    engine::World::Reset();
+    timeline::Install();
+    engine::ScopedLogCapture log;
+    auto restored = engine::RestoreTemplate(R"({"name": "Hero",
+        "assets": [{"type": "AnimatorController", "name": "HeroCtrl", "fields": {
+            "clips": [{"name": "attack", "length": 1.25}],
+            "layers": [{"name": "Base Layer", "states": [{"name": "Idle"}, {"name": "Attack01", "clip": "attack"}]}]}}],
+        "components": [{"type": "Animator", "fields": {"runtimeAnimatorController": {"$asset": "HeroCtrl"}}}]})");
+    ASSERT_NE(restored.root, nullptr) << restored.error;
+    engine::SceneObject* hero = engine::Instantiate(restored.root);
+    auto* animator = hero->GetComponent<engine::Animator>();
+    ASSERT_NE(animator, nullptr);
+    animator->Play("Attack01");
+    EXPECT_EQ(animator->GetCurrentAnimatorStateInfo(0).name, "Attack01");
+    EXPECT_FLOAT_EQ(animator->GetCurrentAnimatorStateInfo(0).length, 1.25f);
+    EXPECT_EQ(log->Count(engine::LogLevel::Warning), 0u);
     engine::World::Reset();
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/common/Exceptions.h"
+#include "engine/core/Transform.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"
 #include "engine/script/LuaState.h"
@@ -100,7 +101,7 @@ protected:
     std::shared_ptr<RecEnv> env;
 };
 
-TEST_F(ServicesTest, PreloadAsksForWhatTheClipsSpawnOnceAndSkipsMutedTracksUnlessAsked) {
+TEST_F(ServicesTest, APlayerPreloadsWhatTheClipsSpawnWhenCreatedOnceAndSkipsMutedTracksUnlessAuthored) {
     engine::TimelineBuilder b("t");
     b.Track("RecTrack", "Spawns").Clip("SpawnClip", 0, 1, {}, {}, {{"prefab", "fx_hit"}, {"ui", true}});
     b.Track("RecTrack", "Off").Muted().Clip("SpawnClip", 0, 1, {}, {}, {{"prefab", "fx_muted"}});
@@ -108,21 +109,45 @@ TEST_F(ServicesTest, PreloadAsksForWhatTheClipsSpawnOnceAndSkipsMutedTracksUnles
     group.Muted();
     group.Track("RecTrack", "InMutedGroup").Clip("SpawnClip", 0, 1, {}, {}, {{"prefab", "fx_group"}});
     b.Track("RecTrack", "Plain").Clip("RecClip", 0, 1, "RecData");
-    MakeWith(b)->PreloadSync();
+    MakeWith(b);
+    EXPECT_TRUE(ctrl->preloaded()) << "preloaded on creation, with no call";
     ctrl->PreloadSync();
-    EXPECT_TRUE(ctrl->preloaded());
     EXPECT_EQ(env->loader->calls, (Strings{"name extra:fx_hit ui", "name fx_hit ui"})) << "once, muted tracks skipped";
 
+    // Authored on the template, the switch takes muted tracks into the preload its copies make.
     env->loader->calls.clear();
-    MakeWith(b)->needLoadMutedTrack = true;
-    ctrl->PreloadSync();
+    engine::SceneObject* templ = engine::SceneObject::CreateTemplate("SkillTemplate");
+    templ->AddComponent<engine::PlayableDirector>()->SetPlayableAsset(b.Build(ServiceTypes()));
+    templ->AddComponent<YarvTimelineCtrl>()->needLoadMutedTrack = true;
+    EXPECT_TRUE(env->loader->calls.empty()) << "a template preloads nothing";
+    engine::Instantiate(templ);
     EXPECT_EQ(env->loader->calls, (Strings{"name extra:fx_hit ui", "name fx_hit ui", "name extra:fx_muted",
                                            "name fx_muted", "name extra:fx_group", "name fx_group"}));
 
-    auto* bare = engine::SceneObject::Create("Bare")->AddComponent<YarvTimelineCtrl>();
     engine::ScopedLogCapture cap;
-    bare->PreloadSync();
+    engine::SceneObject::Create("Bare")->AddComponent<YarvTimelineCtrl>();
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "[Bare]:playable Asset为空，请检查Timeline预制体"));
+}
+
+TEST_F(ServicesTest, ANestedPlayerPreloadsOnlyWhenAsked) {
+    engine::TimelineBuilder outer("outer");
+    outer.Track("RecTrack", "Spawns").Clip("SpawnClip", 0, 1, {}, {}, {{"prefab", "fx_outer"}});
+    engine::TimelineBuilder inner("inner");
+    inner.Track("RecTrack", "Spawns").Clip("SpawnClip", 0, 1, {}, {}, {{"prefab", "fx_inner"}});
+    engine::SceneObject* templ = engine::SceneObject::CreateTemplate("Outer");
+    templ->AddComponent<engine::PlayableDirector>()->SetPlayableAsset(outer.Build(ServiceTypes()));
+    templ->AddComponent<YarvTimelineCtrl>();
+    engine::SceneObject* nested = engine::SceneObject::Create("Inner", templ->transform());
+    nested->AddComponent<engine::PlayableDirector>()->SetPlayableAsset(inner.Build(ServiceTypes()));
+    nested->AddComponent<YarvTimelineCtrl>();
+
+    engine::SceneObject* copy = engine::Instantiate(templ);
+    EXPECT_EQ(env->loader->calls, (Strings{"name extra:fx_outer", "name fx_outer"}));
+    auto* child = copy->transform()->Find("Inner")->sceneObject()->GetComponent<YarvTimelineCtrl>();
+    EXPECT_FALSE(child->preloaded());
+    child->PreloadSync();
+    EXPECT_EQ(env->loader->calls,
+              (Strings{"name extra:fx_outer", "name fx_outer", "name extra:fx_inner", "name fx_inner"}));
 }
 
 TEST_F(ServicesTest, SetupReplacesOnlyWhatItIsGivenThenPreparesEachDeclaredState) {
@@ -297,6 +322,90 @@ TEST_F(ServicesTest, ScriptsSetUpAPlayerAndSendOnItsBus) {
     EXPECT_EQ(env->loader->calls, (Strings{"state Cast Owner"}));
     EXPECT_EQ(lua.GetPath("got").AsNumber(), 0.25);
     EXPECT_EQ(ctrl->TrackData.at(5).AsString(), "b");
+}
+
+// An environment the scripts can make themselves.
+struct ScriptMadeEnv : YarvTimeline::DefaultTmlEnv {};
+YARV_LUA_PUBLISH(ScriptMadeEnv) {
+    engine::LuaClass<ScriptMadeEnv>("TestScriptMadeEnv").Base<YarvTimeline::ITimelineEnv>().Constructor<>();
+}
+
+TEST_F(ServicesTest, ScriptsQueryTracksMarkersAndActorsAndUnregisterTheirTrackEvents) {
+    engine::TimelineBuilder b("skill_t");
+    b.Duration(3);
+    b.Track("RecTrack", "Shown").Clip("RecClip", 0, 1, "RecData").Marker("RecMarker", 0.5, {{"label", "a"}});
+    b.Track("RecTrack", "Hidden").Muted().Marker("RecMarker", 1.5, {{"label", "b"}});
+    b.Track("SubTrack", "Sub").Marker("OtherMarker", 2.0);
+    MakeWith(b);
+    engine::SceneObject* owner = ActorObject("Owner");
+    engine::LuaState lua;
+    lua.PublishClasses();
+    lua.SetGlobal("ctrl", engine::LuaObject(ctrl));
+    lua.SetGlobal("owner", engine::LuaObject(owner));
+    lua.SetGlobal("plain", engine::LuaObject(engine::SceneObject::Create("Plain")));
+    lua.DoString(R"(
+        local asset = ctrl.Asset
+        assetName, duration = asset.name, asset.duration
+        local shown = ctrl:GetTracks("RecTrack", false)
+        shownCount, shownName = #shown, shown[1].name
+        withMuted = #ctrl:GetTracks("RecTrack", true)
+        unknownTracks = #ctrl:GetTracks("NoSuchTrack", true)
+        local markers = ctrl:GetMarkers("RecMarker", true)
+        markerCount, markerTime, markerType = #markers, markers[2].time, markers[2].typeName
+        otherMarkers = #ctrl:GetMarkers("OtherMarker")
+
+        calls = 0
+        local function count(v) calls = calls + v end
+        ctrl:RegisterTrackEvent("k", count)
+        ctrl:RegisterTrackEvent("k", count)
+        registered = ctrl.TrackActionDict["k"]
+        ctrl:UnRegisterTrackEvent("k", function(v) end)
+        ctrl:UnRegisterTrackEvent("k", count)
+        ctrl:SendTrackEvent("k", 1)
+
+        actorFound = ctrl:GetActor(owner) ~= nil
+        plainActor = ctrl:GetActor(plain)
+        loaderKept = ctrl.resLoader ~= nil
+        ctrl.DynamicActors = {[3] = owner}
+        dynamic = ctrl.DynamicActors[3] == owner
+
+        noFactory = YarvTimelineCtrl.CreateDefaultEnv == nil
+        function MakeEnv() return TestScriptMadeEnv.New() end
+        YarvTimelineCtrl.CreateDefaultEnv = MakeEnv
+        factoryKept = YarvTimelineCtrl.CreateDefaultEnv == MakeEnv
+    )");
+    EXPECT_EQ(lua.GetPath("assetName").AsString(), "skill_t");
+    EXPECT_EQ(lua.GetPath("duration").AsNumber(), 3);
+    EXPECT_EQ(lua.GetPath("shownCount").AsNumber(), 1);
+    EXPECT_EQ(lua.GetPath("shownName").AsString(), "Shown");
+    EXPECT_EQ(lua.GetPath("withMuted").AsNumber(), 2);
+    EXPECT_EQ(lua.GetPath("unknownTracks").AsNumber(), 0);
+    EXPECT_EQ(lua.GetPath("markerCount").AsNumber(), 2);
+    EXPECT_EQ(lua.GetPath("markerTime").AsNumber(), 1.5);
+    EXPECT_EQ(lua.GetPath("markerType").AsString(), "RecMarker");
+    EXPECT_EQ(lua.GetPath("otherMarkers").AsNumber(), 1);
+    EXPECT_EQ(lua.GetPath("registered").AsNumber(), 2);
+    EXPECT_EQ(lua.GetPath("calls").AsNumber(), 1) << "one of the two registrations was removed, no other";
+    EXPECT_TRUE(lua.GetPath("actorFound").AsBool());
+    EXPECT_TRUE(lua.GetPath("plainActor").IsNil());
+    EXPECT_TRUE(lua.GetPath("loaderKept").AsBool());
+    EXPECT_TRUE(lua.GetPath("dynamic").AsBool());
+    EXPECT_EQ(ctrl->DynamicActors.at(3).Get(), owner);
+    EXPECT_TRUE(lua.GetPath("noFactory").AsBool());
+    EXPECT_TRUE(lua.GetPath("factoryKept").AsBool());
+
+    // With no environment in place the scripts' factory makes it; an answer the scripts do not own is refused.
+    YarvTimelineCtrl::SetEnv(nullptr);
+    EXPECT_NE(dynamic_cast<ScriptMadeEnv*>(YarvTimelineCtrl::Env()), nullptr);
+    lua.DoString("YarvTimelineCtrl.CreateDefaultEnv = function() return 5 end");
+    YarvTimelineCtrl::SetEnv(nullptr);
+    engine::ScopedLogCapture cap;
+    EXPECT_NE(YarvTimelineCtrl::Env(), nullptr);
+    EXPECT_EQ(dynamic_cast<ScriptMadeEnv*>(YarvTimelineCtrl::Env()), nullptr);
+    EXPECT_TRUE(
+        cap->Contains(engine::LogLevel::Error, "CreateDefaultEnv must return an environment made by the scripts"));
+    lua.DoString("YarvTimelineCtrl.CreateDefaultEnv = nil");
+    EXPECT_FALSE(YarvTimelineCtrl::CreateDefaultEnv);
 }
 
 }  // namespace
