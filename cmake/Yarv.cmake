@@ -300,11 +300,11 @@ function(yarv_subdirs)
   endforeach()
 endfunction()
 
-# yarv_test(<name> SOURCES <files...> LIBS <targets...> [LABEL <label>])
+# yarv_test(<name> SOURCES <files...> LIBS <targets...> [LABEL <label>] [PREFIX <prefix>])
 # One test executable; its tests are discovered one by one and labelled with the
-# top folder under tests/ unless LABEL is given.
+# top folder under tests/ unless LABEL is given; PREFIX starts each test's CTest name.
 function(yarv_test name)
-  cmake_parse_arguments(Y "" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(Y "" "LABEL;TIMEOUT;PREFIX" "SOURCES;LIBS" ${ARGN})
   if(NOT Y_LABEL)
     file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REGEX REPLACE "/.*" "" Y_LABEL "${rel}")
@@ -328,7 +328,7 @@ function(yarv_test name)
   target_link_libraries(${name} PRIVATE ${Y_LIBS} yarv_test_support GTest::gmock GTest::gtest_main)
   # A parameterised test is named by its name generator (or its index), never by the printed value: a
   # value without a printer prints as the bytes of its memory, which differ from run to run.
-  gtest_discover_tests(${name} NO_PRETTY_VALUES
+  gtest_discover_tests(${name} NO_PRETTY_VALUES TEST_PREFIX "${Y_PREFIX}"
     PROPERTIES LABELS "${Y_LABEL}" TIMEOUT ${Y_TIMEOUT}
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

@@ -147,6 +147,11 @@ public:
     void OnDisable() override;
     void OnGUI() override;
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<TestBattle>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override {
+        Canvas = remap(Canvas);
+        HPPanel = remap(HPPanel);
+        for (auto& follower : HPS) follower = remap(follower);
+    }
 
 private:
     static void ApplyEffectLevel(int32_t level);

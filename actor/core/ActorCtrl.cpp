@@ -292,6 +292,45 @@ bool NoticeableChange(float stored, float next) {
 }
 }  // namespace
 
+std::unique_ptr<engine::Component> ActorCtrl::Clone() const {
+    auto copy = std::make_unique<ActorCtrl>();
+    copy->unitActorType = unitActorType;
+    copy->VisibleByRender = VisibleByRender;
+    for (const auto& effect : residentSpecialEffectList) {
+        if (!effect) continue;
+        auto entry = std::make_shared<YarvGame::Actor::SpecialEffect>(*effect);
+        entry->instanceEffect = {};
+        entry->materials.clear();
+        copy->residentSpecialEffectList.push_back(std::move(entry));
+    }
+    copy->m_specialEffect = m_specialEffect;
+    copy->DefaultSpecialEffectType = DefaultSpecialEffectType;
+    copy->allowSkipTAA = allowSkipTAA;
+    copy->EffectPropList = EffectPropList;
+    copy->characterBoundRadius = characterBoundRadius;
+    copy->useCustomShadowBoundCenter = useCustomShadowBoundCenter;
+    copy->customCharacterBoundCenter = customCharacterBoundCenter;
+    copy->showBoundingSphereGizmo = showBoundingSphereGizmo;
+    copy->useCustomShadow = useCustomShadow;
+    copy->m_specialEffectPercent = m_specialEffectPercent;
+    copy->m_ditherOpacity = m_ditherOpacity;
+    copy->m_rimWidth = m_rimWidth;
+    copy->m_rimSmoothness = m_rimSmoothness;
+    copy->m_rimColor = m_rimColor;
+    copy->m_rimIntensity = m_rimIntensity;
+    copy->m_rimBlend = m_rimBlend;
+    return copy;
+}
+
+void ActorCtrl::RemapReferences(const engine::ObjectRemap& remap) {
+    customCharacterBoundCenter = remap(customCharacterBoundCenter);
+    for (auto& effect : residentSpecialEffectList) {
+        if (!effect) continue;
+        effect->node = remap(effect->node);
+        effect->effect = remap(effect->effect);
+    }
+}
+
 void ActorCtrl::OnCreate() {
     DefaultSpecialEffectType = m_specialEffect;
     InitRenders();
@@ -579,6 +618,12 @@ bool ActorCtrl::IsPlayingAnyAnim() { return AnimMgr("IsPlayingAnyAnim").IsPlayin
 
 YARV_LUA_PUBLISH(ActorCtrl) {
     using A = ActorCtrl;
+    // The mapping as the scripts read it: its pairs as a table.
+    engine::LuaClass<StrMapping>("StrMapping").Base<engine::Object>().Property("Dict", [](StrMapping& m) {
+        std::map<std::string, std::string> pairs;
+        for (const std::string& key : m.Dict.Keys()) pairs[key] = m.Dict[key];
+        return pairs;
+    });
     engine::LuaClass<A>("ActorCtrl")
         .Base<PoolCtrl>()
         .Property("forceId", &A::forceId, [](A& a, int32_t v) { a.forceId_ = v; })
@@ -658,6 +703,7 @@ YARV_LUA_PUBLISH(ActorCtrl) {
         .Field("customCharacterBoundCenter", &A::customCharacterBoundCenter)
         .Method("IsShowBoundsSphere", &A::IsShowBoundsSphere)
         .Method("GetAniClipName", &A::GetAniClipName)
+        .Property("AniStateMapping", [](A& a) { return a.AniStateMapping(); })
         .Method("InjectAnimationEvent", &A::InjectAnimationEvent);
 }
 

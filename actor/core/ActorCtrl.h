@@ -23,6 +23,7 @@
 #include "actor/core/SpecialEffectCtrl.h"
 #include "assets/pool/PoolCtrl.h"
 #include "engine/anim/Animator.h"
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/common/Callback.h"
 #include "engine/core/Object.h"
 #include "engine/render/Renderer.h"
@@ -79,6 +80,10 @@ public:
     using PendingValue = std::variant<float, glm::vec4, glm::mat4, engine::Texture*>;
 
     void OnCreate() override;
+    // A copy of the template's authored settings (resident effects as entries of the copy's own); what a
+    // spawn collects and caches is made again by the copy.
+    std::unique_ptr<engine::Component> Clone() const override;
+    void RemapReferences(const engine::ObjectRemap& remap) override;
     void InitRenders();
     void RefreshMaterialParams();
     const std::vector<engine::Renderer*>& Renderers() const { return allRenderers; }
@@ -216,6 +221,9 @@ public:
     size_t CachedHideRenderCount() const { return _cachedHideRenders.size(); }
 
 private:
+    // Templates author the material values, which live here.
+    friend void RegisterCoreComponents(engine::ComponentRegistry& registry);
+
     IUnitAnimMgr& AnimMgr(const char* caller);
     engine::Transform* FindChildRoot(engine::Transform* parent, const std::string& name) const;
     engine::Transform* FindNode(const std::string& name) const;

@@ -39,8 +39,19 @@ std::optional<std::string> Named(const std::optional<std::string>& name) {
 bool ActorInfo::IsOk() const {
     if (PrefabId == IdNotStarted || AniCtrlId == IdNotStarted || LodId == IdNotStarted) return false;
     if (AniCtrlName && !AniCtrl) return false;
-    if (LodName && !LodAsset) return false;
+    if (LodName && !LodAsset && !LodRefused) return false;
     return PoolExists(PrefabName);
+}
+
+void ActorFactory::TakeLodAsset(ActorInfo& record, engine::SceneObject* lodTemplate) {
+    ActorRenderAssets* assets = lodTemplate ? lodTemplate->GetComponent<ActorRenderAssets>() : nullptr;
+    record.LodAsset = engine::Handle<ActorRenderAssets>(assets);
+    record.LodRefused = !assets;
+    if (assets) return;
+    engine::Log::ErrorF("[ActorFactory] LOD template {} of {} {}; its actors come without LOD render assets",
+                        Text(record.LodName), record.PrefabName,
+                        lodTemplate ? "carries no ActorRenderAssets" : "did not load");
+    Traceback();
 }
 
 void ActorFactory::Traceback() {
@@ -110,9 +121,7 @@ void ActorFactory::StartLoads(int32_t id, ActorInfo& record) {
             [id](engine::Object* obj) {
                 auto it = _loadingDict.find(id);
                 if (it == _loadingDict.end()) return;
-                auto* go = dynamic_cast<engine::SceneObject*>(obj);
-                it->second.LodAsset =
-                    engine::Handle<ActorRenderAssets>(go ? go->GetComponent<ActorRenderAssets>() : nullptr);
+                TakeLodAsset(it->second, dynamic_cast<engine::SceneObject*>(obj));
                 _OnLoaded(id);
             },
             false);
@@ -194,8 +203,7 @@ int32_t ActorFactory::PreloadSync(const std::string& prefabName, const std::opti
         info->AniCtrlId = ActorInfo::IdNotLoad;
         if (info->LodName) {
             info->LodId = ActorInfo::IdLoaded;
-            engine::SceneObject* go = ResourceModule::LoadPrefabSync(*info->LodName);
-            info->LodAsset = engine::Handle<ActorRenderAssets>(go ? go->GetComponent<ActorRenderAssets>() : nullptr);
+            TakeLodAsset(*info, ResourceModule::LoadPrefabSync(*info->LodName));
         } else {
             info->LodId = ActorInfo::IdNotLoad;
         }
@@ -327,12 +335,16 @@ glm::quat Facing(float dirX, float dirY) {
     return glm::quatLookAtLH(glm::normalize(forward), glm::vec3(0, 1, 0));
 }
 
-ActorCtrl* SetUp(engine::SceneObject* instance, SceneObjectPool* pool, int32_t formationId, int32_t forceId,
-                 int32_t modelScale, const std::string& layer) {
+ActorCtrl* SetUp(const std::string& name, engine::SceneObject* instance, SceneObjectPool* pool, int32_t formationId,
+                 int32_t forceId, int32_t modelScale, const std::string& layer) {
     const float scale = static_cast<float>(modelScale) / ResourceModuleHelper::ScaleFixParam;
     instance->transform()->SetLocalScale(glm::vec3(scale));
+    // The template's own controller carries its authored settings; one is added only for a template without.
     ActorCtrl* actor = instance->GetComponent<ActorCtrl>();
-    if (!actor) actor = instance->AddComponent<ActorCtrl>();
+    if (!actor) {
+        engine::Log::WarningF("[ActorFactory] template {} carries no ActorCtrl; one is added with its defaults", name);
+        actor = instance->AddComponent<ActorCtrl>();
+    }
     actor->SetActorLayer(layer);
     std::weak_ptr<const void> alive = ScriptLifeToken(pool);
     actor->SetReleaseFunc([pool, alive](engine::SceneObject* o) { return !alive.expired() && pool->UnSpawn(o); });
@@ -360,7 +372,7 @@ ActorCtrl* ActorSpawn::LoadPrefabSyncAndCreateActorCtrl(int32_t formationId, int
         engine::Log::Error("CreateActor Spawn failed:" + name);
         return nullptr;
     }
-    return SetUp(instance, pool, formationId, forceId, modelScale, layer);
+    return SetUp(name, instance, pool, formationId, forceId, modelScale, layer);
 }
 
 int32_t ActorSpawn::LoadPrefabAsyncAndCreateActorCtrl(int32_t formationId, int32_t forceId, float x, float y, float z,
@@ -382,7 +394,7 @@ int32_t ActorSpawn::LoadPrefabAsyncAndCreateActorCtrl(int32_t formationId, int32
                 engine::Log::Error("CreateActor Spawn failed:" + name);
                 return;
             }
-            ActorCtrl* actor = SetUp(instance, pool, formationId, forceId, modelScale, layer);
+            ActorCtrl* actor = SetUp(name, instance, pool, formationId, forceId, modelScale, layer);
             if (action) action(actor);
         },
         PoolRootType::ACTOR, false);

@@ -38,6 +38,9 @@ struct ActorInfo {
     std::vector<std::function<void()>> OnLoaded;
     engine::Handle<engine::AnimatorController> AniCtrl;
     engine::Handle<ActorRenderAssets> LodAsset;
+    // The LOD template came without render assets (or not at all): reported once, and the record completes
+    // without them rather than waiting for assets that never come.
+    bool LodRefused = false;
     int32_t RefCnt = 0;
 
     bool IsOk() const;
@@ -77,6 +80,7 @@ private:
                                 const std::optional<std::string>& lodName);
     static void StartLoads(int32_t id, ActorInfo& info);
     static void _OnLoaded(int32_t id);
+    static void TakeLodAsset(ActorInfo& record, engine::SceneObject* lodTemplate);
     static void Traceback();
 
     static inline std::unordered_map<int32_t, ActorInfo> _loadingDict;

@@ -3,6 +3,7 @@
 // show there. Every instance of the actor gets them swapped in through its material collector, so the
 // collector keeps owning the arrays it hands out.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
 
     void Replace(engine::Transform* rootNode, ActorCtrl* actor) const;
     void Detach(engine::Transform* rootNode, ActorCtrl* actor) const;
+
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<ActorRenderAssets>(*this); }
 };
 
 // Which animator override controllers a template uses in battle and in town. Nothing reads it yet: the

@@ -171,3 +171,22 @@ void DynamicLODCtrl::OnDestroy() {
 }
 
 }  // namespace YarvGame::Actor
+
+// ---- what the scripts see ----
+
+#include "engine/script/LuaClass.h"
+
+YARV_LUA_PUBLISH(AutoDitherByCameraDistance) {
+    using D = YarvGame::Actor::AutoDitherByCameraDistance;
+    engine::LuaClass<D>("AutoDitherByCameraDistance")
+        .Base<engine::Component>()
+        .Property(
+            "actor", [](D& d) { return d.actor.Get(); },
+            [](D& d, YarvGame::Actor::ActorCtrl* actor) {
+                d.actor = engine::Handle<YarvGame::Actor::ActorCtrl>(actor);
+            })
+        .Field("autoDitherMultiplier", &D::autoDitherMultiplier)
+        .Field("autoDitherRangeMin", &D::autoDitherRangeMin)
+        .Field("autoDitherRangeMax", &D::autoDitherRangeMax)
+        .Field("originDiterValue", &D::originDiterValue);
+}

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void Update() override;
+
+    std::unique_ptr<engine::Component> Clone() const override {
+        return std::make_unique<AutoDitherByCameraDistance>(*this);
+    }
+    void RemapReferences(const engine::ObjectRemap& remap) override { actor = remap(actor); }
 };
 
 enum class ResState : int32_t { None = 0, Loading = 1, Loaded = 2, Cached = 3 };
@@ -64,6 +70,15 @@ public:
     void Update() override;
     void OnDisable() override;
     void OnDestroy() override;
+
+    // The authored levels and camera; a copy reads its own group and loads its own levels.
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = std::make_unique<DynamicLODCtrl>();
+        copy->_prefabs = _prefabs;
+        copy->RTCamaera = RTCamaera;
+        return copy;
+    }
+    void RemapReferences(const engine::ObjectRemap& remap) override { RTCamaera = remap(RTCamaera); }
 
 private:
     void _Load(size_t index);

@@ -5,6 +5,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -93,6 +94,9 @@ public:
     void Start() override;
     void Update() override;
 
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<GachaCube>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override { distanceReference = remap(distanceReference); }
+
 private:
     void SetCurveForWeight();
     void CubeActivatedMove(float dt);
@@ -134,6 +138,18 @@ public:
     static engine::Routine DelayToInvoke(std::function<void()> action, float delaySeconds);
 
     void Start() override;
+
+    // The authored set-up; a copy collects its own child cubes when it starts.
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = std::make_unique<GachaCubeManager>(*this);
+        copy->childCubeArray.clear();
+        copy->stopAwait = false;
+        return copy;
+    }
+    void RemapReferences(const engine::ObjectRemap& remap) override {
+        quorin = remap(quorin);
+        distanceReference = remap(distanceReference);
+    }
 
     // The cube at a grid key, or none.
     GachaCube* CubeAt(const glm::ivec3& key) const;

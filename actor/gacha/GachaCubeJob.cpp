@@ -326,6 +326,21 @@ bool GachaCubeJob::GetCubeTag(const std::string& name, glm::vec3& tag) {
     return true;
 }
 
+std::unique_ptr<engine::Component> GachaCubeJob::Clone() const {
+    auto copy = std::make_unique<GachaCubeJob>();
+    for (const auto& state : gachaCubeJobStateList) {
+        if (!state) {
+            copy->gachaCubeJobStateList.push_back(nullptr);
+            continue;
+        }
+        auto own = std::make_shared<GachaCubeJobState>(*state);
+        if (state->rotateSetting) own->rotateSetting = std::make_shared<GachaRotateSetting>(*state->rotateSetting);
+        copy->gachaCubeJobStateList.push_back(std::move(own));
+    }
+    copy->lerp_time = lerp_time;
+    return copy;
+}
+
 void GachaCubeJob::Start() {
     // The sets are edited before the cube's first frame; their first two curves are the blend's ends.
     if (!curvesTaken_ && gachaCubeJobStateList.size() >= 2) {

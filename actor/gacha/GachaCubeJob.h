@@ -140,6 +140,9 @@ public:
     void LateUpdate() override;
     void OnDestroy() override;
 
+    // The authored parameter sets, each the copy's own; the slots and the job are built when the copy starts.
+    std::unique_ptr<engine::Component> Clone() const override;
+
     // The slice numbers a child's name gives ("3-0-7"); (-1, -1, -1) for other names. False for a name of
     // three parts that are not all numbers.
     static bool GetCubeTag(const std::string& name, glm::vec3& tag);

@@ -1,6 +1,7 @@
 #pragma once
 // The picture on the magic cube's front faces, and whether the billboard faces show.
 
+#include <memory>
 #include <string>
 
 #include "engine/assets/AssetTypes.h"
@@ -14,6 +15,10 @@ public:
     void ChangeSprite(const std::string& spriteName);
     void SetTexture(engine::Texture* texture);
     void IsShowBillboardFace(bool show);
+
+    std::unique_ptr<engine::Component> Clone() const override {
+        return std::make_unique<GachaMaterialController>(*this);
+    }
 };
 
 }  // namespace YarvGame::Gacha

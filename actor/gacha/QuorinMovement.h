@@ -2,6 +2,7 @@
 // Spins and bobs the whole magic cube while idle, and brings it to rest on a final orientation when the
 // scripts ask it to stop.
 
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -46,6 +47,8 @@ public:
 
     void Start() override;
     void Update() override;
+
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<QuorinMovement>(*this); }
 
 private:
     void Spin(float degrees);

@@ -1,7 +1,14 @@
 #include "actor/install/Install.h"
 
+#include "actor/animation/AnimationComponents.h"
+#include "actor/animation/lookat/LookAtComponents.h"
 #include "actor/animation/lookat/SpringBoneCollecter.h"
+#include "actor/battle/BattleComponents.h"
 #include "actor/battle/BattleEngine.h"
+#include "actor/core/CoreComponents.h"
+#include "actor/doll/DollComponents.h"
+#include "actor/factory/FactoryComponents.h"
+#include "actor/gacha/GachaComponents.h"
 #include "assets/resource/ResourceModuleHelper.h"
 #include "assets/resource/YarvPrefabPool.h"
 
@@ -18,6 +25,14 @@ void Install() {
             default: return BattleEngine::GetSkillRoot();
         }
     });
+    // The component types actor, interface and battle templates carry.
+    YarvGame::Actor::RegisterCoreComponents();
+    YarvGame::Actor::RegisterAnimationComponents();
+    YarvGame::Actor::RegisterLookAtComponents();
+    YarvGame::Actor::RegisterFactoryComponents();
+    YarvGame::Gacha::RegisterGachaComponents();
+    YarvGame::RegisterDollComponents();
+    YarvGame::Battle::RegisterBattleComponents();
 }
 
 }  // namespace actor

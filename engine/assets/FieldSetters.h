@@ -240,6 +240,95 @@ MemberSetter<O> Texts(std::vector<std::string> O::*field) {
     };
 }
 
+// A member pointing at a node's scene object ({"$node": path}): what templates name an object template or
+// a spawned object by, when the template carries it as one of its own nodes.
+template <class O>
+MemberSetter<O> NodeObject(Handle<SceneObject> O::*field) {
+    return [field](O& o, const FieldValue& value) {
+        auto* ref = std::get_if<ObjectReference>(&value);
+        auto* node = ref && ref->kind == ObjectReference::Kind::Node ? dynamic_cast<Component*>(ref->object) : nullptr;
+        if (!node || !node->sceneObject()) return false;
+        o.*field = Handle<SceneObject>(node->sceneObject());
+        return true;
+    };
+}
+
+// A list of nodes' scene objects; the saved list replaces the member's elements.
+template <class O>
+MemberSetter<O> NodeObjectList(std::vector<Handle<SceneObject>> O::*field) {
+    return [field](O& o, const FieldValue& value) {
+        auto* list = std::get_if<FieldList>(&value);
+        if (!list) return false;
+        std::vector<Handle<SceneObject>> items;
+        items.reserve(list->items.size());
+        for (const auto& item : list->items) {
+            auto* ref = std::get_if<ObjectReference>(&item);
+            auto* node =
+                ref && ref->kind == ObjectReference::Kind::Node ? dynamic_cast<Component*>(ref->object) : nullptr;
+            if (!node || !node->sceneObject()) return false;
+            items.emplace_back(node->sceneObject());
+        }
+        o.*field = std::move(items);
+        return true;
+    };
+}
+
+// A list of components of nodes of the template (see NodeComponent).
+template <class O, class X>
+MemberSetter<O> NodeComponentList(std::vector<Handle<X>> O::*field) {
+    return [field](O& o, const FieldValue& value) {
+        auto* list = std::get_if<FieldList>(&value);
+        if (!list) return false;
+        std::vector<Handle<X>> items;
+        items.reserve(list->items.size());
+        for (const auto& item : list->items) {
+            auto* ref = std::get_if<ObjectReference>(&item);
+            auto* node = ref ? dynamic_cast<Component*>(ref->object) : nullptr;
+            X* component = node && node->sceneObject() ? node->sceneObject()->template GetComponent<X>() : nullptr;
+            if (!component) return false;
+            items.emplace_back(component);
+        }
+        o.*field = std::move(items);
+        return true;
+    };
+}
+
+// A list of simple values (see Value); the saved list replaces the member's elements. Two to four numbers
+// read as a vector, so a short list of numbers is taken from one too.
+template <class O, class F>
+MemberSetter<O> ValueList(std::vector<F> O::*field) {
+    return [field](O& o, const FieldValue& value) {
+        struct Box {
+            F item{};
+        };
+        const MemberSetter<Box> one = Value(&Box::item);
+        std::vector<FieldValue> items;
+        if (auto* list = std::get_if<FieldList>(&value)) {
+            items = list->items;
+        } else if constexpr (std::is_arithmetic_v<F> || std::is_enum_v<F>) {
+            if (auto* v2 = std::get_if<glm::vec2>(&value))
+                items = {double(v2->x), double(v2->y)};
+            else if (auto* v3 = std::get_if<glm::vec3>(&value))
+                items = {double(v3->x), double(v3->y), double(v3->z)};
+            else if (auto* v4 = std::get_if<glm::vec4>(&value))
+                items = {double(v4->x), double(v4->y), double(v4->z), double(v4->w)};
+            else
+                return false;
+        } else {
+            return false;
+        }
+        std::vector<F> out;
+        out.reserve(items.size());
+        for (const auto& item : items) {
+            Box box;
+            if (!one(box, item)) return false;
+            out.push_back(std::move(box.item));
+        }
+        o.*field = std::move(out);
+        return true;
+    };
+}
+
 template <class T>
 ComponentRegistry::Setter OfComponent(MemberSetter<T> setter) {
     return [setter = std::move(setter)](Component& c, const FieldValue& value) {

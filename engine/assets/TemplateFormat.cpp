@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -201,6 +202,27 @@ void ReadMaterials(const json& doc, Restore& restore) {
     }
 }
 
+// The engine's own asset kinds that are their bytes and nothing more (meshes, textures, clips, texts): a
+// template carries one without a reader of its own, its bytes given as "text".
+std::optional<AssetKind> PlainAssetKind(std::string_view typeName) {
+    static constexpr AssetKind plain[] = {AssetKind::Mesh,          AssetKind::Texture,   AssetKind::Texture2D,
+                                          AssetKind::AnimationClip, AssetKind::AudioClip, AssetKind::TextAsset,
+                                          AssetKind::Avatar,        AssetKind::AvatarMask};
+    for (AssetKind kind : plain)
+        if (KindName(kind) == typeName) return kind;
+    return std::nullopt;
+}
+
+std::unique_ptr<Object> PlainAsset(AssetKind kind, const std::string& name, const FieldRecord& fields) {
+    std::vector<uint8_t> bytes;
+    for (const auto& [key, value] : fields.fields) {
+        auto* text = std::get_if<std::string>(&value);
+        if (key != "text" || !text) throw std::runtime_error(fmt::format("a {} takes only a \"text\"", KindName(kind)));
+        bytes.assign(text->begin(), text->end());
+    }
+    return CreateAsset(kind, name, std::move(bytes));
+}
+
 void ReadAssets(const json& doc, Restore& restore) {
     auto it = doc.find("assets");
     if (it == doc.end()) return;
@@ -216,7 +238,7 @@ void ReadAssets(const json& doc, Restore& restore) {
         const json* fields = Member(a, "fields", json::value_t::object, "an object", at);
         const std::string typeName = type->get<std::string>(), n = name->get<std::string>();
         const ComponentRegistry::AssetReader* reader = restore.registry.FindAsset(typeName);
-        if (!reader) Fail(at, fmt::format("unknown asset type \"{}\"", typeName));
+        if (!reader && !PlainAssetKind(typeName)) Fail(at, fmt::format("unknown asset type \"{}\"", typeName));
         if (restore.assets.count(n)) Fail(at, fmt::format("a second asset \"{}\"", n));
         FieldRecord record;
         if (fields)
@@ -224,7 +246,7 @@ void ReadAssets(const json& doc, Restore& restore) {
                 record.fields.emplace_back(f.key(), FieldOf(f.value(), at + "/" + f.key(), 1, false));
         std::unique_ptr<Object> asset;
         try {
-            asset = (*reader)(n, record);
+            asset = reader ? (*reader)(n, record) : PlainAsset(*PlainAssetKind(typeName), n, record);
         } catch (const BadTemplate&) {
             throw;
         } catch (const std::exception& e) {

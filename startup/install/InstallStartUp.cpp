@@ -3,6 +3,7 @@
 
 #include "assets/exception/AssetBundleExceptionReceiver.h"
 #include "audio/manager/IAudioAssets.h"
+#include "engine/assets/FieldSetters.h"
 #include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
@@ -19,6 +20,7 @@
 #include "startup/controller/StartUpController.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/imagedownload/TextImageDownloader.h"
+#include "startup/panels/LoadingComponents.h"
 #include "startup/panels/PanelServices.h"
 #include "startup/panels/UI_MessageBox.h"
 #include "startup/steps/NoticeConfig.h"
@@ -32,6 +34,9 @@ namespace {
 void InstallPanels() {
     StartUpPanelTemplates::RegisterBuiltIn();
     Network::RegisterImageDownloadComponents();
+    // The loading screen and the server-option entries sit on panel templates; neither authors a field.
+    engine::fields::Add<UI_Loading_Update>(engine::ComponentRegistry::Default(), "UI_Loading_Update");
+    engine::fields::Add<UILoginServerOption>(engine::ComponentRegistry::Default(), "UILoginServerOption");
     // The back key goes to a box that is showing, and its own quit asks with one.
     EscapeModule::messageBoxIsShowing.Fill([] { return UI_MessageBox_Manager::IsShowing(); });
     EscapeModule::messageBoxEscape.Fill([] { UI_MessageBox_Manager::GetInst()->OnEscapeClick(); });

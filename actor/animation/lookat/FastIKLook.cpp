@@ -72,6 +72,26 @@ void FastIKLook::CollectParticles() {
     particlesCollected_ = true;
 }
 
+std::unique_ptr<engine::Component> FastIKLook::Clone() const {
+    auto copy = std::make_unique<FastIKLook>();
+    copy->BaseTransform = BaseTransform;
+    copy->RotTransform = RotTransform;
+    copy->RealTarget = RealTarget;
+    copy->lookSpeed = lookSpeed;
+    copy->lookBackSpeed = lookBackSpeed;
+    copy->targetMaxMoveSpeed = targetMaxMoveSpeed;
+    copy->slowSmoothPara = slowSmoothPara;
+    copy->RotateAngleLimit = RotateAngleLimit;
+    copy->weight = weight;
+    return copy;
+}
+
+void FastIKLook::RemapReferences(const engine::ObjectRemap& remap) {
+    BaseTransform = remap(BaseTransform);
+    RotTransform = remap(RotTransform);
+    RealTarget = remap(RealTarget);
+}
+
 void FastIKLook::Awake() {
     auto* actor = sceneObject()->GetComponentInParent<YarvGame::Actor::ActorCtrl>();
     if (!actor) return;

@@ -2,6 +2,7 @@
 // Turns one bone toward a target after the animation has posed it, within angle limits of a reference
 // frame, easing in and out, and blends that with the animated pose.
 
+#include <memory>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -48,6 +49,10 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
     void LateUpdate() override;
+
+    // The authored set-up; a copy subscribes to its own actor and collects its own particle systems.
+    std::unique_ptr<engine::Component> Clone() const override;
+    void RemapReferences(const engine::ObjectRemap& remap) override;
 
 private:
     void RecordLastInfo();

@@ -3,6 +3,7 @@
 // IK notice.
 
 #include <cstdint>
+#include <memory>
 
 #include <glm/vec3.hpp>
 
@@ -26,6 +27,20 @@ public:
 
     void OnDestroy() override;
 
+    // The weights and the point; the actor (and its IK subscription) is the scripts' to set on each copy.
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = std::make_unique<LookAtPosition_IKAnim>();
+        copy->CopyAuthored(*this);
+        return copy;
+    }
+
+protected:
+    void CopyAuthored(const LookAtPosition_IKAnim& from) {
+        bodyWeight = from.bodyWeight;
+        headWeight = from.headWeight;
+        lookPosition = from.lookPosition;
+    }
+
 private:
     void OnAnimatorIK(int32_t layerIndex);
 
@@ -37,6 +52,14 @@ class LookAtTransform_IKAnim : public LookAtPosition_IKAnim {
 public:
     engine::Handle<engine::Transform> followTarget;
     void Update() override;
+
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = std::make_unique<LookAtTransform_IKAnim>();
+        copy->CopyAuthored(*this);
+        copy->followTarget = followTarget;
+        return copy;
+    }
+    void RemapReferences(const engine::ObjectRemap& remap) override { followTarget = remap(followTarget); }
 };
 
 }  // namespace YarvGame::Actor

@@ -16,6 +16,7 @@
 #include "actor/install/Install.h"
 #include "assets/resource/LoaderBridge.h"
 #include "engine/anim/Animator.h"
+#include "engine/assets/TemplateFormat.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/layers/LayerMask.h"
@@ -173,6 +174,60 @@ TEST_F(FactoryTest, ClearForgetsEverythingAndLaterReleasesAreRefused) {
     ActorFactory::Release(actor);
     EXPECT_TRUE(log->Contains(LogLevel::Error, "[ActorFactory] 释放ActorCtrl[" + actor->sceneObject()->name() +
                                                    "]出错，该对象没有被ActorFactory管理！"));
+}
+
+// A template's own controller, with what the template authored, is the one the spawn initialises; a template
+// without one gets a fresh one and a warning naming it.
+TEST_F(FactoryTest, GetKeepsTheTemplatesOwnActorCtrlAndWarnsOnlyWhenThereIsNone) {
+    actor::Install();
+    TemplateRestoreResult hero = RestoreTemplate(R"({"name": "hero", "children": [{"name": "Model"}],
+        "components": [{"type": "ActorCtrl", "fields": {"unitActorType": 1, "m_rimWidth": 0.3,
+                                                        "characterBoundRadius": 4}}]})");
+    ASSERT_NE(hero.root, nullptr) << hero.error;
+    loader->templates["hero"] = hero.root;
+    const int32_t withCtrl = ActorFactory::Preload("hero", std::nullopt, std::nullopt, [] {});
+    const int32_t without = ActorFactory::Preload("a", std::nullopt, std::nullopt, [] {});
+    loader->DeliverAll();
+
+    ScopedLogCapture log;
+    ActorCtrl* actor = ActorFactory::Get(withCtrl, 1, 2, 0, 0, 0, 0, 1);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_EQ(actor->sceneObject()->componentCount(), 2u) << "the transform and the template's controller";
+    EXPECT_EQ(actor->unitActorType, YarvTimeline::UnitActorType::DontMove);
+    EXPECT_FLOAT_EQ(actor->RimWidth(), 0.3f);
+    EXPECT_FLOAT_EQ(actor->characterBoundRadius, 4.0f);
+    EXPECT_EQ(log->Count(LogLevel::Warning), 0u);
+
+    ActorCtrl* plain = ActorFactory::Get(without, 1, 2, 0, 0, 0, 0, 1);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "template a carries no ActorCtrl"));
+    EXPECT_EQ(log->Count(LogLevel::Warning), 1u);
+    ActorFactory::Release(actor);
+    ActorFactory::Release(plain);
+}
+
+// A level-of-detail template without render assets, or one that does not load at all, ends the preload with
+// an error naming it; the actors then come without level-of-detail assets instead of never.
+TEST_F(FactoryTest, ALodTemplateWithoutRenderAssetsEndsThePreloadWithAnError) {
+    loader->AddTemplate("a_LOD7");
+    for (const char* lod : {"a_LOD7", "a_LOD9"}) {
+        SCOPED_TRACE(lod);
+        ScopedLogCapture log;
+        bool finished = false;
+        const int32_t id = ActorFactory::Preload("a", std::nullopt, std::string(lod), [&] { finished = true; });
+        loader->DeliverAll();
+        EXPECT_TRUE(finished);
+        EXPECT_TRUE(log->Contains(LogLevel::Error, std::string("[ActorFactory] LOD template ") + lod + " of a"));
+        ActorCtrl* actor = ActorFactory::Get(id, 1, 2, 0, 0, 0, 0, 1);
+        ASSERT_NE(actor, nullptr);
+        ActorFactory::Release(actor);
+    }
+    // The synchronous registration reports it the same way and completes.
+    loader->AddTemplate("a_LOD8");
+    ScopedLogCapture log;
+    const int32_t id = ActorFactory::PreloadSync("a", std::nullopt, std::string("a_LOD8"));
+    EXPECT_TRUE(log->Contains(LogLevel::Error, "[ActorFactory] LOD template a_LOD8 of a"));
+    EXPECT_NE(ActorFactory::Loaded(id), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// Registers the battle interface's components (the HUD, the hand cards) and the local test harness under
+// their type names, with the fields their templates and scenes author.
+
+#include "engine/assets/ComponentRegistry.h"
+
+namespace YarvGame::Battle {
+
+void RegisterBattleComponents(engine::ComponentRegistry& registry = engine::ComponentRegistry::Default());
+
+}  // namespace YarvGame::Battle
