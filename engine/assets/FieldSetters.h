@@ -137,7 +137,7 @@ MemberSetter<O> Ref(Handle<X> O::*field) {
 // The scene object of a node reference ({"$node": path}); nullptr for any other value.
 inline SceneObject* NodeObjectOf(const FieldValue& value) {
     auto* ref = std::get_if<ObjectReference>(&value);
-    auto* node = ref ? dynamic_cast<Component*>(ref->object) : nullptr;
+    auto* node = ref && ref->kind == ObjectReference::Kind::Node ? dynamic_cast<Component*>(ref->object) : nullptr;
     return node ? node->sceneObject() : nullptr;
 }
 
@@ -179,17 +179,6 @@ MemberSetter<O> NodeComponent(Handle<X> O::*field) {
     };
 }
 
-// A member pointing at a node of the template as its scene object.
-template <class O>
-MemberSetter<O> NodeObject(Handle<SceneObject> O::*field) {
-    return [field](O& o, const FieldValue& value) {
-        SceneObject* object = NodeObjectOf(value);
-        if (!object) return false;
-        o.*field = Handle<SceneObject>(object);
-        return true;
-    };
-}
-
 // A list of such references (objects of the template: materials, assets, transforms).
 template <class O, class X>
 MemberSetter<O> RefList(std::vector<Handle<X>> O::*field) {
@@ -197,16 +186,6 @@ MemberSetter<O> RefList(std::vector<Handle<X>> O::*field) {
         auto* ref = std::get_if<ObjectReference>(&item);
         return ref ? dynamic_cast<X*>(ref->object) : nullptr;
     });
-}
-
-// A list of nodes as their scene objects, or as their components of one kind.
-template <class O>
-MemberSetter<O> NodeObjectList(std::vector<Handle<SceneObject>> O::*field) {
-    return ListBy(field, &NodeObjectOf);
-}
-template <class O, class X>
-MemberSetter<O> NodeComponentList(std::vector<Handle<X>> O::*field) {
-    return ListBy(field, &NodeComponentOf<X>);
 }
 
 // A field older templates saved as a path (a text) and newer ones as a reference: a text goes into `path`,
@@ -222,33 +201,14 @@ MemberSetter<O> PathOrReference(std::string O::*path, MemberSetter<O> reference)
     };
 }
 
-// A list of texts.
-template <class O>
-MemberSetter<O> Texts(std::vector<std::string> O::*field) {
-    return [field](O& o, const FieldValue& value) {
-        auto* list = std::get_if<FieldList>(&value);
-        if (!list) return false;
-        std::vector<std::string> items;
-        items.reserve(list->items.size());
-        for (const auto& item : list->items) {
-            auto* text = std::get_if<std::string>(&item);
-            if (!text) return false;
-            items.push_back(*text);
-        }
-        o.*field = std::move(items);
-        return true;
-    };
-}
-
 // A member pointing at a node's scene object ({"$node": path}): what templates name an object template or
 // a spawned object by, when the template carries it as one of its own nodes.
 template <class O>
 MemberSetter<O> NodeObject(Handle<SceneObject> O::*field) {
     return [field](O& o, const FieldValue& value) {
-        auto* ref = std::get_if<ObjectReference>(&value);
-        auto* node = ref && ref->kind == ObjectReference::Kind::Node ? dynamic_cast<Component*>(ref->object) : nullptr;
-        if (!node || !node->sceneObject()) return false;
-        o.*field = Handle<SceneObject>(node->sceneObject());
+        SceneObject* object = NodeObjectOf(value);
+        if (!object) return false;
+        o.*field = Handle<SceneObject>(object);
         return true;
     };
 }
@@ -256,41 +216,13 @@ MemberSetter<O> NodeObject(Handle<SceneObject> O::*field) {
 // A list of nodes' scene objects; the saved list replaces the member's elements.
 template <class O>
 MemberSetter<O> NodeObjectList(std::vector<Handle<SceneObject>> O::*field) {
-    return [field](O& o, const FieldValue& value) {
-        auto* list = std::get_if<FieldList>(&value);
-        if (!list) return false;
-        std::vector<Handle<SceneObject>> items;
-        items.reserve(list->items.size());
-        for (const auto& item : list->items) {
-            auto* ref = std::get_if<ObjectReference>(&item);
-            auto* node =
-                ref && ref->kind == ObjectReference::Kind::Node ? dynamic_cast<Component*>(ref->object) : nullptr;
-            if (!node || !node->sceneObject()) return false;
-            items.emplace_back(node->sceneObject());
-        }
-        o.*field = std::move(items);
-        return true;
-    };
+    return ListBy(field, &NodeObjectOf);
 }
 
 // A list of components of nodes of the template (see NodeComponent).
 template <class O, class X>
 MemberSetter<O> NodeComponentList(std::vector<Handle<X>> O::*field) {
-    return [field](O& o, const FieldValue& value) {
-        auto* list = std::get_if<FieldList>(&value);
-        if (!list) return false;
-        std::vector<Handle<X>> items;
-        items.reserve(list->items.size());
-        for (const auto& item : list->items) {
-            auto* ref = std::get_if<ObjectReference>(&item);
-            auto* node = ref ? dynamic_cast<Component*>(ref->object) : nullptr;
-            X* component = node && node->sceneObject() ? node->sceneObject()->template GetComponent<X>() : nullptr;
-            if (!component) return false;
-            items.emplace_back(component);
-        }
-        o.*field = std::move(items);
-        return true;
-    };
+    return ListBy(field, &NodeComponentOf<X>);
 }
 
 // A list of simple values (see Value); the saved list replaces the member's elements. Two to four numbers

@@ -236,8 +236,7 @@ TEST_F(WidgetTemplates, SmallWidgetsPointAtTheirCopysNodes) {
         {"name":"Toggle","components":[{"type":"Toggle","fields":{"isOn":true}},{"type":"ZQToggle",
             "fields":{"mRichTextLabel":{"$node":"Toggle/Label"}}}],
           "children":[{"name":"Label","components":[{"type":"RichText"}]}]},
-        {"name":"Column","components":[{"type":"AnimationCurveHelper","fields":{"positionCurve":[
-            {"time":0,"value":0},{"time":1,"value":40,"inTangent":2,"outTangent":2}]}}]},
+        {"name":"Column","components":[{"type":"AnimationCurveHelper","fields":{"positionCurve":[[0,0],[1,40,2,2]]}}]},
         {"name":"Bent","components":[{"type":"ScrollRect"},{"type":"BottomScrollViewLayout","fields":{
             "scrollRect":{"$node":"Bent"},"anchorObject":{"$node":"Bent/Anchor"}}}],"children":[{"name":"Anchor"}]},
         {"name":"Ticker","components":[{"type":"UIAutoScrollText","fields":{"chatText":{"$node":"Ticker/Line"},

@@ -26,7 +26,7 @@ void RegisterAtlasComponents(engine::ComponentRegistry& r) {
     atlas["spriteAssetName"] = Member(&UIRuntimeAtlas::spriteAssetName);
     atlas["Format"] = Member(&UIRuntimeAtlas::Format);
     atlas["DisplayAtlas"] = OfComponent<UIRuntimeAtlas>(NodeComponent(&UIRuntimeAtlas::DisplayAtlas));
-    atlas["ExceptNames"] = OfComponent<UIRuntimeAtlas>(engine::fields::Texts(&UIRuntimeAtlas::ExceptNames));
+    atlas["ExceptNames"] = OfComponent<UIRuntimeAtlas>(engine::fields::ValueList(&UIRuntimeAtlas::ExceptNames));
     atlas["Collections"] = OfComponent<UIRuntimeAtlas>(engine::fields::NodeComponentList(&UIRuntimeAtlas::Collections));
     atlas["spriteAssetMat"] = OfComponent<UIRuntimeAtlas>(engine::fields::Ref(&UIRuntimeAtlas::spriteAssetMat));
     Add<UISpriteCollection>(r, "UISpriteCollection").fields["IncludeInactive"] =

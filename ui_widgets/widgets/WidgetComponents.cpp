@@ -1,5 +1,6 @@
 #include "ui_widgets/widgets/WidgetComponents.h"
 
+#include "engine/assets/CurveFields.h"
 #include "engine/assets/FieldSetters.h"
 #include "ui_widgets/widgets/CityNotice.h"
 #include "ui_widgets/widgets/Fitters.h"
@@ -25,28 +26,6 @@ engine::fields::Members<ContentRatioFitter::Limit> LimitMembers() {
 using engine::fields::NodeComponent;
 using engine::fields::NodeObject;
 using engine::fields::OfComponent;
-
-// A curve as its keys in time order, each a record of "time", "value" and the two tangents; a key of the
-// wrong kind refuses the whole curve.
-engine::ComponentRegistry::Setter CurveKeys(engine::AnimationCurve AnimationCurveHelper::*field) {
-    using engine::Keyframe;
-    const engine::fields::Members<Keyframe> members = {{"time", engine::fields::Value(&Keyframe::time)},
-                                                       {"value", engine::fields::Value(&Keyframe::value)},
-                                                       {"inTangent", engine::fields::Value(&Keyframe::inTangent)},
-                                                       {"outTangent", engine::fields::Value(&Keyframe::outTangent)}};
-    return [field, members](engine::Component& c, const engine::FieldValue& value) {
-        auto* list = std::get_if<engine::FieldList>(&value);
-        if (!list) return false;
-        engine::AnimationCurve curve;
-        for (const auto& item : list->items) {
-            Keyframe key;
-            if (!engine::fields::ApplyRecord(key, item, members)) return false;
-            curve.AddKey(key);
-        }
-        static_cast<AnimationCurveHelper&>(c).*field = std::move(curve);
-        return true;
-    };
-}
 
 engine::fields::Members<DrawTextInfo> CaptionMembers() {
     return {{"textRTSize", engine::fields::Value(&DrawTextInfo::textRTSize)},
@@ -191,7 +170,7 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     ticker["content"] = OfComponent<UIAutoScrollText>(engine::fields::Ref(&UIAutoScrollText::content));
     ticker["bornPoint"] = OfComponent<UIAutoScrollText>(NodeObject(&UIAutoScrollText::bornPoint));
     ticker["gonePoint"] = OfComponent<UIAutoScrollText>(NodeObject(&UIAutoScrollText::gonePoint));
-    ticker["tempText"] = OfComponent<UIAutoScrollText>(engine::fields::Texts(&UIAutoScrollText::tempText));
+    ticker["tempText"] = OfComponent<UIAutoScrollText>(engine::fields::ValueList(&UIAutoScrollText::tempText));
     auto& autoSize = Add<PreferredAutoSize>(r, "PreferredAutoSize").fields;
     autoSize["FindImage"] = Member(&PreferredAutoSize::FindImage);
     autoSize["FindText"] = Member(&PreferredAutoSize::FindText);
@@ -212,7 +191,7 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     activator["includeScale"] = Member(&SizeActivator::includeScale);
     activator["onlyDetected"] = Member(&SizeActivator::onlyDetected);
     Add<AnimationCurveHelper>(r, "AnimationCurveHelper").fields["positionCurve"] =
-        CurveKeys(&AnimationCurveHelper::positionCurve);
+        OfComponent<AnimationCurveHelper>(engine::fields::Curve(&AnimationCurveHelper::positionCurve));
 }
 
 }  // namespace YarvGame::UI

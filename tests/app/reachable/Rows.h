@@ -94,5 +94,11 @@ ComponentRows SceneComponentRows();
 ScriptRows SceneScriptRows();
 ComponentRows ActorComponentRows();
 ScriptRows ActorScriptRows();
+ComponentRows TimelineTracksComponentRows();
+ScriptRows TimelineTracksScriptRows();
+ComponentRows UiComponentRows();
+ScriptRows UiScriptRows();
+ComponentRows UiWidgetsComponentRows();
+ScriptRows UiWidgetsScriptRows();
 
 }  // namespace reachable

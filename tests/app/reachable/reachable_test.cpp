@@ -47,6 +47,9 @@ std::vector<Named<ComponentRow>> AllComponentRows() {
     add("startup", reachable::StartupComponentRows());
     add("scene", reachable::SceneComponentRows());
     add("actor", reachable::ActorComponentRows());
+    add("timeline_tracks", reachable::TimelineTracksComponentRows());
+    add("ui", reachable::UiComponentRows());
+    add("ui_widgets", reachable::UiWidgetsComponentRows());
     return all;
 }
 
@@ -62,6 +65,9 @@ std::vector<Named<ScriptRow>> AllScriptRows() {
     add("startup", reachable::StartupScriptRows());
     add("scene", reachable::SceneScriptRows());
     add("actor", reachable::ActorScriptRows());
+    add("timeline_tracks", reachable::TimelineTracksScriptRows());
+    add("ui", reachable::UiScriptRows());
+    add("ui_widgets", reachable::UiWidgetsScriptRows());
     return all;
 }
 
