@@ -24,7 +24,8 @@ ComponentRows UiComponentRows() {
         {.type = "AdjustFullScreen",
          .fields = {{"mode", "1",
                      [](auto& c, Root&) { EXPECT_EQ(As<AdjustFullScreen>(c).mode, AdjustFullScreen::_Mode::Ratio); }},
-                    {"_delayExecute", "true", [](auto& c, Root&) { EXPECT_TRUE(As<AdjustFullScreen>(c)._delayExecute); }}},
+                    {"_delayExecute", "true",
+                     [](auto& c, Root&) { EXPECT_TRUE(As<AdjustFullScreen>(c)._delayExecute); }}},
          .siblings = R"({"type": "RectTransform"})"},
         {.type = "AdjustPos",
          .fields = {{"followTarget", R"({"$node": "Background"})",
@@ -41,11 +42,14 @@ ComponentRows UiComponentRows() {
          .siblings = R"({"type": "RectTransform"})"},
         {.type = "AdjustVideo",
          .fields = {{"isDebug", "true", [](auto& c, Root&) { EXPECT_TRUE(As<AdjustVideo>(c).isDebug); }},
-                    {"oriHeight", "720", [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<AdjustVideo>(c).oriHeight, 720.0f); }}},
+                    {"oriHeight", "720",
+                     [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<AdjustVideo>(c).oriHeight, 720.0f); }}},
          .siblings = R"({"type": "RectTransform"})"},
         {.type = "PrefabHelper",
          .fields = {{"prefabObj", R"({"$node": "Item"})",
-                     [](auto& c, Root& root) { EXPECT_EQ(As<PrefabHelper>(c).prefabObj.Get(), NodeObject(root, "Item")); }},
+                     [](auto& c, Root& root) {
+                         EXPECT_EQ(As<PrefabHelper>(c).prefabObj.Get(), NodeObject(root, "Item"));
+                     }},
                     {"hasGrid", "true", [](auto& c, Root&) { EXPECT_TRUE(As<PrefabHelper>(c).hasGrid); }}},
          .children = R"([{"name": "Item", "active": false}])"},
     };
@@ -53,10 +57,11 @@ ComponentRows UiComponentRows() {
 
 ScriptRows UiScriptRows() {
     return {
-        {"PageScrollTool",
-         {"InitLua", "RegisterDragEvent", "OnLeftClick", "OnRightClick", "IncreasePage", "OnBottomClick", "InitPages",
-          "IsDragDuring", "Release", "OnInitBottomItemLua", "OnShowBottomItemLua", "OnSelectLua", "mCellSize",
-          "mSpaceing", "mMoveAxis", "mChangeScale", "mScaleFactor", "mScaleFactorOther", "rectBarValue", "mIsDrag"}},
+        {"PageScrollTool", {"InitLua",      "RegisterDragEvent",   "OnLeftClick",         "OnRightClick",
+                            "IncreasePage", "OnBottomClick",       "InitPages",           "IsDragDuring",
+                            "Release",      "OnInitBottomItemLua", "OnShowBottomItemLua", "OnSelectLua",
+                            "mCellSize",    "mSpaceing",           "mMoveAxis",           "mChangeScale",
+                            "mScaleFactor", "mScaleFactorOther",   "rectBarValue",        "mIsDrag"}},
         {"PageScrollTool.AxisType", {"Horizontal", "Vertical"}},
     };
 }

@@ -85,18 +85,17 @@ ComponentRows Masks() {
 ComponentRows ListsAndRows() {
     return {
         {.type = "UI_Item_Container",
-         .fields = {{"BottomImage", R"({"$node": "Bg"})",
-                     [](auto& c, Root& r) { EXPECT_EQ(As<UI_Item_Container>(c).BottomImage.Get(), NodeObject(r, "Bg")); }},
-                    {"TopMarkImage", R"({"$node": "Mark"})",
-                     [](auto& c, Root& r) {
-                         EXPECT_EQ(As<UI_Item_Container>(c).TopMarkImage.Get(), NodeObject(r, "Mark"));
-                     }},
-                    {"BottomImageName", R"("Frame")",
-                     [](auto& c, Root&) { EXPECT_EQ(As<UI_Item_Container>(c).BottomImageName, "Frame"); }},
-                    {"TopMarkName", R"("tick")",
-                     [](auto& c, Root&) { EXPECT_EQ(As<UI_Item_Container>(c).TopMarkName, "tick"); }},
-                    {"contentName", R"("icon")",
-                     [](auto& c, Root&) { EXPECT_EQ(As<UI_Item_Container>(c).contentName, "icon"); }}},
+         .fields =
+             {{"BottomImage", R"({"$node": "Bg"})",
+               [](auto& c, Root& r) { EXPECT_EQ(As<UI_Item_Container>(c).BottomImage.Get(), NodeObject(r, "Bg")); }},
+              {"TopMarkImage", R"({"$node": "Mark"})",
+               [](auto& c, Root& r) { EXPECT_EQ(As<UI_Item_Container>(c).TopMarkImage.Get(), NodeObject(r, "Mark")); }},
+              {"BottomImageName", R"("Frame")",
+               [](auto& c, Root&) { EXPECT_EQ(As<UI_Item_Container>(c).BottomImageName, "Frame"); }},
+              {"TopMarkName", R"("tick")",
+               [](auto& c, Root&) { EXPECT_EQ(As<UI_Item_Container>(c).TopMarkName, "tick"); }},
+              {"contentName", R"("icon")",
+               [](auto& c, Root&) { EXPECT_EQ(As<UI_Item_Container>(c).contentName, "icon"); }}},
          .children = R"([{"name": "Bg"}, {"name": "Mark"}])"},
         {.type = "TabNavigator",
          .fields = {{"_Selectable", R"([{"$node": "A"}, {"$node": "B"}])",
@@ -120,7 +119,8 @@ ComponentRows ListsAndRows() {
         {.type = "BottomScrollViewLayout",
          .fields = {{"scrollRect", R"({"$node": ""})",
                      [](auto& c, Root& r) {
-                         EXPECT_EQ(As<BottomScrollViewLayout>(c).scrollRect.Get(), r.GetComponent<engine::ScrollRect>());
+                         EXPECT_EQ(As<BottomScrollViewLayout>(c).scrollRect.Get(),
+                                   r.GetComponent<engine::ScrollRect>());
                      }},
                     {"anchorObject", R"({"$node": "Anchor"})",
                      [](auto& c, Root& r) {
@@ -129,18 +129,19 @@ ComponentRows ListsAndRows() {
          .children = R"([{"name": "Anchor"}])",
          .siblings = R"({"type": "ScrollRect"})"},
         {.type = "UIAutoScrollText",
-         .fields = {{"chatText", R"({"$node": "Line"})",
-                     [](auto& c, Root& r) { EXPECT_EQ(As<UIAutoScrollText>(c).chatText.Get(), NodeObject(r, "Line")); }},
-                    {"content", R"({"$node": "Lines"})",
-                     [](auto& c, Root& r) { EXPECT_EQ(As<UIAutoScrollText>(c).content.Get(), Node(r, "Lines")); }},
-                    {"bornPoint", R"({"$node": "Born"})",
-                     [](auto& c, Root& r) { EXPECT_EQ(As<UIAutoScrollText>(c).bornPoint.Get(), NodeObject(r, "Born")); }},
-                    {"gonePoint", R"({"$node": "Gone"})",
-                     [](auto& c, Root& r) { EXPECT_EQ(As<UIAutoScrollText>(c).gonePoint.Get(), NodeObject(r, "Gone")); }},
-                    {"tempText", R"(["first", "second"])",
-                     [](auto& c, Root&) {
-                         EXPECT_EQ(As<UIAutoScrollText>(c).tempText, (std::vector<std::string>{"first", "second"}));
-                     }}},
+         .fields =
+             {{"chatText", R"({"$node": "Line"})",
+               [](auto& c, Root& r) { EXPECT_EQ(As<UIAutoScrollText>(c).chatText.Get(), NodeObject(r, "Line")); }},
+              {"content", R"({"$node": "Lines"})",
+               [](auto& c, Root& r) { EXPECT_EQ(As<UIAutoScrollText>(c).content.Get(), Node(r, "Lines")); }},
+              {"bornPoint", R"({"$node": "Born"})",
+               [](auto& c, Root& r) { EXPECT_EQ(As<UIAutoScrollText>(c).bornPoint.Get(), NodeObject(r, "Born")); }},
+              {"gonePoint", R"({"$node": "Gone"})",
+               [](auto& c, Root& r) { EXPECT_EQ(As<UIAutoScrollText>(c).gonePoint.Get(), NodeObject(r, "Gone")); }},
+              {"tempText", R"(["first", "second"])",
+               [](auto& c, Root&) {
+                   EXPECT_EQ(As<UIAutoScrollText>(c).tempText, (std::vector<std::string>{"first", "second"}));
+               }}},
          .children = R"([{"name": "Line"}, {"name": "Lines"}, {"name": "Born"}, {"name": "Gone"}])"},
         {.type = "AnimationCurveHelper",
          .fields = {{"positionCurve", "[[0, 0], [1, 30, 0, 0]]",
@@ -155,7 +156,9 @@ ComponentRows Screens() {
         {.type = "CityNoticeScreenCtrl",
          .fields =
              {{"imageScreen", R"({"$node": "Mesh"})",
-               [](auto& c, Root& r) { EXPECT_EQ(As<CityNoticeScreenCtrl>(c).imageScreen.Get(), NodeObject(r, "Mesh")); }},
+               [](auto& c, Root& r) {
+                   EXPECT_EQ(As<CityNoticeScreenCtrl>(c).imageScreen.Get(), NodeObject(r, "Mesh"));
+               }},
               {"videoPlayer", R"({"$node": ""})",
                [](auto& c, Root& r) {
                    EXPECT_EQ(As<CityNoticeScreenCtrl>(c).videoPlayer.Get(), r.GetComponent<engine::VideoPlayer>());
@@ -183,29 +186,30 @@ ComponentRows Screens() {
          .assets = R"([{"type": "RenderTexture", "name": "ScreenRT"}])",
          .siblings = R"({"type": "VideoPlayer"})"},
         {.type = "MeshNotice",
-         .fields = {{"enableTextScreen", "false", [](auto& c, Root&) { EXPECT_FALSE(As<MeshNotice>(c).enableTextScreen); }},
-                    {"duration", "3", [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<MeshNotice>(c).duration, 3.0f); }},
-                    {"slideDuration", "0.25",
-                     [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<MeshNotice>(c).slideDuration, 0.25f); }},
-                    {"indicators", R"([{"$node": "Dot0"}, {"$node": "Dot1"}])",
-                     [](auto& c, Root& r) {
-                         const auto& dots = As<MeshNotice>(c).indicators;
-                         ASSERT_EQ(dots.size(), 2u);
-                         EXPECT_EQ(dots[1].Get(), NodeObject(r, "Dot1"));
-                     }},
-                    {"imageScreen", R"({"$node": "Picture"})",
-                     [](auto& c, Root& r) { EXPECT_EQ(As<MeshNotice>(c).imageScreen.Get(), NodeObject(r, "Picture")); }},
-                    {"textScreen", R"({"$node": "Caption"})",
-                     [](auto& c, Root& r) { EXPECT_EQ(As<MeshNotice>(c).textScreen.Get(), NodeObject(r, "Caption")); }},
-                    {"richTextLabel", R"({"$node": "Caption"})",
-                     [](auto& c, Root& r) {
-                         EXPECT_EQ(As<MeshNotice>(c).richTextLabel.Get(), On<engine::RichText3D>(r, "Caption"));
-                     }},
-                    {"textRTSize", "[256, 32]",
-                     [](auto& c, Root&) { EXPECT_EQ(As<MeshNotice>(c).textRTSize, glm::vec2(256, 32)); }},
-                    {"textScale", "1.5", [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<MeshNotice>(c).textScale, 1.5f); }},
-                    {"isForbidClickEvent", "true",
-                     [](auto& c, Root&) { EXPECT_TRUE(As<MeshNotice>(c).isForbidClickEvent); }}},
+         .fields =
+             {{"enableTextScreen", "false", [](auto& c, Root&) { EXPECT_FALSE(As<MeshNotice>(c).enableTextScreen); }},
+              {"duration", "3", [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<MeshNotice>(c).duration, 3.0f); }},
+              {"slideDuration", "0.25",
+               [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<MeshNotice>(c).slideDuration, 0.25f); }},
+              {"indicators", R"([{"$node": "Dot0"}, {"$node": "Dot1"}])",
+               [](auto& c, Root& r) {
+                   const auto& dots = As<MeshNotice>(c).indicators;
+                   ASSERT_EQ(dots.size(), 2u);
+                   EXPECT_EQ(dots[1].Get(), NodeObject(r, "Dot1"));
+               }},
+              {"imageScreen", R"({"$node": "Picture"})",
+               [](auto& c, Root& r) { EXPECT_EQ(As<MeshNotice>(c).imageScreen.Get(), NodeObject(r, "Picture")); }},
+              {"textScreen", R"({"$node": "Caption"})",
+               [](auto& c, Root& r) { EXPECT_EQ(As<MeshNotice>(c).textScreen.Get(), NodeObject(r, "Caption")); }},
+              {"richTextLabel", R"({"$node": "Caption"})",
+               [](auto& c, Root& r) {
+                   EXPECT_EQ(As<MeshNotice>(c).richTextLabel.Get(), On<engine::RichText3D>(r, "Caption"));
+               }},
+              {"textRTSize", "[256, 32]",
+               [](auto& c, Root&) { EXPECT_EQ(As<MeshNotice>(c).textRTSize, glm::vec2(256, 32)); }},
+              {"textScale", "1.5", [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<MeshNotice>(c).textScale, 1.5f); }},
+              {"isForbidClickEvent", "true",
+               [](auto& c, Root&) { EXPECT_TRUE(As<MeshNotice>(c).isForbidClickEvent); }}},
          .children = R"([{"name": "Dot0"}, {"name": "Dot1"}, {"name": "Picture"},
                          {"name": "Caption", "components": [{"type": "RichText3D"}]}])"},
     };
@@ -214,19 +218,28 @@ ComponentRows Screens() {
 ComponentRows Guides() {
     return {
         {.type = "TutorialHelper",
-         .fields =
-             {{"m_targetPath", R"("Main/Start")",
-               [](auto& c, Root&) { EXPECT_EQ(As<TutorialHelper>(c).m_targetPath, "Main/Start"); }},
-              {"m_transProxy", R"({"$node": "Proxy"})",
-               [](auto& c, Root& r) { EXPECT_EQ(As<TutorialHelper>(c).m_transProxy.Get(), On<engine::RectTransform>(r, "Proxy")); }},
-              {"m_transBlock", R"({"$node": "Block"})",
-               [](auto& c, Root& r) { EXPECT_EQ(As<TutorialHelper>(c).m_transBlock.Get(), On<engine::RectTransform>(r, "Block")); }},
-              {"m_hollowMask", R"({"$node": "Hole"})",
-               [](auto& c, Root& r) { EXPECT_EQ(As<TutorialHelper>(c).m_hollowMask.Get(), On<HollowOutMask>(r, "Hole")); }},
-              {"m_forward", R"({"$node": "Catcher"})",
-               [](auto& c, Root& r) { EXPECT_EQ(As<TutorialHelper>(c).m_forward.Get(), On<EventForward>(r, "Catcher")); }},
-              {"Circle", R"({"$node": "Circle"})",
-               [](auto& c, Root& r) { EXPECT_EQ(As<TutorialHelper>(c).Circle.Get(), On<TutorialCircle>(r, "Circle")); }}},
+         .fields = {{"m_targetPath", R"("Main/Start")",
+                     [](auto& c, Root&) { EXPECT_EQ(As<TutorialHelper>(c).m_targetPath, "Main/Start"); }},
+                    {"m_transProxy", R"({"$node": "Proxy"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<TutorialHelper>(c).m_transProxy.Get(), On<engine::RectTransform>(r, "Proxy"));
+                     }},
+                    {"m_transBlock", R"({"$node": "Block"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<TutorialHelper>(c).m_transBlock.Get(), On<engine::RectTransform>(r, "Block"));
+                     }},
+                    {"m_hollowMask", R"({"$node": "Hole"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<TutorialHelper>(c).m_hollowMask.Get(), On<HollowOutMask>(r, "Hole"));
+                     }},
+                    {"m_forward", R"({"$node": "Catcher"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<TutorialHelper>(c).m_forward.Get(), On<EventForward>(r, "Catcher"));
+                     }},
+                    {"Circle", R"({"$node": "Circle"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<TutorialHelper>(c).Circle.Get(), On<TutorialCircle>(r, "Circle"));
+                     }}},
          .children = R"([{"name": "Proxy", "components": [{"type": "RectTransform"}]},
                          {"name": "Block", "components": [{"type": "RectTransform"}]},
                          {"name": "Hole", "components": [{"type": "RectTransform"}, {"type": "HollowOutMask"}]},
@@ -292,33 +305,39 @@ ComponentRows AssetsAndBackgrounds() {
                        {"type": "RichTextSpriteAsset", "name": "Emoji", "fields": {"glyphs": ["smile"]}},
                        {"type": "RichTextColorGradient", "name": "Gold", "fields": {"topLeft": [1, 0.8, 0, 1]}}])"},
         {.type = "UIRuntimeAtlas",
-         .fields =
-             {{"Size", "[512, 256]", [](auto& c, Root&) { EXPECT_EQ(As<UIRuntimeAtlas>(c).Size, glm::ivec2(512, 256)); }},
-              {"Format", "5", [](auto& c, Root&) { EXPECT_EQ(int(As<UIRuntimeAtlas>(c).Format), 5); }},
-              {"InitOnAwake", "true", [](auto& c, Root&) { EXPECT_TRUE(As<UIRuntimeAtlas>(c).InitOnAwake); }},
-              {"ReplacePrefabSprites", "true",
-               [](auto& c, Root&) { EXPECT_TRUE(As<UIRuntimeAtlas>(c).ReplacePrefabSprites); }},
-              {"IncludeInactive", "false", [](auto& c, Root&) { EXPECT_FALSE(As<UIRuntimeAtlas>(c).IncludeInactive); }},
-              {"HookOnEnable", "true", [](auto& c, Root&) { EXPECT_TRUE(As<UIRuntimeAtlas>(c).HookOnEnable); }},
-              {"DisplayAtlas", R"({"$node": "View"})",
-               [](auto& c, Root& r) { EXPECT_EQ(As<UIRuntimeAtlas>(c).DisplayAtlas.Get(), On<engine::RawImage>(r, "View")); }},
-              {"ExceptNames", R"(["logo"])",
-               [](auto& c, Root&) { EXPECT_EQ(As<UIRuntimeAtlas>(c).ExceptNames, (std::vector<std::string>{"logo"})); }},
-              {"Collections", R"([{"$node": "Icons"}])",
-               [](auto& c, Root& r) {
-                   ASSERT_EQ(As<UIRuntimeAtlas>(c).Collections.size(), 1u);
-                   EXPECT_EQ(As<UIRuntimeAtlas>(c).Collections[0]->sceneObject(), NodeObject(r, "Icons"));
-               }},
-              {"isCollectionWhenSetImageSprite", "false",
-               [](auto& c, Root&) { EXPECT_FALSE(As<UIRuntimeAtlas>(c).isCollectionWhenSetImageSprite); }},
-              {"useSpriteAsset", "true", [](auto& c, Root&) { EXPECT_TRUE(As<UIRuntimeAtlas>(c).useSpriteAsset); }},
-              {"spriteAssetName", R"("EmojiNotice")",
-               [](auto& c, Root&) { EXPECT_EQ(As<UIRuntimeAtlas>(c).spriteAssetName, "EmojiNotice"); }},
-              {"spriteAssetMat", R"({"$material": "Sprites"})",
-               [](auto& c, Root&) {
-                   ASSERT_NE(As<UIRuntimeAtlas>(c).spriteAssetMat.Get(), nullptr);
-                   EXPECT_EQ(As<UIRuntimeAtlas>(c).spriteAssetMat->name(), "Sprites");
-               }}},
+         .fields = {{"Size", "[512, 256]",
+                     [](auto& c, Root&) { EXPECT_EQ(As<UIRuntimeAtlas>(c).Size, glm::ivec2(512, 256)); }},
+                    {"Format", "5", [](auto& c, Root&) { EXPECT_EQ(int(As<UIRuntimeAtlas>(c).Format), 5); }},
+                    {"InitOnAwake", "true", [](auto& c, Root&) { EXPECT_TRUE(As<UIRuntimeAtlas>(c).InitOnAwake); }},
+                    {"ReplacePrefabSprites", "true",
+                     [](auto& c, Root&) { EXPECT_TRUE(As<UIRuntimeAtlas>(c).ReplacePrefabSprites); }},
+                    {"IncludeInactive", "false",
+                     [](auto& c, Root&) { EXPECT_FALSE(As<UIRuntimeAtlas>(c).IncludeInactive); }},
+                    {"HookOnEnable", "true", [](auto& c, Root&) { EXPECT_TRUE(As<UIRuntimeAtlas>(c).HookOnEnable); }},
+                    {"DisplayAtlas", R"({"$node": "View"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<UIRuntimeAtlas>(c).DisplayAtlas.Get(), On<engine::RawImage>(r, "View"));
+                     }},
+                    {"ExceptNames", R"(["logo"])",
+                     [](auto& c, Root&) {
+                         EXPECT_EQ(As<UIRuntimeAtlas>(c).ExceptNames, (std::vector<std::string>{"logo"}));
+                     }},
+                    {"Collections", R"([{"$node": "Icons"}])",
+                     [](auto& c, Root& r) {
+                         ASSERT_EQ(As<UIRuntimeAtlas>(c).Collections.size(), 1u);
+                         EXPECT_EQ(As<UIRuntimeAtlas>(c).Collections[0]->sceneObject(), NodeObject(r, "Icons"));
+                     }},
+                    {"isCollectionWhenSetImageSprite", "false",
+                     [](auto& c, Root&) { EXPECT_FALSE(As<UIRuntimeAtlas>(c).isCollectionWhenSetImageSprite); }},
+                    {"useSpriteAsset", "true",
+                     [](auto& c, Root&) { EXPECT_TRUE(As<UIRuntimeAtlas>(c).useSpriteAsset); }},
+                    {"spriteAssetName", R"("EmojiNotice")",
+                     [](auto& c, Root&) { EXPECT_EQ(As<UIRuntimeAtlas>(c).spriteAssetName, "EmojiNotice"); }},
+                    {"spriteAssetMat", R"({"$material": "Sprites"})",
+                     [](auto& c, Root&) {
+                         ASSERT_NE(As<UIRuntimeAtlas>(c).spriteAssetMat.Get(), nullptr);
+                         EXPECT_EQ(As<UIRuntimeAtlas>(c).spriteAssetMat->name(), "Sprites");
+                     }}},
          .children = R"([{"name": "View", "components": [{"type": "RawImage"}]},
                          {"name": "Icons", "components": [{"type": "UISpriteCollection"}]}])",
          .materials = R"([{"name": "Sprites"}])"},
@@ -342,7 +361,9 @@ ComponentRows SmallWidgets() {
     return {
         {.type = "UI_WorldText_Update",
          .fields = {{"target", R"({"$node": "Unit"})",
-                     [](auto& c, Root& r) { EXPECT_EQ(As<UI_WorldText_Update>(c).target.Get(), NodeObject(r, "Unit")); }},
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<UI_WorldText_Update>(c).target.Get(), NodeObject(r, "Unit"));
+                     }},
                     {"offset", "[0, 2, 0]",
                      [](auto& c, Root&) { EXPECT_EQ(As<UI_WorldText_Update>(c).offset, glm::vec3(0, 2, 0)); }}},
          .children = R"([{"name": "Unit"}])"},
@@ -357,66 +378,78 @@ ComponentRows SmallWidgets() {
                      [](auto& c, Root& r) { EXPECT_EQ(As<DigitSlotGroup>(c).slot.Get(), NodeObject(r, "Wheel")); }}},
          .children = R"([{"name": "Wheel", "active": false}])"},
         {.type = "UI_Joystick_Ctrl",
-         .fields =
-             {{"m_eMode", "1",
-               [](auto& c, Root&) { EXPECT_EQ(As<UI_Joystick_Ctrl>(c).m_eMode, JoystickModeEnum::JME_Free); }},
-              {"m_HideTime", "0.25", [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<UI_Joystick_Ctrl>(c).m_HideTime, 0.25f); }},
-              {"m_Radium", "60", [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<UI_Joystick_Ctrl>(c).m_Radium, 60.0f); }},
-              {"Image_Bg", R"({"$node": "Bg"})",
-               [](auto& c, Root& r) { EXPECT_EQ(As<UI_Joystick_Ctrl>(c).Image_Bg.Get(), On<engine::UiImage>(r, "Bg")); }},
-              {"Image_Fg", R"({"$node": "Bg/Knob"})",
-               [](auto& c, Root& r) { EXPECT_EQ(As<UI_Joystick_Ctrl>(c).Image_Fg.Get(), On<engine::UiImage>(r, "Bg/Knob")); }},
-              {"Image_Point", R"({"$node": "Bg/Arrow"})",
-               [](auto& c, Root& r) {
-                   EXPECT_EQ(As<UI_Joystick_Ctrl>(c).Image_Point.Get(), On<engine::UiImage>(r, "Bg/Arrow"));
-               }}},
+         .fields = {{"m_eMode", "1",
+                     [](auto& c, Root&) { EXPECT_EQ(As<UI_Joystick_Ctrl>(c).m_eMode, JoystickModeEnum::JME_Free); }},
+                    {"m_HideTime", "0.25",
+                     [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<UI_Joystick_Ctrl>(c).m_HideTime, 0.25f); }},
+                    {"m_Radium", "60",
+                     [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<UI_Joystick_Ctrl>(c).m_Radium, 60.0f); }},
+                    {"Image_Bg", R"({"$node": "Bg"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<UI_Joystick_Ctrl>(c).Image_Bg.Get(), On<engine::UiImage>(r, "Bg"));
+                     }},
+                    {"Image_Fg", R"({"$node": "Bg/Knob"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<UI_Joystick_Ctrl>(c).Image_Fg.Get(), On<engine::UiImage>(r, "Bg/Knob"));
+                     }},
+                    {"Image_Point", R"({"$node": "Bg/Arrow"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<UI_Joystick_Ctrl>(c).Image_Point.Get(), On<engine::UiImage>(r, "Bg/Arrow"));
+                     }}},
          .children = R"([{"name": "Bg", "components": [{"type": "Image"}], "children": [
                            {"name": "Knob", "components": [{"type": "Image"}]},
                            {"name": "Arrow", "components": [{"type": "Image"}]}]}])"},
         {.type = "ZQToggle",
          .fields = {{"mRichTextLabel", R"({"$node": "Label"})",
-                     [](auto& c, Root& r) { EXPECT_EQ(As<ZQToggle>(c).mRichTextLabel.Get(), On<engine::RichText>(r, "Label")); }}},
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<ZQToggle>(c).mRichTextLabel.Get(), On<engine::RichText>(r, "Label"));
+                     }}},
          .children = R"([{"name": "Label", "components": [{"type": "RichText"}]}])",
          .siblings = R"({"type": "Toggle"})"},
         {.type = "UI_MessageInfo_Update",
-         .fields =
-             {{"m_Image_BG", R"({"$node": "Bg"})",
-               [](auto& c, Root& r) { EXPECT_EQ(As<UI_MessageInfo_Update>(c).m_Image_BG.Get(), On<engine::UiImage>(r, "Bg")); }},
-              {"m_Text", "", nullptr, kNoTextType},
-              {"m_ani", "", nullptr, "the legacy animation player is no template type"},
-              {"m_ImageIcon", R"({"$node": "Icon"})",
-               [](auto& c, Root& r) {
-                   EXPECT_EQ(As<UI_MessageInfo_Update>(c).m_ImageIcon.Get(), On<engine::UiImage>(r, "Icon"));
-               }},
-              {"m_ImageTask", R"({"$node": "Icon"})",
-               [](auto& c, Root& r) {
-                   EXPECT_EQ(As<UI_MessageInfo_Update>(c).m_ImageTask.Get(), On<engine::UiImage>(r, "Icon"));
-               }},
-              {"m_ImageHead", R"({"$node": "Bg"})",
-               [](auto& c, Root& r) {
-                   EXPECT_EQ(As<UI_MessageInfo_Update>(c).m_ImageHead.Get(), On<engine::UiImage>(r, "Bg"));
-               }},
-              {"m_Button", R"({"$node": "Close"})",
-               [](auto& c, Root& r) { EXPECT_EQ(As<UI_MessageInfo_Update>(c).m_Button.Get(), On<engine::Button>(r, "Close")); }},
-              {"m_CompleteType", "2",
-               [](auto& c, Root&) {
-                   EXPECT_EQ(As<UI_MessageInfo_Update>(c).m_CompleteType, CompleteEventTypeEnum::Destory);
-               }}},
-         .children = R"([{"name": "Bg", "components": [{"type": "Image"}]}, {"name": "Icon", "components": [{"type": "Image"}]},
+         .fields = {{"m_Image_BG", R"({"$node": "Bg"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<UI_MessageInfo_Update>(c).m_Image_BG.Get(), On<engine::UiImage>(r, "Bg"));
+                     }},
+                    {"m_Text", "", nullptr, kNoTextType},
+                    {"m_ani", "", nullptr, "the legacy animation player is no template type"},
+                    {"m_ImageIcon", R"({"$node": "Icon"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<UI_MessageInfo_Update>(c).m_ImageIcon.Get(), On<engine::UiImage>(r, "Icon"));
+                     }},
+                    {"m_ImageTask", R"({"$node": "Icon"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<UI_MessageInfo_Update>(c).m_ImageTask.Get(), On<engine::UiImage>(r, "Icon"));
+                     }},
+                    {"m_ImageHead", R"({"$node": "Bg"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<UI_MessageInfo_Update>(c).m_ImageHead.Get(), On<engine::UiImage>(r, "Bg"));
+                     }},
+                    {"m_Button", R"({"$node": "Close"})",
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<UI_MessageInfo_Update>(c).m_Button.Get(), On<engine::Button>(r, "Close"));
+                     }},
+                    {"m_CompleteType", "2",
+                     [](auto& c, Root&) {
+                         EXPECT_EQ(As<UI_MessageInfo_Update>(c).m_CompleteType, CompleteEventTypeEnum::Destory);
+                     }}},
+         .children =
+             R"([{"name": "Bg", "components": [{"type": "Image"}]}, {"name": "Icon", "components": [{"type": "Image"}]},
                          {"name": "Close", "components": [{"type": "Button"}]}])"},
         {.type = "AreaEffectConfigObj",
-         .fields = {{"m_Configs",
-                     R"([{"m_Name": "rain", "m_EffectAnimator": {"$node": "Fx"}, "m_StartDelayTime": 1, "m_StartParam": "Go",
+         .fields =
+             {{"m_Configs",
+               R"([{"m_Name": "rain", "m_EffectAnimator": {"$node": "Fx"}, "m_StartDelayTime": 1, "m_StartParam": "Go",
                           "m_StopDelayTime": 2, "m_StopParam": "End"}])",
-                     [](auto& c, Root& r) {
-                         const auto& configs = As<AreaEffectConfigObj>(c).m_Configs;
-                         ASSERT_EQ(configs.size(), 1u);
-                         EXPECT_EQ(configs[0].m_Name, "rain");
-                         EXPECT_EQ(configs[0].m_EffectAnimator.Get(), On<engine::Animator>(r, "Fx"));
-                         EXPECT_EQ(configs[0].m_StartParam, "Go");
-                         EXPECT_EQ(configs[0].m_StopParam, "End");
-                         EXPECT_FLOAT_EQ(configs[0].m_StopDelayTime, 2.0f);
-                     }}},
+               [](auto& c, Root& r) {
+                   const auto& configs = As<AreaEffectConfigObj>(c).m_Configs;
+                   ASSERT_EQ(configs.size(), 1u);
+                   EXPECT_EQ(configs[0].m_Name, "rain");
+                   EXPECT_EQ(configs[0].m_EffectAnimator.Get(), On<engine::Animator>(r, "Fx"));
+                   EXPECT_EQ(configs[0].m_StartParam, "Go");
+                   EXPECT_EQ(configs[0].m_StopParam, "End");
+                   EXPECT_FLOAT_EQ(configs[0].m_StopDelayTime, 2.0f);
+               }}},
          .children = R"([{"name": "Fx", "components": [{"type": "Animator"}]}])"},
         {.type = "UI_TestFull_Panel",
          .fields = {{"Text_Desc", "", nullptr, kNoTextType},
@@ -426,7 +459,9 @@ ComponentRows SmallWidgets() {
                      }},
                     {"Text_Close", "", nullptr, kNoTextType},
                     {"UI_Camera", R"({"$node": "Camera"})",
-                     [](auto& c, Root& r) { EXPECT_EQ(As<UI_TestFull_Panel>(c).UI_Camera.Get(), On<engine::Camera>(r, "Camera")); }},
+                     [](auto& c, Root& r) {
+                         EXPECT_EQ(As<UI_TestFull_Panel>(c).UI_Camera.Get(), On<engine::Camera>(r, "Camera"));
+                     }},
                     {"Text_Change", "", nullptr, kNoTextType}},
          .children = R"([{"name": "Close", "components": [{"type": "Button"}]},
                          {"name": "Camera", "components": [{"type": "Camera"}]}])"},
