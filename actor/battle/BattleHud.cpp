@@ -47,6 +47,7 @@ std::unique_ptr<engine::Component> JumpWordConfig::Clone() const {
     copy->FollowPos = FollowPos;
     copy->FollowOffset = FollowOffset;
     copy->QueueOffset = QueueOffset;
+    copy->IsForceHide = IsForceHide;
     copy->JumpAnimate = JumpAnimate;
     return copy;
 }

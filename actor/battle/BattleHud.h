@@ -100,7 +100,11 @@ public:
     void Awake() override;
     void OnDestroy() override;
     std::unique_ptr<engine::Component> Clone() const override;
-    void RemapReferences(const engine::ObjectRemap& remap) override { jumpRoot = remap(jumpRoot); }
+    // Word templates carried as nodes of the interface template are the copy's own nodes too.
+    void RemapReferences(const engine::ObjectRemap& remap) override {
+        jumpRoot = remap(jumpRoot);
+        for (auto& prefab : jumpPrefabs) prefab = remap(prefab);
+    }
 
 private:
     std::vector<std::unique_ptr<SceneObjectPool>> jumpPools_;

@@ -95,6 +95,7 @@ public:
     static bool DirectionAllowed(glm::vec2 begin, glm::vec2 now, const SceneUtil::IntegerRange& range);
 
     std::unique_ptr<engine::Component> Clone() const override;
+    void RemapReferences(const engine::ObjectRemap& remap) override { DragSceneObject = remap(DragSceneObject); }
 
 private:
     bool StartIconDrag(const engine::PointerEventData& data);

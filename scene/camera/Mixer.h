@@ -4,6 +4,7 @@
 // local ones leave. What a weight drives is the subclass's business: VirtualCamMixer drives the child
 // weights of a mixing camera, so the view blends between the cameras of the zones the trigger is in.
 
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -62,6 +63,9 @@ public:
     float Weight() const override { return weight; }
     void SetWeight(float value) override { weight = value; }
     bool IsValid() const override { return static_cast<bool>(virtualCamera); }
+
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<VirtualCamMixerUnit>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override { virtualCamera = remap(virtualCamera); }
 };
 
 class VirtualCamMixer : public Mixer {
@@ -70,6 +74,15 @@ public:
 
     void Awake() override;
     void Update() override { DoUpdate(); }
+    // The authored trigger, curve and switch; the copy finds its own mixing camera when it wakes.
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = std::make_unique<VirtualCamMixer>();
+        copy->Trigger = Trigger;
+        copy->animationCurve = animationCurve;
+        copy->OneMinusGlobalWeight = OneMinusGlobalWeight;
+        return copy;
+    }
+    void RemapReferences(const engine::ObjectRemap& remap) override { Trigger = remap(Trigger); }
     // The weights start from 0 every pass: a zone the trigger has left shows nothing.
     void DoUpdate() override;
     // A weight is set, not added: of two units showing one camera the later one's factor stays.

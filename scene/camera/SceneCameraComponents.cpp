@@ -1,6 +1,6 @@
 #include "scene/camera/SceneCameraComponents.h"
 
-#include "engine/assets/FieldSetters.h"
+#include "engine/assets/CurveFields.h"
 #include "scene/camera/AdventureLOD.h"
 #include "scene/camera/Mixer.h"
 
@@ -8,8 +8,8 @@ namespace YarvGame {
 
 void RegisterLodAndMixerComponents(engine::ComponentRegistry& r) {
     using namespace engine::fields;
-    // Object references (the path, the followed object, a unit's camera) and lists (triggers, tags)
-    // are not values a saved field holds: scenes and scripts set them.
+    // The level-of-detail path, the followed object and the lists of triggers and tags are the scenes' and
+    // scripts' to set.
     Add<AdventureLODManager>(r, "AdventureLODManager");
     Add<AdventureActiveLODComponent>(r, "AdventureActiveLODComponent").fields["ActiveRange"] =
         Set<AdventureActiveLODComponent, glm::vec2>([](AdventureActiveLODComponent& c, const glm::vec2& v) {
@@ -34,8 +34,13 @@ void RegisterLodAndMixerComponents(engine::ComponentRegistry& r) {
     offset["height"] = Int(&AdventureCameraOffsetConfig::height);
     offset["offset"] = Float(&AdventureCameraOffsetConfig::offset);
 
-    Add<VirtualCamMixer>(r, "VirtualCamMixer").fields["OneMinusGlobalWeight"] = Bool(&Mixer::OneMinusGlobalWeight);
+    // The mixing camera is the one on the mixer's own object, found when it wakes.
+    auto& mixer = Add<VirtualCamMixer>(r, "VirtualCamMixer").fields;
+    mixer["OneMinusGlobalWeight"] = Bool(&Mixer::OneMinusGlobalWeight);
+    mixer["Trigger"] = OfComponent<Mixer>(Ref(&Mixer::Trigger));
+    mixer["animationCurve"] = OfComponent<Mixer>(Curve(&Mixer::animationCurve));
     auto& unit = Add<VirtualCamMixerUnit>(r, "VirtualCamMixerUnit").fields;
+    unit["virtualCamera"] = OfComponent<VirtualCamMixerUnit>(NodeComponent(&VirtualCamMixerUnit::virtualCamera));
     unit["isGlobal"] = Bool(&VirtualCamMixerUnit::isGlobal);
     unit["blendDistance"] = Float(&VirtualCamMixerUnit::blendDistance);
     unit["weight"] = Float(&VirtualCamMixerUnit::weight);

@@ -9,6 +9,9 @@ namespace YarvGame::Input {
 void RegisterModelComponents(engine::ComponentRegistry& r) {
     using namespace engine::fields;
     auto& rotate = Add<PetRotateController>(r, "PetRotateController").fields;
+    rotate["rotateSceneObject"] = OfComponent<PetRotateController>(NodeObject(&PetRotateController::rotateSceneObject));
+    rotate["verticalRoot"] = OfComponent<PetRotateController>(Ref(&PetRotateController::verticalRoot));
+    rotate["RTTextureObj"] = OfComponent<PetRotateController>(NodeObject(&PetRotateController::RTTextureObj));
     rotate["CanUICamera"] = Bool(&PetRotateController::CanUICamera);
     rotate["Though3DUI"] = Bool(&PetRotateController::Though3DUI);
     rotate["modelRotateSpeed"] = Float(&PetRotateController::modelRotateSpeed);

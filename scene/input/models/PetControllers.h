@@ -58,6 +58,13 @@ public:
     void OnDisable() override;
     void Update() override;
 
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<PetRotateController>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override {
+        rotateSceneObject = remap(rotateSceneObject);
+        verticalRoot = remap(verticalRoot);
+        RTTextureObj = remap(RTTextureObj);
+    }
+
 private:
     void Revert(float dt);
     void Turn(float dt);

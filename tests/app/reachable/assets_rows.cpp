@@ -6,6 +6,14 @@ namespace reachable {
 
 ComponentRows AssetsComponentRows() { return {}; }
 
-ScriptRows AssetsScriptRows() { return {}; }
+ScriptRows AssetsScriptRows() {
+    return {
+        {"YarvGame.ResourceModuleHelper",
+         {"GetInst", "GetRootGoByRootType", "LoadPrefabAsyncAndCreatePool", "LoadAssetAsync",
+          "LoadPrefabSyncAndCreateActorCtrl", "LoadPrefabAsyncAndCreateActorCtrl", "PreloadPrefabListAsync",
+          "ClearPoolByList", "GetPool", "LoadResource", "LoadVariantConfigBytes", "UnloadTextBundles",
+          "UnloadAssetsImmediate", "EnableUnloadImmediate", "ScaleFixParam"}},
+    };
+}
 
 }  // namespace reachable

@@ -161,6 +161,29 @@ TEST_P(ComponentTypes, RestoreFromATemplateWithEveryAuthoredFieldAndAreAddedByNa
             f.check(*component, *restored.root);
         }
     }
+
+    // A copy, as pools and spawns make them, keeps the component and its fields; its references point at the
+    // copy's own nodes. Made under an inactive parent, so nothing of the copy wakes.
+    engine::SceneObject* holder = engine::SceneObject::Create("ReachableCopies");
+    holder->SetActive(false);
+    {
+        engine::ScopedLogCapture log;
+        engine::SceneObject* copy = engine::Instantiate(restored.root, holder->transform());
+        for (const auto& line : log->Lines())
+            if (line.level >= engine::LogLevel::Warning) ADD_FAILURE() << "copying logged: " << line.text;
+        ASSERT_NE(copy, nullptr);
+        engine::Component* copied = RowComponent(*copy, *type);
+        if (copied == nullptr) {
+            ADD_FAILURE() << row.type << " is not on a copy of the template";
+        } else {
+            for (const auto& f : row.fields) {
+                if (!f.leftOut.empty() || !f.check) continue;
+                SCOPED_TRACE("field " + f.name + " of the copy");
+                f.check(*copied, *copy);
+            }
+        }
+    }
+    engine::DestroyImmediate(holder);
     engine::DestroyImmediate(restored.root);
 
     // From a script: the same name gives a component of the type.
