@@ -167,31 +167,31 @@ MemberSetter<O> Ref(Handle<X> O::*field) {
     };
 }
 
-// A member pointing at a component of a node of the template ({"$node": path}): the node's first component
-// of that kind; refuses a node without one.
-template <class O, class X>
-MemberSetter<O> NodeComponent(Handle<X> O::*field) {
-    return [field](O& o, const FieldValue& value) {
-        auto* ref = std::get_if<ObjectReference>(&value);
-        auto* node = ref ? dynamic_cast<Component*>(ref->object) : nullptr;
-        X* component = node && node->sceneObject() ? node->sceneObject()->template GetComponent<X>() : nullptr;
-        if (!component) return false;
-        o.*field = Handle<X>(component);
-        return true;
-    };
+// The scene object of a node reference ({"$node": path}); nullptr for any other value.
+inline SceneObject* NodeObjectOf(const FieldValue& value) {
+    auto* ref = std::get_if<ObjectReference>(&value);
+    auto* node = ref && ref->kind == ObjectReference::Kind::Node ? dynamic_cast<Component*>(ref->object) : nullptr;
+    return node ? node->sceneObject() : nullptr;
 }
 
-// A list of such references; the saved list replaces the member's elements.
-template <class O, class X>
-MemberSetter<O> RefList(std::vector<Handle<X>> O::*field) {
-    return [field](O& o, const FieldValue& value) {
+// The first component of kind X on the node a reference names; nullptr when it has none.
+template <class X>
+X* NodeComponentOf(const FieldValue& value) {
+    SceneObject* object = NodeObjectOf(value);
+    return object ? object->template GetComponent<X>() : nullptr;
+}
+
+// A list whose every item `of` turns into an object; the saved list replaces the member's elements, and an
+// item it cannot turn refuses the whole list.
+template <class O, class X, class Of>
+MemberSetter<O> ListBy(std::vector<Handle<X>> O::*field, Of of) {
+    return [field, of](O& o, const FieldValue& value) {
         auto* list = std::get_if<FieldList>(&value);
         if (!list) return false;
         std::vector<Handle<X>> items;
         items.reserve(list->items.size());
         for (const auto& item : list->items) {
-            auto* ref = std::get_if<ObjectReference>(&item);
-            X* object = ref ? dynamic_cast<X*>(ref->object) : nullptr;
+            X* object = of(item);
             if (!object) return false;
             items.emplace_back(object);
         }
@@ -200,15 +200,48 @@ MemberSetter<O> RefList(std::vector<Handle<X>> O::*field) {
     };
 }
 
+// A member pointing at a component of a node of the template ({"$node": path}): the node's first component
+// of that kind; refuses a node without one.
+template <class O, class X>
+MemberSetter<O> NodeComponent(Handle<X> O::*field) {
+    return [field](O& o, const FieldValue& value) {
+        X* component = NodeComponentOf<X>(value);
+        if (!component) return false;
+        o.*field = Handle<X>(component);
+        return true;
+    };
+}
+
+// A list of such references (objects of the template: materials, assets, transforms).
+template <class O, class X>
+MemberSetter<O> RefList(std::vector<Handle<X>> O::*field) {
+    return ListBy(field, [](const FieldValue& item) -> X* {
+        auto* ref = std::get_if<ObjectReference>(&item);
+        return ref ? dynamic_cast<X*>(ref->object) : nullptr;
+    });
+}
+
+// A field older templates saved as a path (a text) and newer ones as a reference: a text goes into `path`,
+// anything else to `reference`.
+template <class O>
+MemberSetter<O> PathOrReference(std::string O::*path, MemberSetter<O> reference) {
+    return [path, reference = std::move(reference)](O& o, const FieldValue& value) {
+        if (auto* text = std::get_if<std::string>(&value)) {
+            o.*path = *text;
+            return true;
+        }
+        return reference(o, value);
+    };
+}
+
 // A member pointing at a node's scene object ({"$node": path}): what templates name an object template or
 // a spawned object by, when the template carries it as one of its own nodes.
 template <class O>
 MemberSetter<O> NodeObject(Handle<SceneObject> O::*field) {
     return [field](O& o, const FieldValue& value) {
-        auto* ref = std::get_if<ObjectReference>(&value);
-        auto* node = ref && ref->kind == ObjectReference::Kind::Node ? dynamic_cast<Component*>(ref->object) : nullptr;
-        if (!node || !node->sceneObject()) return false;
-        o.*field = Handle<SceneObject>(node->sceneObject());
+        SceneObject* object = NodeObjectOf(value);
+        if (!object) return false;
+        o.*field = Handle<SceneObject>(object);
         return true;
     };
 }
@@ -216,41 +249,13 @@ MemberSetter<O> NodeObject(Handle<SceneObject> O::*field) {
 // A list of nodes' scene objects; the saved list replaces the member's elements.
 template <class O>
 MemberSetter<O> NodeObjectList(std::vector<Handle<SceneObject>> O::*field) {
-    return [field](O& o, const FieldValue& value) {
-        auto* list = std::get_if<FieldList>(&value);
-        if (!list) return false;
-        std::vector<Handle<SceneObject>> items;
-        items.reserve(list->items.size());
-        for (const auto& item : list->items) {
-            auto* ref = std::get_if<ObjectReference>(&item);
-            auto* node =
-                ref && ref->kind == ObjectReference::Kind::Node ? dynamic_cast<Component*>(ref->object) : nullptr;
-            if (!node || !node->sceneObject()) return false;
-            items.emplace_back(node->sceneObject());
-        }
-        o.*field = std::move(items);
-        return true;
-    };
+    return ListBy(field, &NodeObjectOf);
 }
 
 // A list of components of nodes of the template (see NodeComponent).
 template <class O, class X>
 MemberSetter<O> NodeComponentList(std::vector<Handle<X>> O::*field) {
-    return [field](O& o, const FieldValue& value) {
-        auto* list = std::get_if<FieldList>(&value);
-        if (!list) return false;
-        std::vector<Handle<X>> items;
-        items.reserve(list->items.size());
-        for (const auto& item : list->items) {
-            auto* ref = std::get_if<ObjectReference>(&item);
-            auto* node = ref ? dynamic_cast<Component*>(ref->object) : nullptr;
-            X* component = node && node->sceneObject() ? node->sceneObject()->template GetComponent<X>() : nullptr;
-            if (!component) return false;
-            items.emplace_back(component);
-        }
-        o.*field = std::move(items);
-        return true;
-    };
+    return ListBy(field, &NodeComponentOf<X>);
 }
 
 // A list of simple values (see Value); the saved list replaces the member's elements. Two to four numbers

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <typeinfo>
 #include <vector>
 
@@ -164,6 +165,9 @@ public:
     PlayableGraph& operator=(const PlayableGraph&) = delete;
 
     SceneObject* GetResolver() const;
+    // The name profilers and debuggers show the graph under; empty unless given.
+    const std::string& GetEditorName() const { return editorName_; }
+    void SetEditorName(std::string name) { editorName_ = std::move(name); }
     bool IsValid() const { return !destroyed_; }
     bool IsPlaying() const { return playing_; }
 
@@ -223,6 +227,7 @@ private:
     bool playing_ = false;
     bool started_ = false;
     bool destroyed_ = false;
+    std::string editorName_;
 };
 
 }  // namespace engine

@@ -1,7 +1,11 @@
 #include "engine/ui/UiComponents.h"
 
 #include <functional>
+#include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/assets/FieldSetters.h"
 #include "engine/ui/Camera.h"
@@ -10,10 +14,67 @@
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/RichTextAssets.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Widgets.h"
 
 namespace engine {
 using namespace fields;
+
+namespace {
+
+const FieldValue* Find(const FieldRecord& record, std::string_view name) {
+    for (const auto& [key, value] : record.fields)
+        if (key == name) return &value;
+    return nullptr;
+}
+
+// A value of the record that must be of kind V when present; `fallback` when absent.
+template <class V>
+V Read(const FieldRecord& record, std::string_view name, V fallback) {
+    const FieldValue* value = Find(record, name);
+    if (!value) return fallback;
+    auto* v = std::get_if<V>(value);
+    if (!v) throw std::runtime_error("\"" + std::string(name) + "\" is not of the kind it takes");
+    return *v;
+}
+
+int32_t ReadSide(const FieldRecord& record, std::string_view name) {
+    double side = Read<double>(record, name, 1.0);
+    if (!(side >= 1.0) || side > 16384.0) throw std::runtime_error("\"" + std::string(name) + "\" must be 1..16384");
+    return int32_t(side);
+}
+
+// The textures and rich-text assets an interface template carries ("assets" of its root; see TemplateFormat.h).
+void RegisterUiAssets(ComponentRegistry& r) {
+    r.RegisterAsset("Texture2D", [](const std::string& name, const FieldRecord& f) -> std::unique_ptr<Object> {
+        return std::make_unique<PixelTexture>(name, ReadSide(f, "width"), ReadSide(f, "height"));
+    });
+    r.RegisterAsset("RenderTexture", [](const std::string& name, const FieldRecord&) -> std::unique_ptr<Object> {
+        return std::make_unique<RenderTexture>(name, std::vector<uint8_t>{});
+    });
+    r.RegisterAsset("RichTextFontAsset", [](const std::string& name, const FieldRecord&) -> std::unique_ptr<Object> {
+        return std::make_unique<RichTextFontAsset>(name);
+    });
+    r.RegisterAsset("RichTextSpriteAsset",
+                    [](const std::string& name, const FieldRecord& f) -> std::unique_ptr<Object> {
+                        std::vector<std::string> glyphs;
+                        for (const FieldValue& item : Read<FieldList>(f, "glyphs", {}).items) {
+                            auto* text = std::get_if<std::string>(&item);
+                            if (!text) throw std::runtime_error("\"glyphs\" must be a list of texts");
+                            glyphs.push_back(*text);
+                        }
+                        return std::make_unique<RichTextSpriteAsset>(name, std::move(glyphs));
+                    });
+    r.RegisterAsset(
+        "RichTextColorGradient", [](const std::string& name, const FieldRecord& f) -> std::unique_ptr<Object> {
+            const glm::vec4 white(1.0f);
+            return std::make_unique<RichTextColorGradient>(name, Read(f, "topLeft", white), Read(f, "topRight", white),
+                                                           Read(f, "bottomLeft", white), Read(f, "bottomRight", white));
+        });
+}
+
+}  // namespace
 
 void AddScrollRectFields(ComponentRegistry::Type& type) {
     auto& f = type.fields;
@@ -70,6 +131,8 @@ void RegisterUiComponents(ComponentRegistry& r) {
     label["text"] = Set<RichText, std::string>([](RichText& t, const std::string& v) { t.SetText(v); });
     label["fontSize"] = Float(&RichText::fontSize);
     label["richText"] = Bool(&RichText::richText);
+    // The label placed in the 3D scene takes the same authored values.
+    Add<RichText3D>(r, "RichText3D").fields = label;
     AddScrollRectFields(Add<ScrollRect>(r, "ScrollRect"));
     auto& bar = Add<Scrollbar>(r, "Scrollbar").fields;
     bar["value"] = Member(&Scrollbar::value);
@@ -84,6 +147,12 @@ void RegisterUiComponents(ComponentRegistry& r) {
     element["minHeight"] = Member(&LayoutElement::minHeight);
     element["preferredWidth"] = Member(&LayoutElement::preferredWidth);
     element["preferredHeight"] = Member(&LayoutElement::preferredHeight);
+    for (const char* name : {"Button", "Toggle"}) {
+        auto& widget = std::string_view(name) == "Button" ? Add<Button>(r, name).fields : Add<Toggle>(r, name).fields;
+        widget["interactable"] = Set<Selectable, bool>([](Selectable& s, const bool& v) { s.SetInteractable(v); });
+    }
+    r.AddField("Toggle", "isOn", Set<Toggle, bool>([](Toggle& t, const bool& v) { t.SetIsOnWithoutNotify(v); }));
+    RegisterUiAssets(r);
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/assets/AssetTypes.h"
@@ -59,6 +60,10 @@ public:
     // A press as the pointer makes it: the click event when the button takes input.
     void Press();
     void OnPointerClick(const PointerEventData& data) override;
+    // Templates restore buttons through the registry; a derived widget is copied as its own type.
+    std::unique_ptr<Component> Clone() const override {
+        return typeid(*this) == typeid(Button) ? std::make_unique<Button>(*this) : Component::Clone();
+    }
 };
 
 class Toggle : public Selectable, public IPointerClickHandler {
@@ -73,6 +78,10 @@ public:
     void SetIsOnWithoutNotify(bool value) { isOn_ = value; }
     // A click flips the value when the toggle takes input.
     void OnPointerClick(const PointerEventData& data) override;
+    std::unique_ptr<Component> Clone() const override {
+        return typeid(*this) == typeid(Toggle) ? std::make_unique<Toggle>(*this) : Component::Clone();
+    }
+    void RemapReferences(const ObjectRemap& remap) override { targetGraphic = remap(targetGraphic); }
 
 private:
     bool isOn_ = false;

@@ -34,6 +34,7 @@ engine::SceneObject* YarvPlayActorOnNodeMixer::spawned() const { return _res ? _
 
 void YarvPlayActorOnNodeMixer::OnInit() {
     _graph = std::make_unique<engine::PlayableGraph>();
+    _graph->SetEditorName("PlayActorMixer");
     for (engine::Playable p : *allPlayables())
         if (auto* data = p.GetBehaviourAs<YarvPlayActorOnNodeData>(); data && data->Prefab.empty())
             TMLDebug::LogError(timelineCtrl, "YarvPlayActorOnNodeClip面板中Prefab字段未赋值！");

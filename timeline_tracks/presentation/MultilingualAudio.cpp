@@ -177,6 +177,7 @@ YARV_LUA_PUBLISH(MultilingualAudioTrack) {
     using T = YarvTimeline::MultilingualAudioTrack;
     engine::LuaClass<T>("MultilingualAudioTrack")
         .Constructor<>()
+        .Method("CreateTrackMixer", &T::CreateTrackMixer)
         .Method("SetAudioStopOnDestroy", &T::SetAudioStopOnDestroy)
         .Method("GetSoundType", &T::GetSoundType);
 }

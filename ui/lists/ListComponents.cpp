@@ -113,7 +113,8 @@ void RegisterListComponents(engine::ComponentRegistry& r) {
     ring["m_ShowType"] = engine::fields::Member(&R::m_ShowType);
 
     auto& helper = engine::fields::Add<PrefabHelper>(r, "PrefabHelper").fields;
-    helper["prefabObj"] = engine::fields::Member(&PrefabHelper::prefabObjPath);
+    helper["prefabObj"] = engine::fields::OfComponent<PrefabHelper>(engine::fields::PathOrReference(
+        &PrefabHelper::prefabObjPath, engine::fields::NodeObject(&PrefabHelper::prefabObj)));
     helper["hasGrid"] = engine::fields::Member(&PrefabHelper::hasGrid);
 
     auto& filler = engine::fields::Add<UIPrefabHelper>(r, "UIPrefabHelper").fields;

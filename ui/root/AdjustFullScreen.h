@@ -79,6 +79,9 @@ private:
 class AdjustVideo : public engine::Component {
 public:
     bool isDebug = false;
+    // The rectangle's size as fitted from; an authored value stands until the first fit records the rectangle's.
+    float oriWidth = 0.0f;
+    float oriHeight = 0.0f;
     // Fits once; later calls do nothing.
     void DoAlign();
     bool isSet() const { return isSet_; }
@@ -89,8 +92,6 @@ public:
 private:
     engine::Handle<engine::RectTransform> rectTransform;
     engine::Handle<engine::CanvasScaler> canvaScaler;
-    float oriWidth = 0.0f;
-    float oriHeight = 0.0f;
     bool isSet_ = false;
     bool recorded_ = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/root/RootComponents.h"
 
+#include "engine/assets/FieldSetters.h"
+
 #include "ui/root/AdjustFullScreen.h"
 #include "ui/root/ScalerAdjust.h"
 #include "ui/root/SortingLayerController.h"
@@ -43,7 +45,16 @@ void RegisterRootComponents(engine::ComponentRegistry& r) {
         [](AdjustFullScreen& a, double v) { a.mode = AdjustFullScreen::_Mode(int(v)); });
     fitter["_delayExecute"] = Field<AdjustFullScreen, bool>([](AdjustFullScreen& a, bool v) { a._delayExecute = v; });
 
-    Add<AdjustVideo>(r, "AdjustVideo");
+    auto& follower = Add<AdjustPos>(r, "AdjustPos").fields;
+    follower["followTarget"] =
+        engine::fields::OfComponent<AdjustPos>(engine::fields::NodeComponent(&AdjustPos::followTarget));
+    follower["_delayExecute"] = engine::fields::Member(&AdjustPos::_delayExecute);
+    follower["adjustScale"] = engine::fields::Member(&AdjustPos::adjustScale);
+    follower["forceAdjustPosXInScreen"] = engine::fields::Member(&AdjustPos::forceAdjustPosXInScreen);
+
+    auto& video = Add<AdjustVideo>(r, "AdjustVideo").fields;
+    video["isDebug"] = engine::fields::Member(&AdjustVideo::isDebug);
+    video["oriHeight"] = engine::fields::Member(&AdjustVideo::oriHeight);
     Add<UIScreenAdapter>(r, "UIScreenAdapter");
     Add<UIButtonHelper>(r, "UIButtonHelper");
     Add<YarvEffectMask>(r, "YarvEffectMask").fields["effectStencilOffset"] =

@@ -294,6 +294,7 @@ YARV_LUA_PUBLISH(YarvGame_UI_PageScrollTool) {
         .Method("InitPages", &PageScrollTool::InitPages)
         .Method("IsDragDuring", &PageScrollTool::IsDragDuring)
         .Method("Release", &PageScrollTool::Release)
+        .Field("mIsDrag", &PageScrollTool::mIsDrag)
         .Field("OnInitBottomItemLua", &PageScrollTool::OnInitBottomItemLua)
         .Field("OnShowBottomItemLua", &PageScrollTool::OnShowBottomItemLua)
         .Field("OnSelectLua", &PageScrollTool::OnSelectLua)
@@ -304,4 +305,9 @@ YARV_LUA_PUBLISH(YarvGame_UI_PageScrollTool) {
         .Field("mScaleFactor", &PageScrollTool::mScaleFactor)
         .Field("mScaleFactorOther", &PageScrollTool::mScaleFactorOther)
         .Property("rectBarValue", &PageScrollTool::rectBarValue, &PageScrollTool::SetRectBarValue);
+}
+
+YARV_LUA_PUBLISH_ENUM(YarvGame_UI_AxisType) {
+    using A = YarvGame::UI::AxisType;
+    engine::LuaEnum<A>("PageScrollTool.AxisType").Value("Horizontal", A::Horizontal).Value("Vertical", A::Vertical);
 }

@@ -6,5 +6,7 @@
 namespace YarvGame::UIWidgets {
 
 void RegisterAtlasComponents(engine::ComponentRegistry& registry = engine::ComponentRegistry::Default());
+// Puts the atlas material among the built-in resources unless a packed one is already there.
+void ProvideAtlasMaterial();
 
 }  // namespace YarvGame::UIWidgets

@@ -25,8 +25,7 @@ std::vector<engine::UiImage*> UISpriteCollection::Images() {
 void UIRuntimeAtlas::Init() {
     if (_atlas) return;
     _atlas = std::make_shared<RuntimeAtlas::Atlas>(Size.x, Size.y, 1, Format);
-    // The material that copies sources into the atlas, as the material tool looks it up.
-    _atlas->Mat = LocalResources::Load<engine::Material>("Material/AtlasMat");
+    _atlas->Mat = LocalResources::Load<engine::Material>(kMaterialPath);
     if (ReplacePrefabSprites) ReplaceAllImage(sceneObject());
     if (useSpriteAsset) {
         ownedAsset_ = std::make_unique<engine::RichTextSpriteAsset>(spriteAssetName);

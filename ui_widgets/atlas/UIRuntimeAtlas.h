@@ -37,6 +37,9 @@ private:
 
 class UIRuntimeAtlas : public engine::Component {
 public:
+    // The built-in material that copies sources into the atlas, as the material tool looks it up.
+    static constexpr const char* kMaterialPath = "Material/AtlasMat";
+
     glm::ivec2 Size{1024, 1024};
     engine::TextureFormat Format = engine::TextureFormat::RGBA32;
     bool InitOnAwake = false;
@@ -65,6 +68,10 @@ public:
     void OnDisable() override;
     void OnDestroy() override;
     std::unique_ptr<engine::Component> Clone() const override;
+    void RemapReferences(const engine::ObjectRemap& remap) override {
+        DisplayAtlas = remap(DisplayAtlas);
+        for (auto& c : Collections) c = remap(c);
+    }
 
 private:
     std::shared_ptr<RuntimeAtlas::Atlas> _atlas;

@@ -10,6 +10,7 @@ namespace YarvGame::UI {
 void RegisterBubbleComponents(engine::ComponentRegistry& r) {
     using engine::fields::Add;
     using engine::fields::Member;
+    using engine::fields::OfComponent;
     Add<BubbleInfo>(r, "BubbleInfo");
     auto& size = Add<BubbleAutoSize>(r, "BubbleAutoSize").fields;
     size["MaxZoomDis"] = Member(&BubbleAutoSize::MaxZoomDis);
@@ -35,8 +36,12 @@ void RegisterBubbleComponents(engine::ComponentRegistry& r) {
     Add<IgnoreBubbleOverlay>(r, "IgnoreBubbleOverlay").fields["IgnoreOverley"] =
         Member(&IgnoreBubbleOverlay::IgnoreOverley);
     Add<HPBarFollow>(r, "HPBarFollow").fields["followOffset"] = Member(&HPBarFollow::followOffset);
-    Add<UI_WorldText_Update>(r, "UI_WorldText_Update").fields["offset"] = Member(&UI_WorldText_Update::offset);
-    Add<SceneObjectFollow>(r, "SceneObjectFollow").fields["offset"] = Member(&SceneObjectFollow::offset);
+    auto& text = Add<UI_WorldText_Update>(r, "UI_WorldText_Update").fields;
+    text["offset"] = Member(&UI_WorldText_Update::offset);
+    text["target"] = OfComponent<UI_WorldText_Update>(engine::fields::NodeObject(&UI_WorldText_Update::target));
+    auto& follow = Add<SceneObjectFollow>(r, "SceneObjectFollow").fields;
+    follow["offset"] = Member(&SceneObjectFollow::offset);
+    follow["target"] = OfComponent<SceneObjectFollow>(engine::fields::Ref(&SceneObjectFollow::target));
     auto& bar = Add<HpBarFollow3DSceneObject>(r, "HpBarFollow3DSceneObject").fields;
     bar["ExtraScale"] = Member(&HpBarFollow3DSceneObject::ExtraScale);
     bar["Mirror"] = Member(&HpBarFollow3DSceneObject::Mirror);

@@ -91,6 +91,8 @@ public:
     static void Lua_Clear();
 
     size_t ListenerCount() const { return onSnapShotBegin.size(); }
+    // A copy takes no snapshot, texture or listener of its original: those belong to the panels it served.
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<BlurShotManager>(); }
 
 private:
     struct KeyedListener {

@@ -3,6 +3,8 @@
 #include <string_view>
 
 #include "engine/assets/FieldSetters.h"
+#include "ui_widgets/graphics/BlurShot.h"
+#include "ui_widgets/graphics/ImageFlipper.h"
 #include "ui_widgets/graphics/MeshGraphics.h"
 #include "ui_widgets/graphics/ScreenSwitch.h"
 
@@ -61,6 +63,19 @@ void RegisterGraphicsComponents(engine::ComponentRegistry& r) {
     polygon["SaveRaw"] = Member(&PolygonIME::SaveRaw);
     Add<ScreenSwitchModule>(r, "ScreenSwitchModule");
     Add<SpriteClippingIME>(r, "SpriteClippingIME").fields["UV"] = Member(&SpriteClippingIME::UV);
+    // The flip's listeners come from the scripts; the component carries no authored value.
+    Add<ImageFlipper>(r, "ImageFlipper");
+    using UIWidgets::SnapShotBlurSetting;
+    const engine::fields::Members<SnapShotBlurSetting> level = {
+        {"DownSampleNum", engine::fields::Value(&SnapShotBlurSetting::DownSampleNum)},
+        {"BlurSpreadSize", engine::fields::Value(&SnapShotBlurSetting::BlurSpreadSize)},
+        {"BlurIterations", engine::fields::Value(&SnapShotBlurSetting::BlurIterations)}};
+    Add<UIWidgets::SnapShotBlurProfiler>(r, "SnapShotBlurProfiler").fields["blurSettings"] =
+        engine::fields::OfComponent<UIWidgets::SnapShotBlurProfiler>(
+            engine::fields::ListOf(&UIWidgets::SnapShotBlurProfiler::blurSettings, level));
+    Add<UIWidgets::BlurShotHelper>(r, "BlurShotHelper").fields["_snapshotID"] =
+        Member(&UIWidgets::BlurShotHelper::_snapshotID);
+    Add<UIWidgets::BlurShotManager>(r, "BlurShotManager");
 }
 
 }  // namespace YarvGame::UI

@@ -59,6 +59,7 @@ public:
     void OnDrag(const engine::PointerEventData& data) override;
     void OnEndDrag(const engine::PointerEventData& data) override;
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<EventForward>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override { Target = remap(Target); }
 
 private:
     void Succeed();

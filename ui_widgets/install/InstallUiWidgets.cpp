@@ -17,6 +17,7 @@
 #include "ui_widgets/graphics/GraphicsComponents.h"
 #include "ui_widgets/guides/GuideComponents.h"
 #include "ui_widgets/masks/AlphaMask.h"
+#include "ui_widgets/richtext/RichTextAssetsCollecter.h"
 #include "ui_widgets/text/TextComponents.h"
 #include "ui_widgets/widgets/WidgetComponents.h"
 
@@ -44,11 +45,13 @@ void InstallUiWidgets() {
     RegisterWidgetComponents();
     RegisterGraphicsComponents();
     UIWidgets::RegisterAtlasComponents();
+    UIWidgets::ProvideAtlasMaterial();
     UIWidgets::RegisterTextComponents();
     RegisterBubbleComponents();
     RegisterGuideComponents();
     InstallEventPassSlots();
     RegisterMaskComponents();
+    Runtime::Common::RegisterRichTextComponents();
     tools::BuiltInBubbleRoot::Register();
     GuiRoots::ThreeDGuiRoot.Fill([]() -> engine::Transform* {
         BubbleManager* manager = BubbleManager::Instance();

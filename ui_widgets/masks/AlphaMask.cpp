@@ -263,10 +263,14 @@ void UIAlphaMaskItem::_Refresh() {
 void RegisterMaskComponents() {
     using engine::fields::Add;
     using engine::fields::Member;
+    using engine::fields::OfComponent;
+    using engine::fields::Ref;
     auto& r = engine::ComponentRegistry::Default();
     auto& particles = Add<ParticleSystemMask>(r, "ParticleSystemMask").fields;
     particles["MaskUVBorderLimit"] = Member(&ParticleSystemMask::MaskUVBorderLimit);
+    particles["MaskTex"] = OfComponent<ParticleSystemMask>(Ref(&ParticleSystemMask::MaskTex));
     auto& mask = Add<UIAlphaMask>(r, "UIAlphaMask").fields;
+    mask["MaskTex"] = OfComponent<UIAlphaMask>(Ref(&UIAlphaMask::MaskTex));
     mask["MaskUVBorderLimit"] = Member(&UIAlphaMask::MaskUVBorderLimit);
     mask["DelayEnableRefresh"] = Member(&UIAlphaMask::DelayEnableRefresh);
     Add<UIAlphaMaskItem>(r, "UIAlphaMaskItem").fields["DelayEnableRefresh"] =

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/assets/FieldSetters.h"
 #include "engine/common/Exceptions.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -60,6 +61,17 @@ void RichTextAssetsCollecter::OnDestroy() {
     cachedFontMatHash.clear();
     cachedSpriteHash.clear();
     cachedGradientHash.clear();
+}
+
+void RegisterRichTextComponents(engine::ComponentRegistry& r) {
+    using engine::fields::OfComponent;
+    using engine::fields::RefList;
+    using C = RichTextAssetsCollecter;
+    auto& collector = engine::fields::Add<C>(r, "RichTextAssetsCollecter").fields;
+    collector["cachedFontAssets"] = OfComponent<C>(RefList(&C::cachedFontAssets));
+    collector["cachedFontMaterials"] = OfComponent<C>(RefList(&C::cachedFontMaterials));
+    collector["cachedSpriteAssets"] = OfComponent<C>(RefList(&C::cachedSpriteAssets));
+    collector["cachedColorGradients"] = OfComponent<C>(RefList(&C::cachedColorGradients));
 }
 
 std::unique_ptr<engine::Component> RichTextAssetsCollecter::Clone() const {

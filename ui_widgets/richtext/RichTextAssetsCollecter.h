@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/ComponentRegistry.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
@@ -46,6 +47,9 @@ private:
     std::vector<int32_t> cachedSpriteHash;
     std::vector<int32_t> cachedGradientHash;
 };
+
+// Registers the collector with its four authored lists (template materials and assets) for saved templates.
+void RegisterRichTextComponents(engine::ComponentRegistry& registry = engine::ComponentRegistry::Default());
 
 // Destroys the instance of the rich-text asset template at once (its collector takes its assets out of
 // the registry) and empties the handle; a failure is logged as a warning.

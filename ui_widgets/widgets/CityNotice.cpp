@@ -505,6 +505,13 @@ void MeshNotice::OnDestroy() {
 
 YARV_LUA_PUBLISH(YarvGame_UI_CityNotice) {
     using namespace YarvGame::UI;
+    // A caption travels by value: the list read from a screen is a copy, and a list written replaces its own.
+    engine::LuaClass<DrawTextInfo>("DrawTextInfo")
+        .Constructor<>()
+        .Field("textRTSize", &DrawTextInfo::textRTSize)
+        .Field("richTextLabel", &DrawTextInfo::richTextLabel)
+        .Field("textScreen", &DrawTextInfo::textScreen)
+        .Field("textScale", &DrawTextInfo::textScale);
     engine::LuaClass<CityNoticeScreenCtrl>("CityNoticeScreenCtrl")
         .Base<engine::Component>()
         .Method("Prepare", &CityNoticeScreenCtrl::Prepare)
@@ -517,6 +524,7 @@ YARV_LUA_PUBLISH(YarvGame_UI_CityNotice) {
         .Method("Release", &CityNoticeScreenCtrl::Release)
         .Field("imageScreen", &CityNoticeScreenCtrl::imageScreen)
         .Field("isForbidClickEvent", &CityNoticeScreenCtrl::isForbidClickEvent)
+        .Field("drawTextInfos", &CityNoticeScreenCtrl::drawTextInfos)
         .Property("GetVideoPlayer", &CityNoticeScreenCtrl::GetVideoPlayer);
     engine::LuaClass<MeshNotice>("MeshNotice")
         .Base<engine::Component>()

@@ -126,6 +126,13 @@ public:
 
     void Update() override;
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<UI_TestFull_Panel>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override {
+        Text_Desc = remap(Text_Desc);
+        Button_Close = remap(Button_Close);
+        Text_Close = remap(Text_Close);
+        UI_Camera = remap(UI_Camera);
+        Text_Change = remap(Text_Change);
+    }
 };
 
 // A marker on item templates; it has no behaviour.

@@ -1,5 +1,6 @@
 #include "ui_widgets/widgets/WidgetComponents.h"
 
+#include "engine/assets/CurveFields.h"
 #include "engine/assets/FieldSetters.h"
 #include "ui_widgets/widgets/CityNotice.h"
 #include "ui_widgets/widgets/Fitters.h"
@@ -20,6 +21,26 @@ namespace {
 engine::fields::Members<ContentRatioFitter::Limit> LimitMembers() {
     return {{"Min", engine::fields::Value(&ContentRatioFitter::Limit::Min)},
             {"Max", engine::fields::Value(&ContentRatioFitter::Limit::Max)}};
+}
+
+using engine::fields::NodeComponent;
+using engine::fields::NodeObject;
+using engine::fields::OfComponent;
+
+engine::fields::Members<DrawTextInfo> CaptionMembers() {
+    return {{"textRTSize", engine::fields::Value(&DrawTextInfo::textRTSize)},
+            {"richTextLabel", NodeComponent(&DrawTextInfo::richTextLabel)},
+            {"textScreen", NodeObject(&DrawTextInfo::textScreen)},
+            {"textScale", engine::fields::Value(&DrawTextInfo::textScale)}};
+}
+
+engine::fields::Members<AreaEffectConfig> AreaEffectMembers() {
+    return {{"m_Name", engine::fields::Value(&AreaEffectConfig::m_Name)},
+            {"m_EffectAnimator", NodeComponent(&AreaEffectConfig::m_EffectAnimator)},
+            {"m_StartDelayTime", engine::fields::Value(&AreaEffectConfig::m_StartDelayTime)},
+            {"m_StartParam", engine::fields::Value(&AreaEffectConfig::m_StartParam)},
+            {"m_StopDelayTime", engine::fields::Value(&AreaEffectConfig::m_StopDelayTime)},
+            {"m_StopParam", engine::fields::Value(&AreaEffectConfig::m_StopParam)}};
 }
 }  // namespace
 
@@ -44,21 +65,36 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
         engine::fields::Nested(&ContentRatioFitter::_verLimit, LimitMembers()));
     auto& mask = Add<HollowOutMask>(r, "HollowOutMask").fields;
     mask["IsHollowEvent"] = engine::fields::Member(&HollowOutMask::IsHollowEvent);
-    mask["m_Source"] = engine::fields::Member(&HollowOutMask::m_SourcePath);
+    mask["m_Source"] = OfComponent<HollowOutMask>(
+        engine::fields::PathOrReference(&HollowOutMask::m_SourcePath, NodeComponent(&HollowOutMask::m_Source)));
     mask["AnimTime"] = engine::fields::Member(&HollowOutMask::AnimTime);
     mask["raycastTarget"] = engine::fields::Member<engine::Graphic>(&engine::Graphic::raycastTarget);
-    Add<UI_MessageInfo_Update>(r, "UI_MessageInfo_Update").fields["m_CompleteType"] =
-        engine::fields::Member(&UI_MessageInfo_Update::m_CompleteType);
+    auto& message = Add<UI_MessageInfo_Update>(r, "UI_MessageInfo_Update").fields;
+    message["m_CompleteType"] = engine::fields::Member(&UI_MessageInfo_Update::m_CompleteType);
+    message["m_Image_BG"] = OfComponent<UI_MessageInfo_Update>(NodeComponent(&UI_MessageInfo_Update::m_Image_BG));
+    message["m_Text"] = OfComponent<UI_MessageInfo_Update>(NodeComponent(&UI_MessageInfo_Update::m_Text));
+    message["m_ani"] = OfComponent<UI_MessageInfo_Update>(NodeComponent(&UI_MessageInfo_Update::m_ani));
+    message["m_ImageIcon"] = OfComponent<UI_MessageInfo_Update>(NodeComponent(&UI_MessageInfo_Update::m_ImageIcon));
+    message["m_ImageTask"] = OfComponent<UI_MessageInfo_Update>(NodeComponent(&UI_MessageInfo_Update::m_ImageTask));
+    message["m_ImageHead"] = OfComponent<UI_MessageInfo_Update>(NodeComponent(&UI_MessageInfo_Update::m_ImageHead));
+    message["m_Button"] = OfComponent<UI_MessageInfo_Update>(NodeComponent(&UI_MessageInfo_Update::m_Button));
     Add<DelayTimeRemove>(r, "DelayTimeRemove");
     Add<ParticleGroup>(r, "ParticleGroup").fields["alpha"] = engine::fields::Member(&ParticleGroup::alpha);
-    Add<AreaEffectConfigObj>(r, "AreaEffectConfigObj");
-    Add<UI_TestFull_Panel>(r, "UI_TestFull_Panel");
+    Add<AreaEffectConfigObj>(r, "AreaEffectConfigObj").fields["m_Configs"] =
+        OfComponent<AreaEffectConfigObj>(engine::fields::ListOf(&AreaEffectConfigObj::m_Configs, AreaEffectMembers()));
+    auto& test = Add<UI_TestFull_Panel>(r, "UI_TestFull_Panel").fields;
+    test["Text_Desc"] = OfComponent<UI_TestFull_Panel>(NodeComponent(&UI_TestFull_Panel::Text_Desc));
+    test["Button_Close"] = OfComponent<UI_TestFull_Panel>(NodeComponent(&UI_TestFull_Panel::Button_Close));
+    test["Text_Close"] = OfComponent<UI_TestFull_Panel>(NodeComponent(&UI_TestFull_Panel::Text_Close));
+    test["UI_Camera"] = OfComponent<UI_TestFull_Panel>(NodeComponent(&UI_TestFull_Panel::UI_Camera));
+    test["Text_Change"] = OfComponent<UI_TestFull_Panel>(NodeComponent(&UI_TestFull_Panel::Text_Change));
     Add<BackPackItemSaleSelect>(r, "BackPackItemSaleSelect");
     auto& irregular = Add<IrregularButton>(r, "IrregularButton").fields;
     irregular["Shape"] = engine::fields::Member(&IrregularButton::Shape);
     irregular["radius"] = engine::fields::Member(&IrregularButton::radius);
     irregular["center"] = engine::fields::Member(&IrregularButton::center);
-    Add<ZQToggle>(r, "ZQToggle");
+    Add<ZQToggle>(r, "ZQToggle").fields["mRichTextLabel"] =
+        OfComponent<ZQToggle>(NodeComponent(&ZQToggle::mRichTextLabel));
     Add<UIEvent>(r, "UIEvent").fields["ListenType"] = engine::fields::Member(&UIEvent::ListenType);
     Add<DropDownHelper>(r, "DropDownHelper");
     Add<DropDownRichTextHelper>(r, "DropDownRichTextHelper");
@@ -70,8 +106,17 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     joystick["m_eMode"] = engine::fields::Member(&UI_Joystick_Ctrl::m_eMode);
     joystick["m_HideTime"] = engine::fields::Member(&UI_Joystick_Ctrl::m_HideTime);
     joystick["m_Radium"] = engine::fields::Member(&UI_Joystick_Ctrl::m_Radium);
-    Add<CityNoticeScreenCtrl>(r, "CityNoticeScreenCtrl").fields["isForbidClickEvent"] =
-        engine::fields::Member(&CityNoticeScreenCtrl::isForbidClickEvent);
+    joystick["Image_Bg"] = OfComponent<UI_Joystick_Ctrl>(NodeComponent(&UI_Joystick_Ctrl::Image_Bg));
+    joystick["Image_Fg"] = OfComponent<UI_Joystick_Ctrl>(NodeComponent(&UI_Joystick_Ctrl::Image_Fg));
+    joystick["Image_Point"] = OfComponent<UI_Joystick_Ctrl>(NodeComponent(&UI_Joystick_Ctrl::Image_Point));
+    auto& screen = Add<CityNoticeScreenCtrl>(r, "CityNoticeScreenCtrl").fields;
+    screen["isForbidClickEvent"] = engine::fields::Member(&CityNoticeScreenCtrl::isForbidClickEvent);
+    screen["imageScreen"] = OfComponent<CityNoticeScreenCtrl>(NodeObject(&CityNoticeScreenCtrl::imageScreen));
+    screen["videoPlayer"] = OfComponent<CityNoticeScreenCtrl>(NodeComponent(&CityNoticeScreenCtrl::videoPlayer));
+    screen["renderTexture"] =
+        OfComponent<CityNoticeScreenCtrl>(engine::fields::Ref(&CityNoticeScreenCtrl::renderTexture));
+    screen["drawTextInfos"] = OfComponent<CityNoticeScreenCtrl>(
+        engine::fields::ListOf(&CityNoticeScreenCtrl::drawTextInfos, CaptionMembers()));
     auto& notice = Add<MeshNotice>(r, "MeshNotice").fields;
     notice["enableTextScreen"] = engine::fields::Member(&MeshNotice::enableTextScreen);
     notice["duration"] = engine::fields::Member(&MeshNotice::duration);
@@ -79,7 +124,12 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     notice["textRTSize"] = engine::fields::Member(&MeshNotice::textRTSize);
     notice["textScale"] = engine::fields::Member(&MeshNotice::textScale);
     notice["isForbidClickEvent"] = engine::fields::Member(&MeshNotice::isForbidClickEvent);
-    Add<DigitSlotGroup>(r, "DigitSlotGroup");
+    notice["indicators"] = OfComponent<MeshNotice>(engine::fields::NodeObjectList(&MeshNotice::indicators));
+    notice["imageScreen"] = OfComponent<MeshNotice>(NodeObject(&MeshNotice::imageScreen));
+    notice["textScreen"] = OfComponent<MeshNotice>(NodeObject(&MeshNotice::textScreen));
+    notice["richTextLabel"] = OfComponent<MeshNotice>(NodeComponent(&MeshNotice::richTextLabel));
+    Add<DigitSlotGroup>(r, "DigitSlotGroup").fields["slot"] =
+        OfComponent<DigitSlotGroup>(NodeObject(&DigitSlotGroup::slot));
     Add<DigitSlot>(r, "DigitSlot");
     Add<SingleDigit>(r, "SingleDigit").fields["ignoreTimeScale"] =
         engine::fields::Member(&SingleDigit::ignoreTimeScale);
@@ -93,10 +143,15 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     container["BottomImageName"] = Member(&UI_Item_Container::BottomImageName);
     container["TopMarkName"] = Member(&UI_Item_Container::TopMarkName);
     container["contentName"] = Member(&UI_Item_Container::contentName);
-    Add<TabNavigator>(r, "TabNavigator");
+    container["BottomImage"] = OfComponent<UI_Item_Container>(NodeObject(&UI_Item_Container::BottomImage));
+    container["TopMarkImage"] = OfComponent<UI_Item_Container>(NodeObject(&UI_Item_Container::TopMarkImage));
+    auto& navigator = Add<TabNavigator>(r, "TabNavigator").fields;
+    navigator["_Selectable"] = OfComponent<TabNavigator>(engine::fields::NodeComponentList(&TabNavigator::_Selectable));
+    navigator["FirstSelect"] = OfComponent<TabNavigator>(NodeObject(&TabNavigator::FirstSelect));
     auto& tab = Add<TabItem>(r, "TabItem").fields;
     tab["NormalColor"] = Member(&TabItem::NormalColor);
     tab["SelectedColor"] = Member(&TabItem::SelectedColor);
+    tab["TabPage"] = OfComponent<TabItem>(NodeObject(&TabItem::TabPage));
     auto& tween = Add<UIAnimationTween>(r, "UIAnimationTween").fields;
     tween["AnimationTarget"] = Member(&UIAnimationTween::AnimationTarget);
     tween["AnimationType"] = Member(&UIAnimationTween::AnimationType);
@@ -107,8 +162,15 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     element["IgnoreAnim"] = Member(&UIAnimationElement::IgnoreAnim);
     element["DistanceFactor"] = Member(&UIAnimationElement::DistanceFactor);
     Add<SmoothTranslateSortObj>(r, "SmoothTranslateSortObj");
-    Add<BottomScrollViewLayout>(r, "BottomScrollViewLayout");
-    Add<UIAutoScrollText>(r, "UIAutoScrollText");
+    auto& bent = Add<BottomScrollViewLayout>(r, "BottomScrollViewLayout").fields;
+    bent["scrollRect"] = OfComponent<BottomScrollViewLayout>(NodeComponent(&BottomScrollViewLayout::scrollRect));
+    bent["anchorObject"] = OfComponent<BottomScrollViewLayout>(NodeObject(&BottomScrollViewLayout::anchorObject));
+    auto& ticker = Add<UIAutoScrollText>(r, "UIAutoScrollText").fields;
+    ticker["chatText"] = OfComponent<UIAutoScrollText>(NodeObject(&UIAutoScrollText::chatText));
+    ticker["content"] = OfComponent<UIAutoScrollText>(engine::fields::Ref(&UIAutoScrollText::content));
+    ticker["bornPoint"] = OfComponent<UIAutoScrollText>(NodeObject(&UIAutoScrollText::bornPoint));
+    ticker["gonePoint"] = OfComponent<UIAutoScrollText>(NodeObject(&UIAutoScrollText::gonePoint));
+    ticker["tempText"] = OfComponent<UIAutoScrollText>(engine::fields::ValueList(&UIAutoScrollText::tempText));
     auto& autoSize = Add<PreferredAutoSize>(r, "PreferredAutoSize").fields;
     autoSize["FindImage"] = Member(&PreferredAutoSize::FindImage);
     autoSize["FindText"] = Member(&PreferredAutoSize::FindText);
@@ -128,7 +190,8 @@ void RegisterWidgetComponents(engine::ComponentRegistry& r) {
     activator["max"] = Member(&SizeActivator::max);
     activator["includeScale"] = Member(&SizeActivator::includeScale);
     activator["onlyDetected"] = Member(&SizeActivator::onlyDetected);
-    Add<AnimationCurveHelper>(r, "AnimationCurveHelper");
+    Add<AnimationCurveHelper>(r, "AnimationCurveHelper").fields["positionCurve"] =
+        OfComponent<AnimationCurveHelper>(engine::fields::Curve(&AnimationCurveHelper::positionCurve));
 }
 
 }  // namespace YarvGame::UI

@@ -104,5 +104,11 @@ ComponentRows AudioComponentRows();
 ScriptRows AudioScriptRows();
 ComponentRows PlatformComponentRows();
 ScriptRows PlatformScriptRows();
+ComponentRows TimelineTracksComponentRows();
+ScriptRows TimelineTracksScriptRows();
+ComponentRows UiComponentRows();
+ScriptRows UiScriptRows();
+ComponentRows UiWidgetsComponentRows();
+ScriptRows UiWidgetsScriptRows();
 
 }  // namespace reachable

@@ -116,6 +116,7 @@ TEST_F(PlayActorTest, TheStatesClipFollowsTheClipsTimeInTheTracksOwnGraphAndAllI
     auto* animator = imp->GetComponent<engine::Animator>();
     EXPECT_TRUE(animator->graphTimeManual());
     ASSERT_TRUE(mixer->graph()->IsPlaying());
+    EXPECT_EQ(mixer->graph()->GetEditorName(), "PlayActorMixer");
     auto* clip = engine::AnimationClipPlayable::Of(mixer->clipPlayable());
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->clip.Get(), summonClip.get());

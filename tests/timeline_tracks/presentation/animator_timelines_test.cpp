@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "assets/resource/LocalResources.h"
 #include "engine/anim/Animator.h"
+#include "engine/assets/TemplateFormat.h"
+#include "engine/core/Player.h"
 #include "engine/log/Log.h"
 #include "tests/timeline_tracks/TracksFixture.h"
+#include "timeline/install/Install.h"
+#include "timeline_tracks/install/Install.h"
 #include "timeline_tracks/presentation/TimelineCtrlWithAnimator.h"
 
 namespace frametest {
@@ -100,6 +106,40 @@ TEST_F(AnimatorTimelinesTest, AStateBehaviourPlaysItsTemplatesOrSaysWhatIsMissin
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "Bare has no TimelineCtrlWithAnimator component"));
     lone->Play("Attack");
     EXPECT_TRUE(cap->Contains(engine::LogLevel::Error, "Bare: the timeline template NoPlayer is invalid"));
+}
+
+TEST_F(AnimatorTimelinesTest, AControllerATemplateCarriesStartsAndStopsItsStatesTimelines) {
+    timeline::Install();
+    timeline_tracks::Install();
+    YarvGame::LocalResources::Register("Timeline/KnightEnter", Template("KnightEnter"));
+    YarvGame::LocalResources::Register("Timeline/KnightExit", Template("KnightExit"));
+    engine::TemplateRestoreResult knight = engine::RestoreTemplate(R"({"name":"Knight",
+        "assets":[{"type":"AnimatorController","name":"KnightController","fields":{"layers":[{"name":"Base",
+          "states":[{"name":"Idle"},{"name":"Attack","behaviours":[{"type":"TimelineState",
+            "fields":{"enterTML":"Timeline/KnightEnter","exitTML":"Timeline/KnightExit"}}]},
+                    {"name":"Walk","behaviours":[{"type":"TimelineState","fields":{"enterTML":""}}]}]}]}}],
+        "components":[{"type":"Animator","fields":{"runtimeAnimatorController":{"$asset":"KnightController"}}},
+                      {"type":"TimelineCtrlWithAnimator"}]})");
+    ASSERT_NE(knight.root, nullptr) << knight.error;
+    engine::SceneObject* copy = engine::InstantiateObject(*knight.root);
+    auto* animator = copy->GetComponent<engine::Animator>();
+    auto* knightPlayer = copy->GetComponent<YarvTimeline::TimelineCtrlWithAnimator>();
+    ASSERT_TRUE(animator && knightPlayer);
+
+    engine::ScopedLogCapture cap;
+    animator->Play("Attack");
+    ASSERT_EQ(knightPlayer->playingTML().size(), 1u);
+    YarvTimeline::YarvTimelineCtrl* entered = knightPlayer->playingTML()[0].Get();
+    ASSERT_NE(entered, nullptr);
+    EXPECT_TRUE(entered->IsPlaying());
+    Note(entered, "enter");
+    animator->Play("Walk");  // leaving plays the exit timeline; the empty enter field plays nothing
+    EXPECT_EQ(knightPlayer->playingTML().size(), 2u);
+    EXPECT_EQ(cap->Count(engine::LogLevel::Warning), 0u) << "every field of the behaviour was taken";
+    engine::Destroy(copy);
+    engine::Player::Step(0.02f);
+    EXPECT_NE(std::find(events.begin(), events.end(), "stop enter"), events.end())
+        << "the timelines stop with their animator's object";
 }
 
 }  // namespace

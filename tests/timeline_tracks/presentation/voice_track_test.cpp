@@ -146,6 +146,9 @@ TEST_F(VoiceTrackTest, TheScriptsSetStopOnDestroyAndReadTheSoundType) {
     lua.SetGlobal("track", engine::LuaObject(const_cast<YarvTimeline::MultilingualAudioTrack*>(tracks->front())));
     lua.DoString("track:SetAudioStopOnDestroy(true); soundType = track:GetSoundType()");
     EXPECT_EQ(lua.GetPath("soundType").AsNumber(), 5);
+    // The mixer factories of both track kinds the scripts drive.
+    lua.DoString("mixers = track.CreateTrackMixer ~= nil and YarvSegmentTrack.New().CreateTrackMixer ~= nil");
+    EXPECT_TRUE(lua.GetPath("mixers").AsBool());
     const auto* data = dynamic_cast<const MultilingualAudioData*>(tracks->front()->clips.front()->templateData.get());
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->StopOnDestroy);

@@ -25,6 +25,10 @@ void RegisterSegmentTrack(engine::TimelineTypeRegistry& types) {
     types.AddBehaviour<YarvSegmentData>("YarvSegmentData").Field("time", &YarvSegmentData::time);
 }
 
-YARV_LUA_PUBLISH(YarvSegmentTrack) { engine::LuaClass<YarvSegmentTrack>("YarvSegmentTrack").Constructor<>(); }
+YARV_LUA_PUBLISH(YarvSegmentTrack) {
+    engine::LuaClass<YarvSegmentTrack>("YarvSegmentTrack")
+        .Constructor<>()
+        .Method("CreateTrackMixer", &YarvSegmentTrack::CreateTrackMixer);
+}
 
 }  // namespace YarvTimeline
