@@ -27,6 +27,8 @@ extern "C" void onStopSignal(int) { engine::Player::Quit(); }
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The console's lines, the scripts' prints among them, reach a pipe as they are written, not at exit.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<std::string> args(argv + 1, argv + argc);
     auto parsed = app::ParseOptions(args);
     if (parsed.help) {
