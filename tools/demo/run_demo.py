@@ -29,13 +29,14 @@ Options:
                      removed at the end)
   --log FILE         the client's log (its stderr); default <build>/demo-client.log. The previous run's log is
                      kept beside it (demo-client.previous.log)
-  --check-arguments  check the options and paths above and exit (0 when they are usable); the run command
-                     does this before it builds
+  --check-arguments  check the options and paths above and exit (0 when they are usable), making nothing: a
+                     folder still to be made is checked where it would be made; the run command does this
+                     before it builds
   -- ARGS            further arguments for yarv-client
 
 The client's console lines (stdout) are passed through: "start-up: step <n> <Step>" as each step starts,
 "start-up: step 7 login <SubStep>" for each login sub-step, "start-up: step 5 download [bar] <now>/<total>
-MB <p> % <speed> MB/s" while bundles download (a line per 10 % in a pipe), "start-up: step 7 entering the
+MB <p> % <speed> MB/s" while bundles download (a line for every tenth in a pipe), "start-up: step 7 entering the
 game with role <id> "<name>": EnterGame.Enter(true)", then the scripts' own line "EnterGame.Enter(true)",
 which is the line this run waits for. The scripts then play the demo's in-game stages (unless --boot-only):
 "demo stage <n>: <name>" as each begins, and "demo stages: <n> run, <t> s in the game; <f> frames, the longest
@@ -47,9 +48,11 @@ login or game server it cannot reach or loses is named with the error. A run tha
 one line: the time to the login panel and into the game, and the bytes downloaded and resumed.
 
 Everything is checked before anything starts: the folders and files above must be usable, the client's
-arguments must parse, and the data folder must not be held by a running client. A bad one prints one line
-"demo: ..." saying why and the exit code is 2. Ctrl-C stops the client and the peers and names the step
-reached; stopped during the asset update, the next run on the same data folder resumes the download there.
+arguments must parse, and the data folder must not be held by a running client or another run (a run holds
+"demo.lock" there from its checks to its end, before it touches its log or work folder). A bad one prints
+one line "demo: ..." saying why and the exit code is 2. Ctrl-C stops the client and the peers and names where
+it was: the step reached (in the download, with the bytes so far), or in the game the stage under way;
+stopped during the asset update, the next run on the same data folder resumes the download there.
 
 Exit code: 0 when the client printed EnterGame.Enter(true), played every stage (none with --boot-only) and
 exited with 0; 1 when it did not (a line "demo: ..." names the step it stopped at or the stage that failed or
@@ -531,9 +534,11 @@ def run(args, extra, state):
     nginx_binary()
     rsa_key = os.path.join(demo, "keys", "game_server_private.pem")
     paths = paths_of(args, build)
-    check_paths(paths, make=True)
     data, log_path = paths["data"], paths["log"]
+    # The data folder is held before any other path of the run is opened or made.
+    check_folder("--data", data, make=True)
     state["hold"] = hold_data(data)
+    check_paths(paths, make=True)
     check_client_arguments(client, os.path.join(demo, "package"), data, extra)
     settings = app_settings(os.path.join(demo, "package"))
     keep_previous_log(log_path)
