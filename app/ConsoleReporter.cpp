@@ -53,10 +53,11 @@ std::string DownloadBar::Update(int64_t now, int64_t total, double bytesPerSecon
     }
     // In a pipe the bar is written once per tenth, so only those frames pay for its text. A reading that
     // went past several tenths at once (a fast transfer, a slow frame) writes each of them, the ones it
-    // passed at their own bytes, so that a log always holds the same lines, 0 % to 100 %.
+    // passed at their own bytes, so that a log holds every tenth from where the bar started. The first
+    // reading is where it starts: what the data folder held before is not written as passed.
     const int tenth = PartsReached(now, total, 10);
     std::string out;
-    for (int passed = lastTenth_ + 1; passed < tenth; ++passed) {
+    for (int passed = lastTenth_ < 0 ? tenth : lastTenth_ + 1; passed < tenth; ++passed) {
         const int64_t at = (total * passed + 9) / 10;
         out += prefix_ + DownloadBarText(at, total, bytesPerSecond) + "\n";
     }

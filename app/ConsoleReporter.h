@@ -16,8 +16,9 @@ namespace app {
 std::string DownloadBarText(int64_t now, int64_t total, double bytesPerSecond);
 
 // What the bar writes for each reading. On a terminal it is redrawn in place ("\r" and no newline) whenever
-// its text changes; elsewhere (a pipe, a file) a whole line is written for each tenth of the total, 0 % to
-// 100 %, also the tenths one reading went past, so a log gets eleven bar lines per download.
+// its text changes; elsewhere (a pipe, a file) a whole line is written for each tenth of the total from the
+// first reading's (a resumed download starts at the bytes it held) to 100 %, also the tenths one reading
+// went past.
 class DownloadBar {
 public:
     // `prefix` starts every bar line ("start-up: step 5 download ").

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,13 @@ TEST(DownloadBar, APipeGetsALinePerTenthReached) {
               "[################....] 8.0/10.0 MB  80 % 2.0 MB/s\n"
               "[##################..] 9.0/10.0 MB  90 % 2.0 MB/s\n"
               "[####################] 10.0/10.0 MB 100 % 2.0 MB/s\n");
-    // A reading exactly at a tenth's boundary is at that tenth, whatever the total's size.
-    app::DownloadBar exact(false, "");
-    EXPECT_NE(exact.Update(7, 10, 0).find(" 70 %"), std::string::npos);
-    EXPECT_EQ(exact.Update(7, 10, 0), "");
+    // A resumed download's bar starts at the bytes the data folder held: the tenths below them are not
+    // written as passed. A reading exactly at a tenth's boundary is at that tenth.
+    app::DownloadBar resumed(false, "");
+    EXPECT_EQ(resumed.Update(7, 10, 0), "[##############......] 0.0/0.0 MB  70 % 0.0 MB/s\n");
+    EXPECT_EQ(resumed.Update(7, 10, 0), "");
+    const std::string rest = resumed.Finish(10, 10, 0);
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 3) << "80, 90 and 100 %: " << rest;
 }
 
 // On a terminal: redrawn in place whenever the text changes, and the end closes the line once.

@@ -405,10 +405,11 @@ def enters_twice(demo, args):
     first = Run(demo, "first", timeout=120, log_name="both")
     first.finish(200)
     first.expect_entered()
-    # Through a pipe the bar writes a line for every tenth, however fast the loopback server sends.
-    percents = [int(m.group(1)) for m in map(BAR_PERCENT.search, first.lines) if m]
-    check([p // 10 for p in percents] == list(range(11)),
-          "first: the bar's lines read %s %%, expected one in each tenth" % percents)
+    # Through a pipe the bar writes a line for every tenth from its first reading to the end, however fast
+    # the loopback server sends.
+    tenths = [int(m.group(1)) // 10 for m in map(BAR_PERCENT.search, first.lines) if m]
+    check(tenths and tenths == list(range(tenths[0], 11)),
+          "first: the bar's lines fall in the tenths %s, expected one in each tenth to the last" % tenths)
     patch_bytes = sum(a["bytes"] for a in first.accesses() if a["uri"].startswith("/patch/"))
     expect_summary(first, patch_bytes, resumed=0)
     with open(first.log_path, "rb") as f:
