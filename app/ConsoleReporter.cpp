@@ -25,14 +25,24 @@
 
 namespace app {
 
+namespace {
+
+// The whole `parts` of the total that `now` has reached, 0 to `parts`, in whole numbers so that a reading
+// exactly at a boundary (7 of 10) is at it, not a rounding below.
+int PartsReached(int64_t now, int64_t total, int parts) {
+    if (total <= 0) return 0;
+    return static_cast<int>(std::clamp<int64_t>(now, 0, total) * parts / total);
+}
+
+}  // namespace
+
 std::string DownloadBarText(int64_t now, int64_t total, double bytesPerSecond) {
     constexpr int kWidth = 20;
-    const double fraction = total > 0 ? std::clamp(double(now) / double(total), 0.0, 1.0) : 0.0;
-    const int filled = static_cast<int>(fraction * kWidth);
+    const int filled = PartsReached(now, total, kWidth);
     constexpr double kMB = 1024.0 * 1024.0;
     return fmt::format("[{}{}] {:.1f}/{:.1f} MB {:3d} % {:.1f} MB/s", std::string(size_t(filled), '#'),
                        std::string(size_t(kWidth - filled), '.'), double(now) / kMB, double(total) / kMB,
-                       static_cast<int>(fraction * 100), std::max(0.0, bytesPerSecond) / kMB);
+                       PartsReached(now, total, 100), std::max(0.0, bytesPerSecond) / kMB);
 }
 
 std::string DownloadBar::Update(int64_t now, int64_t total, double bytesPerSecond) {
@@ -43,11 +53,19 @@ std::string DownloadBar::Update(int64_t now, int64_t total, double bytesPerSecon
         open_ = true;
         return "\r" + prefix_ + text;
     }
-    // In a pipe the bar is written once per tenth, so only those frames pay for its text.
-    const int tenth = total > 0 ? static_cast<int>(std::clamp(double(now) / double(total), 0.0, 1.0) * 10) : 0;
-    if (tenth <= lastTenth_) return "";
-    lastTenth_ = tenth;
-    return prefix_ + DownloadBarText(now, total, bytesPerSecond) + "\n";
+    // In a pipe the bar is written once per tenth, so only those frames pay for its text. A reading that
+    // went past several tenths at once (a fast transfer, a slow frame) writes each of them, the ones it
+    // passed at their own bytes, so that a log holds every tenth from where the bar started. The first
+    // reading is where it starts: what the data folder held before is not written as passed.
+    const int tenth = PartsReached(now, total, 10);
+    std::string out;
+    for (int passed = lastTenth_ < 0 ? tenth : lastTenth_ + 1; passed < tenth; ++passed) {
+        const int64_t at = (total * passed + 9) / 10;
+        out += prefix_ + DownloadBarText(at, total, bytesPerSecond) + "\n";
+    }
+    if (tenth > lastTenth_) out += prefix_ + DownloadBarText(now, total, bytesPerSecond) + "\n";
+    lastTenth_ = std::max(lastTenth_, tenth);
+    return out;
 }
 
 std::string DownloadBar::Finish(int64_t now, int64_t total, double bytesPerSecond) {
@@ -67,8 +85,9 @@ double SpeedWindow::Add(double time, int64_t bytes) {
     while (readings_.size() > 2 && readings_[1].first <= time - seconds_) readings_.pop_front();
     const auto& [t0, b0] = readings_.front();
     const double span = time - t0;
-    // Too short a span says more about the frame's timing than about the transfer.
-    if (span < 0.25) return 0;
+    // A download shorter than the window (16 MB from a loopback server in a tenth of a second) reads
+    // the speed of what has arrived since its first reading.
+    if (span <= 0) return 0;
     return double(bytes - b0) / span;
 }
 

@@ -16,8 +16,9 @@ namespace app {
 std::string DownloadBarText(int64_t now, int64_t total, double bytesPerSecond);
 
 // What the bar writes for each reading. On a terminal it is redrawn in place ("\r" and no newline) whenever
-// its text changes; elsewhere (a pipe, a file) a whole line is written each time a further tenth of the
-// total is reached, so a log gets at most eleven bar lines per download.
+// its text changes; elsewhere (a pipe, a file) a whole line is written for each tenth of the total from the
+// first reading's (a resumed download starts at the bytes it held) to 100 %, also the tenths one reading
+// went past.
 class DownloadBar {
 public:
     // `prefix` starts every bar line ("start-up: step 5 download ").
@@ -36,9 +37,10 @@ private:
     std::string lastText_;  // what a terminal shows, so an unchanged bar is not redrawn
 };
 
-// The download's speed over the last few seconds, from readings of the bytes so far. The first reading is
-// the base, so the bytes a resumed download already held do not count as speed; a reading below the last
-// (a transfer started over) starts the window again.
+// The download's speed over the last few seconds, from readings of the bytes so far; until the readings
+// span that long, the speed of what has arrived since the first. The first reading is the base, so the
+// bytes a resumed download already held do not count as speed; a reading below the last (a transfer
+// started over) starts the window again.
 class SpeedWindow {
 public:
     explicit SpeedWindow(double seconds = 3.0) : seconds_(seconds) {}

@@ -325,6 +325,9 @@ function(yarv_test name)
     list(APPEND sources ${src})
   endforeach()
   add_executable(${name} ${sources})
+  if(TARGET yarv_test_sanitizer_options)
+    target_sources(${name} PRIVATE $<TARGET_OBJECTS:yarv_test_sanitizer_options>)
+  endif()
   target_link_libraries(${name} PRIVATE ${Y_LIBS} yarv_test_support GTest::gmock GTest::gtest_main)
   # A parameterised test is named by its name generator (or its index), never by the printed value: a
   # value without a printer prints as the bytes of its memory, which differ from run to run.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,12 +49,30 @@ TEST(DownloadBar, APipeGetsALinePerTenthReached) {
     }
     EXPECT_EQ(bar.Finish(100 * kMB, 100 * kMB, 0), "");
 
-    // A jump over several tenths gives one line; a download that ends early gets its last state.
+    // A jump over several tenths (a fast download, a slow frame) still writes every tenth, those it passed
+    // at their own bytes; a download that ends early writes the tenths it had left.
     app::DownloadBar jumpy(false, "");
-    EXPECT_NE(jumpy.Update(0, 10, 0), "");
-    EXPECT_NE(jumpy.Update(7, 10, 0).find(" 70 %"), std::string::npos);
-    EXPECT_EQ(jumpy.Update(7, 10, 0), "");
-    EXPECT_NE(jumpy.Finish(10, 10, 0).find("100 %"), std::string::npos);
+    EXPECT_EQ(jumpy.Update(0, 10 * kMB, 0), "[....................] 0.0/10.0 MB   0 % 0.0 MB/s\n");
+    EXPECT_EQ(jumpy.Update(7 * kMB + kMB / 2, 10 * kMB, 2 * kMB),
+              "[##..................] 1.0/10.0 MB  10 % 2.0 MB/s\n"
+              "[####................] 2.0/10.0 MB  20 % 2.0 MB/s\n"
+              "[######..............] 3.0/10.0 MB  30 % 2.0 MB/s\n"
+              "[########............] 4.0/10.0 MB  40 % 2.0 MB/s\n"
+              "[##########..........] 5.0/10.0 MB  50 % 2.0 MB/s\n"
+              "[############........] 6.0/10.0 MB  60 % 2.0 MB/s\n"
+              "[###############.....] 7.5/10.0 MB  75 % 2.0 MB/s\n");
+    EXPECT_EQ(jumpy.Update(7 * kMB + kMB / 2, 10 * kMB, 2 * kMB), "");
+    EXPECT_EQ(jumpy.Finish(10 * kMB, 10 * kMB, 2 * kMB),
+              "[################....] 8.0/10.0 MB  80 % 2.0 MB/s\n"
+              "[##################..] 9.0/10.0 MB  90 % 2.0 MB/s\n"
+              "[####################] 10.0/10.0 MB 100 % 2.0 MB/s\n");
+    // A resumed download's bar starts at the bytes the data folder held: the tenths below them are not
+    // written as passed. A reading exactly at a tenth's boundary is at that tenth.
+    app::DownloadBar resumed(false, "");
+    EXPECT_EQ(resumed.Update(7, 10, 0), "[##############......] 0.0/0.0 MB  70 % 0.0 MB/s\n");
+    EXPECT_EQ(resumed.Update(7, 10, 0), "");
+    const std::string rest = resumed.Finish(10, 10, 0);
+    EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 3) << "80, 90 and 100 %: " << rest;
 }
 
 // On a terminal: redrawn in place whenever the text changes, and the end closes the line once.
@@ -86,7 +105,9 @@ TEST(SpeedWindow, ReadsTheLastSecondsOnly) {
     };
     for (const Case& c : {
              Case{"a resumed download starts at its bytes, not at a burst",
-                  {{0, 40 * kMB, 0}, {0.1, 40 * kMB + kMB / 10, 0}, {1, 41 * kMB, 1.0 * kMB}}},
+                  {{0, 40 * kMB, 0}, {0.1, 40 * kMB + kMB / 10, 1.0 * kMB}, {1, 41 * kMB, 1.0 * kMB}}},
+             Case{"a download shorter than the window reads what has arrived",
+                  {{0, 0, 0}, {0.05, 8 * kMB, 160.0 * kMB}, {0.1, 16 * kMB, 160.0 * kMB}}},
              Case{"frames far apart and close together give the same rate",
                   {{0, 0, 0}, {0.5, kMB, 2.0 * kMB}, {0.51, kMB + kMB / 50, 2.0 * kMB}, {2, 4 * kMB, 2.0 * kMB}}},
              Case{"a frame with nothing new does not read zero",

@@ -6,8 +6,8 @@ in the data folder it leaves.
     demo_test.py CASE --build DIR --work DIR [--seed N]
 
 Cases:
-  enters_twice          a fresh data folder: the web files in order, each bundle fetched once and as
-                        listed, the login and game-server exchanges in order, the listed role entered;
+  enters_twice          a fresh data folder: the bar's line for every tenth, the web files in order, each
+                        bundle fetched once and as listed, the login and game-server exchanges in order, the listed role entered;
                         a second run on the same folder fetches no bundle and enters again
   survives_kills        SIGKILL at three seeded random points of the asset update, each time restarted
                         on the same folder; the fourth run enters; nothing committed is lost or fetched
@@ -16,14 +16,17 @@ Cases:
                         console names the address it could not connect to and why
   refuses_bad_input     each unusable path, bad option or client argument, and a data folder a running
                         client holds: one line saying why, exit code 2, nothing started
-  ctrl_c_resumes        Ctrl-C during the asset update names the step and the resume; the next run goes on
-                        with range requests and its bar starts at the bytes on disk
+  ctrl_c_resumes        Ctrl-C during the asset update names the step, the bytes so far and the resume; the
+                        next run goes on with range requests and its bar starts at the bytes on disk;
+                        Ctrl-C in the game names the stage under way
   client_holds_its_data a second yarv-client on a data folder a running one holds is refused with one line
-                        naming the folder; once the first is killed the folder is free again
+                        naming the folder; once the first is killed the folder is free again; a second run
+                        started as the first starts its client is refused and leaves the first's log as it is
   plays_stages          after EnterGame.Enter(true) the scripts play every in-game stage in order and quit
                         with their summary; the log names no empty slot and no error; a second run on the
                         same folder downloads nothing (no bundle, and the rich-text stage's picture from the
-                        client's cache) and plays the same stages; --boot-only plays none;
+                        client's cache) and plays the same stages; through a pipe and on a terminal the
+                        lines come as the client prints them; --boot-only plays none;
                         a stage made to fail ends the run with exit code 1 naming it
   plays_after_older_package
                         a data folder an earlier build of the demo left (a lower version whose package
@@ -39,6 +42,7 @@ import hashlib
 import importlib.util
 import json
 import os
+import pty
 import random
 import re
 import shutil
@@ -64,9 +68,13 @@ SANITIZER = re.compile(r"AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitiz
 ASSET_UPDATE = re.compile(r"^start-up: step 5\b")
 UPDATE_DONE = re.compile(r"^start-up: step 6\b")
 BAR = re.compile(r"download \[[#.]+\] (\d+\.\d)/(\d+\.\d) MB")
+BAR_PERCENT = re.compile(r"download \[[#.]+\] \d+\.\d/\d+\.\d MB +(\d+) %")
 SUMMARY = re.compile(r"^demo: login panel after (\d+\.\d) s, in the game after (\d+\.\d) s; "
                      r"(\d+\.\d) MB downloaded, (\d+\.\d) MB resumed from the data folder$")
 MB = 1024.0 * 1024.0
+# What a stop names: in the download the step and the bytes so far, in the game the stage under way.
+STOPPED_IN_DOWNLOAD = re.compile(r"\bat step 5 \(AssetUpdate, (\d+\.\d) of (\d+\.\d) MB downloaded\)")
+STOPPED_IN_STAGE = re.compile(r"^demo: stopped by Ctrl-C in the game, in stage (\d+) \"(.*)\"$")
 # The demo's in-game stages in the order its scripts play them (demo/server/patch/main.lua).
 STAGES = ["scene switch (scene scheduler)", "two actors from their pools (resource module helper)",
           "camera switch (camera module)", "sound (audio manager)", "particle effect (particle system pool)",
@@ -164,7 +172,7 @@ class Run:
     """One run of the orchestrator; its console lines are collected as they come."""
 
     def __init__(self, demo, name, timeout, bundle_rate=0, no_login_peer=False, log_name=None, boot_only=False,
-                 env=None, build=None):
+                 env=None, build=None, terminal=False):
         self.demo = demo
         self.name = name
         self.record_path = os.path.join(demo.work, name + ".json")
@@ -180,11 +188,20 @@ class Run:
         if boot_only:
             cmd.append("--boot-only")
         self.started = time.monotonic()
-        self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                     text=True, bufsize=1, env=dict(os.environ, **(env or {})))
         self.lines = []
         self.lock = threading.Lock()
-        self.reader = threading.Thread(target=self.read, daemon=True)
+        # On a terminal (a pseudo-terminal, as a user's console) or through a pipe.
+        if terminal:
+            master, slave = pty.openpty()
+            self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=slave, stderr=slave,
+                                         env=dict(os.environ, **(env or {})))
+            os.close(slave)
+            self.reader = threading.Thread(target=self.read_terminal, args=(master,), daemon=True)
+        else:
+            self.proc = subprocess.Popen(cmd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                         stderr=subprocess.STDOUT, text=True, bufsize=1,
+                                         env=dict(os.environ, **(env or {})))
+            self.reader = threading.Thread(target=self.read, daemon=True)
         self.reader.start()
         self.code = None
         self.record = None
@@ -193,6 +210,24 @@ class Run:
         for line in self.proc.stdout:
             with self.lock:
                 self.lines.append(line.rstrip("\n"))
+
+    def read_terminal(self, master):
+        pending = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:  # the terminal's end once the orchestrator has gone
+                chunk = b""
+            if not chunk:
+                break
+            pending += chunk
+            while b"\n" in pending:
+                raw, pending = pending.split(b"\n", 1)
+                # The terminal ends its lines with "\r\n"; a bar redrawn in place counts as its last drawing.
+                drawn = [t for t in raw.decode("utf-8", "replace").split("\r") if t.strip()]
+                with self.lock:
+                    self.lines.append(drawn[-1] if drawn else "")
+        os.close(master)
 
     def seen(self, pattern):
         with self.lock:
@@ -370,6 +405,11 @@ def enters_twice(demo, args):
     first = Run(demo, "first", timeout=120, log_name="both")
     first.finish(200)
     first.expect_entered()
+    # Through a pipe the bar writes a line for every tenth from its first reading to the end, however fast
+    # the loopback server sends.
+    tenths = [int(m.group(1)) // 10 for m in map(BAR_PERCENT.search, first.lines) if m]
+    check(tenths and tenths == list(range(tenths[0], 11)),
+          "first: the bar's lines fall in the tenths %s, expected one in each tenth to the last" % tenths)
     patch_bytes = sum(a["bytes"] for a in first.accesses() if a["uri"].startswith("/patch/"))
     expect_summary(first, patch_bytes, resumed=0)
     with open(first.log_path, "rb") as f:
@@ -428,6 +468,28 @@ def expect_stages(run, log):
     check(not wrong, "%s: the log has errors or empty slots:\n%s" % (run.name, "\n".join(wrong[:20])))
 
 
+def expect_lines_as_printed(run):
+    """The console's lines reach the run command as the client prints them, so that its figure for the
+    game is the moment the scripts printed EnterGame.Enter(true): from that line to the stages' summary
+    the run command saw at least the time the scripts counted in the game (a client whose output waited
+    in a buffer would hand over every script line at its exit, at once)."""
+    lines = run.record["lines"]
+    entered = next((l["t"] for l in lines if l["text"] == ENTERED), None)
+    done = next((l for l in lines if STAGES_SUMMARY.match(l["text"])), None)
+    check(entered is not None and done is not None, "%s: no %s or no stages' summary in the record" %
+          (run.name, ENTERED))
+    in_game = float(STAGES_SUMMARY.match(done["text"]).group(2))
+    check(done["t"] - entered >= in_game - 0.5,
+          "%s: %s came %.2f s before the stages' summary, the scripts counted %.1f s in the game: the lines "
+          "did not come as they were printed" % (run.name, ENTERED, done["t"] - entered, in_game))
+    stage_times = [l["t"] for l in lines if STAGE_LINE.match(l["text"])]
+    check(stage_times and stage_times[0] >= entered and stage_times[-1] - stage_times[0] > 0.5,
+          "%s: the stages' lines all came at once (%s)" % (run.name, stage_times))
+    said = run.matching(SUMMARY)
+    check(said and float(SUMMARY.match(said[-1]).group(2)) == round(entered, 1),
+          "%s: the summary says %s, the scripts printed %s after %.2f s" % (run.name, said, ENTERED, entered))
+
+
 def read_log(run):
     with open(run.log_path, "rb") as f:
         return f.read().decode("utf-8", "replace")
@@ -439,15 +501,18 @@ def plays_stages(demo, args):
     first.expect_entered()
     expect_stages(first, read_log(first))
     expect_no_stray_warning(first, read_log(first))
+    expect_lines_as_printed(first)
     check(first.bundle_fetches(), "first: no bundle fetched on a fresh data folder")
     pictures = [a for a in first.accesses() if a["uri"] == "/web/" + STAGE_PICTURE]
     check(len(pictures) == 1 and pictures[0]["status"] == 200,
           "first: the rich-text stage's picture was fetched as %s, expected once" % pictures)
 
-    second = Run(demo, "second", timeout=120)
+    # The same on a terminal.
+    second = Run(demo, "second", timeout=120, terminal=True)
     second.finish(300)
     second.expect_entered()
     expect_stages(second, read_log(second))
+    expect_lines_as_printed(second)
     again = sorted({name for name, _ in second.bundle_fetches()})
     check(not again, "second: bundles fetched again: %s" % again)
     check(not [a for a in second.accesses() if a["uri"] == "/web/" + STAGE_PICTURE],
@@ -704,9 +769,13 @@ def ctrl_c_resumes(demo, args):
     code = run.finish(60)
     check(code == 1, "interrupted: exit code %s after Ctrl-C\n%s" % (code, run.output()))
     told = [line for line in run.lines if line.startswith("demo: stopped")]
-    check(len(told) == 1 and "Ctrl-C" in told[0] and "step 5" in told[0] and demo.data in told[0] and
-          "resumes" in told[0], "interrupted: expected one line naming step 5 and the resume, got %s\n%s" %
+    check(len(told) == 1 and "Ctrl-C" in told[0] and demo.data in told[0] and "resumes" in told[0] and
+          STOPPED_IN_DOWNLOAD.search(told[0]) and "[" not in told[0],
+          "interrupted: expected one line naming step 5, the bytes so far and the resume, got %s\n%s" %
           (told, run.output()))
+    now, total = (float(x) for x in STOPPED_IN_DOWNLOAD.search(told[0]).groups())
+    check(abs(total - demo.total_bytes() / MB) <= 0.1 and 0 < now < total,
+          "interrupted: the line names %s of %s MB, %.1f MB were to download" % (now, total, demo.total_bytes() / MB))
     check(run.record["client_exit"] is not None, "interrupted: the client was not stopped")
     # The partial files the next run goes on with.
     partial = 0
@@ -733,6 +802,21 @@ def ctrl_c_resumes(demo, args):
           "partial files (largest %.1f MB): %s" % (first_now, partial / MB, max(offsets) / MB, bars[0]))
     expect_summary(after, sum(a["bytes"] for a in after.accesses() if a["uri"].startswith("/patch/")),
                    resumed=sum(int(a["range"][len("bytes="):-1]) for a in ranged))
+
+    # Ctrl-C in the game names the stage under way, not the start-up step.
+    in_game = Run(demo, "interrupted_in_game", timeout=120)
+    third = re.compile(r"^demo stage 3: ")
+    deadline = time.monotonic() + 120
+    while time.monotonic() < deadline and in_game.proc.poll() is None and not in_game.seen(third):
+        time.sleep(0.01)
+    check(in_game.proc.poll() is None, "interrupted_in_game: the run ended before stage 3:\n%s" % in_game.output())
+    in_game.proc.send_signal(signal.SIGINT)
+    code = in_game.finish(60)
+    told = [line for line in in_game.lines if line.startswith("demo: stopped")]
+    m = STOPPED_IN_STAGE.match(told[0]) if len(told) == 1 else None
+    check(code == 1 and m and 3 <= int(m.group(1)) <= len(STAGES) and m.group(2) == STAGES[int(m.group(1)) - 1],
+          "interrupted_in_game: exit code %s, expected one line naming the stage, got %s\n%s" %
+          (code, told, in_game.output()))
 
 
 def client_holds_its_data(demo, args):
@@ -767,6 +851,26 @@ def client_holds_its_data(demo, args):
                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
     check(third.returncode == 0, "after the first was killed: exit code %s, stderr %s" %
           (third.returncode, third.stderr[-2000:]))
+
+    # A second run started the moment the first has started its client, before that client can have locked
+    # the folder: refused by the first run's hold, before it touches the log they share.
+    first = Run(demo, "first_run", timeout=120, boot_only=True, log_name="shared")
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and first.proc.poll() is None and first.client_pid() is None:
+        time.sleep(0.002)
+    check(first.client_pid() is not None, "first_run: no client started\n%s" % first.output())
+    code, lines, _ = orchestrate(demo, ["--data", demo.data, "--log", first.log_path, "--timeout", "30",
+                                        "--work", os.path.join(demo.work, "second_run")])
+    check(code == 2 and len(lines) == 1 and demo.data in lines[0] and "in use" in lines[0],
+          "second_run: exit code %s, output %s" % (code, lines))
+    first.finish(200)
+    first.expect_entered()
+    previous = os.path.join(demo.work, "shared.client.previous.log")
+    check(not os.path.exists(previous), "second_run moved the first run's log to %s" % previous)
+    with open(first.log_path, "rb") as f:
+        log = f.read()
+    check(b"\0" not in log and b"yarv-client: package" in log,
+          "the first run's log was overwritten or cut (%d bytes, NUL bytes: %s)" % (len(log), b"\0" in log))
 
 
 CASES = {"enters_twice": enters_twice, "survives_kills": survives_kills, "stops_without_login": stops_without_login,

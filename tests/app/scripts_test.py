@@ -10,6 +10,8 @@ Cases:
                         ctest runs as many tests at once
   package_sets          scripts/run asks only for what the run needs; scripts/test also for clang, vsftpd
                         and sshd
+  check_makes_nothing   the orchestrator's --check-arguments (what scripts/run asks before it builds)
+                        accepts folders still to be made without making them, and refuses unusable ones
 """
 
 import os
@@ -127,7 +129,39 @@ def package_sets(stubs):
           "scripts/test lacks %s" % sorted((TEST_ONLY | run_set) - test_set))
 
 
-CASES = {"help_before_build": help_before_build, "parallel_level": parallel_level, "package_sets": package_sets}
+def tree_of(root):
+    return sorted(os.path.relpath(os.path.join(d, n), root) for d, dirs, files in os.walk(root) for n in dirs + files)
+
+
+def check_makes_nothing(stubs):
+    work = os.path.dirname(stubs.bin)
+    a_file = os.path.join(work, "a-file")
+    with open(a_file, "w") as f:
+        f.write("not a folder\n")
+    to_make = lambda *parts: os.path.join(work, "new", *parts)
+    cases = [
+        ("folders still to be made", ["--data", to_make("data"), "--log", to_make("logs", "client.log"),
+                                      "--work", to_make("work"), "--record", to_make("records", "r.json")], 0),
+        ("the build's default data folder and log", [], 0),
+        ("data under a file", ["--data", os.path.join(a_file, "data")], 2),
+        ("log under a file", ["--log", os.path.join(a_file, "deeper", "client.log")], 2),
+        ("record is a folder", ["--record", work], 2),
+    ]
+    orchestrator = os.path.join(SOURCE_DIR, "tools", "demo", "run_demo.py")
+    for name, args, expected in cases:
+        before = tree_of(work)
+        done = subprocess.run([sys.executable, orchestrator, "--check-arguments"] + stubs.no_build + args,
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+        lines = [line for line in (done.stdout + done.stderr).splitlines() if line.strip()]
+        check(done.returncode == expected and (expected == 0) == (not lines) and
+              all(line.startswith("demo: ") for line in lines) and len(lines) <= 1,
+              "%s: exit code %d, output %s, expected %d" % (name, done.returncode, lines, expected))
+        made = sorted(set(tree_of(work)) - set(before))
+        check(not made, "%s: the check made %s" % (name, made))
+
+
+CASES = {"help_before_build": help_before_build, "parallel_level": parallel_level, "package_sets": package_sets,
+         "check_makes_nothing": check_makes_nothing}
 
 
 def main(argv):

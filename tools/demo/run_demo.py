@@ -29,13 +29,14 @@ Options:
                      removed at the end)
   --log FILE         the client's log (its stderr); default <build>/demo-client.log. The previous run's log is
                      kept beside it (demo-client.previous.log)
-  --check-arguments  check the options and paths above and exit (0 when they are usable); the run command
-                     does this before it builds
+  --check-arguments  check the options and paths above and exit (0 when they are usable), making nothing: a
+                     folder still to be made is checked where it would be made; the run command does this
+                     before it builds
   -- ARGS            further arguments for yarv-client
 
 The client's console lines (stdout) are passed through: "start-up: step <n> <Step>" as each step starts,
 "start-up: step 7 login <SubStep>" for each login sub-step, "start-up: step 5 download [bar] <now>/<total>
-MB <p> % <speed> MB/s" while bundles download (a line per 10 % in a pipe), "start-up: step 7 entering the
+MB <p> % <speed> MB/s" while bundles download (a line for every tenth in a pipe), "start-up: step 7 entering the
 game with role <id> "<name>": EnterGame.Enter(true)", then the scripts' own line "EnterGame.Enter(true)",
 which is the line this run waits for. The scripts then play the demo's in-game stages (unless --boot-only):
 "demo stage <n>: <name>" as each begins, and "demo stages: <n> run, <t> s in the game; <f> frames, the longest
@@ -47,9 +48,11 @@ login or game server it cannot reach or loses is named with the error. A run tha
 one line: the time to the login panel and into the game, and the bytes downloaded and resumed.
 
 Everything is checked before anything starts: the folders and files above must be usable, the client's
-arguments must parse, and the data folder must not be held by a running client. A bad one prints one line
-"demo: ..." saying why and the exit code is 2. Ctrl-C stops the client and the peers and names the step
-reached; stopped during the asset update, the next run on the same data folder resumes the download there.
+arguments must parse, and the data folder must not be held by a running client or another run (a run holds
+"demo.lock" there from its checks to its end, before it touches its log or work folder). A bad one prints
+one line "demo: ..." saying why and the exit code is 2. Ctrl-C stops the client and the peers and names where
+it was: the step reached (in the download, with the bytes so far), or in the game the stage under way;
+stopped during the asset update, the next run on the same data folder resumes the download there.
 
 Exit code: 0 when the client printed EnterGame.Enter(true), played every stage (none with --boot-only) and
 exited with 0; 1 when it did not (a line "demo: ..." names the step it stopped at or the stage that failed or
@@ -100,10 +103,14 @@ STAGE_LINE = re.compile(r"^demo stage (\d+): (.*)$")
 STAGE_FAILED = "demo stage failed: "
 STAGES_DONE = "demo stages: "
 STEP_LINE = re.compile(r"^start-up: step (\d+)\b")
+STEP_START = re.compile(r"^start-up: step \d+ (\w+)$")
+BAR_LINE = re.compile(r"^start-up: step \d+ download \[[#.]+\] (\d+\.\d)/(\d+\.\d) MB")
 # The console's line for the login step, which starts once the scripts report the login panel shown.
 LOGIN_PANEL = "start-up: step 7 "
-# The client holds this file of its data folder locked while it runs.
+# The client holds this file of its data folder locked while it runs; a run of the demo holds the other one
+# from its checks to its end.
 DATA_LOCK = "client.lock"
+RUN_LOCK = "demo.lock"
 MB = 1024.0 * 1024.0
 
 
@@ -300,10 +307,24 @@ def reason(e):
     return (e.strerror or str(e)).lower() if isinstance(e, OSError) else str(e)
 
 
-def check_folder(option, path):
-    """A folder the run writes into: made when missing; a file can be made in it."""
+def check_can_make(option, path, folder):
+    """Without making anything: `folder`, or the folder it would be made in, takes new files."""
+    base = folder
+    while not os.path.lexists(base) and os.path.dirname(base) != base:
+        base = os.path.dirname(base)
+    if not os.path.isdir(base):
+        raise SetupError("%s %s: %s is not a folder" % (option, path, base))
+    if not os.access(base, os.W_OK | os.X_OK):
+        raise SetupError("%s %s: cannot be written (permission denied)" % (option, path))
+
+
+def check_folder(option, path, make):
+    """A folder the run writes into: made when missing (when `make`); a file can be made in it."""
     if os.path.exists(path) and not os.path.isdir(path):
         raise SetupError("%s %s: not a folder" % (option, path))
+    if not make:
+        check_can_make(option, path, path)
+        return
     try:
         os.makedirs(path, exist_ok=True)
         with tempfile.TemporaryFile(dir=path):
@@ -312,13 +333,19 @@ def check_folder(option, path):
         raise SetupError("%s %s: cannot be written (%s)" % (option, path, reason(e)))
 
 
-def check_file(option, path):
-    """A file the run writes: its folder is made when missing, and the file can be written there."""
+def check_file(option, path, make):
+    """A file the run writes: its folder is made when missing (when `make`), and the file can be written
+    there."""
     if os.path.isdir(path):
         raise SetupError("%s %s: is a folder, not a file" % (option, path))
     folder = os.path.dirname(path) or "."
     if os.path.exists(folder) and not os.path.isdir(folder):
         raise SetupError("%s %s: %s is not a folder" % (option, path, folder))
+    if not make:
+        check_can_make(option, path, folder)
+        if os.path.exists(path) and not os.access(path, os.W_OK):
+            raise SetupError("%s %s: cannot be written (permission denied)" % (option, path))
+        return
     try:
         os.makedirs(folder, exist_ok=True)
         with tempfile.TemporaryFile(dir=folder):
@@ -337,14 +364,16 @@ def paths_of(args, build):
             "record": os.path.abspath(args.record) if args.record else None}
 
 
-def check_paths(paths):
-    check_folder("--data", paths["data"])
-    check_file("--log", paths["log"])
+def check_paths(paths, make):
+    """Every path the run writes is usable. Only a run (`make`) makes the folders they need: a check
+    leaves the disk as it was."""
+    check_folder("--data", paths["data"], make)
+    check_file("--log", paths["log"], make)
     if paths["work"]:
-        check_folder("--work", paths["work"])
+        check_folder("--work", paths["work"], make)
     if paths["record"]:
-        check_file("--record", paths["record"])
-        check_file("--record", paths["record"] + ".access.log")
+        check_file("--record", paths["record"], make)
+        check_file("--record", paths["record"] + ".access.log", make)
 
 
 def check_client_arguments(client, package, data, extra):
@@ -362,9 +391,9 @@ def check_client_arguments(client, package, data, extra):
         raise SetupError("client arguments after --: %s" % (said[-1] if said else "exit code %d" % done.returncode))
 
 
-def check_data_free(data):
-    """A running client holds its data folder's lock; a second one would share its partial downloads."""
-    path = os.path.join(data, DATA_LOCK)
+def lock_data(data, name, holder):
+    """Locks the data folder's file `name`; returns its descriptor (the lock lasts while it is open)."""
+    path = os.path.join(data, name)
     try:
         fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o644)
     except OSError as e:
@@ -372,11 +401,25 @@ def check_data_free(data):
     try:
         fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
     except OSError as e:
-        if e.errno in (errno.EWOULDBLOCK, errno.EAGAIN):
-            raise SetupError("--data %s: in use by another running client" % data)
-        raise SetupError("--data %s: cannot be locked (%s)" % (data, reason(e)))
-    finally:
         os.close(fd)
+        if e.errno in (errno.EWOULDBLOCK, errno.EAGAIN):
+            raise SetupError("--data %s: in use by %s" % (data, holder))
+        raise SetupError("--data %s: cannot be locked (%s)" % (data, reason(e)))
+    return fd
+
+
+def hold_data(data):
+    """The run's hold on its data folder, taken before it touches any file of the run (its log, its work
+    folder): a second run on the folder is refused at once, also in the moments before the first one's
+    client has locked the folder itself. The client's own lock cannot be held here for it (the client
+    would find it taken), so it is only tried: a client running apart from the demo holds it."""
+    held = lock_data(data, RUN_LOCK, "another run of the demo")
+    try:
+        os.close(lock_data(data, DATA_LOCK, "another running client"))
+    except SetupError:
+        os.close(held)
+        raise
+    return held
 
 
 def keep_previous_log(path):
@@ -449,9 +492,32 @@ def app_settings(package):
         raise SetupError("the demo package's app_settings.json: %s" % e)
 
 
+# What the record (--record) holds of the run's state; the rest is the run's own.
+RECORDED = ("reached", "client_exit", "last_step", "last_line", "elapsed_s", "stages", "stage_failure",
+            "stages_done", "lines")
+
+
 def new_state():
     return {"reached": False, "client_exit": None, "last_step": None, "last_line": None, "elapsed_s": None,
-            "stages": [], "stage_failure": None, "stages_done": False, "lines": []}
+            "stages": [], "stage_failure": None, "stages_done": False, "lines": [],
+            "step_name": None, "download": None}
+
+
+def watch(state, text):
+    """Keeps what a stop names: the step begun last, and the bytes of a download under way."""
+    m = STEP_LINE.match(text)
+    if not m:
+        return
+    state["last_step"] = int(m.group(1))
+    state["last_line"] = text
+    bar = BAR_LINE.match(text)
+    if bar:
+        state["download"] = (bar.group(1), bar.group(2))
+        return
+    begun = STEP_START.match(text)
+    if begun:
+        state["step_name"] = begun.group(1)
+        state["download"] = None
 
 
 def run(args, extra, state):
@@ -468,10 +534,12 @@ def run(args, extra, state):
     nginx_binary()
     rsa_key = os.path.join(demo, "keys", "game_server_private.pem")
     paths = paths_of(args, build)
-    check_paths(paths)
     data, log_path = paths["data"], paths["log"]
+    # The data folder is held before any other path of the run is opened or made.
+    check_folder("--data", data, make=True)
+    state["hold"] = hold_data(data)
+    check_paths(paths, make=True)
     check_client_arguments(client, os.path.join(demo, "package"), data, extra)
-    check_data_free(data)
     settings = app_settings(os.path.join(demo, "package"))
     keep_previous_log(log_path)
     state["data"] = data
@@ -534,10 +602,7 @@ def run(args, extra, state):
             text = raw.decode("utf-8", "replace").split("\r")
             text = next((t for t in reversed(text) if t.strip()), "").strip()
             lines.append({"t": round(time.monotonic() - started, 4), "text": text})
-            m = STEP_LINE.match(text)
-            if m:
-                state["last_step"] = int(m.group(1))
-                state["last_line"] = text
+            watch(state, text)
             # The scripts' own line: the console's line before the call does not count.
             if text == ENTERED:
                 state["reached"] = True
@@ -566,6 +631,9 @@ def run(args, extra, state):
                 while b"\n" in pending:
                     raw, pending = pending.split(b"\n", 1)
                     note(raw)
+                if b"\r" in pending:  # a bar redrawn in place on a terminal: its newest drawing
+                    drawn = pending.decode("utf-8", "replace").split("\r")
+                    watch(state, next((t for t in reversed(drawn) if t.strip()), "").strip())
             if pending.strip():
                 note(pending)
             if terminal:
@@ -659,13 +727,31 @@ class Parser(argparse.ArgumentParser):
 
 
 def describe_stop(state):
+    """The step a run stopped at: with the bytes so far in a download, else with the step's last line."""
     if state["last_step"] is None:
         return "no step (the client reported none)"
-    return "step %d (%s)" % (state["last_step"], state["last_line"])
+    step = state["last_step"]
+    if state["download"]:
+        return "step %d (%s, %s of %s MB downloaded)" % ((step, state["step_name"] or "download") +
+                                                         state["download"])
+    prefix = "start-up: step %d " % step
+    line = state["last_line"]
+    return "step %d (%s)" % (step, line[len(prefix):] if line.startswith(prefix) else line)
+
+
+def describe_game(state):
+    """Where in the game a run that entered it was stopped: the stage under way."""
+    if state["stages_done"]:
+        return "in the game, after its stages"
+    if state["stage_failure"]:
+        return "in the game, after %s" % state["stage_failure"]
+    if state["stages"]:
+        return "in the game, in stage %d \"%s\"" % (len(state["stages"]), state["stages"][-1])
+    return "in the game, before its first stage"
 
 
 def write_record(path, state, nginx, peer, log_path):
-    record = {k: v for k, v in state.items() if k != "data"}
+    record = {k: v for k, v in state.items() if k in RECORDED}
     record["client_log"] = log_path
     record["accesses"] = nginx.accesses() if nginx else []
     record["nginx_access_log"] = None
@@ -715,7 +801,7 @@ def main(argv):
     signal.signal(signal.SIGINT, stop)
     try:
         if args.check_arguments:
-            check_paths(paths_of(args, os.path.abspath(args.build)))
+            check_paths(paths_of(args, os.path.abspath(args.build)), make=False)
             return 0
         return run(args, extra, state)
     except SetupError as e:
@@ -723,12 +809,15 @@ def main(argv):
         return 2
     except KeyboardInterrupt:
         how = "by Ctrl-C" if not stopped_by or stopped_by[0] == signal.SIGINT else "by SIGTERM"
-        if state["last_step"] is None:
+        if state["reached"]:
+            where = describe_game(state)
+        elif state["last_step"] is None:
             where = "before the client reported a step"
         else:
             where = "at %s" % describe_stop(state)
         resume = ""
-        if state.get("data") and state["last_step"] == 5:  # the asset update
+        # Stopped in the asset update (step 5), its partial files stay for the next run.
+        if state.get("data") and not state["reached"] and (state["download"] or state["last_step"] == 5):
             resume = "; the next run on %s resumes the download where it stopped" % state["data"]
         say("demo: stopped %s %s%s" % (how, where, resume), file=sys.stderr, flush=True)
         return 1

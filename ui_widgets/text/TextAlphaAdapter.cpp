@@ -48,7 +48,7 @@ std::string TextAlphaAdapter::ApplyAlpha(const std::string& source, float opacit
               [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
     std::vector<std::string> placeholders;
     for (size_t i = 0; i < replacements.size(); ++i) {
-        placeholders.push_back("\x01" + std::to_string(i) + "\x02");
+        placeholders.push_back(fmt::format("\x01{}\x02", i));
         ReplaceAll(marked, replacements[i].first, placeholders.back());
     }
     for (size_t i = 0; i < replacements.size(); ++i) ReplaceAll(marked, placeholders[i], replacements[i].second);

@@ -11,8 +11,11 @@
 #include "engine/common/Exceptions.h"
 
 // Under the address sanitizer an allocation above 64 MB aborts this program, so a count that reserved the
-// memory it names before checking it would not pass as a logged failure.
-extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=64:allocator_may_return_null=0"; }
+// memory it names before checking it would not pass as a logged failure. A trapping check is reported with
+// its stack, as in every test program (tests/support/sanitizer).
+extern "C" const char* __asan_default_options() {
+    return "max_allocation_size_mb=64:allocator_may_return_null=0:handle_sigill=1";
+}
 
 namespace {
 
