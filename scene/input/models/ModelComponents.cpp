@@ -24,6 +24,11 @@ void RegisterModelComponents(engine::ComponentRegistry& r) {
     rotate["moveDamp"] = Float(&PetRotateController::moveDamp);
 
     auto& zoom = Add<PetZoomController>(r, "PetZoomController").fields;
+    // Its zoom controller is the one on its own object and its aim the camera's, both found when it wakes.
+    zoom["petRotateController"] =
+        OfComponent<PetZoomController>(NodeComponent(&PetZoomController::petRotateController));
+    zoom["virtualCamera"] = OfComponent<PetZoomController>(NodeComponent(&PetZoomController::virtualCamera));
+    zoom["cm_pos"] = OfComponent<PetZoomController>(Ref(&PetZoomController::cm_pos));
     zoom["CanUICamera"] = Bool(&PetZoomController::CanUICamera);
     zoom["maxZ"] = Float(&PetZoomController::maxZ);
     zoom["minZ"] = Float(&PetZoomController::minZ);
@@ -35,6 +40,7 @@ void RegisterModelComponents(engine::ComponentRegistry& r) {
     zoom["scrollWheelMulti"] = Float(&PetZoomController::scrollWheelMulti);
 
     auto& drag = Add<ModelDragCtrl>(r, "ModelDragCtrl").fields;
+    drag["Target"] = OfComponent<ModelDragCtrl>(Ref(&ModelDragCtrl::Target));
     drag["PickTargetLayer"] = Int(&ModelDragCtrl::PickTargetLayer);
     drag["SweepLayer"] = Int(&ModelDragCtrl::SweepLayer);
     drag["ClickLayer"] = Int(&ModelDragCtrl::ClickLayer);
