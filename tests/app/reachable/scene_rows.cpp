@@ -384,6 +384,57 @@ ComponentRows SceneComponentRows() {
     return rows;
 }
 
-ScriptRows SceneScriptRows() { return {}; }
+ScriptRows SceneScriptRows() {
+    return {
+        {"AdventureLODManager", {"Instance", "DefaultProgress", "Progress", "AddLODComponent", "RemoveLODComponent"}},
+        {"AdjustCameraFovCtrl", {"CalculateAdaptiveFov", "CameraChange", "OnCameraVisible", "OnFOVUpdate"}},
+        {"CameraPropertyFollower", {"selectedProperty", "updateType", "source", "follower", "SetTargetProperty"}},
+        {"VirtualCamera", {"SetVCMDamping"}},
+        {"ResetCameraTransform", {"Save", "Reset"}},
+        {"CameraModule", {"OnChangeCameraStack"}},
+        {"Mixer", {"DoUpdate", "GetMixerUnits"}},
+        {"VirtualCamMapConfig", {"Fov", "PitchAngle", "YawAngle", "Distance"}},
+        {"VirtualCamMapSceneCtrl", {"MinDragDistance"}},
+        {"MapCameraOffsetConfig", {"Spot", "SpotTime", "offset", "offset_y", "AnimCurve", "time", "path"}},
+        {"WorldMapSceneCtrl",
+         {"TranslateTime", "ResetSpeed", "SetPathPosition", "SetPathOffset", "GetPathPosition", "GetPositionAtPath",
+          "SetPathRange", "SetCemeraFov", "StartZoom", "StopZoom", "IsZoomOn", "OnPathValueChange"}},
+        {"SimulationTrainCameraCtrl", {"FOVMAX", "FOVMIN"}},
+        {"ThreeDObjectTrigger", {"OnClickEvent", "DisableClickWhenDrag"}},
+        {"MapObjectTrigger", {"OnClickEvent"}},
+        {"InputManager",
+         {"AddReceiver", "RemoveReceiver", "HasReceiver", "EnableInput", "IsInputEnable", "ResetInput"}},
+        {"GestureController", {"Init", "Begin", "End", "IsBegin"}},
+        {"TapController", {"OnTapEvent"}},
+        {"ZoomController", {"OnPinchStartEvent", "OnPinchEvent", "OnPinchCompleteEvent"}},
+        {"PetRotateController",
+         {"SetCmTargetPos",
+          "SetModelRotateSpeed",
+          "SetCameraRotateSpeed",
+          "StartRevert",
+          "OnGesturePan",
+          "rotateSceneObject",
+          "verticalRoot",
+          "RTTextureObj",
+          "CanUICamera",
+          "Though3DUI",
+          "modelRotateSpeed",
+          "cameraRotateSpeed",
+          "maxUpAngle",
+          "maxDownAngle",
+          "maxPitchAngle",
+          "minPitchAngle",
+          "canRotate",
+          "rotateMulti",
+          "moveDamp",
+          "deltax",
+          "deltay",
+          "target_deltax",
+          "target_deltay"}},
+        {"ModelDragCtrl",
+         {"Clear", "SetPlane", "Target", "PickTargetLayer", "SweepLayer", "ClickLayer", "FstParam", "OnPickTarget",
+          "OnDragEnd", "OnSweepObject", "OnClickObject"}},
+    };
+}
 
 }  // namespace reachable
