@@ -1,6 +1,8 @@
 #include "scene/input/models/ModelComponents.h"
 
 #include "engine/assets/FieldSetters.h"
+#include "scene/input/LongPressEventTrigger.h"
+#include "scene/input/TouchHelpers.h"
 #include "scene/input/models/ModelDragCtrl.h"
 #include "scene/input/models/PetControllers.h"
 
@@ -38,6 +40,13 @@ void RegisterModelComponents(engine::ComponentRegistry& r) {
     zoom["zoomDamp"] = Float(&PetZoomController::zoomDamp);
     zoom["deadZone"] = Float(&PetZoomController::deadZone);
     zoom["scrollWheelMulti"] = Float(&PetZoomController::scrollWheelMulti);
+
+    // Interface objects carry the touch helpers; their events and callbacks are the scripts' to fill.
+    auto& press = Add<LongPressEventTrigger>(r, "LongPressEventTrigger").fields;
+    press["TimeInterval"] = Float(&LongPressEventTrigger::TimeInterval);
+    press["TimeDelay"] = Float(&LongPressEventTrigger::TimeDelay);
+    press["IsRepeat"] = Bool(&LongPressEventTrigger::IsRepeat);
+    Add<TouchActionCtrl>(r, "TouchActionCtrl").fields["longPressTime"] = Float(&TouchActionCtrl::longPressTime);
 
     auto& drag = Add<ModelDragCtrl>(r, "ModelDragCtrl").fields;
     drag["Target"] = OfComponent<ModelDragCtrl>(Ref(&ModelDragCtrl::Target));
