@@ -24,6 +24,28 @@ ComponentRows HostComponentRows() {
     };
 }
 
-ScriptRows HostScriptRows() { return {}; }
+ScriptRows HostScriptRows() {
+    return {
+        {"LuaFramework.GameManager",
+         {"Init", "LuaOK", "GetGameModule", "GetLogicFrame", "GetBattleLogicFrame", "SetTimeScale", "GetTimeScale",
+          "CanQuitGame", "LoicFrameTime", "ExecuteFrameTime", "forbidQuitGame", "OnReseting", "OnClearCache"}},
+        {"LuaFramework.GameModule", {}},
+        {"LuaFramework.LuaManager",
+         {"InitStart", "DoFile", "Require", "DoString", "CallFunction", "LuaGC", "AttachProfiler", "Close", "Lua"}},
+        {"LuaFramework.LuaBehaviour",
+         {"Inject", "AddClick", "RemoveClick", "RemoveValueChange", "ClearClick", "AddLongClick", "AddValueChange",
+          "AddEndEdit", "RemoveEndEdit", "AddSortingLayerChangedListener", "RemoveSortingLayerChangedListener",
+          "OnSortingLayerChanged", "onLuaBehavDestroy", "AutoInject", "InjectAllLuaBehaviours", "Fields", "Interval",
+          "onPanelSortingLayerChanged"}},
+        {"CDUnit", {"Trigger", "Reset", "IsInCountDown", "Interval"}},
+        {"DelayLuaFun", {"LastTriggerTime", "LastToggleTime"}},
+        {"LuaPlayer",
+         {"Id", "Role", "NickName", "GuildId", "AutoGraph", "CreateTime", "SetRole", "SetNickName", "SetAutoGraph",
+          "SetGuildId", "GetValue", "GetVar", "GetMyGuild", "CallServerScript"}},
+        {"LuaGuild",
+         {"Id", "Name", "GetDeclaration", "SetName", "SetDeclaration", "SetJoinLvlLimit", "GetJionLvlLimit",
+          "GetIsNeedApprove", "GetFlag", "GetVar", "GetValue", "Clear"}},
+    };
+}
 
 }  // namespace reachable
