@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "host/components/AssetHolder.h"
+#include "host/components/DisableGo.h"
 #include "tests/app/reachable/Rows.h"
 
 namespace reachable {
 
+// Listeners the scripts and native code add at run time; they hold script references, which a copy would
+// share, so they are never copied and no template carries them.
+constexpr const char* kScriptAdded = "added at run time by scripts and native code, never carried by a template";
+
 ComponentRows HostComponentRows() {
     using YarvGame::Components::AssetHolder;
+    using YarvGame::Components::DisableGo;
     return {
         {.type = "AssetHolder",
          .fields = {{"Asset", R"([{"$asset": "Names"}, {"$asset": "Kinds"}])",
@@ -21,6 +27,18 @@ ComponentRows HostComponentRows() {
                      }}},
          .assets = R"([{"type": "ConfigurableEnum", "name": "Names", "fields": {"EnumName": "A"}},
                        {"type": "ConfigurableEnum", "name": "Kinds", "fields": {"EnumName": "B"}}])"},
+        {.type = "DisableGo",
+         .fields = {{"SceneObjectList", R"([{"$node": "A"}, {"$node": "B/C"}])",
+                     [](engine::Component& c, engine::SceneObject& root) {
+                         const auto& list = static_cast<DisableGo&>(c).SceneObjectList;
+                         ASSERT_EQ(list.size(), 2u);
+                         EXPECT_EQ(list[0].Get(), NodeObject(root, "A"));
+                         EXPECT_EQ(list[1].Get(), NodeObject(root, "B/C"));
+                     }}},
+         .children = R"([{"name": "A"}, {"name": "B", "children": [{"name": "C"}]}])"},
+        {.type = "YarvBehaviour", .leftOut = kScriptAdded},
+        {.type = "ObjIsVisible", .leftOut = kScriptAdded},
+        {.type = "ColliderEventListener", .leftOut = kScriptAdded},
     };
 }
 
@@ -120,6 +138,10 @@ ScriptRows HostScriptRows() {
           "TDSetDynamicSuperProperties",
           "TDSetSuperProperties",
           "UpdateServerTime"}},
+        {"YarvBehaviour", {"AddEnableListener", "RemoveEnableListener", "onSceneObjectEnableLua", "callbackLuaTable"}},
+        {"AssetHolder", {"GetAsset", "GetAssetByName"}},
+        {"ObjIsVisible", {"IsShowObjLua", "IsShow", "obj"}},
+        {"ColliderEventListener", {"BindLuaTable"}},
         {"CDUnit", {"Trigger", "Reset", "IsInCountDown", "Interval"}},
         {"DelayLuaFun", {"LastTriggerTime", "LastToggleTime"}},
         {"LuaPlayer",
