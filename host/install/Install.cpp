@@ -9,6 +9,7 @@
 #include "foundation/zip/ZipHelper.h"
 #include "host/api/LuaHelper.h"
 #include "host/components/AssetHolder.h"
+#include "host/components/DisableGo.h"
 #include "host/download/DownloadManager.h"
 #include "host/lua/LuaManager.h"
 #include "host/lua/Util.h"
@@ -30,6 +31,9 @@ void Install() {
     auto& holder = Add<YarvGame::Components::AssetHolder>(engine::ComponentRegistry::Default(), "AssetHolder");
     holder.fields["Asset"] =
         OfComponent<YarvGame::Components::AssetHolder>(RefList(&YarvGame::Components::AssetHolder::Asset));
+    using YarvGame::Components::DisableGo;
+    Add<DisableGo>(engine::ComponentRegistry::Default(), "DisableGo").fields["SceneObjectList"] =
+        OfComponent<DisableGo>(NodeObjectList(&DisableGo::SceneObjectList));
 }
 
 }  // namespace host

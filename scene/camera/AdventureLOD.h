@@ -6,6 +6,7 @@
 // the scenes carry for their own readers.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,14 @@ public:
     void Awake() override;
     void Update() override;
 
+    // The authored path; the copy lists the components under its own object when it wakes.
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = std::make_unique<AdventureLODManager>();
+        copy->path = path;
+        return copy;
+    }
+    void RemapReferences(const engine::ObjectRemap& remap) override { path = remap(path); }
+
 private:
     // A component as listed: held by its handle too, so that one destroyed with its object is
     // dropped rather than called.
@@ -80,6 +89,9 @@ public:
 
     void OnValueChanged(float preProgress, float progress) override;
     bool Alive() const override { return !IsDestroyed(); }
+    std::unique_ptr<engine::Component> Clone() const override {
+        return std::make_unique<AdventureActiveLODComponent>(*this);
+    }
 };
 
 // Fades the image on its object: ProgressRange maps onto AlphaRange (percent).
@@ -91,6 +103,10 @@ public:
     bool mAlive = true;
 
     void Awake() override { image = sceneObject()->GetComponent<engine::UiImage>(); }
+    std::unique_ptr<engine::Component> Clone() const override {
+        return std::make_unique<AdventureAlphaLODComponent>(*this);
+    }
+    void RemapReferences(const engine::ObjectRemap& remap) override { image = remap(image); }
     void OnDestroy() override { mAlive = false; }
     void OnValueChanged(float preProgress, float progress) override;
     bool Alive() const override { return !IsDestroyed(); }
@@ -115,6 +131,10 @@ public:
 
     void Awake() override;
     void OnEnable() override { firstEnter = true; }
+    std::unique_ptr<engine::Component> Clone() const override {
+        return std::make_unique<AdventureAnimLODComponent>(*this);
+    }
+    void RemapReferences(const engine::ObjectRemap& remap) override { animator = remap(animator); }
     void LateUpdate() override;
     void OnValueChanged(float preProgress, float progress) override;
     bool Alive() const override { return !IsDestroyed(); }
@@ -139,6 +159,8 @@ public:
     glm::vec3 lastCameraPos{0.0f};
 
     void Start() override { OnValidate(); }
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<AdvAnchorFollow>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override { FollowSceneObject = remap(FollowSceneObject); }
     // When the values are edited.
     void OnValidate();
     void Update() override;
@@ -148,12 +170,19 @@ class AnchorTag : public engine::Component {
 public:
     std::vector<int32_t> tags;
     engine::Handle<engine::Transform> anchorRoot;
+
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<AnchorTag>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override { anchorRoot = remap(anchorRoot); }
 };
 
 class AdventureCameraOffsetConfig : public engine::Component {
 public:
     int32_t height = 0;
     float offset = 0.0f;
+
+    std::unique_ptr<engine::Component> Clone() const override {
+        return std::make_unique<AdventureCameraOffsetConfig>(*this);
+    }
 };
 
 }  // namespace YarvGame

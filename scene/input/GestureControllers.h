@@ -35,6 +35,9 @@ public:
     GestureEvent<PanRecognizer> OnDragEvent;
     GestureEvent<PanRecognizer> OnDragCompleteEvent;
 
+    // Nothing of a gesture controller is authored: the handlers and the table are the original's script's.
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<DragController>(); }
+
     void Begin() override { Join(InputType::Pan, this); }
     void End() override { Leave(InputType::Pan, this); }
     bool IsBegin() override { return Joined(InputType::Pan, this); }
@@ -45,6 +48,8 @@ public:
 class TapController : public GestureController, public ITapReceiver {
 public:
     std::function<void(const engine::LuaTable&, TapRecognizer*)> OnTapEvent;
+
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<TapController>(); }
 
     void Begin() override { Join(InputType::Tap, this); }
     void End() override { Leave(InputType::Tap, this); }
@@ -62,6 +67,8 @@ public:
     Handler OnPinchEvent;
     Handler OnPinchCompleteEvent;
     bool isPinching = false;
+
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<ZoomController>(); }
 
     void Begin() override { Join(InputType::Pinch, this); }
     void End() override;

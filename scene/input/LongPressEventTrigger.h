@@ -27,6 +27,15 @@ public:
     float lastInvokeTime = 0.0f;
     float m_Delay = 0.0f;
 
+    // The authored timing; the events' listeners stay with the original.
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = std::make_unique<LongPressEventTrigger>();
+        copy->TimeInterval = TimeInterval;
+        copy->TimeDelay = TimeDelay;
+        copy->IsRepeat = IsRepeat;
+        return copy;
+    }
+
     void Start() override;
     void Update() override;
     void OnPointerDown(const engine::PointerEventData& data) override;

@@ -47,6 +47,13 @@ public:
     std::function<void()> OnTouchExit;
     std::function<void()> OnTouchUp;
 
+    // The authored time; the script's callbacks stay with the original, the copy makes its recognizer.
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = std::make_unique<TouchActionCtrl>();
+        copy->longPressTime = longPressTime;
+        return copy;
+    }
+
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

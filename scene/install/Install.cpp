@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "engine/assets/FieldSetters.h"
 #include "host/frame/GameManager.h"
 #include "host/frame/ManagerName.h"
 #include "host/frame/StartUpCommand.h"
@@ -38,6 +39,16 @@ private:
     std::shared_ptr<YarvGame::IUiExtras> earlier_;
 };
 
+// The back key's items sit on interface elements, each with its own settings.
+void RegisterEscItem(engine::ComponentRegistry& r) {
+    using namespace engine::fields;
+    using YarvGame::EscItem;
+    auto& item = Add<EscItem>(r, "EscItem").fields;
+    item["state"] = Enum(&EscItem::state);
+    item["ignoreRaycastCheck"] = Bool(&EscItem::ignoreRaycastCheck);
+    item["offsetRange"] = Float(&EscItem::offsetRange);
+}
+
 }  // namespace
 
 void Install() {
@@ -46,6 +57,7 @@ void Install() {
     YarvGame::RegisterMapCameraComponents();
     YarvGame::RegisterLodAndMixerComponents();
     YarvGame::Input::RegisterModelComponents();
+    RegisterEscItem(engine::ComponentRegistry::Default());
     YarvGame::SceneSchedulerNative::ProvideManagerSlot();
     LuaFramework::GameManager::ProvideModule("CameraModule", [] { return YarvGame::CameraModule::Shared(); });
     YarvGame::Device::DeviceRating::sceneGCAlways.Fill([](bool always) {

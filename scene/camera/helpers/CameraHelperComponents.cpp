@@ -13,6 +13,8 @@ void RegisterCameraHelperComponents(engine::ComponentRegistry& r) {
     auto& follower = Add<CameraPropertyFollower>(r, "CameraPropertyFollower").fields;
     follower["selectedProperty"] = Enum(&CameraPropertyFollower::selectedProperty);
     follower["updateType"] = Enum(&CameraPropertyFollower::updateType);
+    follower["source"] = OfComponent<CameraPropertyFollower>(NodeComponent(&CameraPropertyFollower::source));
+    follower["follower"] = OfComponent<CameraPropertyFollower>(NodeComponent(&CameraPropertyFollower::follower));
     Add<RenderDepthCamera>(r, "RenderDepthCamera");
     Add<ResetCameraTransform>(r, "ResetCameraTransform");
     auto& cfg = Add<CamCfg>(r, "CamCfg").fields;

@@ -54,6 +54,9 @@ public:
     void FixedUpdate() override {
         if (updateType == UpdateType::PhysicsStep) Follow();
     }
+    std::unique_ptr<engine::Component> Clone() const override {
+        return std::make_unique<CameraPropertyFollower>(*this);
+    }
     void RemapReferences(const engine::ObjectRemap& remap) override {
         source = remap(source);
         follower = remap(follower);
@@ -69,6 +72,7 @@ public:
 
     void Start() override;
     void OnDestroy() override;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<RenderDepthCamera>(*this); }
 };
 
 class VirtualCamExtensions {
@@ -90,6 +94,7 @@ public:
     void Save();
     // Restores what Save recorded: a parent only when one was there at Save time, nothing before a Save.
     void Reset();
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<ResetCameraTransform>(*this); }
 
 private:
     bool saved_ = false;
@@ -106,6 +111,7 @@ public:
     bool debugMode = false;
 
     glm::vec3 CameraPoint() const;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<CamCfg>(*this); }
 };
 
 class CameraNearPlane {

@@ -27,6 +27,12 @@ public:
         minPoint = leftBelow;
         maxPoint = rightTop;
     }
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = CloneAuthored(*this);
+        copy->NeedRevolve = NeedRevolve;
+        copy->RotationAnimCurve = RotationAnimCurve;
+        return copy;
+    }
     void MoveCameraToTargetWithRevolve(const glm::vec3& position, const glm::quat& quaternion, float time);
 
 protected:

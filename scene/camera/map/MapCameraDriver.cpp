@@ -177,6 +177,24 @@ void MapCameraDriver::OnDestroy() {
     dynamicComponentList.clear();
 }
 
+void MapCameraDriver::CopyAuthored(const MapCameraDriver& from) {
+    AutoUseCameraOffset = from.AutoUseCameraOffset;
+    VirtualCamera = from.VirtualCamera;
+    BeginOnEnable = from.BeginOnEnable;
+    MinDragDistance = from.MinDragDistance;
+    DragSpeed = from.DragSpeed;
+    AutoSpeed = from.AutoSpeed;
+    FollowSpeed = from.FollowSpeed;
+    boundLB = from.boundLB;
+    boundRT = from.boundRT;
+    AnimCurve = from.AnimCurve;
+    movementType = from.movementType;
+    Elasticity = from.Elasticity;
+    viewSize = from.viewSize;
+    DebugMode = from.DebugMode;
+    _target = from._target;
+}
+
 void MapCameraDriver::RemapReferences(const engine::ObjectRemap& remap) {
     VirtualCamera = remap(VirtualCamera);
     boundLB = remap(boundLB);

@@ -37,6 +37,9 @@ public:
     glm::vec3 OffsetFromCenter{0.0f};
     // Set in the scene; the client does not read it.
     engine::Handle<engine::Component> SceneCtrl;
+
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<VirtualCamMapConfig>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override { SceneCtrl = remap(SceneCtrl); }
 };
 
 class MapCameraDriver : public engine::Component, public engine::IGuiDrawer {
@@ -70,6 +73,14 @@ public:
     bool DebugMode = false;
     std::string debug_MinDragDistance, debug_DragSpeed, debug_AutoSpeedFactor, debug_FollowSpeed, debug_elasticity,
         debug_viewSize;
+
+    // A copy takes the authored tuning, bounds, camera and target; what it builds at run time it builds anew.
+    template <class T>
+    static std::unique_ptr<T> CloneAuthored(const T& from) {
+        auto copy = std::make_unique<T>();
+        static_cast<MapCameraDriver&>(*copy).CopyAuthored(from);
+        return copy;
+    }
 
     // The follow target; see each controller for what happens when none is set.
     virtual engine::Transform* Target() = 0;
@@ -139,6 +150,7 @@ protected:
     virtual bool OverlayAutoFills() const { return true; }
     virtual void OverlayApplied() {}
     void FinishMove();
+    void CopyAuthored(const MapCameraDriver& from);
     void FillOverlayFields();
     void FollowStep(engine::Transform* target);
     void StateUpdate(engine::Transform* target);

@@ -86,6 +86,7 @@ YARV_LUA_PUBLISH(MapCameraOffset) {
         .Field("SpotTime", &MapCameraOffsetConfig::SpotTime)
         .Field("offset", &MapCameraOffsetConfig::offset)
         .Field("offset_y", &MapCameraOffsetConfig::offset_y)
+        .Field("AnimCurve", &MapCameraOffsetConfig::AnimCurve)
         .Field("time", &MapCameraOffsetConfig::time)
         .Field("path", &MapCameraOffsetConfig::path);
     engine::LuaClass<MapCameraOffsetComponent>("MapCameraOffsetComponent")

@@ -36,6 +36,9 @@ public:
     void Enter();
     void Leave();
     void Update() override;
+    std::unique_ptr<engine::Component> Clone() const override {
+        return std::make_unique<MapCameraOffsetComponent>(*this);
+    }
     void RemapReferences(const engine::ObjectRemap& remap) override { offsetConfig_ = remap(offsetConfig_); }
 
 private:
@@ -57,6 +60,7 @@ public:
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<MapCameraOffsetConfig>(*this); }
     void RemapReferences(const engine::ObjectRemap& remap) override { comp = remap(comp); }
 };
 

@@ -35,12 +35,27 @@ public:
     void OnPointerDown(const engine::PointerEventData& data) override {}
     void OnPointerUp(const engine::PointerEventData& data) override {}
     virtual void ExecuteClickEvent();
+    // The script's callback stays with the original.
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = std::make_unique<ThreeDObjectTrigger>();
+        copy->DisableClickWhenDrag = DisableClickWhenDrag;
+        copy->collider = collider;
+        return copy;
+    }
     void RemapReferences(const engine::ObjectRemap& remap) override { collider = remap(collider); }
 };
 
 class MapObjectTrigger : public ThreeDObjectTrigger {
 public:
     int32_t index = 0;
+
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = std::make_unique<MapObjectTrigger>();
+        copy->DisableClickWhenDrag = DisableClickWhenDrag;
+        copy->collider = collider;
+        copy->index = index;
+        return copy;
+    }
     // Replaces the base callback for map objects.
     std::function<void(engine::SceneObject*, int32_t)> OnMapClickEvent;
 

@@ -27,6 +27,15 @@ public:
     // Made on first read when none is set: a new object "VirtualTarget" at the origin.
     engine::Transform* Target() override;
 
+    // The base's authored values and this controller's two switches.
+    template <class T>
+    static std::unique_ptr<T> CloneScene(const T& from) {
+        auto copy = CloneAuthored(from);
+        copy->AutoCheckFOV = from.AutoCheckFOV;
+        copy->ForceAdapterBorderZ = from.ForceAdapterBorderZ;
+        return copy;
+    }
+
     void Init(engine::VirtualCamera* virtualCamera, VirtualCamMapConfig* config, bool IgnoreFov);
     void SetBounds(engine::SceneObject* left, engine::SceneObject* right);
     void SetBounds(const glm::vec3& leftBelow, const glm::vec3& rightTop, bool checkBorder);
@@ -38,6 +47,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    std::unique_ptr<engine::Component> Clone() const override { return CloneScene(*this); }
     void RemapReferences(const engine::ObjectRemap& remap) override {
         MapCameraDriver::RemapReferences(remap);
         DebugBorderLeft = remap(DebugBorderLeft);

@@ -77,6 +77,16 @@ public:
     void OnPinchCamera(Input::PinchRecognizer* pinch);
 
     void OnDestroy() override;
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = CloneScene(*this);
+        copy->ZoomController = ZoomController;
+        copy->ZoomSpeed = ZoomSpeed;
+        copy->ZoomFollowSpeed = ZoomFollowSpeed;
+        copy->TranslateTime = TranslateTime;
+        copy->ResetSpeed = ResetSpeed;
+        copy->MiddlePathValue = MiddlePathValue;
+        return copy;
+    }
     void RemapReferences(const engine::ObjectRemap& remap) override {
         VirtualCamMapSceneCtrl::RemapReferences(remap);
         ZoomController = remap(ZoomController);
@@ -99,6 +109,12 @@ public:
 
     void Start() override;
     void Update() override;
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = CloneScene(*this);
+        copy->max = max;
+        copy->min = min;
+        return copy;
+    }
     void RemapReferences(const engine::ObjectRemap& remap) override {
         VirtualCamMapSceneCtrl::RemapReferences(remap);
         config = remap(config);
@@ -113,6 +129,13 @@ public:
     float min = -3.7f;
     float current = 0.0f;
     float last = -1.0f;
+
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = CloneScene(*this);
+        copy->max = max;
+        copy->min = min;
+        return copy;
+    }
 };
 
 }  // namespace YarvGame

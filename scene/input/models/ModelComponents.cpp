@@ -1,6 +1,8 @@
 #include "scene/input/models/ModelComponents.h"
 
 #include "engine/assets/FieldSetters.h"
+#include "scene/input/LongPressEventTrigger.h"
+#include "scene/input/TouchHelpers.h"
 #include "scene/input/models/ModelDragCtrl.h"
 #include "scene/input/models/PetControllers.h"
 
@@ -24,6 +26,11 @@ void RegisterModelComponents(engine::ComponentRegistry& r) {
     rotate["moveDamp"] = Float(&PetRotateController::moveDamp);
 
     auto& zoom = Add<PetZoomController>(r, "PetZoomController").fields;
+    // Its zoom controller is the one on its own object and its aim the camera's, both found when it wakes.
+    zoom["petRotateController"] =
+        OfComponent<PetZoomController>(NodeComponent(&PetZoomController::petRotateController));
+    zoom["virtualCamera"] = OfComponent<PetZoomController>(NodeComponent(&PetZoomController::virtualCamera));
+    zoom["cm_pos"] = OfComponent<PetZoomController>(Ref(&PetZoomController::cm_pos));
     zoom["CanUICamera"] = Bool(&PetZoomController::CanUICamera);
     zoom["maxZ"] = Float(&PetZoomController::maxZ);
     zoom["minZ"] = Float(&PetZoomController::minZ);
@@ -34,7 +41,15 @@ void RegisterModelComponents(engine::ComponentRegistry& r) {
     zoom["deadZone"] = Float(&PetZoomController::deadZone);
     zoom["scrollWheelMulti"] = Float(&PetZoomController::scrollWheelMulti);
 
+    // Interface objects carry the touch helpers; their events and callbacks are the scripts' to fill.
+    auto& press = Add<LongPressEventTrigger>(r, "LongPressEventTrigger").fields;
+    press["TimeInterval"] = Float(&LongPressEventTrigger::TimeInterval);
+    press["TimeDelay"] = Float(&LongPressEventTrigger::TimeDelay);
+    press["IsRepeat"] = Bool(&LongPressEventTrigger::IsRepeat);
+    Add<TouchActionCtrl>(r, "TouchActionCtrl").fields["longPressTime"] = Float(&TouchActionCtrl::longPressTime);
+
     auto& drag = Add<ModelDragCtrl>(r, "ModelDragCtrl").fields;
+    drag["Target"] = OfComponent<ModelDragCtrl>(Ref(&ModelDragCtrl::Target));
     drag["PickTargetLayer"] = Int(&ModelDragCtrl::PickTargetLayer);
     drag["SweepLayer"] = Int(&ModelDragCtrl::SweepLayer);
     drag["ClickLayer"] = Int(&ModelDragCtrl::ClickLayer);

@@ -58,6 +58,15 @@ void ModelDragCtrl::Clear() {
     Target = nullptr;
 }
 
+std::unique_ptr<engine::Component> ModelDragCtrl::Clone() const {
+    auto copy = std::make_unique<ModelDragCtrl>();
+    copy->Target = Target;
+    copy->PickTargetLayer = PickTargetLayer;
+    copy->SweepLayer = SweepLayer;
+    copy->ClickLayer = ClickLayer;
+    return copy;
+}
+
 void ModelDragCtrl::Awake() {
     _pressRecognizer = std::make_shared<LongPressRecognizer>();
     _pressRecognizer->minimumPressDuration = _pressTime;

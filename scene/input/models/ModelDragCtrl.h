@@ -53,6 +53,11 @@ public:
     void OnGesturePan(PanRecognizer& pan) override { _OnPanning(pan); }
     void OnGesturePanComplete(PanRecognizer& pan) override {}
 
+    // The authored target and layers; the copy makes its own recognizers when it wakes, and the script's
+    // callbacks and table stay with the original.
+    std::unique_ptr<engine::Component> Clone() const override;
+    void RemapReferences(const engine::ObjectRemap& remap) override { Target = remap(Target); }
+
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

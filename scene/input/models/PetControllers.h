@@ -111,6 +111,15 @@ public:
     void Update() override;
     void LateUpdate() override;
 
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<PetZoomController>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override {
+        mZoomController = remap(mZoomController);
+        petRotateController = remap(petRotateController);
+        virtualCamera = remap(virtualCamera);
+        cm_pos = remap(cm_pos);
+        aim = remap(aim);
+    }
+
     void OnPinchStart(PinchRecognizer* recognizer);
     void OnPinch(PinchRecognizer* recognizer);
     void OnPinchComplete(PinchRecognizer* recognizer);

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "host/components/AssetHolder.h"
+#include "host/components/DisableGo.h"
 #include "tests/app/reachable/Rows.h"
 
 namespace reachable {
 
+// Listeners the scripts and native code add at run time; they hold script references, which a copy would
+// share, so they are never copied and no template carries them.
+constexpr const char* kScriptAdded = "added at run time by scripts and native code, never carried by a template";
+
 ComponentRows HostComponentRows() {
     using YarvGame::Components::AssetHolder;
+    using YarvGame::Components::DisableGo;
     return {
         {.type = "AssetHolder",
          .fields = {{"Asset", R"([{"$asset": "Names"}, {"$asset": "Kinds"}])",
@@ -21,9 +27,130 @@ ComponentRows HostComponentRows() {
                      }}},
          .assets = R"([{"type": "ConfigurableEnum", "name": "Names", "fields": {"EnumName": "A"}},
                        {"type": "ConfigurableEnum", "name": "Kinds", "fields": {"EnumName": "B"}}])"},
+        {.type = "DisableGo",
+         .fields = {{"SceneObjectList", R"([{"$node": "A"}, {"$node": "B/C"}])",
+                     [](engine::Component& c, engine::SceneObject& root) {
+                         const auto& list = static_cast<DisableGo&>(c).SceneObjectList;
+                         ASSERT_EQ(list.size(), 2u);
+                         EXPECT_EQ(list[0].Get(), NodeObject(root, "A"));
+                         EXPECT_EQ(list[1].Get(), NodeObject(root, "B/C"));
+                     }}},
+         .children = R"([{"name": "A"}, {"name": "B", "children": [{"name": "C"}]}])"},
+        {.type = "YarvBehaviour", .leftOut = kScriptAdded},
+        {.type = "ObjIsVisible", .leftOut = kScriptAdded},
+        {.type = "ColliderEventListener", .leftOut = kScriptAdded},
     };
 }
 
-ScriptRows HostScriptRows() { return {}; }
+ScriptRows HostScriptRows() {
+    return {
+        {"LuaFramework.GameManager",
+         {"Init", "LuaOK", "GetGameModule", "GetLogicFrame", "GetBattleLogicFrame", "SetTimeScale", "GetTimeScale",
+          "CanQuitGame", "LoicFrameTime", "ExecuteFrameTime", "forbidQuitGame", "OnReseting", "OnClearCache"}},
+        {"LuaFramework.GameModule", {}},
+        {"LuaFramework.LuaManager",
+         {"InitStart", "DoFile", "Require", "DoString", "CallFunction", "LuaGC", "AttachProfiler", "Close", "Lua"}},
+        {"LuaFramework.LuaBehaviour",
+         {"Inject", "AddClick", "RemoveClick", "RemoveValueChange", "ClearClick", "AddLongClick", "AddValueChange",
+          "AddEndEdit", "RemoveEndEdit", "AddSortingLayerChangedListener", "RemoveSortingLayerChangedListener",
+          "OnSortingLayerChanged", "onLuaBehavDestroy", "AutoInject", "InjectAllLuaBehaviours", "Fields", "Interval",
+          "onPanelSortingLayerChanged"}},
+        {"LuaFramework.LuaHelper",
+         {"AdjustCameraFov",
+          "BindDimensionChangeListener",
+          "BindResolutionChangedListener",
+          "BuglyExceptionTest",
+          "CallSDKManagerCustomFunc",
+          "CallServerNoticeCloseCallBack",
+          "CheckDownLoadPatch",
+          "CheckFileExist",
+          "ClearDownload",
+          "GetAssetBundleInfo",
+          "GetAudioManager",
+          "GetBubbleManager",
+          "GetChannelID",
+          "GetColorGradientByFourColor",
+          "GetCurLocalTime",
+          "GetCurTime",
+          "GetDeviceMemory",
+          "GetDownloadFilePath",
+          "GetDownloadManager",
+          "GetFilesByLua",
+          "GetGMEManager",
+          "GetGameManager",
+          "GetGameMergeTime",
+          "GetGameStartTime",
+          "GetHeartBeatDelay",
+          "GetHeartBeatDelayTimeout",
+          "GetInputManager",
+          "GetLuaManager",
+          "GetMe",
+          "GetMyGuild",
+          "GetNetConnectingControl",
+          "GetNetHeartBeatDelay",
+          "GetPanelManager",
+          "GetPlatform",
+          "GetPlatformFlag",
+          "GetResManager",
+          "GetServerDebugFileContent",
+          "GetServerNameByID",
+          "GetServerNoticeInfo",
+          "GetServerNoticeSourceStr",
+          "GetServerVersion",
+          "GetStreamingTxtCfgByFileName",
+          "GetSystemLanguageName",
+          "GetTickCount",
+          "IsDownloadingAB",
+          "IsInternalLoginMode",
+          "IsLoadingAB",
+          "IsReviewMode",
+          "IsSupporThirdPay",
+          "IsValidName",
+          "LoadFile",
+          "LogEvent",
+          "Logout",
+          "LuaTraceback",
+          "OnCallLuaFunc",
+          "OnJsonCallFunc",
+          "PayItem",
+          "RARUZ_ShowUserCenter",
+          "RegesiterTimerCallBack",
+          "RegisterNormalTimePoint",
+          "RegisterScalableTimePoint",
+          "SetCanUnload",
+          "SetClientVersionPath",
+          "SetDownloadPath",
+          "SetDownloadPathAndClientVersionPath",
+          "SetGameStartTime",
+          "SetHeartBeatDelayTimeout",
+          "SetHeartBeatInterval",
+          "SetMessageBoxReconnectSilentModel",
+          "SetPoolModuleParams",
+          "SetReconnectForceSilentModel",
+          "SetReconnectSilentModel",
+          "SetRoleIDWithGroupIdFromLua",
+          "SetScreenOrientationConfig",
+          "ShowMessageBoxOK",
+          "ShowMessageBox_OKCancel",
+          "TDCallPlugin",
+          "TDPerformanceReport",
+          "TDSetCalibrateTime",
+          "TDSetDynamicSuperProperties",
+          "TDSetSuperProperties",
+          "UpdateServerTime"}},
+        {"YarvBehaviour", {"AddEnableListener", "RemoveEnableListener", "onSceneObjectEnableLua", "callbackLuaTable"}},
+        {"AssetHolder", {"GetAsset", "GetAssetByName"}},
+        {"ObjIsVisible", {"IsShowObjLua", "IsShow", "obj"}},
+        {"ColliderEventListener", {"BindLuaTable"}},
+        {"CDUnit", {"Trigger", "Reset", "IsInCountDown", "Interval"}},
+        {"DelayLuaFun", {"LastTriggerTime", "LastToggleTime"}},
+        {"LuaPlayer",
+         {"Id", "Role", "NickName", "GuildId", "AutoGraph", "CreateTime", "SetRole", "SetNickName", "SetAutoGraph",
+          "SetGuildId", "GetValue", "GetVar", "GetMyGuild", "CallServerScript"}},
+        {"LuaGuild",
+         {"Id", "Name", "GetDeclaration", "SetName", "SetDeclaration", "SetJoinLvlLimit", "GetJionLvlLimit",
+          "GetIsNeedApprove", "GetFlag", "GetVar", "GetValue", "Clear"}},
+    };
+}
 
 }  // namespace reachable

@@ -15,6 +15,52 @@ ComponentRows StartupComponentRows() {
     };
 }
 
-ScriptRows StartupScriptRows() { return {}; }
+ScriptRows StartupScriptRows() {
+    return {
+        {"StartUpController",
+         {"OnBtnAccountLoginClick",
+          "OnBtnGameLogin",
+          "OnBtnQuitQueueClick",
+          "JumpToStep2",
+          "IsInternalMode",
+          "CloseStartUpUI",
+          "ShowLoginServerNotice",
+          "CheckLoginServerNoticeExist",
+          "GetServerList",
+          "SetLoginUIInitialized",
+          "ResetCache",
+          "Logout",
+          "SwitchAccount",
+          "ContinueRelogin",
+          "CustomInitGame",
+          "SetPreloadState",
+          "CustomPreloadPrefab",
+          "CanUnload",
+          "GetCurrentProcessBarValue",
+          "SetProcessBarValue",
+          "SetProcessBarValueTween",
+          "OnPlayerLogin",
+          "OnRoleCreate",
+          "OnSDKLoginRetryClick",
+          "SetLocatorDownloadPathInfo",
+          "SetLocatorClientVersionPathInfo",
+          "Instance",
+          "IsPreloadAssetsOK",
+          "GameAwakeTime",
+          "DebugFilePath",
+          "languageConfigGroup",
+          "assetBundleConfig",
+          "isSkillEditor",
+          "debugFileName"}},
+        {"YarvGame.StartUp.WebConfig",
+         {"Init", "InitInstance", "GetPatchServerUrl", "GetPatchServerUrls", "VersionMin", "VersionMax", "Instance",
+          "jsonFile"}},
+        {"YarvGame.StartUp.WebConfig.Channel", {"sdk_id", "channel_id", "pay_callback_url"}},
+        {"YarvGame.StartUp.Login.LoginRecord",
+         {"LastUserACCID", "SaveLastUserACCID", "GetLocalTimeStamp", "GetAllRecord", "Load", "LoadFromLocal",
+          "LoadFromServer", "GetFromServer", "GetRecord", "AddRecord", "UpdateInfo", "Save", "ResetRecord",
+          "PrintData"}},
+    };
+}
 
 }  // namespace reachable
