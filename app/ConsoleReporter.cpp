@@ -226,8 +226,9 @@ void InstallConsoleReporter() {
         EndBar();
         TheConsole().step = number;
         Write(fmt::format("start-up: step {} {}\n", number, step.ToString()));
-        // In the log, where a boot's frames can be counted against the pauses the sequence asks for.
-        engine::Log::InfoF("start-up: step {} {} starts at frame {}", number, step.ToString(),
+        // In the log, where a boot's frames can be counted against the pauses the sequence asks for; worded
+        // apart from the console's line, which readers of the output count.
+        engine::Log::InfoF("[StartUp] step {} {} starts at frame {}", number, step.ToString(),
                            engine::Time::frameCount());
     };
     su::StartUpSubStep::started = [](const su::StartUpSubStep& sub) {

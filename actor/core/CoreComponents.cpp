@@ -8,6 +8,7 @@
 
 #include "actor/core/ActorCtrl.h"
 #include "engine/assets/FieldSetters.h"
+#include "engine/common/Exceptions.h"
 
 namespace YarvGame::Actor {
 
@@ -89,10 +90,10 @@ std::unique_ptr<engine::Object> ReadStrMapping(const std::string& name, const en
     mapping->SetName(name);
     for (const auto& [key, field] : fields.fields) {
         auto* dict = std::get_if<engine::FieldRecord>(&field);
-        if (key != "Dict" || !dict) throw std::runtime_error("a StrMapping takes only a \"Dict\" record");
+        if (key != "Dict" || !dict) throw engine::FormatException("a StrMapping takes only a \"Dict\" record");
         for (const auto& [state, clip] : dict->fields) {
             auto* text = std::get_if<std::string>(&clip);
-            if (!text) throw std::runtime_error("Dict/" + state + " must be a text");
+            if (!text) throw engine::FormatException("Dict/" + state + " must be a text");
             mapping->Dict.Set(state, *text);
         }
     }

@@ -57,7 +57,7 @@ constexpr int kFps = 60;
 // The console's line for the login step, which starts once the scripts report the login panel shown.
 constexpr const char* kLoginPanelLine = "start-up: step 7 ";
 // The client's log line as the login step starts, with the frame it starts in.
-constexpr const char* kLoginFrameLine = "start-up: step 7 %*s starts at frame %d";
+constexpr const char* kLoginFrameLine = "[StartUp] step 7 %*s starts at frame %d";
 // The console's line just before the scripts are told to enter the game with a role.
 constexpr const char* kEnteredText = "EnterGame.Enter(true)";
 // The scripts' summary once their in-game stages have run.
@@ -154,7 +154,7 @@ Boot RunBoot(const fs::path& work, const fs::path& data, const std::string& name
                                              record.string()));
     std::ifstream in(log);
     for (std::string line; boot.loginPanelFrame < 0 && std::getline(in, line);) {
-        const size_t at = line.find("start-up: step 7 ");
+        const size_t at = line.find("[StartUp] step 7 ");
         if (at != std::string::npos) std::sscanf(line.c_str() + at, kLoginFrameLine, &boot.loginPanelFrame);
     }
     if (boot.loginPanelFrame < 0)

@@ -6,6 +6,7 @@
 #include "effects/level/EffectLevelCtrl.h"
 #include "effects/level/UIEffectResourceData.h"
 #include "engine/assets/FieldSetters.h"
+#include "engine/common/Exceptions.h"
 #include "engine/render/CoreUtils.h"
 
 namespace YarvGame {
@@ -16,7 +17,7 @@ const std::string* TextOf(const engine::FieldRecord& record, std::string_view ke
     for (const auto& [name, value] : record.fields) {
         if (name != key) continue;
         auto* text = std::get_if<std::string>(&value);
-        if (!text) throw std::runtime_error(where + ": \"" + std::string(key) + "\" must be a text");
+        if (!text) throw engine::FormatException(where + ": \"" + std::string(key) + "\" must be a text");
         return text;
     }
     return nullptr;
@@ -29,11 +30,11 @@ std::unique_ptr<engine::Object> ReadUIEffectResourceData(const std::string& name
     for (const auto& [key, value] : fields.fields) {
         if (key != "shaderRes") continue;
         auto* list = std::get_if<engine::FieldList>(&value);
-        if (!list) throw std::runtime_error("\"shaderRes\" must be a list");
+        if (!list) throw engine::FormatException("\"shaderRes\" must be a list");
         for (size_t i = 0; i < list->items.size(); ++i) {
             const std::string where = "shaderRes[" + std::to_string(i) + "]";
             auto* entry = std::get_if<engine::FieldRecord>(&list->items[i]);
-            if (!entry) throw std::runtime_error(where + " must be a record");
+            if (!entry) throw engine::FormatException(where + " must be a record");
             ShaderRes res;
             if (const std::string* n = TextOf(*entry, "name", where)) res.name = *n;
             if (const std::string* s = TextOf(*entry, "shader", where); s && !s->empty())

@@ -10,6 +10,7 @@
 
 #include "engine/assets/AnimatorControllerFormat.h"
 #include "engine/assets/TemplateFormat.h"
+#include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 
 namespace engine {
@@ -67,12 +68,12 @@ public:
         for (size_t i = 0; i < list->items.size(); ++i) {
             std::string at = fmt::format("{}/{}[{}]", where_, key, i);
             const auto* record = std::get_if<FieldRecord>(&list->items[i]);
-            if (!record) throw std::runtime_error(at + ": must be a record");
+            if (!record) throw engine::FormatException(at + ": must be a record");
             out.emplace_back(record, std::move(at));
         }
         return out;
     }
-    [[noreturn]] void Fail(const std::string& what) const { throw std::runtime_error(where_ + ": " + what); }
+    [[noreturn]] void Fail(const std::string& what) const { throw engine::FormatException(where_ + ": " + what); }
 
 private:
     const std::string& controller_;
@@ -183,7 +184,7 @@ AnimatorController::AnimatorController(std::string name, std::vector<uint8_t> by
     const auto& stored = this->bytes();
     nlohmann::json doc = nlohmann::json::parse(stored.begin(), stored.end(), nullptr, false);
     try {
-        if (!doc.is_object()) throw std::runtime_error("not a JSON record");
+        if (!doc.is_object()) throw engine::FormatException("not a JSON record");
         FieldValue record = ReadFieldValue(doc, "/");
         Fill(*this, std::get<FieldRecord>(record));
     } catch (const std::exception& e) {

@@ -12,6 +12,7 @@
 
 #include "engine/assets/AssetTypes.h"
 #include "engine/assets/FieldSetters.h"
+#include "engine/common/Exceptions.h"
 #include "engine/core/Transform.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
@@ -225,7 +226,8 @@ std::unique_ptr<Object> PlainAsset(AssetKind kind, const std::string& name, cons
     std::vector<uint8_t> bytes;
     for (const auto& [key, value] : fields.fields) {
         auto* text = std::get_if<std::string>(&value);
-        if (key != "text" || !text) throw std::runtime_error(fmt::format("a {} takes only a \"text\"", KindName(kind)));
+        if (key != "text" || !text)
+            throw engine::FormatException(fmt::format("a {} takes only a \"text\"", KindName(kind)));
         bytes.assign(text->begin(), text->end());
     }
     return CreateAsset(kind, name, std::move(bytes));

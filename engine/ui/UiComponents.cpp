@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "engine/assets/FieldSetters.h"
+#include "engine/common/Exceptions.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
-#include "engine/ui/ScrollRect.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RichTextAssets.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widgets.h"
 
@@ -35,13 +36,14 @@ V Read(const FieldRecord& record, std::string_view name, V fallback) {
     const FieldValue* value = Find(record, name);
     if (!value) return fallback;
     auto* v = std::get_if<V>(value);
-    if (!v) throw std::runtime_error("\"" + std::string(name) + "\" is not of the kind it takes");
+    if (!v) throw engine::FormatException("\"" + std::string(name) + "\" is not of the kind it takes");
     return *v;
 }
 
 int32_t ReadSide(const FieldRecord& record, std::string_view name) {
     double side = Read<double>(record, name, 1.0);
-    if (!(side >= 1.0) || side > 16384.0) throw std::runtime_error("\"" + std::string(name) + "\" must be 1..16384");
+    if (!(side >= 1.0) || side > 16384.0)
+        throw engine::FormatException("\"" + std::string(name) + "\" must be 1..16384");
     return int32_t(side);
 }
 
@@ -61,7 +63,7 @@ void RegisterUiAssets(ComponentRegistry& r) {
                         std::vector<std::string> glyphs;
                         for (const FieldValue& item : Read<FieldList>(f, "glyphs", {}).items) {
                             auto* text = std::get_if<std::string>(&item);
-                            if (!text) throw std::runtime_error("\"glyphs\" must be a list of texts");
+                            if (!text) throw engine::FormatException("\"glyphs\" must be a list of texts");
                             glyphs.push_back(*text);
                         }
                         return std::make_unique<RichTextSpriteAsset>(name, std::move(glyphs));
