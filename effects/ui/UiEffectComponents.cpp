@@ -54,7 +54,7 @@ void RegisterUiEffectComponents(engine::ComponentRegistry& r) {
     // parents are nodes of the same template.
     auto& attacher = Add<UIEffAttacher>(r, "UIEffAttacher").fields;
     for (const auto& [name, setter] : TemplateValueMembers())
-        attacher[name] = [setter](engine::Component& c, const engine::FieldValue& v) {
+        attacher[name] = [setter = setter](engine::Component& c, const engine::FieldValue& v) {
             return setter(static_cast<UIEffAttacher&>(c), v);
         };
     Add<UIMultiEffAttacher>(r, "UIMultiEffAttacher").fields["Nodes"] = [](engine::Component& c,
@@ -62,7 +62,7 @@ void RegisterUiEffectComponents(engine::ComponentRegistry& r) {
         static const engine::fields::Members<Node> nodeMembers = [] {
             engine::fields::Members<Node> m;
             for (const auto& [name, setter] : TemplateValueMembers())
-                m[name] = [setter](Node& n, const engine::FieldValue& v) { return setter(n, v); };
+                m[name] = [setter = setter](Node& n, const engine::FieldValue& v) { return setter(n, v); };
             m["InitOnAwake"] = engine::fields::Value(&Node::InitOnAwake);
             m["_beginStop"] = engine::fields::Value(&Node::_beginStop);
             return m;

@@ -41,7 +41,10 @@ class UI3DModelRender : public engine::Component {
 public:
     UI3DModelRender() = default;
     UI3DModelRender(const UI3DModelRender& other)
-        : Component(other), cameraTag(other.cameraTag), downSample(other.downSample) {}
+        : Component(other),
+          cameraTag(other.cameraTag),
+          downSample(other.downSample),
+          rtSizeIsWithResolution(other.rtSizeIsWithResolution) {}
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<UI3DModelRender>(*this); }
 
     engine::Handle<engine::Camera> renderCam;

@@ -195,8 +195,9 @@ TEST(YarvGameRuntime, APlayerWhoseStepFindsNoPlaceSaysSo) {
             engine::SceneObject::Create("GameManager");
             LuaFramework::AppFacade::Instance().AddManager<LuaFramework::GameManager>("GameManager");
         }
-        engine::ScopedLogCapture cap;
+        // Created before the capture: a player without an asset says so when it preloads on creation.
         auto* ctrl = engine::SceneObject::Create("Skill_01")->AddComponent<YarvTimeline::YarvTimelineCtrl>();
+        engine::ScopedLogCapture cap;
         ctrl->Play();
         const auto errors = cap->Texts(engine::LogLevel::Error);
         ASSERT_EQ(errors.size(), 1u) << withGame;
