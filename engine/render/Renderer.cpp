@@ -139,6 +139,7 @@ void Renderer::ReportVisibility(int cameraId, bool visible) {
 
 }  // namespace engine
 
+#include "engine/render/CameraRig.h"
 #include "engine/script/LuaClass.h"
 
 YARV_LUA_PUBLISH(engine_Renderer) {
@@ -150,4 +151,6 @@ YARV_LUA_PUBLISH(engine_Renderer) {
         .Base<engine::Component>()
         .Property("materials", [](engine::Renderer& r) { return r.materials(); })
         .Field("sharedMaterials", &engine::Renderer::sharedMaterials);
+    // Scripts find an actor's skin by its own type and read the materials its level of detail put on it.
+    engine::LuaClass<engine::SkinnedMeshRenderer>("SkinnedMeshRenderer").Base<engine::Renderer>();
 }

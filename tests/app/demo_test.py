@@ -87,6 +87,11 @@ STAGES_SUMMARY = re.compile(r"^demo stages: (\d+) run, (\d+\.\d) s in the game; 
                             r"the longest (\d+\.\d) ms of work$")
 # The last stage's window; the allocations are counted only with a counter preloaded, which a sanitized
 # client cannot take.
+# The factory's actor comes with its template's own controller and the level-of-detail template's skin.
+ACTOR_LINE = re.compile(r"^demo actor: demo_actor_a with its template's controller \(bound radius 1\.25\), "
+                        r"skin from demo_actor_a_LOD1 \(DemoSkinLod1\)$")
+# The timeline's effect track spawns its effect from the template the player loaded when it was made.
+SPARK_LINE = re.compile(r"^demo timeline: the effect track spawned ParticleSystemTemplate01\(Clone\) on the actor$")
 STEADY_LINE = re.compile(r"^demo steady frames: (\d+) frames, (?:\d+ allocations \(\d+ on the scripts' thread\)|"
                          r"allocations not counted), (\d+\.\d) KB of script objects$")
 
@@ -457,6 +462,10 @@ def expect_stages(run, log):
     ends = run.matching(STAGES_SUMMARY)
     check(len(ends) == 1 and int(STAGES_SUMMARY.match(ends[0]).group(1)) == len(STAGES),
           "%s: expected the stages' summary counting %d, got %s" % (run.name, len(STAGES), ends))
+    actor = run.matching(ACTOR_LINE)
+    check(len(actor) == 1, "%s: expected one line for the factory's templated actor, got %s" % (run.name, actor))
+    spark = run.matching(SPARK_LINE)
+    check(len(spark) == 1, "%s: expected one line for the timeline's effect, got %s" % (run.name, spark))
     steady = run.matching(STEADY_LINE)
     check(len(steady) == 1 and int(STEADY_LINE.match(steady[0]).group(1)) > 0,
           "%s: expected one line for the steady frames, got %s" % (run.name, steady))

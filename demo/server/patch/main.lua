@@ -244,11 +244,14 @@ Stages[#Stages + 1] = {
 
 -- One actor from the actor factory, driven through its controller: placed, its "Body" found through the
 -- node-name table the configuration holder carries, hidden and shown; the next stage's timeline moves it.
+-- The controller is the template's own, with its authored settings, and the level-of-detail template's
+-- render assets dress the actor's skin with their material.
 local drivenActor = { id = nil, actor = nil }
+local ACTOR_LOD, ACTOR_BOUND_RADIUS, LOD_MATERIAL = "demo_actor_a_LOD1", 1.25, "DemoSkinLod1"
 Stages[#Stages + 1] = {
   name = "actor driven by its controller (actor factory)",
   start = function(s)
-    drivenActor.id = ActorFactory.Preload("demo_actor_a", nil, nil, function() s.loaded = true end)
+    drivenActor.id = ActorFactory.Preload("demo_actor_a", nil, ACTOR_LOD, function() s.loaded = true end)
   end,
   done = function(s)
     if not s.loaded then return false end
@@ -256,6 +259,19 @@ Stages[#Stages + 1] = {
     local actor = ActorFactory.Get(drivenActor.id, 1, 1, 0, 0, 4, 0, 1, 100, "Default")
     if actor == nil then return false, "the factory gave no actor" end
     drivenActor.actor = actor
+    if math.abs(actor.characterBoundRadius - ACTOR_BOUND_RADIUS) > 1e-4 then
+      return false, string.format("the actor's bound radius is %.2f, its template says %.2f",
+                                  actor.characterBoundRadius, ACTOR_BOUND_RADIUS)
+    end
+    local skinNode = actor.sceneObject.transform:Find("Model/Skin")
+    local skin = skinNode and skinNode.sceneObject:GetComponent("SkinnedMeshRenderer")
+    if skin == nil then return false, "the actor has no skin renderer at Model/Skin" end
+    local material = skin.sharedMaterials[1]
+    if material == nil or material.name ~= LOD_MATERIAL then
+      return false, "the skin does not wear " .. LOD_MATERIAL .. " from " .. ACTOR_LOD
+    end
+    print(string.format("demo actor: %s with its template's controller (bound radius %.2f), skin from %s (%s)",
+                        "demo_actor_a", actor.characterBoundRadius, ACTOR_LOD, material.name))
     local bodyId = actor.NodeNames:get_Item("Body")
     local body = actor:GetRoot(bodyId)
     if body == nil then return false, "the actor has no Body node" end
@@ -279,6 +295,7 @@ Stages[#Stages + 1] = {
 local TIMELINE, TIMELINE_ASSET, SKILL_ROOT, OBJECT_KIND = "demo_move_tml", "demo_move", 1, 0
 -- Degrees about the vertical axis of a rotation about that axis alone.
 local function Yaw(q) return math.deg(2 * math.atan2(q.y, q.w)) end
+local SPARK = "ParticleSystemTemplate01(Clone)"
 Stages[#Stages + 1] = {
   name = "timeline moving an actor (battle engine)",
   -- The director finds its timeline among the loaded ones: the game loads it before the template's pool.
@@ -301,6 +318,9 @@ Stages[#Stages + 1] = {
       if s.timeline == nil then return false, "the timeline did not start" end
       return false
     end
+    -- The effect track's spark follows the actor for its clip: the player loaded its template when it was
+    -- made, with no preload asked for here.
+    if s.actor.sceneObject.transform:Find(SPARK) ~= nil then s.sparked = true end
     local moved = s.actor.TmlPos.z - s.from.z
     if moved > 0.01 and moved < 2.99 then s.between = true end
     s.turned = math.max(s.turned or 0, Yaw(s.actor.TmlRot))
@@ -310,6 +330,8 @@ Stages[#Stages + 1] = {
     if s.turned < 89 then return false, string.format("the actor turned %.1f degrees of 90", s.turned) end
     local yaw = Yaw(s.actor.TmlRot)
     if math.abs(yaw) > 0.1 then return false, string.format("the actor stays turned %.1f degrees", yaw) end
+    if not s.sparked then return false, "the effect track spawned no " .. SPARK .. " on the actor" end
+    print("demo timeline: the effect track spawned " .. SPARK .. " on the actor")
     ActorFactory.Release(s.actor)
     ActorFactory.Unload(drivenActor.id)
     drivenActor.actor = nil
