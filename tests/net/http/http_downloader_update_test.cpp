@@ -57,9 +57,9 @@ FaultHttpPeer* HttpDownloaderUpdateTest::peer = nullptr;
 TEST_F(HttpDownloaderUpdateTest, NotFoundEndsInTheFrameTheResponseArrivesWithoutRetry) {
     HttpDownloaderUpdate d({server->BaseUrl()});
     d.Download("no_such.json", false, 10);
-    // The download sends at once, not at the first poll; every frame steps the request and then polls it.
+    // The download sends at once, not at the first poll; every frame steps the request and then polls it. (How
+    // many requests are still active here depends on how fast the near server answered the send.)
     EXPECT_EQ(d.state(), DownloaderState::Download);
-    EXPECT_EQ(engine::WebRequest::ActiveCount(), 1u);
     // A nearby server may already have answered while the request was sent; either way the download ends at
     // the first poll after the response is in, and not before.
     bool finished = false;
