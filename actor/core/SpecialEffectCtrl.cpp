@@ -12,7 +12,7 @@ namespace YarvGame::Actor {
 
 namespace {
 
-// Squared lengths below this are float noise: a change that small is none, a scale that short was left unset.
+// Below this squared length two vectors count as equal, and an authored scale counts as not set.
 constexpr float kVectorEpsilonSq = 9.99999944e-11f;
 
 }  // namespace
@@ -59,7 +59,7 @@ void SpecialEffectCtrl::CreateSpecialEffect(const EffectList* list, SpecialEffec
     for (const auto& entry : *list) {
         if (!entry || !entry->node || !entry->effect || entry->type != type) continue;
         EffectList& created = specialEffectDict_[type];
-        // A type's entries are copied together, so one already up means the type is.
+        // Only ever copied as a whole type: one entry up means all of them are.
         if (std::find(created.begin(), created.end(), entry) != created.end()) break;
         Instantiate(*entry);
         created.push_back(entry);

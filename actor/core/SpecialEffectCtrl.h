@@ -1,7 +1,7 @@
 #pragma once
-// The effect copies one character carries on its bones, by `SpecialEffectType`. A type taken down without
-// `immediately` keeps its copies until their colour has faded, so they do not blink out on a character
-// standing still.
+// Effect copies hung on a character's bones and switched a `SpecialEffectType` at a time. Without
+// `immediately`, taking a type down leaves its copies to run their colour out first: nothing pops off screen
+// in one frame.
 
 #include <cstdint>
 #include <map>
@@ -40,8 +40,7 @@ enum class SpecialEffectType : int32_t {
     Special16,
 };
 
-// A template entry and the copy made from it. The copy is kept on the entry so that asking again for a type
-// that is already up finds it and copies nothing.
+// Holds its own live copy, so a repeated request finds the copy instead of making another.
 struct SpecialEffect {
     engine::Handle<engine::Transform> node;
     engine::Handle<engine::SceneObject> effect;
@@ -55,10 +54,10 @@ struct SpecialEffect {
     std::vector<engine::Handle<engine::Material>> materials;
 
     void Init() { materials.clear(); }
-    // Collected once per copy and kept, since a fade writes to them on every frame.
+    // Cached: a fade writes them every frame.
     const std::vector<engine::Handle<engine::Material>>& GetAllMaterials();
     void SetVisible(bool visible);
-    // The collected materials are clones made for this copy; nothing else would free them.
+    // The cached materials are this copy's own clones; nobody else frees them.
     void Release();
 };
 
@@ -69,7 +68,8 @@ public:
     SpecialEffectCtrl& operator=(const SpecialEffectCtrl&) = delete;
     ~SpecialEffectCtrl();
 
-    // Shared with the character template, so an entry listed twice is still copied once.
+    // Shared pointers into the character's own list: an entry listed twice is one object, which is what lets
+    // CreateSpecialEffect see that it is already up.
     using EffectList = std::vector<std::shared_ptr<SpecialEffect>>;
     void CreateSpecialEffect(const EffectList* list, SpecialEffectType type);
     void DestorySpecialEffect(SpecialEffectType type, bool immediately);
@@ -82,7 +82,7 @@ public:
 
 private:
     void Instantiate(SpecialEffect& entry);
-    // Hands the copy to a detached duplicate, which fades it, leaving the entry free to be shown again.
+    // The fade runs on a detached duplicate, so the entry itself can be brought up again at once.
     void StartFade(SpecialEffect& entry);
 
     std::map<SpecialEffectType, EffectList> specialEffectDict_;
@@ -91,13 +91,14 @@ private:
 
 enum class PropType : int32_t { FLOAT = 0, VECTOR = 1, TEXTURE = 2 };
 
-// One shader value the character writes to its materials; Dirty spares the write while the value stands.
+// A shader value of the character's. Dirty tells the character which values to write: an unchanged one costs
+// no material write.
 class EffectProperty {
 public:
     using Value = std::variant<float, glm::vec4, engine::Texture*>;
 
     EffectProperty() = default;
-    // A value of another kind than `type` reads as zero (or no texture), never as reinterpreted bytes.
+    // A value whose kind does not match `type` leaves the default: zero, or no texture.
     EffectProperty(PropType type, std::string name, const Value& value);
 
     PropType DataType = PropType::FLOAT;
