@@ -14,8 +14,7 @@
 
 namespace effects {
 
-void Install() {
-    engine::ComponentRegistry& registry = engine::ComponentRegistry::Default();
+void RegisterComponents(engine::ComponentRegistry& registry) {
     YarvGame::RegisterEffectLevelTypes(registry);
     YarvGame::Effects::RegisterUiEffectComponents(registry);
     YarvGame::Effects::RegisterMotionComponents(registry);
@@ -23,6 +22,10 @@ void Install() {
     engine::RegisterParticleComponents(registry);
     YarvGame::Effects::ParticleSystemPlayer::RegisterComponent(registry);
     YarvGame::Effects::ParticleSystemSerializationTester::RegisterComponent(registry);
+}
+
+void Install() {
+    RegisterComponents(engine::ComponentRegistry::Default());
     LuaFramework::FrameServices::createClickEffect.Fill(&YarvGame::Effects::UIClickEffect::Create);
     LuaFramework::GameManagerReset::uiClickEffectDestroy.Fill(&YarvGame::Effects::UIClickEffect::Destroy);
 }

@@ -4,28 +4,18 @@
 #include <cstdint>
 #include <string_view>
 
-#include "effects/motion/MotionComponents.h"
-#include "effects/particles/player/ParticleSystemPlayer.h"
-#include "effects/particles/player/ParticleSystemSerializationTester.h"
-#include "effects/ui/UiEffectComponents.h"
-#include "effects/ui_glitch/UIGlitchEffects.h"
+#include "effects/install/Install.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/TemplateFormat.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
-#include "engine/particles/ParticleComponents.h"
 
 namespace {
 
 const engine::ComponentRegistry& Registry() {
     static engine::ComponentRegistry registry = [] {
         engine::ComponentRegistry r;
-        YarvGame::Effects::RegisterUiEffectComponents(r);
-        YarvGame::Effects::RegisterMotionComponents(r);
-        YarvGame::UI::Effect::RegisterGlitchComponents(r);
-        engine::RegisterParticleComponents(r);
-        YarvGame::Effects::ParticleSystemPlayer::RegisterComponent(r);
-        YarvGame::Effects::ParticleSystemSerializationTester::RegisterComponent(r);
+        effects::RegisterComponents(r);
         return r;
     }();
     return registry;
