@@ -234,6 +234,8 @@ ScriptRows RenderScriptRows() {
          {"AddIdConfig", "RemoveIdConfig", "GetObjectsByTag", "GetConfigIdListByTag", "GetTagComponent", "Clear",
           "AddSceneConfigTagToDict", "RemoveSceneConfigTagToDict"}},
         {"YarvGame.Runtime.Common.LightSettingMgr", {"GetLightTag", "SetShowLightLevel", "IsLightSettingTag"}},
+        // The demo's actor stage finds an actor's skin by this type and reads what its level of detail put on it.
+        {"SkinnedMeshRenderer", {"sharedMaterials", "materials"}},
     };
 }
 
