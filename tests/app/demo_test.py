@@ -99,7 +99,7 @@ TEMPLATE_LINES = [
     re.compile(r"^demo effect tiers: P_FX_Demo_Tiers at effect level 1 shows Base$"),
     re.compile(r"^demo glitch: UIGlitchUber draws with YarvGame/UI/GlitchUber from its template's shader list$"),
     re.compile(r"^demo list: the tab navigator showed List; UIWarpContent of 600x50 cells bound 200 items, "
-               r"item 0 first to Cell0, \d+ cells for them all$"),
+               r"item 0 first to Cell0, 12 cells for them all$"),
     re.compile(r"^demo quality: P_FX_Demo_Tiers at effect level 3 shows Base, Sparks, Smoke; "
                r"level 2 shows Base, Sparks; level 1 shows Base$"),
     re.compile(r"^demo rich text: 2 inline sprites, demo_star from the runtime atlas's EmojiNotice and coin from "
