@@ -201,6 +201,11 @@ YARV_LUA_PUBLISH(Client) {
             "LoginUrls", [] { return Client::LoginUrls; }, [](const Urls& v) { Client::LoginUrls = v; })
         .StaticProperty(
             "GameUrls", [] { return Client::GameUrls; }, [](const Urls& v) { Client::GameUrls = v; });
+    engine::LuaClass<YarvGame::PackageInfo>("YarvGame.PackageInfo")
+        .Field("packageName", &YarvGame::PackageInfo::packageName)
+        .Field("versionName", &YarvGame::PackageInfo::versionName)
+        .Field("versionCode", &YarvGame::PackageInfo::versionCode);
     engine::LuaClass<YarvGame::AndroidNativeCode>("YarvGame.AndroidNativeCode")
-        .Static("GetVersionCode", &YarvGame::AndroidNativeCode::GetVersionCode);
+        .Static("GetVersionCode", &YarvGame::AndroidNativeCode::GetVersionCode)
+        .Static("GetPackageInfo", &YarvGame::AndroidNativeCode::GetPackageInfo);
 }

@@ -2,6 +2,7 @@
 // Placed on animated scene objects: events written into animation clips call these by name. They go
 // to the event bus, or straight to the scripts' EventManager table.
 
+#include <memory>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -21,6 +22,7 @@ struct AnimationEvent {
 
 class AnimationEvents : public engine::Component {
 public:
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<AnimationEvents>(); }
     // EventBus::Emit(eventName, this object). As the animation system's callback dispatch, an error
     // escaping the emit (a script error) is logged as an exception here.
     void OnAnimationEvent(const std::string& eventName);

@@ -4,6 +4,10 @@
 #include "foundation/client/Client.h"
 #include "foundation/config/DebugConfig.h"
 #include "foundation/config/assets/ConfigFacade.h"
+#include "foundation/event/EventComponents.h"
+#include "foundation/language/LanguageComponents.h"
+#include "foundation/sceneutil/SceneUtilComponents.h"
+#include "foundation/shader/ShaderComponents.h"
 #include "host/lua/LuaDefine.h"
 
 namespace foundation {
@@ -15,6 +19,10 @@ void Install() {
         return debug && debug->gm_view_flag;
     });
     YarvGame::ConfigFacade::RegisterAssetTypes(engine::ComponentRegistry::Default());
+    YarvGame::Event::RegisterEventComponents();
+    YarvGame::Language::RegisterLanguageComponents();
+    YarvGame::SceneUtil::RegisterSceneUtilComponents();
+    ShaderVariantCollector::RegisterShaderComponents();
 }
 
 }  // namespace foundation

@@ -58,6 +58,8 @@ public:
     std::string Type;
     LanguageModule* Localization = nullptr;
 
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<LanguageText>(*this); }
+
     static void SetTextFinder(ITextFinder* finder) { textFinder = finder; }
     static ITextFinder* TextFinderInstalled() { return textFinder; }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Animator functions for the scripts, on the animator of the same object.
 
+#include <memory>
 #include <string>
 
 #include "engine/anim/Animator.h"
@@ -11,6 +12,8 @@ namespace YarvGame::SceneUtil {
 
 class AnimatorHelper : public engine::Component {
 public:
+    // A copy takes its own object's animator when it wakes.
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<AnimatorHelper>(); }
     void Awake() override;
     void OnEnable() override;
     void OnDisable() override;

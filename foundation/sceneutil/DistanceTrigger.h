@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -23,6 +24,9 @@ struct DistanceUnit {
 class DistanceTrigger : public engine::Component {
 public:
     engine::Handle<engine::Transform> Target;
+
+    // Target and units are the scripts' and hold their functions and tables: a copy starts empty.
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<DistanceTrigger>(); }
 
     void AddUnit(engine::Transform* trackUnitTrans, float triggerDistance, const engine::LuaFunction& luaCallBack,
                  const engine::LuaTable& self);

@@ -1,6 +1,7 @@
 #pragma once
 // Small components and data holders designers place on objects.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ public:
     float m_Theta = 0.1f;
     glm::vec4 m_Color{0.0f, 1.0f, 0.0f, 1.0f};
 
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<GizmosCircle>(*this); }
     void Start() override;
     void RemapReferences(const engine::ObjectRemap& remap) override { m_Transform = remap(m_Transform); }
 };
@@ -63,11 +65,13 @@ public:
 
 class SceneObjectHideOnAwake : public engine::Component {
 public:
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<SceneObjectHideOnAwake>(); }
     void Awake() override { sceneObject()->SetActive(false); }
 };
 
 class SceneObjectShowOnAwake : public engine::Component {
 public:
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<SceneObjectShowOnAwake>(); }
     void Awake() override { sceneObject()->SetActive(true); }
 };
 
@@ -75,6 +79,7 @@ public:
 class RotateConstraints : public engine::Component {
 public:
     glm::vec3 initialAngle{0.0f, 0.0f, 1.0f};
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<RotateConstraints>(*this); }
     void Start() override { initialAngle = transform()->forward(); }
     void LateUpdate() override;
 };

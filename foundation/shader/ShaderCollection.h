@@ -2,6 +2,7 @@
 // A component that holds shader-variant collection assets on a scene object or template, so that
 // they are loaded (and their variants prepared) with it. The scripts read and replace the list.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ public:
 class ShaderCollection : public engine::Component {
 public:
     std::vector<engine::Handle<ShaderVariantCollection>> shaderVariantCollections;
+
+    // The copy shares the collection assets.
+    std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<ShaderCollection>(*this); }
 
     // The list as plain pointers (a destroyed asset reads as nullptr), and its replacement.
     std::vector<ShaderVariantCollection*> GetShaderVariantCollections() const;

@@ -279,6 +279,7 @@ YARV_LUA_PUBLISH(CameraBrain) {
 
 YARV_LUA_PUBLISH(CameraModule) {
     engine::LuaClass<CameraModule>("CameraModule")
+        .Base<LuaFramework::GameModule>()
         .StaticProperty("Instance", [] { return CameraModule::Instance(); })
         .Static("Generate", [] { return CameraModule::Generate(); })
         .Property("ModuleGo", &CameraModule::ModuleGo)

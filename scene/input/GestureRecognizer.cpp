@@ -266,6 +266,12 @@ YARV_LUA_PUBLISH(YarvGame_Input_AbstractGestureRecognizer) {
     using YarvGame::Input::AbstractGestureRecognizer;
     engine::LuaClass<AbstractGestureRecognizer>("AbstractGestureRecognizer")
         .Field("enabled", &AbstractGestureRecognizer::enabled)
+        // nil when there is none; a script's Rect sets it by value, nil clears it.
+        .Property(
+            "boundaryFrame", [](const AbstractGestureRecognizer& r) { return r.boundaryFrame; },
+            [](AbstractGestureRecognizer& r, const engine::Rect* frame) {
+                r.boundaryFrame = frame ? std::optional<engine::Rect>(*frame) : std::nullopt;
+            })
         .Field("zIndex", &AbstractGestureRecognizer::zIndex)
         .Field("isOnUI", &AbstractGestureRecognizer::isOnUI)
         .Field("isOn3DGUI", &AbstractGestureRecognizer::isOn3DGUI)
@@ -278,5 +284,7 @@ YARV_LUA_PUBLISH(YarvGame_Input_AbstractGestureRecognizer) {
         .Method("startTouchLocation", &AbstractGestureRecognizer::startTouchLocation)
         .Method("GetTrackingTouchCount", &AbstractGestureRecognizer::GetTrackingTouchCount)
         .Method("ToString", &AbstractGestureRecognizer::ToString)
+        // Read-only: the list only grows, through AddExcludeUIModuleList.
+        .StaticProperty("excludeUIModuleList", [] { return AbstractGestureRecognizer::excludeUIModuleList; })
         .Static("AddExcludeUIModuleList", &AbstractGestureRecognizer::AddExcludeUIModuleList);
 }

@@ -77,6 +77,13 @@ class WorldMapButton : public engine::Button,
 public:
     bool isDraged = false;
 
+    // The toolkit button's copy, with a press of its own.
+    std::unique_ptr<engine::Component> Clone() const override {
+        auto copy = std::make_unique<WorldMapButton>(*this);
+        copy->isDraged = false;
+        return copy;
+    }
+
     // A new press starts undragged, so a drag released elsewhere does not swallow this click.
     void OnPointerDown(const engine::PointerEventData& data) override;
     void OnBeginDrag(const engine::PointerEventData& data) override;

@@ -47,6 +47,9 @@ void RegisterModelComponents(engine::ComponentRegistry& r) {
     press["TimeDelay"] = Float(&LongPressEventTrigger::TimeDelay);
     press["IsRepeat"] = Bool(&LongPressEventTrigger::IsRepeat);
     Add<TouchActionCtrl>(r, "TouchActionCtrl").fields["longPressTime"] = Float(&TouchActionCtrl::longPressTime);
+    // Authored as the toolkit's own button is; whether a drag swallows the next click is the press's state.
+    Add<WorldMapButton>(r, "WorldMapButton").fields["interactable"] =
+        Set<engine::Selectable, bool>([](engine::Selectable& s, const bool& v) { s.SetInteractable(v); });
 
     auto& drag = Add<ModelDragCtrl>(r, "ModelDragCtrl").fields;
     drag["Target"] = OfComponent<ModelDragCtrl>(Ref(&ModelDragCtrl::Target));

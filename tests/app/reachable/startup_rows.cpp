@@ -60,6 +60,14 @@ ScriptRows StartupScriptRows() {
          {"LastUserACCID", "SaveLastUserACCID", "GetLocalTimeStamp", "GetAllRecord", "Load", "LoadFromLocal",
           "LoadFromServer", "GetFromServer", "GetRecord", "AddRecord", "UpdateInfo", "Save", "ResetRecord",
           "PrintData"}},
+        {"UI_Waiting_Panel_Manager",
+         {"GetInstance", "Preload", "ShowImageBG", "SetSilentMode", "SetForceSilentMode", "ShowUI", "HideUI",
+          "DelayShow", "CheckAndHideFloatUI", "ClosedUI", "IsShowing", "_netConnectingState"}},
+        // Start-up and login talk to the player through it; the scripts reach it only through the start-up
+        // controller's members and LuaHelper (SetCanUnload, CallServerNoticeCloseCallBack).
+        {"YarvGame.StartUp.StartUpUIManager",
+         {},
+         "reached through StartUpController and LuaHelper; the class itself is not given to the scripts"},
     };
 }
 
