@@ -38,9 +38,11 @@ struct State {
     bool ended = false;  // some routine ended since the order was last compacted
 };
 
+// Never destroyed: hosts held by other statics (a loader of an installed module, say) stop their routines
+// from their destructors at exit, which may run after this function's statics are gone.
 State& state() {
-    static State s;
-    return s;
+    static State* s = new State;
+    return *s;
 }
 
 bool valid(uint32_t index, uint32_t generation) {

@@ -20,6 +20,12 @@ namespace {
 
 class Routines : public coretest::WorldTest {};
 
+// Made before any routine runs, so it goes after the scheduler's own statics at exit, as a loader held by an
+// installed module does; its stop must find the scheduler still there (ASan reports the exit otherwise).
+struct HostGoneAtExit {
+    ~HostGoneAtExit() { RoutineScheduler::StopHost(this); }
+} hostGoneAtExit;
+
 void Note(const std::string& what) { Events().push_back(what); }
 
 // Writes "<tag>:gone" when the routine frame holding it is destroyed.
