@@ -79,10 +79,15 @@ std::string AssetBundleFileManager::DataPath() {
     return engine::Platform::PersistentDataPath() + "/Download/";
 }
 
+namespace {
+// Without a persistent data folder the download folder would sit at the file system's root.
+bool NoDataFolder() { return engine::Platform::PersistentDataPath().empty(); }
+}  // namespace
+
 std::string AssetBundleFileManager::DPath_Url() {
     auto& f = folders();
     if (!f.dPath) f.dPath = DataPath() + "assets/" + PlatformFolderName() + "/";
-    EnsureFolder(*f.dPath);
+    if (!NoDataFolder()) EnsureFolder(*f.dPath);
     return *f.dPath;
 }
 
@@ -811,6 +816,7 @@ std::string AssetBundleFileManager::GetInstallClientVersion() {
 }
 
 std::string AssetBundleFileManager::GetClientVersion() {
+    if (NoDataFolder()) return GetInstallClientVersion();
     Log::Info("[GetClientVersion] DPath_Url: " + DPath_Url());
     const std::string path = DPath_Url() + std::string(kClientVersion);
     std::error_code ec;
@@ -824,6 +830,10 @@ std::string AssetBundleFileManager::GetClientVersion() {
 }
 
 void AssetBundleFileManager::SaveClientVersion(const std::vector<uint8_t>& bytes) {
+    if (NoDataFolder()) {
+        Log::Error("[SaveClientVersion] no persistent data folder is set; the version is not saved");
+        return;
+    }
     engine::Files::AtomicWrite(DPath_Url() + std::string(kClientVersion),
                                std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }

@@ -76,6 +76,7 @@ TEST(FileSetNames, ControlCharactersAnywhereAreUnsafe) {
 }
 
 TEST_F(FileSet, ClientVersionSeedRepairAndPackageFallback) {
+    const engine::PlatformInfo original = *engine::Platform::Info();
     EXPECT_EQ(AssetBundleFileManager::GetInstallClientVersion(), "1.2.3");
     EXPECT_EQ(AssetBundleFileManager::GetClientVersion(), "1.2.3");
     EXPECT_EQ(engine::Files::ReadAllText(DownloadFolder() + "client_version"), "1.2.3");
@@ -93,6 +94,17 @@ TEST_F(FileSet, ClientVersionSeedRepairAndPackageFallback) {
     engine::Platform::Set(info);
     AssetBundleFileManager::ResetPathsForTests();
     EXPECT_EQ(AssetBundleFileManager::GetInstallClientVersion(), "0.1.0.1");
+
+    // No persistent data folder: the package's version, and nothing written at the file system's root.
+    info = original;
+    info.persistentDataPath.clear();
+    engine::Platform::Set(info);
+    AssetBundleFileManager::ResetPathsForTests();
+    engine::ScopedLogCapture quiet;
+    EXPECT_EQ(AssetBundleFileManager::GetClientVersion(), "1.2.3");
+    AssetBundleFileManager::SaveClientVersion({'9', '.', '9', '.', '9'});
+    EXPECT_TRUE(quiet->Contains(engine::LogLevel::Error, "[SaveClientVersion] no persistent data folder is set"));
+    EXPECT_FALSE(std::filesystem::exists("/Download/assets"));
 }
 
 TEST_F(FileSet, BuildsTheDictionaryFromThePackageAndRebuildsABrokenOne) {
