@@ -29,6 +29,28 @@ bool IsStreamed(SoundType t) { return t == SoundType::bgm || t == SoundType::amb
 
 }  // namespace
 
+// Ends or repeats one play of one record. The record's uid at arming is kept, so that a timer that fires
+// after the record went on to another play does nothing.
+class AudioManager::EndTimer final : public GameBase::Timer {
+public:
+    explicit EndTimer(AudioManager& owner) : Timer(0, 0), owner_(owner) {}
+
+    void Arm(PlayingInfo& record, float seconds) {
+        record_ = &record;
+        uid_ = record.Uid;
+        // The state a timer made for `seconds` with no hold starts in.
+        Restart(seconds, 0, -1);
+    }
+
+protected:
+    void OnUpdate(float) override { owner_.OnEndTimer(*record_, uid_); }
+
+private:
+    AudioManager& owner_;
+    PlayingInfo* record_ = nullptr;
+    int32_t uid_ = 0;
+};
+
 std::string PlayingInfo::ToString() const {
     return fmt::format("ID:{},UID:{} Clip: {}, Type: {}, GroupPath: {}", Id, Uid, Clip ? Clip->ClipPath : "",
                        SoundTypeName(Type), GroupPath);
@@ -101,18 +123,33 @@ void AudioManager::ApplyDistance(engine::AudioSource& source, float maxDistance)
     }
 }
 
+PlayingInfo* AudioManager::TakePooledRecord() {
+    if (m_CacheHead == m_CacheSrc.size()) return nullptr;
+    PlayingInfo* info = m_CacheSrc[m_CacheHead++];
+    if (m_CacheHead == m_CacheSrc.size()) {
+        m_CacheSrc.clear();
+        m_CacheHead = 0;
+    }
+    return info;
+}
+
+void AudioManager::PoolRecord(PlayingInfo& info) {
+    if (m_CacheHead > 0 && m_CacheHead * 2 >= m_CacheSrc.size()) {
+        m_CacheSrc.erase(m_CacheSrc.begin(), m_CacheSrc.begin() + static_cast<std::ptrdiff_t>(m_CacheHead));
+        m_CacheHead = 0;
+    }
+    m_CacheSrc.push_back(&info);
+}
+
 PlayingInfo* AudioManager::TakeRecord(float maxDistance) {
-    PlayingInfo* info = nullptr;
-    if (m_CacheSrc.empty()) {
+    PlayingInfo* info = TakePooledRecord();
+    if (!info) {
         if (!m_AudioSourceRoot) m_AudioSourceRoot = engine::SceneObject::Create("AudioSource", transform());
         engine::SceneObject* object = engine::SceneObject::Create("AudioSource", m_AudioSourceRoot->transform());
         auto record = std::make_unique<PlayingInfo>();
         record->Source = object->AddComponent<engine::AudioSource>();
         info = record.get();
         m_Records.push_back(std::move(record));
-    } else {
-        info = m_CacheSrc.front();
-        m_CacheSrc.pop_front();
     }
     info->Uid = ++audioAutoId;
     engine::AudioSource& source = *info->Source;
@@ -318,11 +355,29 @@ engine::Routine AudioManager::DelayedEndTimer(int32_t uid, engine::Handle<engine
     if (found != m_ActiveSrcs.end() && found->second->Uid == uid) ArmEndTimer(*found->second, seconds);
 }
 
+std::shared_ptr<AudioManager::EndTimer> AudioManager::TakeEndTimer() {
+    // A stopped timer stays in the timer list until the list's next pass drops it: only then is it free.
+    const size_t count = m_EndTimers.size();
+    for (size_t n = 0; n < count; ++n) {
+        const size_t i = (m_NextEndTimer + n) % count;
+        if (m_EndTimers[i].use_count() == 1) {
+            m_NextEndTimer = i + 1;
+            return m_EndTimers[i];
+        }
+    }
+    m_EndTimers.push_back(std::make_shared<EndTimer>(*this));
+    m_NextEndTimer = 0;
+    return m_EndTimers.back();
+}
+
 void AudioManager::ArmEndTimer(PlayingInfo& info, float seconds) {
     if (info.Timer) info.Timer->Stop();
-    const int32_t uid = info.Uid;
-    PlayingInfo* record = &info;
-    info.Timer = m_Timer.Wait(seconds, [this, record, uid] { OnEndTimer(*record, uid); });
+    std::shared_ptr<EndTimer> timer = TakeEndTimer();
+    timer->Arm(info, seconds);
+    // Added at the end of the list as a new timer would be: timers that come due in the same pass fire in
+    // the order they were armed.
+    m_Timer.AddTimer(timer);
+    info.Timer = std::move(timer);
 }
 
 void AudioManager::OnEndTimer(PlayingInfo& info, int32_t uid) {
@@ -365,7 +420,9 @@ void AudioManager::RetrieveSource(engine::AudioSource* source) {
         AudioAssets::Get().ReleaseBundle(info.Clip->ClipPath);
     const int32_t uid = info.Uid;
     engine::AudioClip* clip = source->clip();
-    const std::string clipName = clip ? clip->name() : std::string();
+    // Only a timeline play's clip is released by name here; other stops copy no name.
+    const bool releasesClip = _tmlAudioDynamicModule <= 0 && _tmlAudioSet.count(uid) != 0;
+    const std::string clipName = releasesClip && clip ? clip->name() : std::string();
     source->SetClip(nullptr);
     auto delayed = delayTimerIEnumeratorDic.find(uid);
     if (delayed != delayTimerIEnumeratorDic.end()) {
@@ -380,7 +437,7 @@ void AudioManager::RetrieveSource(engine::AudioSource* source) {
     info.Paused = false;
     info.PendingSample = -1;
     m_ActiveSrcs.erase(found);
-    m_CacheSrc.push_back(&info);
+    PoolRecord(info);
     if (_tmlAudioDynamicModule <= 0 && _tmlAudioSet.erase(uid)) {
         _tmlAudioClipDic.erase(clipName);
         AudioAssets::Get().ReleaseSync(clipName);
@@ -421,16 +478,24 @@ void AudioManager::PlayAtTimeSpmples(engine::AudioSource* source, int32_t sample
 const engine::AudioMixerGroup* AudioManager::FindGroup(const std::string& path) {
     engine::AudioMixer* mixer = audioMixer();
     if (!mixer) return nullptr;
-    auto groups = mixer->FindMatchingGroups(path);
-    if (groups.size() == 1) return groups.front();
-    if (groups.empty()) {
+    // Every play looks its group up: walked in place rather than listed.
+    const engine::AudioMixerGroup* first = nullptr;
+    const engine::AudioMixerGroup* named = nullptr;
+    size_t matches = 0;
+    for (const engine::AudioMixerGroup& g : mixer->groups()) {
+        if (!engine::AudioMixer::Matches(g, path)) continue;
+        if (!first) first = &g;
+        if (!named && g.name == path) named = &g;
+        ++matches;
+    }
+    if (matches == 1) return first;
+    if (matches == 0) {
         engine::Log::Error("【声音】没有找到对应GroupPath:" + path);
         return nullptr;
     }
-    for (const auto* g : groups)
-        if (g->name == path) return g;
-    engine::Log::Warning("【声音】根据" + path + "找到多个匹配的GroupPath 选取第一个" + groups.front()->name);
-    return groups.front();
+    if (named) return named;
+    engine::Log::Warning("【声音】根据" + path + "找到多个匹配的GroupPath 选取第一个" + first->name);
+    return first;
 }
 
 void AudioManager::RedirectForPitch(engine::AudioSource& source) {

@@ -1,10 +1,10 @@
 #pragma once
 // The facade manager "AudioMgr": turns sound ids into plays on pooled sources routed through one mixer,
 // ends or repeats each play on a timer of its own, keeps its listener the only one that hears, and
-// switches the music, the timeline's sounds and the download screen's music.
+// switches the music, the timeline's sounds and the download screen's music. Records, end timers and the
+// lists that hold them are reused, so that a play and a stop allocate nothing once the pools are warm.
 
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <set>
@@ -114,8 +114,9 @@ public:
     bool isInited() const { return m_bIsInited; }
     int32_t pauseBGMCount() const { return m_pauseBGMCount; }
     size_t activeCount() const { return m_ActiveSrcs.size(); }
-    size_t pooledCount() const { return m_CacheSrc.size(); }
+    size_t pooledCount() const { return m_CacheSrc.size() - m_CacheHead; }
     size_t sourceCount() const { return m_Records.size(); }
+    size_t endTimerCount() const { return m_EndTimers.size(); }
     const PlayingInfo* InfoOf(const engine::AudioSource* source) const;
     const std::vector<engine::AudioSource*>& prevBGMSources() const { return prevBGM; }
     const AudioTables& tables() const { return m_Tables; }
@@ -131,6 +132,12 @@ public:
     void OnDisable() override;
 
 private:
+    class EndTimer;
+    using ActiveSources = tsl::ordered_map<engine::AudioSource*, PlayingInfo*, std::hash<engine::AudioSource*>,
+                                           std::equal_to<engine::AudioSource*>,
+                                           std::allocator<std::pair<engine::AudioSource*, PlayingInfo*>>,
+                                           std::vector<std::pair<engine::AudioSource*, PlayingInfo*>>>;
+
     // The row of a configured play; none with the source already playing a music or ambience id.
     const AudioConfig* FindRow(int32_t id, engine::AudioSource*& running) const;
     PlayingInfo* TakeRecord(float maxDistance);
@@ -142,6 +149,9 @@ private:
     void StartSource(engine::AudioSource& source, int32_t playCount, bool useTimescale, float startTime,
                      bool delayTimer);
     void ArmEndTimer(PlayingInfo& info, float seconds);
+    std::shared_ptr<EndTimer> TakeEndTimer();
+    PlayingInfo* TakePooledRecord();
+    void PoolRecord(PlayingInfo& info);
     void OnEndTimer(PlayingInfo& info, int32_t uid);
     void RetrieveSource(engine::AudioSource* source);
     engine::AudioClip* LoadCachedClip(const std::string& name);
@@ -161,9 +171,15 @@ private:
     GameBase::TimerMgr m_Timer;
     AudioTables m_Tables;
     engine::Handle<engine::SceneObject> m_AudioSourceRoot;
-    tsl::ordered_map<engine::AudioSource*, PlayingInfo*> m_ActiveSrcs;
-    std::deque<PlayingInfo*> m_CacheSrc;
+    ActiveSources m_ActiveSrcs;
+    // Resting records, oldest first from m_CacheHead on; the slots before it are taken ones, dropped in one
+    // move once they are half the list, so the list keeps its memory.
+    std::vector<PlayingInfo*> m_CacheSrc;
+    size_t m_CacheHead = 0;
     std::vector<std::unique_ptr<PlayingInfo>> m_Records;
+    // Every end timer made; one is free again once neither a record nor the timer list holds it.
+    std::vector<std::shared_ptr<EndTimer>> m_EndTimers;
+    size_t m_NextEndTimer = 0;
     std::map<std::string, engine::Handle<engine::AudioClip>> m_CacheClips;
     std::map<std::string, engine::RoutineHandle> groupPathVolumeLogicTweenDic;
     std::map<int32_t, engine::RoutineHandle> delayTimerIEnumeratorDic;

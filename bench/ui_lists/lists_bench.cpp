@@ -116,10 +116,9 @@ void BM_GridFling(benchmark::State& state) {
 BENCHMARK(BM_GridFling)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 // The same fling with a template name past the small-string buffer and a script told of every item bound.
-// The list itself adds no allocation for either (its script arguments go into a reused list); what a bound
-// item still costs is the engine's: its rename takes the name by value (a name that long is one allocation,
-// for the item parked and for the item bound), and the object handed to the script is wrapped and pushed by
-// the script layer.
+// Neither may cost an allocation: the list builds an item's names in a buffer it keeps and the rename copies
+// into the name's own, the script arguments go into a reused list, and the object handed to the script is
+// carried in the argument itself and pushed as the state's handle of it.
 void BM_ScriptedGridFling(benchmark::State& state) {
     for (auto _ : state) {
         Scene s = MakeScene("ShopGoodsListItemTemplate");
@@ -245,7 +244,7 @@ void Setup() {
         benchsupport::AtMost(0));
     benchsupport::Measure(
         "grid list of 10000 with a 25-letter template name and a script callback flung: allocations a frame",
-        [] { return scriptedGridAllocations; }, "allocations");
+        [] { return scriptedGridAllocations; }, "allocations", benchsupport::AtMost(0));
     benchsupport::Measure(
         "the same fling: items bound a frame", [] { return scriptedGridBound; }, "items");
     benchsupport::Measure(

@@ -518,6 +518,11 @@ public:
 
     // Groups whose path contains `subPath` (the whole path for an empty one), in mixer order.
     std::vector<const AudioMixerGroup*> FindMatchingGroups(std::string_view subPath) const;
+    // Whether `group` is among the groups FindMatchingGroups(subPath) gives: for callers that walk groups()
+    // themselves and keep no list.
+    static bool Matches(const AudioMixerGroup& group, std::string_view subPath) {
+        return group.path.find(subPath) != std::string::npos;
+    }
     const std::vector<AudioMixerGroup>& groups() const { return groups_; }
     // False for a parameter the mixer does not expose.
     bool SetFloat(const std::string& name, float value);

@@ -78,7 +78,7 @@ AudioMixer::AudioMixer(std::string name, std::vector<uint8_t> bytes, AssetKind k
 std::vector<const AudioMixerGroup*> AudioMixer::FindMatchingGroups(std::string_view subPath) const {
     std::vector<const AudioMixerGroup*> found;
     for (const auto& g : groups_)
-        if (g.path.find(subPath) != std::string::npos) found.push_back(&g);
+        if (Matches(g, subPath)) found.push_back(&g);
     return found;
 }
 

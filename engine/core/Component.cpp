@@ -15,11 +15,11 @@ Transform* Component::transform() const { return object_ ? object_->transform() 
 
 const std::string& Component::name() const { return object_ ? object_->name() : Object::name(); }
 
-void Component::SetName(std::string name) {
+void Component::SetName(std::string_view name) {
     if (object_)
-        object_->SetName(std::move(name));
+        object_->SetName(name);
     else
-        Object::SetName(std::move(name));
+        Object::SetName(name);
 }
 
 bool Component::isActiveAndEnabled() const { return live_; }

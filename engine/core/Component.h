@@ -46,7 +46,7 @@ public:
     SceneObject* sceneObject() const { return object_; }
     Transform* transform() const;
     const std::string& name() const override;
-    void SetName(std::string name) override;
+    void SetName(std::string_view name) override;
 
     // Whether this component wants its hooks; an inactive object keeps its components' flags.
     bool enabled() const { return enabled_; }

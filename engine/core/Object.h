@@ -45,9 +45,10 @@ public:
     Object& operator=(const Object&) = delete;
 
     int32_t GetInstanceID() const { return instanceId_; }
-    // A component's name is its object's name.
+    // A component's name is its object's name. Renames copy into the name's own buffer: lists rename pooled
+    // objects every time they show one, and a name that fits costs no allocation.
     virtual const std::string& name() const { return name_; }
-    virtual void SetName(std::string name) { name_ = std::move(name); }
+    virtual void SetName(std::string_view name) { name_.assign(name.data(), name.size()); }
 
     // True from the moment the object is destroyed (immediately, or at the end of the frame of a
     // deferred destroy) until its memory is released.

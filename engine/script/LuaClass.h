@@ -259,6 +259,17 @@ struct HasWeakFromThis : std::false_type {};
 template <class T>
 struct HasWeakFromThis<T, std::void_t<decltype(std::declval<T*>()->weak_from_this())>> : std::true_type {};
 
+// A ScriptLifeToken that is a token of at most a pointer's size (a world handle): a value carrying the
+// object and its token is small enough to be kept without an allocation of its own.
+template <class T, class = void>
+struct HasSmallLifeToken : std::false_type {};
+template <class T>
+struct HasSmallLifeToken<T, std::enable_if_t<HasLifeToken<T>::value>> {
+    using Tok = decltype(ScriptLifeToken(std::declval<const T*>()));
+    static constexpr bool value = !std::is_convertible_v<Tok, std::weak_ptr<const void>> &&
+                                  std::is_trivially_copyable_v<Tok> && sizeof(Tok) <= sizeof(void*);
+};
+
 // Liveness of p: a ScriptLifeToken hook (a weak_ptr, or a small copyable token that converts to bool
 // while the object lives, such as a world handle), else enable_shared_from_this, else untracked.
 template <class T>
@@ -1369,14 +1380,27 @@ void LuaPushArgument(lua_State* L, V&& v) {
     }
 }
 
-// A LuaValue carrying a native object; the handle is made when the value reaches a state.
-// Liveness and class are taken now, so that a value kept past the object's destruction pushes nil
-// without touching the object.
+// A LuaValue carrying a native object; the handle is made when the value reaches a state (the state's own
+// handle of the object while it has one). Liveness is taken now and checked before the object is touched
+// again, so that a value kept past the object's destruction pushes nil.
 template <class T>
 LuaValue LuaObject(T* p) {
     if (!p) return {};
     LuaLife life = lua_detail::LifeOf(p);
     if (!life.Alive()) return {};
+    if constexpr (lua_detail::HasSmallLifeToken<T>::value) {
+        // The pointer and its token fit the value's own storage, so making one allocates nothing (lists make
+        // one for every item they show). The class is looked up at the push; an object keeps its class
+        // while it lives.
+        auto token = ScriptLifeToken(static_cast<const T*>(p));
+        return LuaValue::FromPusher([p, token](lua_State* L) {
+            if (!static_cast<bool>(token)) {
+                lua_pushnil(L);
+                return;
+            }
+            lua_detail::PushPointer(L, p);
+        });
+    }
     auto [raw, cls] = lua_detail::Resolve(p);
     return LuaValue::FromPusher([raw = raw, cls = cls, life = std::move(life)](lua_State* L) {
         if (!life.Alive()) {

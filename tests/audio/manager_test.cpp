@@ -118,6 +118,26 @@ TEST_F(ManagerTest, EndTimersRepeatEndAndLoop) {
     EXPECT_EQ(Info(click), nullptr);
 }
 
+// A stop and a play of a sound every frame, as a ticking counter makes them: records and end timers come back
+// to their pools, and a reused timer times the play it was armed for, not one before it.
+TEST_F(ManagerTest, StopAndPlayEveryFrameReuseRecordsAndEndTimers) {
+    engine::AudioSource* tick = manager->Play(201);
+    for (int i = 0; i < 100; ++i) {
+        Frame(0.05f);
+        manager->Stop(201);
+        tick = manager->Play(201);
+        ASSERT_NE(tick, nullptr);
+    }
+    EXPECT_EQ(manager->sourceCount(), 1u);
+    EXPECT_LE(manager->endTimerCount(), 2u);
+    // The last play (0.5 s clip) ends 0.65 s after it started, whatever its timer timed before.
+    Frames(0.60f);
+    EXPECT_NE(Info(tick), nullptr);
+    Frames(0.10f);
+    EXPECT_EQ(Info(tick), nullptr);
+    EXPECT_EQ(manager->activeCount(), 0u);
+}
+
 TEST_F(ManagerTest, PauseAndUnPauseReArmTheRestOfTheClip) {
     engine::AudioSource* s = manager->Play(204);
     s->SetClip(assets->AddClip("five", 5.0f));  // the test's own 5 s clip on the record

@@ -1,6 +1,7 @@
 #include "ui/lists/UIWarpContent.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -209,7 +210,8 @@ void UIWarpContent::RecycleItem(WarpItemData& slot, bool force) {
     } else {
         if (content.Get() && content->sceneObject()->GetComponent<engine::GridLayoutGroup>())
             Components::NativeExtensions::GetComponentEx<engine::LayoutElement>(object)->ignoreLayout = true;
-        ParkItem(m_kItemReuseQueue, slot.ItemPoolCtrl, m_sPrefabName + "_Reuse");
+        m_sItemName.assign(m_sPrefabName).append("_Reuse");
+        ParkItem(m_kItemReuseQueue, slot.ItemPoolCtrl, m_sItemName);
     }
     slot.ItemPoolCtrl = {};
 }
@@ -232,7 +234,10 @@ void UIWarpContent::ShowItem(WarpItemData& slot) {
         }
         slot.ItemPoolCtrl = engine::Handle<PoolCtrl>(ctrl);
         engine::SceneObject* object = ctrl->sceneObject();
-        object->SetName(m_sPrefabName + std::to_string(slot.Index));
+        char digits[12];
+        char* end = std::to_chars(digits, digits + sizeof(digits), slot.Index).ptr;
+        m_sItemName.assign(m_sPrefabName).append(digits, end);
+        object->SetName(m_sItemName);
         OnInitItem(object, slot.Index);
     }
     PoolCtrl* ctrl = slot.ItemPoolCtrl.Get();

@@ -179,6 +179,8 @@ private:
     ReuseQueue m_kItemReuseQueue;
     ListPool m_kItemPool;
     std::string m_sPrefabName;
+    // The name a parked or shown item gets, built here: an item is renamed every time it moves.
+    std::string m_sItemName;
     std::vector<int32_t> showIndexArray;
     bool isAwake = false;
     bool isInit = false;

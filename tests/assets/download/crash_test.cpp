@@ -87,8 +87,9 @@ TEST(CrashSafety, LevelDownloadKilledTenTimesLosesNothingAndFetchesNoCommittedBu
         killedWhileRunning += ::kill(pid, SIGKILL) == 0;
         int status = 0;
         waitpid(pid, &status, 0);
-        // Let nginx log the responses the kill cut short.
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // Every response of the killed run is logged before the log's length is taken, also those the kill
+        // cut short, which nginx ends when it next writes to the closed connection.
+        ASSERT_TRUE(server.WaitUntilIdle()) << "nginx still serving the run killed at " << kill;
         if (committed.empty()) extraMs += 400;
         if (!fs::exists(dictPath)) continue;
         FileInfoDict written;

@@ -65,6 +65,18 @@ struct Marker : Component {
 };
 struct OtherMarker : Marker {};
 
+TEST_F(Hierarchy, RenamesTakeAnyTextAlsoAPartOfTheOwnName) {
+    SceneObject* item = SceneObject::Create("ShopGoodsListItemTemplate_Reuse");
+    auto* marker = item->AddComponent<Marker>();
+    // A view into the name being replaced, as a caller trimming a name hands it.
+    item->SetName(std::string_view(item->name()).substr(4, 5));
+    EXPECT_EQ(item->name(), "Goods");
+    marker->SetName("ShopGoodsListItemTemplate12");  // a component renames its object
+    EXPECT_EQ(item->name(), "ShopGoodsListItemTemplate12");
+    EXPECT_EQ(SceneObject::Find("ShopGoodsListItemTemplate12"), item);
+    EXPECT_EQ(SceneObject::Find("Goods"), nullptr);
+}
+
 TEST_F(Hierarchy, FindByTagAndByComponentType) {
     SceneObject* a = SceneObject::Create("a");
     SceneObject* b = SceneObject::Create("b", a->transform());

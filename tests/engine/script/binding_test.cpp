@@ -239,12 +239,18 @@ TEST_F(BindingTest, TokenTrackedObjectsReadAsGone) {
     gGadget.reset();
     EXPECT_TRUE(Eval("Test.Gadget.Get() == nil").AsBool());
 
-    // A value made for the scripts and kept past the object's end pushes nil.
+    // A value made for the scripts is the object's own handle while it lives; kept past the object's end it
+    // pushes nil, also when a new object took the slot (and perhaps the address).
     gGadget = std::make_unique<Gadget>(3);
     engine::LuaValue kept = engine::LuaObject(gGadget.get());
+    lua.SetGlobal("live", kept);
+    EXPECT_TRUE(Eval("rawequal(live, Test.Gadget.Get()) and live:Ping() == 7").AsBool());
     gGadget.reset();
     lua.SetGlobal("kept", kept);
     EXPECT_TRUE(Eval("kept == nil").AsBool());
+    gGadget = std::make_unique<Gadget>(3);
+    lua.SetGlobal("kept", kept);
+    EXPECT_TRUE(Eval("kept == nil and not IsNull(Test.Gadget.Get())").AsBool());
 }
 
 TEST_F(BindingTest, LuaFunctionsBecomeNativeCallbacks) {

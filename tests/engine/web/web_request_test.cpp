@@ -224,21 +224,23 @@ TEST(WebRequestPeer, SendStartsTheTransferAndPollingStepsAtMostOncePerFrame) {
     // A frame no other test has stepped in: the other tests pump without frames, in frame 0.
     Time::Reset();
     Time::BeginFrame(0.016f);
-    auto first = WebRequest::Get(peer.Url("ok/100/first"));
+    // The peer answers each request only when the test lets it, so no answer can arrive inside a send.
+    auto first = WebRequest::Get(peer.Url("gate/first/100"));
     auto firstOp = first->SendWebRequest();
     ASSERT_EQ(peer.WaitForRequests(1, 3000).size(), 1u) << "the send wrote no request";
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    peer.OpenGate("first");
+    ASSERT_TRUE(peer.WaitForAnswer("first"));
     EXPECT_TRUE(firstOp->isDone()) << "the frame's first poll steps and reads the answer";
     EXPECT_EQ(first->downloadHandler()->text(), FaultHttpPeer::Body(100));
 
-    // Same frame: this send writes its request, but the answer comes after the frame has stepped.
-    auto second = WebRequest::Get(peer.Url("ok/100/second"));
+    // Same frame: this send writes its request, and its answer is there after the frame has stepped.
+    auto second = WebRequest::Get(peer.Url("gate/second/100"));
     auto secondOp = second->SendWebRequest();
     ASSERT_EQ(peer.WaitForRequests(2, 3000).size(), 2u) << "the second send wrote no request";
-    for (int i = 0; i < 20; ++i) {
-        EXPECT_FALSE(secondOp->isDone()) << "poll " << i << " stepped again within the frame";
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    EXPECT_FALSE(secondOp->isDone()) << "answered before the peer was let to answer";
+    peer.OpenGate("second");
+    ASSERT_TRUE(peer.WaitForAnswer("second"));
+    for (int i = 0; i < 20; ++i) EXPECT_FALSE(secondOp->isDone()) << "poll " << i << " stepped again within the frame";
     Time::BeginFrame(0.016f);
     EXPECT_TRUE(secondOp->isDone());
     EXPECT_EQ(second->downloadHandler()->text(), FaultHttpPeer::Body(100));

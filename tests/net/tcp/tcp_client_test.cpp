@@ -131,13 +131,12 @@ TEST_F(TcpClientPeerTest, BothSidesReKeyAtAFrameBoundary) {
 TEST_F(TcpClientPeerTest, ReKeyDuringAFrameTakesEffectAfterIt) {
     std::vector<uint8_t> newKey = {5, 5, 5, 5, 6, 6, 6, 6};
     auto slow = Seq(50, 1);
-    // Header and the first payload bytes now, the rest 300 ms later; the key changes in between.
-    std::thread sender([&] {
-        peer.Command({{"op", "send"}, {"payload_hex", HexOf(slow)}, {"chunks", {10}}, {"chunk_delay_ms", 300}});
-    });
-    std::this_thread::sleep_for(100ms);
+    // The header and the first payload bytes; the key changes once the client has read them, inside the
+    // frame, and only then does the peer send the rest.
+    ASSERT_TRUE(peer.Command({{"op", "send"}, {"payload_hex", HexOf(slow)}, {"chunks", {10}}, {"hold_rest", true}}));
+    ASSERT_TRUE(peer.Command({{"op", "wait_read"}}));
     client->SetKey(newKey);
-    sender.join();
+    ASSERT_TRUE(peer.Command({{"op", "release"}}));
     EXPECT_EQ(WaitPacket(*client), slow);
     ASSERT_TRUE(peer.Command({{"op", "set_key"}, {"hex", HexOf(newKey)}}));
     ASSERT_TRUE(peer.Command({{"op", "send"}, {"payload_hex", HexOf(Seq(20, 2))}}));

@@ -70,6 +70,7 @@ class Peer:
         self.enc = None
         self.dec = None
         self.inbuf = b""
+        self.held = b""  # the rest of a send made with "hold_rest", until {"op": "release"}
         self.auto_ping = False
         self.auto_timesync = False
         self.seq = 0
@@ -143,7 +144,7 @@ class Peer:
             frame = self.enc.crypt(frame)
         return frame
 
-    def write(self, data, chunks=None, delay_ms=0):
+    def write(self, data, chunks=None, delay_ms=0, hold_rest=False):
         conn = self.conn
         if conn is None:
             return False
@@ -155,12 +156,49 @@ class Peer:
                 for n in chunks:
                     conn.sendall(data[at:at + n])
                     at += n
-                    time.sleep(delay_ms / 1000.0)
-                if at < len(data):
+                    if delay_ms:
+                        time.sleep(delay_ms / 1000.0)
+                if hold_rest:
+                    self.held = data[at:]
+                elif at < len(data):
                     conn.sendall(data[at:])
             return True
         except OSError:
             return False
+
+    def unread(self):
+        """Bytes this side sent that the client has not read yet, from the kernel's socket table: those not
+        acknowledged here and those waiting in the client's socket. None without a connection."""
+        conn = self.conn
+        if conn is None:
+            return None
+        try:
+            here, there = conn.getsockname(), conn.getpeername()
+        except OSError:
+            return None
+
+        def key(addr):
+            return "%08X:%04X" % (struct.unpack("<I", socket.inet_aton(addr[0]))[0], addr[1])
+
+        mine, theirs = (key(here), key(there)), (key(there), key(here))
+        unacked = unread = None
+        with open("/proc/net/tcp") as table:
+            for line in table.readlines()[1:]:
+                f = line.split()
+                tx, rx = (int(v, 16) for v in f[4].split(":"))
+                if (f[1], f[2]) == mine:
+                    unacked = tx
+                elif (f[1], f[2]) == theirs:
+                    unread = rx
+        return None if unacked is None or unread is None else unacked + unread
+
+    def wait_read(self, timeout=5.0):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if self.unread() == 0:
+                return True
+            time.sleep(0.002)
+        return False
 
     # --- incoming ---------------------------------------------------------------------------------
     def on_bytes(self, data):
@@ -403,7 +441,12 @@ class Peer:
         with self.lock:
             if op == "send":
                 frame = self.build_frame(cmd)
-                ok = self.write(frame, cmd.get("chunks"), cmd.get("chunk_delay_ms", 0))
+                ok = self.write(frame, cmd.get("chunks"), cmd.get("chunk_delay_ms", 0), cmd.get("hold_rest", False))
+            elif op == "release":
+                ok = self.write(self.held)
+                self.held = b""
+            elif op == "wait_read":
+                pass  # below, without the lock: the serving loop goes on meanwhile
             elif op == "send_many":
                 data = b"".join(self.build_frame(f) for f in cmd["frames"])
                 ok = self.write(data)
@@ -437,6 +480,8 @@ class Peer:
                 ok = False
         if op == "close":
             ok = self.close_done.wait(5.0)
+        elif op == "wait_read":
+            ok = self.wait_read()
         self.emit({"event": "done", "op": op, "ok": ok})
 
     def stdin_loop(self):

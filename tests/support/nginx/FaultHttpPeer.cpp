@@ -78,6 +78,20 @@ std::vector<FaultHttpPeer::Request> FaultHttpPeer::WaitForRequests(size_t count,
     }
 }
 
+void FaultHttpPeer::OpenGate(const std::string& name) const { std::ofstream(dir_ / ("open-" + name)).flush(); }
+
+bool FaultHttpPeer::WaitForAnswer(const std::string& name, int timeoutMs) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+        std::istringstream in(readAll(dir_ / "answered"));
+        std::string line;
+        while (std::getline(in, line))
+            if (line == name && !in.eof()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 std::string FaultHttpPeer::Body(size_t size) {
     static const std::string pattern = "0123456789abcdef";
     std::string out;

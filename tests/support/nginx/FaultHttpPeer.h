@@ -10,6 +10,7 @@
 //   /nolength/SIZE/...     200 without Content-Length, SIZE bytes, then close
 //   /flaky/N/SIZE/...      the first N requests of that path stall after SIZE/2 bytes; later ones get SIZE
 //   /echo/...              200 with "METHOD CONTENT-TYPE\n" and the request body
+//   /gate/NAME/SIZE/...    200 with SIZE bytes once OpenGate(NAME) was called
 // Body bytes repeat "0123456789abcdef". The peer ends with this object, or by itself after maxSeconds.
 
 #include <filesystem>
@@ -41,6 +42,11 @@ public:
     std::vector<Request> Requests() const;
     // Waits (bounded) until at least `count` requests have arrived.
     std::vector<Request> WaitForRequests(size_t count, int timeoutMs = 5000) const;
+
+    // Lets the peer answer the /gate/NAME/... requests.
+    void OpenGate(const std::string& name) const;
+    // Waits (bounded) until the peer has sent a /gate/NAME/... answer in full; false on the time-out.
+    bool WaitForAnswer(const std::string& name, int timeoutMs = 5000) const;
 
     // The body bytes the peer sends for a body of `size` bytes.
     static std::string Body(size_t size);

@@ -8,9 +8,12 @@
 #include <stdexcept>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "tests/support/nginx/ChildProcess.h"
@@ -79,7 +82,7 @@ std::string configText(const fs::path& prefix, const fs::path& root, int port, i
          "http {\n"
          "  default_type application/octet-stream;\n"
          "  log_format tsv '$request_method\\t$request_uri\\t$http_range\\t$status\\t$body_bytes_sent';\n"
-      << "  access_log " << (prefix / "access.log").string() << " tsv flush=100ms buffer=4k;\n"
+      << "  access_log " << (prefix / "access.log").string() << " tsv;\n"
       << "  client_body_temp_path " << (prefix / "body").string() << ";\n"
       << "  proxy_temp_path " << (prefix / "proxy").string() << ";\n"
       << "  fastcgi_temp_path " << (prefix / "fastcgi").string() << ";\n"
@@ -98,6 +101,7 @@ std::string configText(const fs::path& prefix, const fs::path& root, int port, i
       << "    location /slow/ { alias " << root.string() << "/; limit_rate " << o.slowRate
       << "; sendfile off; output_buffers 1 16k; }\n";
     c << "    location = /redirect { return 302 $arg_to; }\n";
+    c << "    location = /nginx-status { stub_status; access_log off; }\n";
     for (int status : {200, 301, 403, 416, 500, 502, 503})
         if (status == 301)
             c << "    location = /status/301 { return 301 /status/200; }\n";
@@ -219,6 +223,43 @@ std::vector<NginxServer::Access> NginxServer::AccessLog() const {
         out.push_back(a);
     }
     return out;
+}
+
+namespace {
+
+// The body of a plain GET of `path` on 127.0.0.1:port, empty when the request failed.
+std::string LoopbackGet(int port, const std::string& path) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return "";
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string response;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof(a)) == 0) {
+        const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+            char buf[1024];
+            ssize_t n;
+            while ((n = ::recv(fd, buf, sizeof(buf), 0)) > 0) response.append(buf, size_t(n));
+        }
+    }
+    ::close(fd);
+    const size_t body = response.find("\r\n\r\n");
+    return body == std::string::npos ? "" : response.substr(body + 4);
+}
+
+}  // namespace
+
+bool NginxServer::WaitUntilIdle(int timeoutMs) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (true) {
+        // The status request itself is the one being written.
+        const std::string status = LoopbackGet(port_, "/nginx-status");
+        if (status.find("Reading: 0 Writing: 1 ") != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 std::vector<NginxServer::Access> NginxServer::WaitForAccesses(size_t count, int timeoutMs) const {

@@ -8,6 +8,7 @@
 //   SlowUrl(p)   /slow/p       the same files sent at Options::slowRate bytes per second per connection
 //   StatusUrl(c) /status/c     answers status c (200..599) with a short body
 //   RedirectUrl(t) /redirect   answers 302 to t (any scheme; t is not encoded)
+//   /nginx-status              nginx's own count of open requests (not logged), for WaitUntilIdle
 
 #include <cstdint>
 #include <filesystem>
@@ -61,6 +62,9 @@ public:
 
     // Requests logged so far, oldest first (nginx writes the line when the response has ended).
     std::vector<Access> AccessLog() const;
+    // Waits (bounded) until nginx has no request open, so that every request made so far is logged, also
+    // those whose client went away mid-response; false on the time-out.
+    bool WaitUntilIdle(int timeoutMs = 5000) const;
     // Waits (bounded) until at least `count` requests are logged.
     std::vector<Access> WaitForAccesses(size_t count, int timeoutMs = 5000) const;
 

@@ -15,6 +15,8 @@ Paths (anything after the listed parts is ignored, so file names can follow):
   /flaky/N/SIZE/...        the first N requests of this path stall after half of SIZE bytes; later ones
                            get all SIZE bytes
   /echo/...                200 with "METHOD CONTENT-TYPE\n" followed by the request body
+  /gate/NAME/SIZE/...      200 with SIZE bytes once a file "open-NAME" is beside REQUEST_LOG; when they are
+                           sent, the line NAME is added to the file "answered" there
 """
 import os
 import socket
@@ -27,6 +29,7 @@ port_file, log_file, max_seconds = sys.argv[1], sys.argv[2], float(sys.argv[3])
 log_lock = threading.Lock()
 stopping = threading.Event()
 flaky_counts = {}
+gate_dir = os.path.dirname(os.path.abspath(log_file))
 
 
 def body(n):
@@ -114,6 +117,16 @@ class Handler(socketserver.BaseRequestHandler):
                     self.hold()
                 else:
                     self.request.sendall(body(size))
+            elif kind == "gate":
+                name, size = parts[1], int(parts[2])
+                while not os.path.exists(os.path.join(gate_dir, "open-" + name)):
+                    if stopping.wait(0.005):
+                        return
+                self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n" % size
+                                     + body(size))
+                with log_lock:
+                    with open(os.path.join(gate_dir, "answered"), "a") as f:
+                        f.write(name + "\n")
             elif kind == "echo":
                 text = ("%s %s\n" % (self.method, self.content_type)).encode("latin-1") + self.body
                 self.request.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: %d\r\nConnection: close\r\n\r\n"
