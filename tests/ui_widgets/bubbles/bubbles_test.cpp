@@ -10,7 +10,7 @@
 #include "engine/log/Log.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Masks.h"
-#include "tests/ui_widgets/BubbleFixture.h"
+#include "tests/ui_widgets/bubbles/BubbleFixture.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "engine/script/LuaState.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiComponents.h"
-#include "tests/ui/ListFixture.h"
+#include "tests/ui/lists/ListFixture.h"
 #include "ui/install/InstallUi.h"
 #include "ui/lists/DiffSizeContentItem.h"
 #include "ui/lists/UIDiffSizeWarpContent.h"

@@ -5,7 +5,7 @@
 
 #include "engine/ui/Pointer.h"
 
-#include "tests/ui/ListFixture.h"
+#include "tests/ui/lists/ListFixture.h"
 #include "ui/lists/UIRingWrapContent.h"
 
 namespace {

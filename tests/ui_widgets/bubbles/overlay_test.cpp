@@ -8,7 +8,7 @@
 #include "engine/ui/Text.h"
 #include "host/frame/GameManager.h"
 #include "host/frame/StartUpCommand.h"
-#include "tests/ui_widgets/BubbleFixture.h"
+#include "tests/ui_widgets/bubbles/BubbleFixture.h"
 #include "engine/layers/LayerMask.h"
 #include "ui/lists/PrefabHelper.h"
 #include "ui/root/UIManager.h"

@@ -6,7 +6,7 @@
 
 #include "assets/pool/SceneObjectPool.h"
 #include "engine/log/Log.h"
-#include "tests/ui/ListFixture.h"
+#include "tests/ui/lists/ListFixture.h"
 #include "ui/lists/UIGroupWarpContent.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "engine/script/LuaClass.h"
 #include "engine/script/LuaState.h"
 #include "engine/ui/Graphic.h"
-#include "tests/ui/ListFixture.h"
+#include "tests/ui/lists/ListFixture.h"
 #include "ui/lists/CurveLayout.h"
 #include "ui/lists/PickerScrollRect.h"
 #include "ui/lists/ScrollRectCurve.h"

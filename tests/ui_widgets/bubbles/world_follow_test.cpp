@@ -8,7 +8,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/time/Time.h"
-#include "tests/ui_widgets/BubbleFixture.h"
+#include "tests/ui_widgets/bubbles/BubbleFixture.h"
 #include "ui_widgets/bubbles/WorldFollow.h"
 
 namespace {

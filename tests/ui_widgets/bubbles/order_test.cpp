@@ -6,7 +6,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
-#include "tests/ui_widgets/BubbleFixture.h"
+#include "tests/ui_widgets/bubbles/BubbleFixture.h"
 
 namespace {
 

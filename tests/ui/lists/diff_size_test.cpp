@@ -5,7 +5,7 @@
 
 #include "engine/log/Log.h"
 #include "engine/ui/Pointer.h"
-#include "tests/ui/ListFixture.h"
+#include "tests/ui/lists/ListFixture.h"
 #include "ui/lists/UIDiffSizeWarpContent.h"
 #include "ui/scrollers/ReScrollRect.h"
 

@@ -11,7 +11,7 @@
 #include "actor/install/Install.h"
 #include "assets/resource/ResourceModule.h"
 #include "tests/assets/resource/FakeLoader.h"
-#include "tests/ui/ListFixture.h"
+#include "tests/ui/lists/ListFixture.h"
 #include "ui/lists/PrefabHelper.h"
 
 namespace {
