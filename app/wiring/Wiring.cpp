@@ -3,6 +3,7 @@
 #include "actor/install/Install.h"
 #include "assets/install/Install.h"
 #include "audio/install/Install.h"
+#include "devscenes/install/Install.h"
 #include "effects/install/Install.h"
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
@@ -30,6 +31,7 @@ void InstallBuiltFolders() {
     timeline::Install();
     timeline_tracks::Install();
     actor::Install();
+    devscenes::Install();
     effects::Install();
     YarvGame::StartUp::InstallStartUp();
 }

@@ -18,7 +18,7 @@
 
 #include "bench/support/BenchReport.h"
 #include "effects/level/UIEffectResourceData.h"
-#include "effects/ui_glitch/UIGlitchEffects.h"
+#include "render/ui_glitch/UIGlitchEffects.h"
 #include "engine/audio/AudioEvents.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"

@@ -1,9 +1,9 @@
-#include "actor/battle/TestBattle.h"
+#include "devscenes/battle/TestBattle.h"
 
 #include <charconv>
 #include <string_view>
 
-#include "actor/battle/BattleServices.h"
+#include "devscenes/battle/BattleServices.h"
 #include "effects/level/EffectLevelCtrl.h"
 #include "engine/core/Player.h"
 #include "engine/script/LuaClass.h"

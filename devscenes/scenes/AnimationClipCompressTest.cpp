@@ -1,4 +1,4 @@
-#include "platform/devscenes/AnimationClipCompressTest.h"
+#include "devscenes/scenes/AnimationClipCompressTest.h"
 
 #include <algorithm>
 

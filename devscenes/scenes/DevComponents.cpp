@@ -1,4 +1,4 @@
-#include "platform/devscenes/DevComponents.h"
+#include "devscenes/scenes/DevComponents.h"
 
 #include <cmath>
 #include <string>
@@ -6,13 +6,13 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/common/Format.h"
 #include "engine/time/Time.h"
-#include "platform/devscenes/AnimationClipCompressTest.h"
-#include "platform/devscenes/DialogueSceneTest.h"
-#include "platform/devscenes/MatcapGenerator.h"
-#include "platform/devscenes/TMLPlayer.h"
-#include "platform/devscenes/TestGame.h"
-#include "platform/devscenes/TestIsland.h"
-#include "platform/devscenes/TestLoadAllAssetBundle.h"
+#include "devscenes/scenes/AnimationClipCompressTest.h"
+#include "devscenes/scenes/DialogueSceneTest.h"
+#include "devscenes/scenes/MatcapGenerator.h"
+#include "devscenes/scenes/TMLPlayer.h"
+#include "devscenes/scenes/TestGame.h"
+#include "devscenes/scenes/TestIsland.h"
+#include "devscenes/scenes/TestLoadAllAssetBundle.h"
 
 namespace YarvGame::DevScenes {
 

@@ -1,4 +1,4 @@
-#include "platform/devscenes/DialogueSceneTest.h"
+#include "devscenes/scenes/DialogueSceneTest.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "platform/devscenes/MatcapGenerator.h"
+#include "devscenes/scenes/MatcapGenerator.h"
 
 #include <exception>
 #include <string_view>

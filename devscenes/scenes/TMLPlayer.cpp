@@ -1,4 +1,4 @@
-#include "platform/devscenes/TMLPlayer.h"
+#include "devscenes/scenes/TMLPlayer.h"
 
 #include "actor/core/ActorCtrl.h"
 #include "engine/common/Format.h"

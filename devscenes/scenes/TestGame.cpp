@@ -1,4 +1,4 @@
-#include "platform/devscenes/TestGame.h"
+#include "devscenes/scenes/TestGame.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "platform/devscenes/TestIsland.h"
+#include "devscenes/scenes/TestIsland.h"
 
 #include "engine/script/LuaClass.h"
 #include "host/lua/Util.h"

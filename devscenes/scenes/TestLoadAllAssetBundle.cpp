@@ -1,4 +1,4 @@
-#include "platform/devscenes/TestLoadAllAssetBundle.h"
+#include "devscenes/scenes/TestLoadAllAssetBundle.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "effects/ui_glitch/UIGlitchEffects.h"
+#include "render/ui_glitch/UIGlitchEffects.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "effects/ui_glitch/YarvUIEffectBase.h"
+#include "render/ui_glitch/YarvUIEffectBase.h"
 #include "engine/assets/ComponentRegistry.h"
 
 namespace YarvGame::UI::Effect {

@@ -1,4 +1,4 @@
-#include "effects/ui_glitch/YarvUIEffectBase.h"
+#include "render/ui_glitch/YarvUIEffectBase.h"
 
 #include <algorithm>
 #include <array>

@@ -94,6 +94,8 @@ ComponentRows SceneComponentRows();
 ScriptRows SceneScriptRows();
 ComponentRows ActorComponentRows();
 ScriptRows ActorScriptRows();
+ComponentRows DevscenesComponentRows();
+ScriptRows DevscenesScriptRows();
 ComponentRows TimelineComponentRows();
 ScriptRows TimelineScriptRows();
 ComponentRows RenderComponentRows();

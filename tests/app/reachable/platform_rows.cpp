@@ -1,10 +1,8 @@
-// The platform/ rows of the reachability check (Rows.h): the SDK receiver, the debug overlays and panels, the
-// developer test scenes' components, and what the scripts call of the effect quality and the device tool.
+// The platform/ rows of the reachability check (Rows.h): the SDK receiver, the debug overlays and panels, and
+// what the scripts call of the effect quality and the device tool.
 
 #include <gtest/gtest.h>
 
-#include "platform/devscenes/TestGame.h"
-#include "platform/devscenes/TestIsland.h"
 #include "platform/diag/DebugOverlays.h"
 #include "tests/app/reachable/Rows.h"
 
@@ -12,7 +10,6 @@ namespace reachable {
 
 ComponentRows PlatformComponentRows() {
     using namespace YarvGame::Device;
-    using namespace YarvGame::DevScenes;
     using Root = engine::SceneObject;
     return {
         {.type = "SDKEventController"},
@@ -25,12 +22,6 @@ ComponentRows PlatformComponentRows() {
                      [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<GMDebugShowInfo>(c).internalFrame, 3); }},
                     {"maxShowCount", "4", [](auto& c, Root&) { EXPECT_EQ(As<GMDebugShowInfo>(c).maxShowCount, 4); }},
                     {"width", "300", [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<GMDebugShowInfo>(c).width, 300); }}}},
-        {.type = "TestGame",
-         .fields = {{"Scene", "1", [](auto& c, Root&) { EXPECT_EQ(int(As<TestGame>(c).Scene), 1); }}}},
-        {.type = "TestIsland",
-         .fields = {{"MapId", "3", [](auto& c, Root&) { EXPECT_EQ(As<TestIsland>(c).MapId, 3); }},
-                    {"ShowCellPos", "true", [](auto& c, Root&) { EXPECT_TRUE(As<TestIsland>(c).ShowCellPos); }}}},
-        {.type = "Clock"},
     };
 }
 

@@ -47,6 +47,7 @@ std::vector<Named<ComponentRow>> AllComponentRows() {
     add("startup", reachable::StartupComponentRows());
     add("scene", reachable::SceneComponentRows());
     add("actor", reachable::ActorComponentRows());
+    add("devscenes", reachable::DevscenesComponentRows());
     add("timeline", reachable::TimelineComponentRows());
     add("render", reachable::RenderComponentRows());
     add("effects", reachable::EffectsComponentRows());
@@ -70,6 +71,7 @@ std::vector<Named<ScriptRow>> AllScriptRows() {
     add("startup", reachable::StartupScriptRows());
     add("scene", reachable::SceneScriptRows());
     add("actor", reachable::ActorScriptRows());
+    add("devscenes", reachable::DevscenesScriptRows());
     add("timeline", reachable::TimelineScriptRows());
     add("render", reachable::RenderScriptRows());
     add("effects", reachable::EffectsScriptRows());

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "actor/battle/TestBattle.h"
+#include "devscenes/battle/TestBattle.h"
 #include "effects/level/EffectLevelCtrl.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"

@@ -12,7 +12,7 @@
 #include "engine/io/Platform.h"
 #include "engine/log/Log.h"
 #include "engine/scene/SceneManager.h"
-#include "platform/devscenes/TestLoadAllAssetBundle.h"
+#include "devscenes/scenes/TestLoadAllAssetBundle.h"
 #include "tests/support/ManualClock.h"
 #include "tests/support/TempDir.h"
 

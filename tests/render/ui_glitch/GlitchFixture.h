@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "effects/level/UIEffectResourceData.h"
-#include "effects/ui_glitch/UIGlitchEffects.h"
+#include "render/ui_glitch/UIGlitchEffects.h"
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"

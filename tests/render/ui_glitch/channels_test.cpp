@@ -3,7 +3,7 @@
 
 #include "engine/audio/AudioEvents.h"
 #include "engine/time/Time.h"
-#include "tests/effects/ui_glitch/GlitchFixture.h"
+#include "tests/render/ui_glitch/GlitchFixture.h"
 
 namespace glitch_test {
 namespace {

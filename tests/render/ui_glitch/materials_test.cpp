@@ -10,7 +10,7 @@
 #include "engine/time/Time.h"
 #include "engine/ui/Packer.h"
 #include "render/ui/UIPasses.h"
-#include "tests/effects/ui_glitch/GlitchFixture.h"
+#include "tests/render/ui_glitch/GlitchFixture.h"
 
 namespace glitch_test {
 namespace {
