@@ -12,7 +12,7 @@
 #include "scene/install/Install.h"
 #include "startup/install/InstallStartUp.h"
 #include "timeline/install/Install.h"
-#include "timeline_tracks/install/Install.h"
+#include "tracks/install/Install.h"
 #include "ui/install/InstallUi.h"
 #include "ui_widgets/install/InstallUiWidgets.h"
 
@@ -29,7 +29,7 @@ void InstallBuiltFolders() {
     platform::Install();
     render::Install();
     timeline::Install();
-    timeline_tracks::Install();
+    tracks::Install();
     actor::Install();
     devscenes::Install();
     effects::Install();

@@ -53,7 +53,7 @@ std::vector<Named<ComponentRow>> AllComponentRows() {
     add("effects", reachable::EffectsComponentRows());
     add("audio", reachable::AudioComponentRows());
     add("platform", reachable::PlatformComponentRows());
-    add("timeline_tracks", reachable::TimelineTracksComponentRows());
+    add("tracks", reachable::TracksComponentRows());
     add("ui", reachable::UiComponentRows());
     add("ui_widgets", reachable::UiWidgetsComponentRows());
     return all;
@@ -77,7 +77,7 @@ std::vector<Named<ScriptRow>> AllScriptRows() {
     add("effects", reachable::EffectsScriptRows());
     add("audio", reachable::AudioScriptRows());
     add("platform", reachable::PlatformScriptRows());
-    add("timeline_tracks", reachable::TimelineTracksScriptRows());
+    add("tracks", reachable::TracksScriptRows());
     add("ui", reachable::UiScriptRows());
     add("ui_widgets", reachable::UiWidgetsScriptRows());
     return all;
