@@ -11,17 +11,13 @@ yarv_layer_rows(
   "timeline runtime"
   "audio"
   "interface"
-  "cameras on the interface"
-  "video"
+  "above the interface"
   "render"
   "platform"
   "actors and battle presentation"
-  "developer test scenes"
-  "baked particle effects"
-  "rendering of actors"
+  "above the actors"
   "timeline game tracks"
   "start-up"
-  "start-up controller"
   "installers, tools and the client")
 
 yarv_layer(FOLDER engine "engine")
@@ -105,10 +101,9 @@ yarv_layer(yarv_effects_ui "interface")
 yarv_layer(yarv_effects_motion "interface")
 yarv_layer(yarv_ui_widgets_graphics "interface")
 
-yarv_layer(yarv_scene_camera_helpers "cameras on the interface")
-yarv_layer(yarv_scene_camera_map "cameras on the interface")
-
-yarv_layer(yarv_audio_video "video")
+yarv_layer(yarv_scene_camera_helpers "above the interface")
+yarv_layer(yarv_scene_camera_map "above the interface")
+yarv_layer(yarv_audio_video "above the interface")
 
 yarv_layer(yarv_render_passes "render")
 yarv_layer(yarv_render_features "render")
@@ -148,12 +143,10 @@ yarv_layer(yarv_actor_factory "actors and battle presentation")
 yarv_layer(yarv_actor_doll "actors and battle presentation")
 yarv_layer(yarv_tracks_game "actors and battle presentation")
 
-yarv_layer(yarv_devscenes_scenes "developer test scenes")
-yarv_layer(yarv_devscenes_battle "developer test scenes")
-
-yarv_layer(yarv_effects_particles_player "baked particle effects")
-
-yarv_layer(yarv_render_shadows "rendering of actors")
+yarv_layer(yarv_devscenes_scenes "above the actors")
+yarv_layer(yarv_devscenes_battle "above the actors")
+yarv_layer(yarv_effects_particles_player "above the actors")
+yarv_layer(yarv_render_shadows "above the actors")
 
 yarv_layer(yarv_tracks_frame "timeline game tracks")
 yarv_layer(yarv_tracks_effect "timeline game tracks")
@@ -170,8 +163,7 @@ yarv_layer(yarv_startup_panels "start-up")
 yarv_layer(yarv_startup_imagedownload "start-up")
 yarv_layer(yarv_host_api "start-up")
 yarv_layer(yarv_host_teardown "start-up")
-
-yarv_layer(yarv_startup_controller "start-up controller")
+yarv_layer(yarv_startup_controller "start-up")
 
 yarv_layer(yarv_foundation_install "installers, tools and the client")
 yarv_layer(yarv_tracks_install "installers, tools and the client")
