@@ -4,6 +4,7 @@
 // holds one write per parameter however often it was set.
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <memory>
 #include <string>
@@ -30,12 +31,12 @@ struct Battle {
             .AddFloat("_ActorRimIntensity")
             .AddFloat("_ActorRimBlend")
             .AddVector("_ActorRimColor");
-        for (int m = 0; m < 2; ++m) mats.push_back(engine::Material::Create("m" + std::to_string(m), shader.get()));
+        for (int m = 0; m < 2; ++m) mats.push_back(engine::Material::Create(fmt::format("m{}", m), shader.get()));
         for (int a = 0; a < kActors; ++a) {
             auto* root = engine::SceneObject::Create("actor" + std::to_string(a));
             auto* model = engine::SceneObject::Create("Model", root->transform());
             for (int r = 0; r < kRenderers; ++r) {
-                auto* renderer = engine::SceneObject::Create("r" + std::to_string(r), model->transform())
+                auto* renderer = engine::SceneObject::Create(fmt::format("r{}", r), model->transform())
                                      ->AddComponent<engine::SkinnedMeshRenderer>();
                 for (auto& m : mats) renderer->sharedMaterials.emplace_back(m.get());
             }

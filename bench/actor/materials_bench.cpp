@@ -3,6 +3,7 @@
 // and the heap allocations such a frame makes once the renderers are taken over.
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <memory>
 #include <vector>
@@ -20,7 +21,7 @@ struct Actor {
     Actor() {
         shader = engine::Shader::Create("Char", {"UniversalForward"});
         shader->AddFloat("_Alpha").AddFloat("_Dissolve").AddColor("_RimColor").AddVector("_Offset");
-        for (int m = 0; m < 3; ++m) mats.push_back(engine::Material::Create("m" + std::to_string(m), shader.get()));
+        for (int m = 0; m < 3; ++m) mats.push_back(engine::Material::Create(fmt::format("m{}", m), shader.get()));
         std::vector<engine::Renderer*> renderers;
         for (int r = 0; r < 20; ++r) {
             auto* renderer = engine::SceneObject::Create("r")->AddComponent<engine::SkinnedMeshRenderer>();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/download/AssetBundleUpdater.h"
@@ -49,7 +50,7 @@ struct Fixture {
             r.size = kSize;
             records[name] = r;
             urlList += "url = \"" + server.Url("Android/" + name) + "\"\noutput = \"" +
-                       (dir / "curl" / ("b" + std::to_string(i) + ".ab")).string() + "\"\n";
+                       (dir / "curl" / fmt::format("b{}.ab", i)).string() + "\"\n";
         }
         std::ofstream(dir / "curl.cfg") << urlList;
         engine::PlatformInfo info;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "assets/pool/PoolModule.h"
 #include "assets/pool/SceneObjectPool.h"
@@ -58,7 +59,7 @@ struct Stage {
         material = std::make_unique<Material>("m", std::vector<uint8_t>{});
         for (int i = 0; i < kSystems; ++i) {
             ParticleSystemData d;
-            d.node = SceneObject::Create("N" + std::to_string(i), fx->transform())->transform();
+            d.node = SceneObject::Create(fmt::format("N{}", i), fx->transform())->transform();
             d.startIndex = ranges[size_t(i)].first;
             d.endIndex = ranges[size_t(i)].second;
             d.applyActiveColorSpace = true;

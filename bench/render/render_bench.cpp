@@ -6,6 +6,7 @@
 // under twice the bare work.
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <map>
@@ -73,7 +74,7 @@ void Build() {
     shafts->GetParameterList();
     const int layers[] = {0, 8, 9};
     for (int i = 0; i < kRenderers; ++i) {
-        auto* go = engine::SceneObject::Create("R" + std::to_string(i));
+        auto* go = engine::SceneObject::Create(fmt::format("R{}", i));
         go->SetLayer(layers[i % 3]);
         go->transform()->SetLocalPosition({float(i % 17), float(i % 5), float((i * 37) % 101)});
         go->AddComponent<engine::Renderer>()->sharedMaterials.emplace_back(MaterialOf(kModes[i % 5], (i / 5) % 2 == 1));

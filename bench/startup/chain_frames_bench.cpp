@@ -10,6 +10,7 @@
 #include <thread>
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include "assets/bundle/AssetBundleFileManager.h"
 #include "assets/bundle/AssetBundleManager.h"
@@ -162,7 +163,7 @@ int RunChain(Fixture& f) {
 
     auto group = std::make_shared<YarvGame::Language::LanguageConfigGroup>();
     YarvGame::Language::LanguageConfig cn{YarvGame::Language::SystemLanguage::Chinese, "中文", "cn", "vo_cn", {}};
-    for (int i = 0; i < 40; ++i) cn.BundleStringList.push_back("B" + std::to_string(i));
+    for (int i = 0; i < 40; ++i) cn.BundleStringList.push_back(fmt::format("B{}", i));
     group->languageConfigs = {cn};
     StartUpController::CreateWithDownloads(group);
 

@@ -3,6 +3,7 @@
 // lerps the same values from the same starts and writes them to the same materials. And the engine's heap
 // allocations per steady frame, once both clips have been entered.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <memory>
 #include <string>
@@ -67,7 +68,7 @@ struct Scene {
         }
         YarvTimeline::RendererMaterials renderers;
         for (int r = 0; r < kRenderers; ++r) {
-            auto* renderer = engine::SceneObject::Create("R" + std::to_string(r))->AddComponent<engine::MeshRenderer>();
+            auto* renderer = engine::SceneObject::Create(fmt::format("R{}", r))->AddComponent<engine::MeshRenderer>();
             for (int m = 0; m < kMaterials; ++m) {
                 materials.push_back(engine::Material::Create("M", shader.get()));
                 renderer->sharedMaterials.emplace_back(materials.back().get());

@@ -146,7 +146,14 @@ YARV_LUA_PUBLISH(engine_Renderer) {
     engine::LuaClass<engine::Material>("Material")
         .Base<engine::Object>()
         .Method("HasProperty", [](const engine::Material& m, const std::string& name) { return m.HasProperty(name); })
-        .Method("GetFloat", [](const engine::Material& m, const std::string& name) { return m.GetFloat(name); });
+        .Method("GetFloat", [](const engine::Material& m, const std::string& name) { return m.GetFloat(name); })
+        .Method("GetTexture", [](const engine::Material& m, const std::string& name) { return m.GetTexture(name); })
+        .Method("IsKeywordEnabled",
+                [](const engine::Material& m, const std::string& keyword) { return m.IsKeywordEnabled(keyword); })
+        .Property("shader", [](engine::Material& m) { return m.shader.Get(); });
+    // Scripts read what a material draws with and shows by name.
+    engine::LuaClass<engine::Shader>("Shader").Base<engine::Object>();
+    engine::LuaClass<engine::Texture>("Texture").Base<engine::Object>();
     engine::LuaClass<engine::Renderer>("Renderer")
         .Base<engine::Component>()
         .Property("materials", [](engine::Renderer& r) { return r.materials(); })

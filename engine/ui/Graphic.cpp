@@ -114,3 +114,12 @@ float UiImage::pixelsPerUnit() const {
 }
 
 }  // namespace engine
+
+#include "engine/script/LuaClass.h"
+
+// Scripts find an element's graphic by its type and read the material its effects and masks make it draw with.
+YARV_LUA_PUBLISH(engine_Graphic) {
+    engine::LuaClass<engine::Graphic>("Graphic").Base<engine::Component>().Property(
+        "materialForRendering", [](engine::Graphic& g) { return g.materialForRendering(); });
+    engine::LuaClass<engine::UiImage>("Image").Base<engine::Graphic>();
+}

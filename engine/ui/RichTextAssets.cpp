@@ -18,6 +18,19 @@ int32_t RichTextFontAsset::materialHashCode() const {
     return m ? RichTextNameHash(m->name()) : 0;
 }
 
+RichTextSpriteAsset::RichTextSpriteAsset(std::string name, std::vector<std::string> names)
+    : Asset(std::move(name), {}), glyphs(std::move(names)) {
+    if (glyphs.empty()) return;
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+        RichTextSpriteGlyph glyph;
+        glyph.index = uint32_t(i);
+        spriteGlyphTable.push_back(glyph);
+        // No code of its own: the name finds it, as for the runtime atlas' sprites.
+        spriteCharacterTable.push_back({0xFFFE, uint32_t(i), glyphs[i], 1.0f});
+    }
+    UpdateLookupTables();
+}
+
 void RichTextSpriteAsset::UpdateLookupTables() {
     nameLookup_.clear();
     unicodeLookup_.clear();

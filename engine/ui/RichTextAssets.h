@@ -65,8 +65,9 @@ struct RichTextSpriteInfo {
 // A sprite set inline sprite tags name.
 class RichTextSpriteAsset : public Asset {
 public:
-    explicit RichTextSpriteAsset(std::string name, std::vector<std::string> glyphs = {})
-        : Asset(std::move(name), {}), glyphs(std::move(glyphs)) {}
+    // A set authored as a list of sprite names gets one glyph and one character per name, so rich-text tags
+    // find its sprites by name as they find those the runtime atlas adds.
+    explicit RichTextSpriteAsset(std::string name, std::vector<std::string> glyphs = {});
     int32_t hashCode() const { return RichTextNameHash(name()); }
     std::vector<std::string> glyphs;  // sprite names, by glyph index
 

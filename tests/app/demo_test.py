@@ -92,6 +92,20 @@ ACTOR_LINE = re.compile(r"^demo actor: demo_actor_a with its template's controll
                         r"skin from demo_actor_a_LOD1 \(DemoSkinLod1\)$")
 # The timeline's effect track spawns its effect from the template the player loaded when it was made.
 SPARK_LINE = re.compile(r"^demo timeline: the effect track spawned ParticleSystemTemplate01\(Clone\) on the actor$")
+# The templated components each of these stages reads back: the effect's tiers at each effect level, the
+# glitch's shader from its template's list, the list's tab navigator and recycling content, the label's sprites
+# and material from the preload template's collector, the soft mask's texture.
+TEMPLATE_LINES = [
+    re.compile(r"^demo effect tiers: P_FX_Demo_Tiers at effect level 1 shows Base$"),
+    re.compile(r"^demo glitch: UIGlitchUber draws with YarvGame/UI/GlitchUber from its template's shader list$"),
+    re.compile(r"^demo list: the tab navigator showed List; UIWarpContent of 600x50 cells bound 200 items, "
+               r"item 0 first to Cell0, 12 cells for them all$"),
+    re.compile(r"^demo quality: P_FX_Demo_Tiers at effect level 3 shows Base, Sparks, Smoke; "
+               r"level 2 shows Base, Sparks; level 1 shows Base$"),
+    re.compile(r"^demo rich text: 2 inline sprites, demo_star from the runtime atlas's EmojiNotice and coin from "
+               r"DemoIcons; DemoIcons and DemoOutline from the preload template's collector$"),
+    re.compile(r"^demo soft mask: UIAlphaMask with MaskTex DemoSoftEdge masks Icon and Glow \(UI_ALPHA_MASK\)$"),
+]
 STEADY_LINE = re.compile(r"^demo steady frames: (\d+) frames, (?:\d+ allocations \(\d+ on the scripts' thread\)|"
                          r"allocations not counted), (\d+\.\d) KB of script objects$")
 
@@ -466,6 +480,9 @@ def expect_stages(run, log):
     check(len(actor) == 1, "%s: expected one line for the factory's templated actor, got %s" % (run.name, actor))
     spark = run.matching(SPARK_LINE)
     check(len(spark) == 1, "%s: expected one line for the timeline's effect, got %s" % (run.name, spark))
+    for line in TEMPLATE_LINES:
+        got = run.matching(line)
+        check(len(got) == 1, "%s: expected one line matching %s, got %s" % (run.name, line.pattern, got))
     steady = run.matching(STEADY_LINE)
     check(len(steady) == 1 and int(STEADY_LINE.match(steady[0]).group(1)) > 0,
           "%s: expected one line for the steady frames, got %s" % (run.name, steady))

@@ -172,15 +172,65 @@ Stages[#Stages + 1] = {
 }
 
 -- The pool loads its templates asynchronously; a particle system is taken once they are in and given back.
+-- Beside it an effect authored in three tiers comes from a pool of its own and shows the tiers of the effect
+-- level it is enabled at (the quality stage switches the level), and a panel's glitch effect draws with the
+-- shader its template's shader list names.
+local TIERED_FX, EFFECT_ROOT = "P_FX_Demo_Tiers", 1
+local TIERS = { "Base", "Sparks", "Smoke" }
+local GLITCH_PANEL, GLITCH_SHADER = "UI_DemoGlitch_Panel", "YarvGame/UI/GlitchUber"
+local tieredFx = { pool = nil, fx = nil }
+-- Low always, middle from level 2 on, high at 3 only.
+local function ExpectedTiers(level)
+  local shown = {}
+  for i = 1, math.min(level, #TIERS) do shown[i] = TIERS[i] end
+  return table.concat(shown, ", ")
+end
+local function ShownTiers(fx)
+  local shown = {}
+  for _, name in ipairs(TIERS) do
+    local node = fx.transform:Find(name)
+    if node == nil then error(TIERED_FX .. " has no tier node " .. name) end
+    if node.sceneObject.activeSelf then shown[#shown + 1] = name end
+  end
+  return table.concat(shown, ", ")
+end
 Stages[#Stages + 1] = {
   name = "particle effect (particle system pool)",
   start = function(s)
     ParticleSystemPool.OnInit()
+    YarvGame.ResourceModuleHelper.LoadPrefabAsyncAndCreatePool(TIERED_FX, function(pool)
+      if pool == nil then s.why = "no pool for " .. TIERED_FX else tieredFx.pool = pool end
+    end, EFFECT_ROOT, false)
+    LuaFramework.PanelManager.CreatePanel(GLITCH_PANEL, function(self, panel)
+      local element = panel.transform:Find("Glitch")
+      local graphic = element and element.sceneObject:GetComponent("Graphic")
+      local material = graphic and graphic.materialForRendering
+      if material == nil or material.shader == nil then s.why = "the glitch image draws with no shader"; return end
+      s.glitchPanel, s.glitchShader = panel, material.shader.name
+    end, s)
   end,
   done = function(s)
-    local system = ParticleSystemPool.GetNewParticleSystem(PSTemplateType.ApplyActiveColorSpace)
-    if system == nil then return false end
-    ParticleSystemPool.UnSpawn(PSTemplateType.ApplyActiveColorSpace, system)
+    if s.why then return false, s.why end
+    if not s.pooled then
+      local system = ParticleSystemPool.GetNewParticleSystem(PSTemplateType.ApplyActiveColorSpace)
+      if system == nil then return false end
+      ParticleSystemPool.UnSpawn(PSTemplateType.ApplyActiveColorSpace, system)
+      s.pooled = true
+    end
+    if tieredFx.pool == nil or s.glitchPanel == nil then return false end
+    local fx = tieredFx.pool:Spawn(Vector3.New(0, 0, 0), Quaternion.New(0, 0, 0, 1))
+    if fx == nil then return false, "the pool of " .. TIERED_FX .. " spawned nothing" end
+    tieredFx.fx = fx
+    local level, shown = EffectLevelCtrl.curEffectLevel, ShownTiers(fx)
+    if shown ~= ExpectedTiers(level) then
+      return false, string.format("%s at effect level %d shows %s", TIERED_FX, level, shown)
+    end
+    print(string.format("demo effect tiers: %s at effect level %d shows %s", TIERED_FX, level, shown))
+    if s.glitchShader ~= GLITCH_SHADER then
+      return false, "the glitch draws with " .. s.glitchShader .. " where its shader list names " .. GLITCH_SHADER
+    end
+    print("demo glitch: UIGlitchUber draws with " .. s.glitchShader .. " from its template's shader list")
+    LuaFramework.PanelManager.ClosePanelUI(s.glitchPanel)
     return true
   end,
 }
@@ -193,15 +243,20 @@ Stages[#Stages + 1] = {
   start = function(s)
     s.shown, s.last = 0, -1
     LuaFramework.PanelManager.CreatePanel("UI_DemoList_Panel", function(self, panel)
-      local list = panel.transform:Find("List")
-      if list == nil then s.why = "the panel has no list"; return end
+      local list, info = panel.transform:Find("List"), panel.transform:Find("Info")
+      if list == nil or info == nil then s.why = "the panel has no list or info page"; return end
+      -- Both pages are hidden in the template: the tab navigator shows its first tab's.
+      if not list.sceneObject.activeSelf or info.sceneObject.activeSelf then
+        s.why = "the tab navigator did not show the first tab's page alone"; return
+      end
       s.content = list:Find("Content")
       s.scroll = list.sceneObject:GetComponent("ReScrollRect")
       local warp = list.sceneObject:GetComponent("UIWarpContent")
       if s.scroll == nil or warp == nil then s.why = "the list has no scroll rect or recycling content"; return end
-      s.panel = panel
+      s.panel, s.warp = panel, warp
       warp:AddInitFunction(s)
       warp.onInitializeItemLua = function(self, item, index)
+        if self.first == nil then self.first = { index = index, name = item.name } end
         self.shown = self.shown + 1
         if index > self.last then self.last = index end
       end
@@ -226,11 +281,15 @@ Stages[#Stages + 1] = {
     if s.content.childCount > s.cells then
       return false, "the list made " .. s.content.childCount .. " cells where it had " .. s.cells
     end
+    print(string.format("demo list: the tab navigator showed List; UIWarpContent of %dx%d cells bound %d items, "
+                        .. "item %d first to %s, %d cells for them all", s.warp.cellWidth, s.warp.cellHeight,
+                        LIST_ITEMS, s.first.index, s.first.name, s.cells))
     LuaFramework.PanelManager.ClosePanelUI(s.panel)
     return true
   end,
 }
 
+-- The quality setting's effect level reaches the particle stage's tiered effect when it is next enabled.
 Stages[#Stages + 1] = {
   name = "quality level (device tool)",
   start = function(s)
@@ -239,6 +298,21 @@ Stages[#Stages + 1] = {
     s.low = DeviceTool.eAALevel
     DeviceTool.ApplyGraphicLevel(1)
     if DeviceTool.eAALevel == s.low then error("level 1 left the anti-aliasing level as level 4 set it") end
+    local fx, before = tieredFx.fx, EffectLevelCtrl.curEffectLevel
+    if fx == nil then error("no " .. TIERED_FX .. " from the particle stage") end
+    local seen = {}
+    for _, level in ipairs({ 3, 2, 1 }) do
+      DeviceTool.SetEffectLevel(level)
+      fx:SetActive(false)
+      fx:SetActive(true)
+      local shown = ShownTiers(fx)
+      if shown ~= ExpectedTiers(level) then error(string.format("effect level %d shows %s", level, shown)) end
+      seen[#seen + 1] = string.format("level %d shows %s", level, shown)
+    end
+    if before ~= 1 then DeviceTool.SetEffectLevel(before) end
+    tieredFx.pool:UnSpawn(fx)
+    tieredFx.fx = nil
+    print("demo quality: " .. TIERED_FX .. " at effect " .. table.concat(seen, "; "))
   end,
 }
 
@@ -392,8 +466,13 @@ Stages[#Stages + 1] = {
 -- A notice-style text whose picture the web server offers: the picture is packed into the panel's runtime
 -- atlas, whose sprite asset the label's sprite tag names. Beside it an effect area clips the particles under
 -- it to its stencil, and only those.
--- The picture's sprite is named by its file name without the extension.
+-- The picture's sprite is named by its file name without the extension. A second sprite and the text's material
+-- come from the preload template, whose collector put them into the rich-text registry; a soft mask with its
+-- texture fades an icon and a particle effect under it.
 local PICTURE_FILE, PICTURE, PICTURE_ASSET = "demo_star.png", "demo_star", "EmojiNotice"
+local ICONS, ICON, OUTLINE = "DemoIcons", "coin", "DemoOutline"
+local SOFT_EDGE, SOFT_MASK_KEYWORD = "DemoSoftEdge", "UI_ALPHA_MASK"
+local Collector = YarvGame.Runtime.Common.RichTextAssetsCollecter
 local STENCIL_EQUAL, STENCIL_ALWAYS = 3, 8
 local function RendererAt(panel, path)
   local node = panel.transform:Find(path)
@@ -415,6 +494,11 @@ Stages[#Stages + 1] = {
           error("the panel lacks its atlas, downloader, label or effect mask")
         end
         s.inside, s.outside = RendererAt(panel, "EffectArea/Spark"), RendererAt(panel, "OutsideSpark")
+        local soft, icon = panel.transform:Find("SoftMask"), panel.transform:Find("SoftMask/Content/Icon")
+        s.softMask = soft and soft.sceneObject:GetComponent("UIAlphaMask")
+        s.icon = icon and icon.sceneObject:GetComponent("Graphic")
+        if not (s.softMask and s.icon) then error("the panel lacks its soft mask or the icon under it") end
+        s.glow = RendererAt(panel, "SoftMask/Content/Glow")
       end)
       if not ok then s.why = why; return end
       s.panel = panel
@@ -427,10 +511,19 @@ Stages[#Stages + 1] = {
     if s.why then return false, s.why end
     if s.text == nil then return false end
     if not s.placeholder or not s.replaced then return false, "the picture " .. PICTURE_FILE .. " did not reach the text" end
-    s.label.text = s.text
+    local text = s.text .. " and <sprite=\"" .. ICONS .. "\" name=\"" .. ICON .. "\"> in <material=\"" .. OUTLINE
+                 .. "\">gold</material>"
+    s.label.text = text
     local tags = s.label.spriteTags
-    if #tags ~= 1 or not tags[1]:find(PICTURE, 1, true) then
-      return false, "the label shows no inline sprite of " .. PICTURE .. " in \"" .. s.text .. "\""
+    if #tags ~= 2 or not tags[1]:find(PICTURE, 1, true) or not tags[2]:find(ICONS, 1, true) then
+      return false, "the label shows no inline sprites of " .. PICTURE .. " and " .. ICONS .. " in \"" .. text .. "\""
+    end
+    if Collector.GetSpriteAssetByName(ICONS) == nil then
+      return false, "the sprite asset " .. ICONS .. " the label names is not in the rich-text registry"
+    end
+    local outline = Collector.GetFontMaterialByName(OUTLINE)
+    if outline == nil or outline.name ~= OUTLINE then
+      return false, "the material " .. OUTLINE .. " the label names is not in the rich-text registry"
     end
     if s.atlas.Atlas:GetSprite(PICTURE) == nil then return false, "the runtime atlas packed no " .. PICTURE end
     local sprites = YarvGame.Runtime.Common.RichTextAssetsCollecter.GetSpriteAssetByName(PICTURE_ASSET)
@@ -445,6 +538,19 @@ Stages[#Stages + 1] = {
       return false, "the effect under the mask does not test its stencil value " .. stencil
     end
     if outside:GetFloat("_StencilComp") ~= STENCIL_ALWAYS then return false, "the effect outside the mask was masked" end
+    local edge = s.softMask.MaskTex
+    if edge == nil or edge.name ~= SOFT_EDGE then return false, "the soft mask has no texture " .. SOFT_EDGE end
+    local iconMaterial, glowMaterial = s.icon.materialForRendering, s.glow.materials[1]
+    if not (iconMaterial and iconMaterial:IsKeywordEnabled(SOFT_MASK_KEYWORD)) then
+      return false, "the icon under the soft mask draws unmasked"
+    end
+    if not (glowMaterial and glowMaterial:IsKeywordEnabled(SOFT_MASK_KEYWORD)) then
+      return false, "the effect under the soft mask draws unmasked"
+    end
+    print(string.format("demo rich text: %d inline sprites, %s from the runtime atlas's %s and %s from %s; %s and %s "
+                        .. "from the preload template's collector", #tags, PICTURE, PICTURE_ASSET, ICON, ICONS, ICONS,
+                        OUTLINE))
+    print("demo soft mask: UIAlphaMask with MaskTex " .. edge.name .. " masks Icon and Glow (" .. SOFT_MASK_KEYWORD .. ")")
     LuaFramework.PanelManager.ClosePanelUI(s.panel)
     return true
   end,

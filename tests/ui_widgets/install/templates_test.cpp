@@ -153,6 +153,8 @@ TEST_F(WidgetTemplates, TheCollectorHandsTheTemplatesFontsSpritesAndGradientsToT
     engine::RichTextSpriteAsset* sprites = RichTextAssetsCollecter::GetSpriteAssetByName("Emoji");
     ASSERT_NE(sprites, nullptr);
     EXPECT_EQ(sprites->glyphs, (std::vector<std::string>{"smile", "cry"}));
+    EXPECT_EQ(sprites->GetSpriteIndexFromName("cry"), 1) << "a tag finds an authored sprite by its name";
+    EXPECT_EQ(sprites->GetSpriteIndexFromName("laugh"), -1);
     engine::RichTextColorGradient* gold =
         engine::RichTextRegistry::FindColorGradientPreset(engine::RichTextNameHash("Gold"));
     ASSERT_NE(gold, nullptr);
