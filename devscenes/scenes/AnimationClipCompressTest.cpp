@@ -43,6 +43,14 @@ AnimationClipCompressTest::AnimationClipCompressTest(const AnimationClipCompress
       afterButton(other.afterButton),
       compareList(other.compareList) {}
 
+void AnimationClipCompressTest::RemapReferences(const engine::ObjectRemap& remap) {
+    for (auto* text : {&titleText, &indexText, &memoryText}) *text = remap(*text);
+    for (auto* button : {&preButton, &nextButton, &beforeButton, &afterButton}) *button = remap(*button);
+    for (TemplatePair& pair : compareList)
+        for (auto* list : {&pair.before, &pair.after})
+            for (auto& item : *list) item = remap(item);
+}
+
 void AnimationClipCompressTest::Start() {
     startTime_ = engine::Time::time();
     const engine::Handle<AnimationClipCompressTest> self(this);

@@ -39,6 +39,7 @@ public:
     std::unique_ptr<engine::Component> Clone() const override {
         return std::make_unique<AnimationClipCompressTest>(*this);
     }
+    void RemapReferences(const engine::ObjectRemap& remap) override;
 
     void Start() override;
     void Update() override;

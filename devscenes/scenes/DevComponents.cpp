@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/assets/ComponentRegistry.h"
+#include "engine/assets/FieldSetters.h"
 #include "engine/common/Format.h"
 #include "engine/time/Time.h"
 #include "devscenes/scenes/AnimationClipCompressTest.h"
@@ -21,6 +22,12 @@ void Clock::OnGUI() {
     style.fontSize = kFontSize;
     style.textColor = engine::Color(glm::vec4(0.0f, 1.0f, 1.0f, 1.0f));
     engine::Gui::Label(kRect, engine::Format("{0:F2}", engine::Time::time()), style);
+}
+
+void TestSkill::RemapReferences(const engine::ObjectRemap& remap) {
+    for (auto* one : {&ShowGroup1, &ShowGroup2, &SelfRole, &OtherRole, &cameraPos}) *one = remap(*one);
+    for (auto* list : {&SelfPets, &SelfSummons, &OtherPets, &OtherSummons})
+        for (auto& item : *list) item = remap(item);
 }
 
 namespace {
@@ -74,6 +81,20 @@ Registry::Setter Texts(std::vector<std::string> T::*member) {
     };
 }
 
+// A node of the scene ({"$node": path}) into a scene-object field.
+template <class T>
+Registry::Setter Node(engine::Handle<engine::SceneObject> T::*member) {
+    return engine::fields::OfComponent<T>(engine::fields::NodeObject(member));
+}
+template <class T>
+Registry::Setter Nodes(std::vector<engine::Handle<engine::SceneObject>> T::*member) {
+    return engine::fields::OfComponent<T>(engine::fields::NodeObjectList(member));
+}
+template <class T>
+Registry::Setter Button(engine::Handle<engine::Button> T::*member) {
+    return engine::fields::OfComponent<T>(engine::fields::NodeComponent(member));
+}
+
 template <class T>
 Registry::Type& Add(Registry& registry, const char* name) {
     return registry.Register(name, [] { return std::make_unique<T>(); });
@@ -84,6 +105,10 @@ Registry::Type& Add(Registry& registry, const char* name) {
 void RegisterDevSceneComponents(engine::ComponentRegistry& registry) {
     Add<TestGame>(registry, "TestGame").fields["Scene"] = Whole(&TestGame::Scene);
     auto& tml = Add<TMLPlayer>(registry, "TMLPlayer").fields;
+    tml["ownerActor"] = Node(&TMLPlayer::ownerActor);
+    tml["targetActor"] = Node(&TMLPlayer::targetActor);
+    tml["actors"] = Nodes(&TMLPlayer::actors);
+    tml["sequence"] = Nodes(&TMLPlayer::sequence);
     tml["playingIndex"] = Whole(&TMLPlayer::playingIndex);
     auto& island = Add<TestIsland>(registry, "TestIsland").fields;
     island["MapId"] = Whole(&TestIsland::MapId);
@@ -99,7 +124,15 @@ void RegisterDevSceneComponents(engine::ComponentRegistry& registry) {
     dialogue["curPosId"] = Whole(&DialogueSceneTest::curPosId);
     dialogue["actorName"] = Text(&DialogueSceneTest::actorName);
     dialogue["curActorIndex"] = Whole(&DialogueSceneTest::curActorIndex);
-    Add<AnimationClipCompressTest>(registry, "AnimationClipCompressTest");
+    using A = AnimationClipCompressTest;
+    auto& compress = Add<A>(registry, "AnimationClipCompressTest").fields;
+    compress["preButton"] = Button(&A::preButton);
+    compress["nextButton"] = Button(&A::nextButton);
+    compress["beforeButton"] = Button(&A::beforeButton);
+    compress["afterButton"] = Button(&A::afterButton);
+    engine::fields::Members<TemplatePair> pair{{"before", engine::fields::NodeObjectList(&TemplatePair::before)},
+                                               {"after", engine::fields::NodeObjectList(&TemplatePair::after)}};
+    compress["compareList"] = engine::fields::OfComponent<A>(engine::fields::ListOf(&A::compareList, std::move(pair)));
     auto& bundles = Add<TestLoadAllAssetBundle>(registry, "TestLoadAllAssetBundle").fields;
     bundles["scene_config"] = Text(&TestLoadAllAssetBundle::scene_config);
     bundles["defaultScenes"] = Texts(&TestLoadAllAssetBundle::defaultScenes);
@@ -110,6 +143,15 @@ void RegisterDevSceneComponents(engine::ComponentRegistry& registry) {
     matcap["FileName"] = Text(&MatcapGenerator::FileName);
     Add<Clock>(registry, "Clock");
     auto& skill = Add<TestSkill>(registry, "TestSkill").fields;
+    skill["ShowGroup1"] = Node(&TestSkill::ShowGroup1);
+    skill["ShowGroup2"] = Node(&TestSkill::ShowGroup2);
+    skill["SelfRole"] = Node(&TestSkill::SelfRole);
+    skill["SelfPets"] = Nodes(&TestSkill::SelfPets);
+    skill["SelfSummons"] = Nodes(&TestSkill::SelfSummons);
+    skill["OtherRole"] = Node(&TestSkill::OtherRole);
+    skill["OtherPets"] = Nodes(&TestSkill::OtherPets);
+    skill["OtherSummons"] = Nodes(&TestSkill::OtherSummons);
+    skill["cameraPos"] = Node(&TestSkill::cameraPos);
     skill["formationIndex"] = Whole(&TestSkill::formationIndex);
     skill["cameraGroupIndex"] = Whole(&TestSkill::cameraGroupIndex);
     Add<SimulateControll>(registry, "SimulateControll");

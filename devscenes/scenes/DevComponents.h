@@ -46,6 +46,7 @@ public:
     int32_t cameraGroupIndex = 0;
     engine::Handle<engine::SceneObject> cameraPos;
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<TestSkill>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override;
 };
 
 class SimulateControll : public engine::Component {

@@ -23,6 +23,13 @@ void SetForce(const engine::Handle<engine::SceneObject>& actor, int32_t force) {
 
 void TMLPlayer::Awake() { valid_ = Validate(); }
 
+void TMLPlayer::RemapReferences(const engine::ObjectRemap& remap) {
+    ownerActor = remap(ownerActor);
+    targetActor = remap(targetActor);
+    for (auto* list : {&actors, &sequence})
+        for (auto& item : *list) item = remap(item);
+}
+
 bool TMLPlayer::Validate() const {
     if (sequence.empty()) return false;
     for (size_t i = 0; i < sequence.size(); ++i) {

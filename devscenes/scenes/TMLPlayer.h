@@ -23,6 +23,7 @@ public:
     void Awake() override;
     void Update() override;
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<TMLPlayer>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override;
 
     // False, with the first faulty entry logged, when an entry is missing or carries no timeline player;
     // an empty sequence is false without a word.

@@ -214,9 +214,10 @@ void ReadMaterials(const json& doc, Restore& restore) {
 // The engine's own asset kinds that are their bytes and nothing more (meshes, textures, clips, texts): a
 // template carries one without a reader of its own, its bytes given as "text".
 std::optional<AssetKind> PlainAssetKind(std::string_view typeName) {
-    static constexpr AssetKind plain[] = {AssetKind::Mesh,          AssetKind::Texture,   AssetKind::Texture2D,
-                                          AssetKind::AnimationClip, AssetKind::AudioClip, AssetKind::TextAsset,
-                                          AssetKind::Avatar,        AssetKind::AvatarMask};
+    static constexpr AssetKind plain[] = {AssetKind::Mesh,      AssetKind::Texture,   AssetKind::Texture2D,
+                                          AssetKind::Cubemap,   AssetKind::Sprite,    AssetKind::AnimationClip,
+                                          AssetKind::AudioClip, AssetKind::TextAsset, AssetKind::Avatar,
+                                          AssetKind::AvatarMask};
     for (AssetKind kind : plain)
         if (KindName(kind) == typeName) return kind;
     return std::nullopt;

@@ -14,9 +14,9 @@
 // values) or {"$asset": "name"} (one of the root's
 //   "assets": [ { "type": "SomeTable", "name": "Names", "fields": { ... } } ]
 // each made by the reader its type registered, ComponentRegistry::RegisterAsset, or, for the engine's plain
-// kinds ("Mesh", "Texture", "Texture2D", "AnimationClip", "AudioClip", "TextAsset", "Avatar", "AvatarMask"),
-// made from its bytes, "fields": { "text": ... } or none; an unknown type refuses the tree). Such fields are set once
-// the whole tree exists, and copies made with Instantiate point at their own nodes through the component's
+// kinds ("Mesh", "Texture", "Texture2D", "Cubemap", "Sprite", "AnimationClip", "AudioClip", "TextAsset", "Avatar",
+// "AvatarMask"), made from its bytes, "fields": { "text": ... } or none; an unknown type refuses the tree). Such fields
+// are set once the whole tree exists, and copies made with Instantiate point at their own nodes through the component's
 // RemapReferences. A component type the registry does not know, or a field its type does not name, is logged and
 // skipped; a reference to nothing and anything else malformed refuses the whole tree.
 

@@ -1,5 +1,6 @@
 #include "engine/script/LuaState.h"
 
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -59,10 +60,19 @@ int GetField(lua_State* L) {
     return lua_type(L, -1);  // t, v
 }
 
+// Pushes the key as a Lua string: the one kept at the registry reference `ref`, else made from the bytes.
+inline void PushKey(lua_State* L, const char* key, size_t n, int ref) {
+    if (ref != LUA_NOREF) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+    } else {
+        lua_pushlstring(L, key, n);
+    }
+}
+
 // Pushes t[key] above the table t on top; gives the type of what it pushed. A raw hit is taken as is;
-// a miss goes through IndexMiss.
-inline int IndexTop(lua_State* L, const char* key, size_t n) {
-    lua_pushlstring(L, key, n);
+// a miss goes through IndexMiss. `ref`: the key's kept string, or LUA_NOREF.
+inline int IndexTop(lua_State* L, const char* key, size_t n, int ref = LUA_NOREF) {
+    PushKey(L, key, n, ref);
     lua_rawget(L, -2);  // t, v
     int type = lua_type(L, -1);
     if (type == LUA_TNIL) type = IndexMiss(L, key, n);
@@ -71,8 +81,8 @@ inline int IndexTop(lua_State* L, const char* key, size_t n) {
 
 // Pushes globals[key], counting in `pushed` what it left: one value on a raw hit, which needs no
 // table on the stack, and the globals table below the value when the metamethods were asked.
-inline int IndexGlobals(lua_State* L, const char* key, size_t n, int& pushed) {
-    lua_pushlstring(L, key, n);
+inline int IndexGlobals(lua_State* L, const char* key, size_t n, int& pushed, int ref = LUA_NOREF) {
+    PushKey(L, key, n, ref);
     lua_rawget(L, LUA_GLOBALSINDEX);
     int type = lua_type(L, -1);
     ++pushed;
@@ -118,27 +128,34 @@ inline bool HasDot(const char* p, size_t n) {
     return false;
 }
 
-// The one walk of a dotted path, each value stepped through left on the stack. Forced in line into
-// CallPath: every call from native code walks, so nothing is moved on the stack there (the caller
-// resets the top anyway), and the common path of a plain name or two takes no loop. PushPath keeps
-// only the last value.
+// The walk of one plain name, or two (joined), neither holding a dot; a name's key is pushed from
+// its kept string where it has one (a reference other than LUA_NOREF).
+[[gnu::always_inline]] inline int WalkPlain(lua_State* L, std::string_view first, int firstRef, std::string_view rest,
+                                            int restRef, bool joined, int* pushed) {
+    int count = 0;
+    int type = IndexGlobals(L, first.data(), first.size(), count, firstRef);
+    if (joined) {
+        ++count;
+        if (type != LUA_TTABLE) {
+            lua_pushnil(L);
+            type = LUA_TNIL;
+        } else {
+            type = IndexTop(L, rest.data(), rest.size(), restRef);
+        }
+    }
+    *pushed = count;
+    return type;
+}
+
+// The one walk of a dotted path, each value stepped through left on the stack: nothing is moved on
+// the stack (a caller that calls resets the top anyway), and the common path of a plain name or two
+// takes no loop. PushPath keeps only the last value.
 [[gnu::always_inline]] inline int WalkKeepingSteps(lua_State* L, std::string_view first, std::string_view rest,
                                                    bool joined, int* pushed) {
-    int count = 0;
     if (!HasDot(first.data(), first.size()) && !(joined && HasDot(rest.data(), rest.size()))) {
-        int type = IndexGlobals(L, first.data(), first.size(), count);
-        if (joined) {
-            ++count;
-            if (type != LUA_TTABLE) {
-                lua_pushnil(L);
-                type = LUA_TNIL;
-            } else {
-                type = IndexTop(L, rest.data(), rest.size());
-            }
-        }
-        *pushed = count;
-        return type;
+        return WalkPlain(L, first, LUA_NOREF, rest, LUA_NOREF, joined, pushed);
     }
+    int count = 0;
     int type = LUA_TNONE;
     const char* seg = first.data();
     const char* end = seg + first.size();
@@ -179,6 +196,130 @@ int KeepLastStep(lua_State* L, int type, int pushed) {
 }
 
 }  // namespace
+
+// The plain names of calls from native code, each with a registry reference to its Lua string: a
+// repeated call pushes the string kept instead of hashing and interning the name again. A name is
+// kept for the life of the state and nothing is ever dropped, so a reference handed out stays good
+// while the walk runs metamethods that keep names of their own. Once the slots near a name's own are
+// taken it is pushed from its bytes, as an uncached name is.
+class LuaCallNames {
+public:
+    // The walk of CallPath: from the kept strings when both names have one, else through WalkMissed.
+    [[gnu::always_inline]] int Walk(lua_State* L, std::string_view first, std::string_view rest, bool joined,
+                                    int* pushed) {
+        const int firstRef = Find(first);
+        const int restRef = joined ? Find(rest) : LUA_NOREF;
+        if (firstRef == LUA_NOREF || (joined && restRef == LUA_NOREF))
+            return WalkMissed(L, first, rest, joined, pushed);
+        return WalkPlain(L, first, firstRef, rest, restRef, joined, pushed);
+    }
+
+private:
+    static constexpr size_t kSlots = 256;
+    static constexpr size_t kProbes = 8;
+    // Names up to this long are whole in their words; longer ones are also compared byte by byte.
+    static constexpr size_t kInWords = 16;
+
+    // The first and last eight bytes of a name (for a shorter one, all of its bytes) and its length.
+    struct Words {
+        uint64_t head = 0;
+        uint64_t tail = 0;
+        size_t size = 0;
+        bool operator==(const Words&) const = default;
+    };
+    struct Entry {
+        Words words;
+        int ref = LUA_NOREF;
+    };
+
+    static Words WordsOf(std::string_view name) {
+        const char* p = name.data();
+        const size_t n = name.size();
+        Words w;
+        w.size = n;
+        if (n >= 8) {
+            std::memcpy(&w.head, p, 8);
+            std::memcpy(&w.tail, p + n - 8, 8);
+        } else if (n >= 4) {
+            uint32_t low = 0, high = 0;
+            std::memcpy(&low, p, 4);
+            std::memcpy(&high, p + n - 4, 4);
+            w.head = low | (uint64_t{high} << 32);
+        } else {
+            for (size_t i = 0; i < n; ++i) w.head |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+        }
+        return w;
+    }
+
+    static size_t SlotOf(const Words& w) {
+        const uint64_t h = (w.head ^ (w.tail * 0x9e3779b97f4a7c15ull) ^ w.size) * 0xff51afd7ed558ccdull;
+        return static_cast<size_t>(h >> 56) & (kSlots - 1);
+    }
+
+    // The reference kept for the name, or LUA_NOREF. Slots fill in probe order and are never emptied,
+    // so the first empty one ends the search.
+    int Find(std::string_view name) const {
+        const Words w = WordsOf(name);
+        size_t i = SlotOf(w);
+        for (size_t probe = 0; probe < kProbes; ++probe, i = (i + 1) & (kSlots - 1)) {
+            const Entry& e = entries_[i];
+            if (e.ref == LUA_NOREF) return LUA_NOREF;
+            if (e.words == w && (w.size <= kInWords || longNames_[i] == name)) return e.ref;
+        }
+        return LUA_NOREF;
+    }
+
+    // The first empty slot of the name's probes, or kSlots when they are all taken.
+    size_t FreeSlot(const Words& w) const {
+        size_t i = SlotOf(w);
+        for (size_t probe = 0; probe < kProbes; ++probe, i = (i + 1) & (kSlots - 1)) {
+            if (entries_[i].ref == LUA_NOREF) return i;
+        }
+        return kSlots;
+    }
+
+    // Keeps a plain name as a string of L's state; its reference, or LUA_NOREF when there is no room.
+    int Keep(lua_State* L, std::string_view name) {
+        const Words w = WordsOf(name);
+        if (FreeSlot(w) == kSlots) return LUA_NOREF;
+        lua_pushlstring(L, name.data(), name.size());
+        const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
+        // Looked for again: making the string may have run finalizers that kept names meanwhile.
+        const size_t slot = FreeSlot(w);
+        if (slot == kSlots) {
+            luaL_unref(L, LUA_REGISTRYINDEX, ref);
+            return LUA_NOREF;
+        }
+        if (w.size > kInWords) {
+            if (longNames_.empty()) longNames_.resize(kSlots);
+            longNames_[slot] = std::string(name);
+        }
+        entries_[slot] = Entry{w, ref};
+        return ref;
+    }
+
+    // A name without a kept string: a dotted path takes the general walk; plain names are kept now.
+    [[gnu::noinline]] int WalkMissed(lua_State* L, std::string_view first, std::string_view rest, bool joined,
+                                     int* pushed) {
+        if (HasDot(first.data(), first.size()) || (joined && HasDot(rest.data(), rest.size()))) {
+            return WalkKeepingSteps(L, first, rest, joined, pushed);
+        }
+        int firstRef = Find(first);
+        if (firstRef == LUA_NOREF) firstRef = Keep(L, first);
+        int restRef = LUA_NOREF;
+        if (joined) {
+            restRef = Find(rest);
+            if (restRef == LUA_NOREF) restRef = Keep(L, rest);
+        }
+        return WalkPlain(L, first, firstRef, rest, restRef, joined, pushed);
+    }
+
+    std::array<Entry, kSlots> entries_{};
+    std::vector<std::string> longNames_;  // by slot, for names longer than kInWords
+};
+
+LuaStateLife::LuaStateLife() = default;
+LuaStateLife::~LuaStateLife() = default;
 
 int LuaState::PushPathKeepingSteps(lua_State* L, std::string_view first, std::string_view rest, bool joined,
                                    int* pushed) {
@@ -571,6 +712,7 @@ LuaState::LuaState() : life_(std::make_shared<LuaStateLife>()) {
     life_->L = L;
     life_->owner = this;
     life_->thread = std::this_thread::get_id();
+    life_->callNames = std::make_unique<LuaCallNames>();
     luaL_openlibs(L);
 
     lua_pushlightuserdata(L, &kStateKey);
@@ -746,12 +888,13 @@ bool LuaState::PCallAt(lua_State* L, int fnIndex, int nargs, int nresults, std::
 }
 
 template <class Results>
-LuaState::PathCall LuaState::CallPath(lua_State* L, std::string_view first, std::string_view rest, bool joined,
+LuaState::PathCall LuaState::CallPath(LuaStateLife& life, std::string_view first, std::string_view rest, bool joined,
                                       const std::vector<LuaValue>& args, Results& results, std::string* error) {
     // The walk, the call and the results in one frame: what native code pays on each script call.
+    lua_State* L = life.L;
     int base = lua_gettop(L);
     int pushed = 0;
-    if (WalkKeepingSteps(L, first, rest, joined, &pushed) != LUA_TFUNCTION) {
+    if (life.callNames->Walk(L, first, rest, joined, &pushed) != LUA_TFUNCTION) {
         lua_settop(L, base);
         return PathCall::Missing;
     }
@@ -776,9 +919,9 @@ LuaState::PathCall LuaState::CallPath(lua_State* L, std::string_view first, std:
     return PathCall::Called;
 }
 
-template LuaState::PathCall LuaState::CallPath<LuaResults>(lua_State*, std::string_view, std::string_view, bool,
+template LuaState::PathCall LuaState::CallPath<LuaResults>(LuaStateLife&, std::string_view, std::string_view, bool,
                                                            const std::vector<LuaValue>&, LuaResults&, std::string*);
-template LuaState::PathCall LuaState::CallPath<std::vector<LuaValue>>(lua_State*, std::string_view, std::string_view,
+template LuaState::PathCall LuaState::CallPath<std::vector<LuaValue>>(LuaStateLife&, std::string_view, std::string_view,
                                                                       bool, const std::vector<LuaValue>&,
                                                                       std::vector<LuaValue>&, std::string*);
 

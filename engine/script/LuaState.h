@@ -38,9 +38,12 @@ public:
 };
 
 class LuaState;
+class LuaCallNames;
 
 // Shared between a state and every reference into it; `L` is cleared when the state closes.
 struct LuaStateLife {
+    LuaStateLife();
+    ~LuaStateLife();
     lua_State* L = nullptr;
     LuaState* owner = nullptr;
     // Calls from native code into the state that have not returned yet. A close asked for meanwhile
@@ -52,6 +55,9 @@ struct LuaStateLife {
     std::shared_ptr<LuaStateLife> keepUntilClosed;
     // The thread that made the state: the only one that may run it.
     std::thread::id thread;
+    // The plain names of calls from native code (LuaState::CallPath), each with a registry reference
+    // to its Lua string. Kept here rather than in the LuaState, which a script may destroy during a call.
+    std::unique_ptr<LuaCallNames> callNames;
 };
 
 // Marks a call from native code into a state for its lifetime (see LuaStateLife). Every entry point
@@ -362,10 +368,13 @@ public:
     // Calls the function at the path `first` (joined: first + "." + rest, walked as PushPath does)
     // with `args`, appending every result to `results` (LuaResults or std::vector<LuaValue>).
     // Missing when no function is there; Raised when it raised, its message (with traceback) then in
-    // `error`. The stack is left as found in every case. The caller holds a LuaCallScope.
+    // `error`. The stack is left as found in every case. The caller holds a LuaCallScope and has
+    // checked that the state is open. Plain names are looked up by the Lua strings the record keeps
+    // for them from their first call (up to a few hundred names), so a repeated call interns nothing;
+    // the values at the path are still looked up on every call.
     enum class PathCall { Called, Missing, Raised };
     template <class Results>
-    static PathCall CallPath(lua_State* L, std::string_view first, std::string_view rest, bool joined,
+    static PathCall CallPath(LuaStateLife& life, std::string_view first, std::string_view rest, bool joined,
                              const std::vector<LuaValue>& args, Results& results, std::string* error);
 
     // Empties the Lua stack of the main thread, keeping the binding's own slot at its bottom.

@@ -120,7 +120,7 @@ template <class Results>
     engine::LuaStateLife& life = *lua->Life();
     engine::LuaCallScope scope(life);
     std::string error;  // filled only when the function raised
-    switch (engine::LuaState::CallPath(life.L, first, rest, joined, args, results, &error)) {
+    switch (engine::LuaState::CallPath(life, first, rest, joined, args, results, &error)) {
         case engine::LuaState::PathCall::Called: return true;
         case engine::LuaState::PathCall::Missing: return false;
         case engine::LuaState::PathCall::Raised: break;

@@ -11,7 +11,7 @@ namespace YarvGame::Device {
 
 namespace {
 
-// A bool or number field of T; a number for an integer field must be finite and in range.
+// A bool or number field of T; a number for an integer field must be a whole number in range.
 template <class T, class V>
 engine::ComponentRegistry::Setter Field(V T::*member) {
     return [member](engine::Component& c, const engine::FieldValue& value) {
@@ -24,7 +24,8 @@ engine::ComponentRegistry::Setter Field(V T::*member) {
             const double* v = std::get_if<double>(&value);
             if (!v || !std::isfinite(*v)) return false;
             if constexpr (std::is_integral_v<V>)
-                if (*v < double(std::numeric_limits<V>::min()) || *v > double(std::numeric_limits<V>::max()))
+                if (*v < double(std::numeric_limits<V>::min()) || *v > double(std::numeric_limits<V>::max()) ||
+                    std::trunc(*v) != *v)
                     return false;
             target.*member = static_cast<V>(*v);
         }

@@ -34,6 +34,7 @@ public:
     void RefreshProperty();
 
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<ShadowProjector>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override { m_LightObject = remap(m_LightObject); }
 };
 
 }  // namespace YarvGame::Rendering

@@ -8,6 +8,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldSetters.h"
 #include "engine/layers/LayerMask.h"
+#include "engine/render/CoreUtils.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/script/LuaClass.h"
 #include "foundation/sceneutil/MyComponentCtrl.h"
@@ -193,6 +194,25 @@ void ShadowProjectorModule::CreateTextrue() {
     m_isTexturePropertyChanged = false;
 }
 
+ShadowProjectorModule::ShadowProjectorModule(const ShadowProjectorModule& other)
+    : engine::Component(other),
+      m_LightObject(other.m_LightObject),
+      shadowReplaceShader(other.shadowReplaceShader),
+      m_lightCamera(other.m_lightCamera),
+      m_ShadowMaskString(other.m_ShadowMaskString),
+      m_projector(other.m_projector),
+      boundsOffset(other.boundsOffset),
+      m_TextureWidth(other.m_TextureWidth),
+      m_TextureHeight(other.m_TextureHeight),
+      m_bulerWidth(other.m_bulerWidth),
+      m_ShadowFactor(other.m_ShadowFactor) {}
+
+void ShadowProjectorModule::RemapReferences(const engine::ObjectRemap& remap) {
+    m_LightObject = remap(m_LightObject);
+    m_lightCamera = remap(m_lightCamera);
+    m_projector = remap(m_projector);
+}
+
 void ShadowProjectorModule::Awake() {
     if (!m_instance) m_instance = this;
     if (!m_projector.Get())
@@ -269,13 +289,22 @@ void RegisterProjectorComponents() {
     using namespace engine::fields;
     auto& registry = engine::ComponentRegistry::Default();
     auto& settings = Add<ShadowProjector>(registry, "ShadowProjector").fields;
+    settings["m_LightObject"] = OfComponent<ShadowProjector>(NodeObject(&ShadowProjector::m_LightObject));
     settings["m_TextureWidth"] = Enum(&ShadowProjector::m_TextureWidth);
     settings["m_TextureHeight"] = Enum(&ShadowProjector::m_TextureHeight);
     settings["m_ShadowFactor"] = Float(&ShadowProjector::m_ShadowFactor);
     settings["m_bulerWidth"] = Float(&ShadowProjector::m_bulerWidth);
     auto& module = Add<ShadowProjectorModule>(registry, "ShadowProjectorModule").fields;
-    module["boundsOffset"] = Float(&ShadowProjectorModule::boundsOffset);
-    module["m_ShadowMaskString"] = Member(&ShadowProjectorModule::m_ShadowMaskString);
+    using M = ShadowProjectorModule;
+    module["m_LightObject"] = OfComponent<M>(NodeObject(&M::m_LightObject));
+    // Scenes name the replacement shader as the shader library knows it.
+    module["shadowReplaceShader"] = Set<M, std::string>([](M& m, const std::string& name) {
+        m.shadowReplaceShader = engine::Handle<engine::Shader>(engine::ShaderLibrary::Find(name));
+    });
+    module["m_lightCamera"] = OfComponent<M>(NodeComponent(&M::m_lightCamera));
+    module["m_ShadowMaskString"] = Member(&M::m_ShadowMaskString);
+    module["m_projector"] = OfComponent<M>(NodeComponent(&M::m_projector));
+    module["boundsOffset"] = Float(&M::boundsOffset);
 }
 
 YARV_LUA_PUBLISH(ShadowProjectorModule) {

@@ -63,7 +63,12 @@ public:
     std::vector<engine::Handle<engine::Transform>> m_ShadowObjList;
 
     static ShadowProjectorModule* Instance() { return m_instance; }
+    ShadowProjectorModule() = default;
+    // A copy takes the scene's settings and its own object's camera and projector, none of this module's
+    // casters, texture or hidden shadows.
+    ShadowProjectorModule(const ShadowProjectorModule& other);
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<ShadowProjectorModule>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override;
 
 private:
     void DestroyTexture();

@@ -37,7 +37,8 @@ Members<EnvironmentSSAOParam> SSAOMembers() {
 
 Members<EnvironmentCustomShadowParam> CustomShadowMembers() {
     using P = EnvironmentCustomShadowParam;
-    return BlockMembers<P>({{"shadowRange", Value(&P::shadowRange)},
+    return BlockMembers<P>({{"light", NodeComponent(&P::light)},
+                            {"shadowRange", Value(&P::shadowRange)},
                             {"depthBias", Value(&P::depthBias)},
                             {"useNdotLFix", Value(&P::useNdotLFix)},
                             {"shadowNormalBiasMultiplier", Value(&P::shadowNormalBiasMultiplier)},
@@ -74,7 +75,9 @@ Members<EnviromentFogParameter> FogMembers() {
 Members<EnviromentLightingParameter> LightingMembers() {
     using L = LightSetting;
     Members<L> light{{"useSkyBoxMaterial", Value(&L::useSkyBoxMaterial)},
+                     {"skyBoxMaterial", Ref(&L::skyBoxMaterial)},
                      {"useSunSource", Value(&L::useSunSource)},
+                     {"sunSource", NodeComponent(&L::sunSource)},
                      {"useEnvironmentLight", Value(&L::useEnvironmentLight)},
                      {"source", Value(&L::source)},
                      {"intensityMultiplier", Value(&L::intensityMultiplier)},
@@ -86,7 +89,8 @@ Members<EnviromentLightingParameter> LightingMembers() {
                      {"reflectionSource", Value(&L::reflectionSource)},
                      {"resolution", Value(&L::resolution)},
                      {"reflectIntensityMultiplier", Value(&L::reflectIntensityMultiplier)},
-                     {"bounces", Value(&L::bounces)}};
+                     {"bounces", Value(&L::bounces)},
+                     {"cubemap", Ref(&L::cubemap)}};
     return BlockMembers<EnviromentLightingParameter>(
         {{"lightParam", Nested(&EnviromentLightingParameter::lightParam, light)}});
 }
@@ -126,7 +130,8 @@ Members<EnvironmentVolumetricLightingParam> VolumetricMembers() {
                             {"anisotropy", Value(&P::anisotropy)},
                             {"anisotropyScalar", Value(&P::anisotropyScalar)},
                             {"ditherStrength", Value(&P::ditherStrength)},
-                            {"ditherScale", Value(&P::ditherScale)}});
+                            {"ditherScale", Value(&P::ditherScale)},
+                            {"ditherTexture", Ref(&P::ditherTexture)}});
 }
 
 template <class T>

@@ -67,6 +67,11 @@ EnvironmentVolume::EnvironmentVolume(const EnvironmentVolume& other)
     paramList.clear();
 }
 
+// A copied volume's shadow light is the copy's own when the light belongs to the copied tree.
+void EnvironmentVolume::RemapReferences(const engine::ObjectRemap& remap) {
+    selfCharSelfShadowParam.light = remap(selfCharSelfShadowParam.light);
+}
+
 const std::vector<EnvironmentParameter*>& EnvironmentVolume::GetParameterList() {
     Take(characterColorParameter, useCharacterColor, overrideCharacterColor);
     Take(SSAOParameter, useSSAO, overrideSSAO);
@@ -92,6 +97,14 @@ LightSettingVolume::LightSettingVolume(const LightSettingVolume& other)
       overrideShadow(other.overrideShadow),
       overrideSSPR(other.overrideSSPR) {
     paramList.clear();
+}
+
+void LightSettingVolume::RemapReferences(const engine::ObjectRemap& remap) {
+    LightSetting& light = lightingParameter.lightParam;
+    light.sunSource = remap(light.sunSource);
+    light.skyBoxMaterial = remap(light.skyBoxMaterial);
+    light.cubemap = remap(light.cubemap);
+    volumetricLightingParameter.ditherTexture = remap(volumetricLightingParameter.ditherTexture);
 }
 
 const std::vector<EnvironmentParameter*>& LightSettingVolume::GetParameterList() {

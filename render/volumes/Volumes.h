@@ -53,6 +53,7 @@ public:
     EnvironmentVolume() = default;
     EnvironmentVolume(const EnvironmentVolume& other);
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<EnvironmentVolume>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override;
 };
 
 class LightSettingVolume : public YarvVolumeBase<LightSettingVolume> {
@@ -78,6 +79,7 @@ public:
     LightSettingVolume() = default;
     LightSettingVolume(const LightSettingVolume& other);
     std::unique_ptr<engine::Component> Clone() const override { return std::make_unique<LightSettingVolume>(*this); }
+    void RemapReferences(const engine::ObjectRemap& remap) override;
 };
 
 }  // namespace YarvGame::Rendering

@@ -1,7 +1,5 @@
 #include "render/volumes/YarvVolumeRenderEvent.h"
 
-#include <memory>
-
 #include "engine/core/SceneObject.h"
 #include "engine/render/CameraRig.h"
 #include "engine/render/RenderPipeline.h"
@@ -14,8 +12,10 @@ namespace YarvGame::Rendering {
 
 namespace {
 
-std::unique_ptr<YarvVolumeRenderEvent>& InstanceSlot() {
-    static std::unique_ptr<YarvVolumeRenderEvent> slot;
+// Never destroyed at exit: the pipeline's listener list may already be gone by then, depending on which of
+// the two was made first, and unsubscribing from it would touch freed memory. Reset ends it while both live.
+YarvVolumeRenderEvent*& InstanceSlot() {
+    static YarvVolumeRenderEvent* slot = nullptr;
     return slot;
 }
 
@@ -28,12 +28,15 @@ void EnsureVolumeRenderEvent() { YarvVolumeRenderEvent::Instance(); }
 
 YarvVolumeRenderEvent& YarvVolumeRenderEvent::Instance() {
     auto& slot = InstanceSlot();
-    if (!slot) slot.reset(new YarvVolumeRenderEvent());
+    if (!slot) slot = new YarvVolumeRenderEvent();
     return *slot;
 }
 
 bool YarvVolumeRenderEvent::HasInstance() { return InstanceSlot() != nullptr; }
-void YarvVolumeRenderEvent::Reset() { InstanceSlot().reset(); }
+void YarvVolumeRenderEvent::Reset() {
+    delete InstanceSlot();
+    InstanceSlot() = nullptr;
+}
 
 YarvVolumeRenderEvent::YarvVolumeRenderEvent() {
     listener_ = engine::RenderPipeline::AddBeginCameraRendering(

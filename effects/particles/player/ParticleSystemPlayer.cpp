@@ -11,6 +11,7 @@
 #include "engine/common/Exceptions.h"
 #include "engine/core/SceneObject.h"
 #include "engine/log/Log.h"
+#include "engine/render/CameraRig.h"
 #include "engine/script/LuaClass.h"
 #include "host/lua/Util.h"
 
@@ -381,15 +382,28 @@ void ParticleSystemPlayer::RegisterComponent(engine::ComponentRegistry& registry
     type.fields["particleData"] = Member(&P::particleData);
     type.fields["md5"] = Member(&P::md5);
     type.fields["isCanPlay"] = Member(&P::isCanPlay);
-    // A record names its nodes and materials inside the effect's own tree; the rest of what it points at
-    // (meshes, sprites, colliders, force fields, the light) is set where the effect is put together.
+    // A record names its nodes, materials and assets inside the effect's own tree. Colliders and force fields
+    // are no template types, so the trigger and external-force lists are set where the effect is put together.
     Members<SubEmittersData> subEmitter{
         {"parentNode", Ref(&SubEmittersData::parentNode)},
         {"particleSystemSubEmitterProperties", Value(&SubEmittersData::particleSystemSubEmitterProperties)},
         {"particleSystemSubEmitterType", Value(&SubEmittersData::particleSystemSubEmitterType)},
         {"probability", Value(&SubEmittersData::probability)}};
+    // The lights module's light template: the light on a node of the effect.
+    MemberSetter<D> light = [](D& d, const engine::FieldValue& value) {
+        engine::Light* l = NodeComponentOf<engine::Light>(value);
+        if (!l) return false;
+        d.light = engine::Handle<engine::Component>(l);
+        return true;
+    };
     Members<D> record{{"node", Ref(&D::node)},
                       {"materials", RefList(&D::materials)},
+                      {"meshes", RefList(&D::meshes)},
+                      {"sprite", Ref(&D::sprite)},
+                      {"texture2D", Ref(&D::texture2D)},
+                      {"shapeMesh", Ref(&D::shapeMesh)},
+                      {"sprites", RefList(&D::sprites)},
+                      {"light", std::move(light)},
                       {"collisionTrans", RefList(&D::collisionTrans)},
                       {"subEmittersDatas", ListOf(&D::subEmittersDatas, std::move(subEmitter))},
                       {"streams", StreamList()},

@@ -31,10 +31,29 @@ std::unique_ptr<engine::Component> ParticleSystemSerializationTester::Clone() co
     return std::make_unique<ParticleSystemSerializationTester>(*this);
 }
 
+void ParticleSystemSerializationTester::RemapReferences(const engine::ObjectRemap& remap) {
+    poolRoot = remap(poolRoot);
+    template01 = remap(template01);
+    template02 = remap(template02);
+    textTitle = remap(textTitle);
+    textNum = remap(textNum);
+    buttonNext = remap(buttonNext);
+    buttonPrev = remap(buttonPrev);
+    buttonGoto = remap(buttonGoto);
+    inputFieldIndex = remap(inputFieldIndex);
+    currentParticlePrefab = remap(currentParticlePrefab);
+}
+
 void ParticleSystemSerializationTester::RegisterComponent(engine::ComponentRegistry& registry) {
     using namespace engine::fields;
     using T = ParticleSystemSerializationTester;
     auto& type = Add<T>(registry, "ParticleSystemSerializationTester");
+    type.fields["poolRoot"] = OfComponent<T>(NodeObject(&T::poolRoot));
+    type.fields["template01"] = OfComponent<T>(NodeObject(&T::template01));
+    type.fields["template02"] = OfComponent<T>(NodeObject(&T::template02));
+    type.fields["buttonNext"] = OfComponent<T>(NodeComponent(&T::buttonNext));
+    type.fields["buttonPrev"] = OfComponent<T>(NodeComponent(&T::buttonPrev));
+    type.fields["buttonGoto"] = OfComponent<T>(NodeComponent(&T::buttonGoto));
     type.fields["currentIndex"] = Member(&T::currentIndex);
     type.fields["minIndex"] = Member(&T::minIndex);
     type.fields["maxIndex"] = Member(&T::maxIndex);

@@ -36,6 +36,7 @@ public:
     ParticleSystemSerializationTester() = default;
     ParticleSystemSerializationTester(const ParticleSystemSerializationTester& other) = default;
     std::unique_ptr<engine::Component> Clone() const override;
+    void RemapReferences(const engine::ObjectRemap& remap) override;
     static void RegisterComponent(engine::ComponentRegistry& registry);
 
     void OnEnable() override;

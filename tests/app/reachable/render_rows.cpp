@@ -1,11 +1,15 @@
-// The render/ rows of the reachability check (Rows.h): the Forward+ mark, the configuration tags, the
-// planar mirror, the interface model cameras, the material utilities and the scene-object rendering
-// components, the interface glitch effects with their shader list, and what the scripts call on them.
+// The render/ rows of the reachability check (Rows.h): the environment and light-setting volumes, the
+// distortion counter, the projector shadows, the Forward+ mark, the configuration tags, the planar mirror,
+// the interface model cameras, the material utilities, the scene-object rendering components and the interface
+// glitch effects with their shader list, and what the scripts call on them.
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 #include "engine/assets/AssetTypes.h"
 #include "engine/render/CoreUtils.h"
@@ -18,8 +22,11 @@
 #include "render/models/UI3DModelRender.h"
 #include "render/objects/CameraDistance.h"
 #include "render/objects/SceneObjectComponents.h"
+#include "render/projector/ShadowProjectorModule.h"
+#include "render/distortion/DistortionPassFeature.h"
 #include "render/tags/ConfigTag.h"
 #include "render/ui_glitch/UIGlitchEffects.h"
+#include "render/volumes/Volumes.h"
 #include "tests/app/reachable/Rows.h"
 
 namespace reachable {
@@ -166,6 +173,231 @@ Field Materials(const char* name, std::vector<engine::Handle<engine::Material>> 
             }};
 }
 
+// The light on a node of the template, as a volume's blocks name it.
+engine::Light* LightOf(Root& root, const char* path) { return NodeObject(root, path)->GetComponent<engine::Light>(); }
+
+const char* const kParamListLeftOut = "the volume's list of its own blocks, made when it wakes";
+
+ComponentRow EnvironmentVolumeRow() {
+    using namespace YarvGame::Rendering;
+    using V = EnvironmentVolume;
+    return {
+        .type = "EnvironmentVolume",
+        .fields = {{"useCharacterColor", "true", [](auto& c, Root&) { EXPECT_TRUE(As<V>(c).useCharacterColor); }},
+                   {"overrideCharacterColor", "false",
+                    [](auto& c, Root&) { EXPECT_FALSE(As<V>(c).overrideCharacterColor); }},
+                   {"characterColorParameter",
+                    R"({"colorSettings": [{"propertyName": "_RimColor", "val": [1, 0.5, 0, 1]},
+                                    {"propertyName": "_CharacterAmbientColor", "val": [0, 0, 1, 1]}]})",
+                    [](auto& c, Root&) {
+                        const auto& list = As<V>(c).characterColorParameter.colorSettings;
+                        ASSERT_EQ(list.size(), 2u);
+                        EXPECT_EQ(list[0].propertyName, "_RimColor");
+                        EXPECT_EQ(list[0].val, glm::vec4(1, 0.5f, 0, 1));
+                        EXPECT_EQ(list[1].propertyName, "_CharacterAmbientColor");
+                    }},
+                   {"useSSAO", "true", [](auto& c, Root&) { EXPECT_TRUE(As<V>(c).useSSAO); }},
+                   {"overrideSSAO", "false", [](auto& c, Root&) { EXPECT_FALSE(As<V>(c).overrideSSAO); }},
+                   {"SSAOParameter",
+                    R"({"level": 1, "NormalSamples": 2, "Intensity": 2, "DirectLightingStrength": 0.5, "Radius": 0.25,
+                  "SampleCount": 8})",
+                    [](auto& c, Root&) {
+                        const auto& p = As<V>(c).SSAOParameter;
+                        EXPECT_EQ(p.level, PlatformLevel::pc);
+                        EXPECT_EQ(p.NormalSamples, NormalQuality::High);
+                        EXPECT_FLOAT_EQ(p.Intensity, 2);
+                        EXPECT_FLOAT_EQ(p.DirectLightingStrength, 0.5f);
+                        EXPECT_FLOAT_EQ(p.Radius, 0.25f);
+                        EXPECT_EQ(p.SampleCount, 8);
+                    }},
+                   {"useCustomShadow", "true", [](auto& c, Root&) { EXPECT_TRUE(As<V>(c).useCustomShadow); }},
+                   {"overrideCustomShadow", "false",
+                    [](auto& c, Root&) { EXPECT_FALSE(As<V>(c).overrideCustomShadow); }},
+                   {"selfCharSelfShadowParam",
+                    R"({"light": {"$node": "Sun"}, "shadowRange": 12, "depthBias": 0.25, "useNdotLFix": true,
+                  "shadowNormalBiasMultiplier": 0.5, "perfectCullingForShadowCasters": false,
+                  "enableCharacterShadow": true, "enableMainLightShadow": true, "enableSceneShadow": true,
+                  "sceneShadowColor": [0.25, 0.5, 0.75, 0.5], "fogMode": 1, "fogIntensity": 0.25,
+                  "sceneShadowIntensity": 0.5, "attenuationClip": 0.5, "customSelfShadowIntensity": 0.75,
+                  "zLimit": 20, "sceneShadowEvent": 500, "renderOffset": 2})",
+                    [](auto& c, Root& root) {
+                        const auto& p = As<V>(c).selfCharSelfShadowParam;
+                        EXPECT_EQ(p.light.Get(), LightOf(root, "Sun"));
+                        EXPECT_FLOAT_EQ(p.shadowRange, 12);
+                        EXPECT_FLOAT_EQ(p.depthBias, 0.25f);
+                        EXPECT_TRUE(p.useNdotLFix);
+                        EXPECT_FLOAT_EQ(p.shadowNormalBiasMultiplier, 0.5f);
+                        EXPECT_FALSE(p.perfectCullingForShadowCasters);
+                        EXPECT_TRUE(p.enableCharacterShadow && p.enableMainLightShadow && p.enableSceneShadow);
+                        EXPECT_EQ(p.sceneShadowColor, glm::vec4(0.25f, 0.5f, 0.75f, 0.5f));
+                        EXPECT_EQ(p.fogMode, 1);
+                        EXPECT_FLOAT_EQ(p.fogIntensity, 0.25f);
+                        EXPECT_FLOAT_EQ(p.sceneShadowIntensity, 0.5f);
+                        EXPECT_FLOAT_EQ(p.attenuationClip, 0.5f);
+                        EXPECT_FLOAT_EQ(p.customSelfShadowIntensity, 0.75f);
+                        EXPECT_FLOAT_EQ(p.zLimit, 20);
+                        EXPECT_EQ(p.sceneShadowEvent, 500);
+                        EXPECT_EQ(p.renderOffset, 2);
+                    }},
+                   Number<YarvVolumeBase<V>>("_weight", &V::_weight, 0.5),
+                   Number<YarvVolumeBase<V>>("_proprity", &V::_proprity, 3),
+                   {"paramList", "", {}, kParamListLeftOut}},
+        .children = R"([{"name": "Sun", "components": [{"type": "Light"}]}])",
+    };
+}
+
+ComponentRow LightSettingVolumeRow() {
+    using namespace YarvGame::Rendering;
+    using V = LightSettingVolume;
+    using Flag = std::pair<const char*, bool V::*>;
+    std::vector<Field> flags;
+    for (const Flag& f : std::initializer_list<Flag>{{"openFog", &V::openFog},
+                                                     {"openLight", &V::openLight},
+                                                     {"useVolumetricLighting", &V::useVolumetricLighting},
+                                                     {"useShadow", &V::useShadow},
+                                                     {"useSSPR", &V::useSSPR}})
+        flags.push_back({f.first, "true", [m = f.second](auto& c, Root&) { EXPECT_TRUE(As<V>(c).*m); }});
+    // The override flags default to on, so the template turns them off.
+    for (const Flag& f : std::initializer_list<Flag>{{"overrideFog", &V::overrideFog},
+                                                     {"overrideLight", &V::overrideLight},
+                                                     {"overrideVolumetricLight", &V::overrideVolumetricLight},
+                                                     {"overrideShadow", &V::overrideShadow},
+                                                     {"overrideSSPR", &V::overrideSSPR}})
+        flags.push_back({f.first, "false", [m = f.second](auto& c, Root&) { EXPECT_FALSE(As<V>(c).*m); }});
+    std::vector<Field> fields{
+        {"fogParameter",
+         R"({"fogParam": {"useFog": true, "fogDensity": 0.5, "fogOpacity": 0.75, "fogHeight": 3, "heightFallOff": 0.25,
+                          "fogTopColor": [1, 0, 0, 1], "fogBottomColor": [0, 1, 0, 1], "gradientTop": 5,
+                          "gradientBottom": 1, "fogStart": 2}})",
+         [](auto& c, Root&) {
+             const FogSetting& f = As<V>(c).fogParameter.fogParam;
+             EXPECT_TRUE(f.useFog);
+             EXPECT_FLOAT_EQ(f.fogDensity, 0.5f);
+             EXPECT_FLOAT_EQ(f.fogOpacity, 0.75f);
+             EXPECT_FLOAT_EQ(f.fogHeight, 3);
+             EXPECT_FLOAT_EQ(f.heightFallOff, 0.25f);
+             EXPECT_EQ(f.fogTopColor, glm::vec4(1, 0, 0, 1));
+             EXPECT_EQ(f.fogBottomColor, glm::vec4(0, 1, 0, 1));
+             EXPECT_FLOAT_EQ(f.gradientTop, 5);
+             EXPECT_FLOAT_EQ(f.gradientBottom, 1);
+             EXPECT_FLOAT_EQ(f.fogStart, 2);
+         }},
+        {"lightingParameter",
+         R"({"lightParam": {"useSkyBoxMaterial": true, "skyBoxMaterial": {"$material": "Sky"}, "useSunSource": true,
+                            "sunSource": {"$node": "Sun"}, "useEnvironmentLight": true, "source": 3,
+                            "intensityMultiplier": 0.5, "skyColor": [1, 0, 0, 1], "equatorColor": [0, 1, 0, 1],
+                            "groundColor": [0, 0, 1, 1], "ambientColor": [0.5, 0.5, 0.5, 1], "useReflections": true,
+                            "reflectionSource": 1, "resolution": 1204, "reflectIntensityMultiplier": 0.75,
+                            "bounces": 2, "cubemap": {"$asset": "Reflections"}}})",
+         [](auto& c, Root& root) {
+             const LightSetting& l = As<V>(c).lightingParameter.lightParam;
+             EXPECT_TRUE(l.useSkyBoxMaterial && l.useSunSource && l.useEnvironmentLight && l.useReflections);
+             ASSERT_NE(l.skyBoxMaterial.Get(), nullptr);
+             EXPECT_EQ(l.skyBoxMaterial->name(), "Sky");
+             EXPECT_EQ(l.sunSource.Get(), LightOf(root, "Sun"));
+             EXPECT_EQ(l.source, EditorAmbientMode::Color);
+             EXPECT_FLOAT_EQ(l.intensityMultiplier, 0.5f);
+             EXPECT_EQ(l.skyColor, glm::vec4(1, 0, 0, 1));
+             EXPECT_EQ(l.equatorColor, glm::vec4(0, 1, 0, 1));
+             EXPECT_EQ(l.groundColor, glm::vec4(0, 0, 1, 1));
+             EXPECT_EQ(l.ambientColor, glm::vec4(0.5f, 0.5f, 0.5f, 1));
+             EXPECT_EQ(l.reflectionSource, 1);
+             EXPECT_EQ(l.resolution, EditorResolution::_1024);
+             EXPECT_FLOAT_EQ(l.reflectIntensityMultiplier, 0.75f);
+             EXPECT_EQ(l.bounces, 2);
+             ASSERT_NE(l.cubemap.Get(), nullptr);
+             EXPECT_EQ(l.cubemap->name(), "Reflections");
+         }},
+        {"volumetricLightingParameter",
+         R"({"pixelSamples": 16, "scattering": 0.25, "extinction": 0.5, "skyboxExtinction": 0.75, "textureDownscale": 2,
+             "anisotropy": false, "anisotropyScalar": 0.5, "ditherStrength": 0.25, "ditherScale": 2,
+             "ditherTexture": {"$asset": "Dither"}})",
+         [](auto& c, Root&) {
+             const auto& p = As<V>(c).volumetricLightingParameter;
+             EXPECT_EQ(p.pixelSamples, 16u);
+             EXPECT_FLOAT_EQ(p.scattering, 0.25f);
+             EXPECT_FLOAT_EQ(p.extinction, 0.5f);
+             EXPECT_FLOAT_EQ(p.skyboxExtinction, 0.75f);
+             EXPECT_EQ(p.textureDownscale, 2);
+             EXPECT_FALSE(p.anisotropy);
+             EXPECT_FLOAT_EQ(p.anisotropyScalar, 0.5f);
+             EXPECT_FLOAT_EQ(p.ditherStrength, 0.25f);
+             EXPECT_FLOAT_EQ(p.ditherScale, 2);
+             ASSERT_NE(p.ditherTexture.Get(), nullptr);
+             EXPECT_EQ(p.ditherTexture->name(), "Dither");
+         }},
+        {"shadowParameter", R"({"shadowDistance": 40})",
+         [](auto& c, Root&) { EXPECT_FLOAT_EQ(As<V>(c).shadowParameter.shadowDistance, 40); }},
+        {"ssprParam",
+         R"({"ShouldRenderSSPR": true, "HorizontalReflectionPlaneHeightWS": 0.5, "FadeOutScreenBorderWidthVerticle": 0.5,
+             "FadeOutScreenBorderWidthHorizontal": 0.5, "ScreenLRStretchIntensity": 2, "ScreenLRStretchThreshold": 0.5,
+             "TintColor": [0.5, 0.5, 1, 1], "Intensity": 0.5, "transparentLayer": 8, "RTSize": 256,
+             "ApplyFillHoleFix": false, "UseHDR": false, "ShouldRemoveFlickerFinalControl": false,
+             "EnablePerPlatformAutoSafeGuard": false, "ApplyBlur": true, "BlurRadius": 3, "Iteration": 2})",
+         [](auto& c, Root&) {
+             const auto& p = As<V>(c).ssprParam;
+             EXPECT_TRUE(p.ShouldRenderSSPR && p.ApplyBlur);
+             EXPECT_FLOAT_EQ(p.HorizontalReflectionPlaneHeightWS, 0.5f);
+             EXPECT_FLOAT_EQ(p.FadeOutScreenBorderWidthVerticle, 0.5f);
+             EXPECT_FLOAT_EQ(p.FadeOutScreenBorderWidthHorizontal, 0.5f);
+             EXPECT_FLOAT_EQ(p.ScreenLRStretchIntensity, 2);
+             EXPECT_FLOAT_EQ(p.ScreenLRStretchThreshold, 0.5f);
+             EXPECT_EQ(p.TintColor, glm::vec4(0.5f, 0.5f, 1, 1));
+             EXPECT_FLOAT_EQ(p.Intensity, 0.5f);
+             EXPECT_EQ(p.transparentLayer, 8);
+             EXPECT_EQ(p.RTSize, 256);
+             EXPECT_FALSE(p.ApplyFillHoleFix || p.UseHDR || p.ShouldRemoveFlickerFinalControl ||
+                          p.EnablePerPlatformAutoSafeGuard);
+             EXPECT_FLOAT_EQ(p.BlurRadius, 3);
+             EXPECT_EQ(p.Iteration, 2);
+         }},
+        Number<YarvVolumeBase<V>>("_weight", &V::_weight, 0.25),
+        Number<YarvVolumeBase<V>>("_proprity", &V::_proprity, 4),
+        {"paramList", "", {}, kParamListLeftOut}};
+    for (auto& f : flags) fields.push_back(std::move(f));
+    return {.type = "LightSettingVolume",
+            .fields = std::move(fields),
+            .children = R"([{"name": "Sun", "components": [{"type": "Light"}]}])",
+            .materials = kMaterials,
+            .assets = R"([{"type": "Cubemap", "name": "Reflections"}, {"type": "Texture", "name": "Dither"}])"};
+}
+
+ComponentRow ShadowProjectorModuleRow() {
+    using namespace YarvGame::Rendering;
+    using M = ShadowProjectorModule;
+    const char* handedOver = "handed over by the scene's shadow settings (SetProperty) when they are enabled";
+    return {
+        .type = "ShadowProjectorModule",
+        .fields = {{"m_LightObject", R"({"$node": "Sun"})",
+                    [](auto& c, Root& root) { EXPECT_EQ(As<M>(c).m_LightObject.Get(), NodeObject(root, "Sun")); }},
+                   {"shadowReplaceShader", R"("Shader/ShadowReplace")",
+                    [](auto& c, Root&) {
+                        EXPECT_EQ(As<M>(c).shadowReplaceShader.Get(),
+                                  engine::ShaderLibrary::Find("Shader/ShadowReplace"));
+                    }},
+                   {"m_lightCamera", R"({"$node": ""})",
+                    [](auto& c, Root& root) {
+                        EXPECT_EQ(As<M>(c).m_lightCamera.Get(), root.GetComponent<engine::Camera>());
+                    }},
+                   {"m_ShadowMaskString", R"("Hero")",
+                    [](auto& c, Root&) { EXPECT_EQ(As<M>(c).m_ShadowMaskString, "Hero"); }},
+                   {"m_projector", R"({"$node": ""})",
+                    [](auto& c, Root& root) {
+                        EXPECT_EQ(As<M>(c).m_projector.Get(), root.GetComponent<engine::Projector>());
+                    }},
+                   Number<M>("boundsOffset", &M::boundsOffset, 0.5),
+                   {"m_nowConfig", "", {}, handedOver},
+                   {"m_TextureWidth", "", {}, handedOver},
+                   {"m_TextureHeight", "", {}, handedOver},
+                   {"m_bulerWidth", "", {}, handedOver},
+                   {"m_ShadowFactor", "", {}, handedOver},
+                   {"m_shadowTexture", "", {}, "made in the late frame that finds casters listed"},
+                   {"m_shadowCasterList", "", {}, "the characters the scripts add"}},
+        .children = R"([{"name": "Sun"}])",
+        .siblings = R"({"type": "Camera"}, {"type": "Projector"})",
+    };
+}
+
 }  // namespace
 
 ComponentRows RenderComponentRows() {
@@ -174,6 +406,22 @@ ComponentRows RenderComponentRows() {
     using YarvGame::Runtime::Common::ConfigTag;
     using YarvGame::Runtime::Rendering::UI3DModelRender;
     ComponentRows rows{
+        EnvironmentVolumeRow(),
+        LightSettingVolumeRow(),
+        {.type = "DistortionController"},
+        {.type = "ShadowProjector",
+         .fields = {{"m_LightObject", R"({"$node": "Sun"})",
+                     [](auto& c, Root& root) {
+                         EXPECT_EQ(As<ShadowProjector>(c).m_LightObject.Get(), NodeObject(root, "Sun"));
+                     }},
+                    {"m_TextureWidth", "128",
+                     [](auto& c, Root&) { EXPECT_EQ(As<ShadowProjector>(c).m_TextureWidth, TextureWidthEnum::_128); }},
+                    {"m_TextureHeight", "64",
+                     [](auto& c, Root&) { EXPECT_EQ(As<ShadowProjector>(c).m_TextureHeight, TextureWidthEnum::_64); }},
+                    Number<ShadowProjector>("m_ShadowFactor", &ShadowProjector::m_ShadowFactor, 0.5),
+                    Number<ShadowProjector>("m_bulerWidth", &ShadowProjector::m_bulerWidth, 2)},
+         .children = R"([{"name": "Sun"}])"},
+        ShadowProjectorModuleRow(),
         {.type = "ForwardPlusLayer",
          .fields = {{"m_render", "", {}, "the renderer of its own object, looked up on first use"}}},
         {.type = "ConfigTag",

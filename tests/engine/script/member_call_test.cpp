@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/common/Exceptions.h"
 #include "engine/script/LuaClass.h"
@@ -275,6 +276,48 @@ TEST(LuaPathTest, ADotAnywhereSplitsTheName) {
     ASSERT_EQ(engine::LuaState::PushPathKeepingSteps(L, "x.y", {}, false, &pushed), LUA_TSTRING);
     EXPECT_STREQ(lua_tostring(L, -1), "walked");
     lua_settop(L, base);
+}
+
+// Calls keep each plain name's Lua string from its first call on. Names that differ in one byte, at
+// any place of a name of any length, and more of them than are kept, each reach their own function
+// on every call; a function replaced under a kept name is the one called next.
+TEST(LuaPathTest, CallsReachTheFunctionOfTheirOwnName) {
+    engine::LuaState lua;
+    lua_State* L = lua.L();
+    lua.DoString("M = {}");
+    std::vector<std::string> names;
+    for (size_t length = 1; length <= 24; ++length) {
+        const std::string plain(length, 'n');
+        names.push_back(plain);
+        for (size_t at = 0; at < length; ++at) {
+            std::string other = plain;
+            other[at] = 'v';
+            names.push_back(other);
+        }
+    }
+    for (const std::string& name : names) {
+        lua.DoString("M['" + name + "'] = function() return '" + name + "' end; _G['" + name + "'] = M['" + name +
+                     "']");
+    }
+    engine::LuaCallScope scope(*lua.Life());
+    const int top = lua_gettop(L);
+    auto call = [&](std::string first, std::string rest, bool joined) {
+        engine::LuaResults results;
+        std::string error;
+        auto outcome = engine::LuaState::CallPath(*lua.Life(), first, rest, joined, {}, results, &error);
+        if (outcome != engine::LuaState::PathCall::Called || results.size() != 1) return "<not called: " + error + ">";
+        return results[0].AsString();
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& name : names) {
+            EXPECT_EQ(call("M", name, true), name) << "round " << round;
+            EXPECT_EQ(call(name, "ignored", false), name) << "round " << round;
+        }
+    }
+    lua.DoString("M.nnnn = function() return 'replaced' end; M.vnnn = nil");
+    EXPECT_EQ(call("M", "nnnn", true), "replaced");
+    EXPECT_EQ(call("M", "vnnn", true), "<not called: >");
+    EXPECT_EQ(lua_gettop(L), top);
 }
 
 }  // namespace

@@ -177,6 +177,7 @@ TEST_F(DynamicResolutionTest, TemplatesSetTheAuthoredFields) {
     EXPECT_TRUE(type->fields.at("RegimePeriod")(d, 1.5));
     EXPECT_FALSE(type->fields.at("InferiorFpsLimit")(d, 1e12)) << "out of an int's range";
     EXPECT_FALSE(type->fields.at("SuperiorFpsLimit")(d, std::nan("")));
+    EXPECT_FALSE(type->fields.at("InvokeRecursively")(d, 2.5)) << "a fraction for a count";
     EXPECT_FALSE(type->fields.at("EnableText")(d, 1.0)) << "a number for a switch";
     EXPECT_EQ(d.InvokeRecursively, 3);
     EXPECT_FALSE(d.OnlyOnSceneChange);
