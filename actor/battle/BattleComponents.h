@@ -1,6 +1,6 @@
 #pragma once
-// Registers the battle interface's components (the HUD, the hand cards) and the local test harness under
-// their type names, with the fields their templates and scenes author.
+// Registers the battle interface's components (the HUD, the hand cards) under their type names, with the
+// fields their templates author.
 
 #include "engine/assets/ComponentRegistry.h"
 

@@ -19,7 +19,7 @@
 #include "engine/script/LuaClass.h"
 #include "engine/ui/RectTransform.h"
 #include "host/lua/LuaManager.h"
-#include "timeline/game/markers/TimelineSegmentCtrl.h"
+#include "timeline/markers/TimelineSegmentCtrl.h"
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "ui/root/UIManager.h"
 

@@ -3,6 +3,7 @@
 #include "actor/install/Install.h"
 #include "assets/install/Install.h"
 #include "audio/install/Install.h"
+#include "devscenes/install/Install.h"
 #include "effects/install/Install.h"
 #include "foundation/install/Install.h"
 #include "host/install/Install.h"
@@ -11,7 +12,7 @@
 #include "scene/install/Install.h"
 #include "startup/install/InstallStartUp.h"
 #include "timeline/install/Install.h"
-#include "timeline_tracks/install/Install.h"
+#include "tracks/install/Install.h"
 #include "ui/install/InstallUi.h"
 #include "ui_widgets/install/InstallUiWidgets.h"
 
@@ -28,8 +29,9 @@ void InstallBuiltFolders() {
     platform::Install();
     render::Install();
     timeline::Install();
-    timeline_tracks::Install();
+    tracks::Install();
     actor::Install();
+    devscenes::Install();
     effects::Install();
     YarvGame::StartUp::InstallStartUp();
 }

@@ -6,7 +6,6 @@
 #include "effects/particles/player/ParticleSystemSerializationTester.h"
 #include "effects/ui/UIClickEffect.h"
 #include "effects/ui/UiEffectComponents.h"
-#include "effects/ui_glitch/UIGlitchEffects.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/particles/ParticleComponents.h"
 #include "host/frame/FrameServices.h"
@@ -18,7 +17,6 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     YarvGame::RegisterEffectLevelTypes(registry);
     YarvGame::Effects::RegisterUiEffectComponents(registry);
     YarvGame::Effects::RegisterMotionComponents(registry);
-    YarvGame::UI::Effect::RegisterGlitchComponents(registry);
     engine::RegisterParticleComponents(registry);
     YarvGame::Effects::ParticleSystemPlayer::RegisterComponent(registry);
     YarvGame::Effects::ParticleSystemSerializationTester::RegisterComponent(registry);

@@ -9,6 +9,7 @@
 #include "engine/assets/TemplateFormat.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
+#include "render/ui_glitch/UIGlitchEffects.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ const engine::ComponentRegistry& Registry() {
     static engine::ComponentRegistry registry = [] {
         engine::ComponentRegistry r;
         effects::RegisterComponents(r);
+        // The interface glitch effects, which panels carry beside the effect components, are render/'s.
+        YarvGame::UI::Effect::RegisterGlitchComponents(r);
         return r;
     }();
     return registry;

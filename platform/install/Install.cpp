@@ -8,7 +8,6 @@
 #include "host/frame/GameManager.h"
 #include "host/mirror/Mirror.h"
 #include "platform/analytics/ThinkingBridging.h"
-#include "platform/devscenes/DevComponents.h"
 #include "platform/device/DeviceTool.h"
 #include "platform/diag/DiagComponents.h"
 #include "platform/display/DisplayComponents.h"
@@ -65,7 +64,6 @@ void Install() {
     YarvGame::UiServices::SetDeviceResolution(std::make_shared<DeviceResolution>());
     YarvGame::Device::RegisterDisplayComponents();
     YarvGame::Device::RegisterDiagComponents();
-    YarvGame::DevScenes::RegisterDevSceneComponents();
     // A scene may carry the receiver the Android side sends its events to; it has no fields.
     engine::fields::Add<YarvGame::Platform::SDKEventController>(engine::ComponentRegistry::Default(),
                                                                 "SDKEventController");

@@ -28,6 +28,7 @@
 #include "render/sspr/ScreenSpacePlanarReflection.h"
 #include "render/tags/ConfigTag.h"
 #include "render/ui/UIFeature.h"
+#include "render/ui_glitch/UIGlitchEffects.h"
 #include "render/volumetric/VolumetricLightingRenderFeature.h"
 #include "render/volumes/VolumeComponents.h"
 #include "render/volumes/Volumes.h"
@@ -168,6 +169,7 @@ void InstallVolumesAndTags() {
     RegisterSceneObjectComponents(registry);
     YarvGame::Runtime::Rendering::RegisterModelComponents(registry);
     YarvGame::Rendering::RegisterMirrorComponents(registry);
+    YarvGame::UI::Effect::RegisterGlitchComponents(registry);
 }
 
 }  // namespace render

@@ -11,8 +11,8 @@ namespace render {
 void BuildRenderers(engine::RenderPipelineAsset& asset);
 void Install();
 // The volume managers as the game manager's modules, the configuration tags as the scenes' registry, and
-// the volume, tag, Forward+ layer, distortion controller, material and scene-object components for saved
-// scene trees. Part of Install.
+// the volume, tag, Forward+ layer, distortion controller, material, scene-object and interface glitch
+// components for saved scene trees and panels. Part of Install.
 void InstallVolumesAndTags();
 
 }  // namespace render

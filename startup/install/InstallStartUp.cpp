@@ -1,5 +1,5 @@
 #include "startup/install/InstallStartUp.h"
-#include "actor/battle/BattleServices.h"
+#include "devscenes/battle/BattleServices.h"
 
 #include "assets/exception/AssetBundleExceptionReceiver.h"
 #include "audio/manager/IAudioAssets.h"

@@ -5,19 +5,13 @@
 #include "engine/assets/FieldSetters.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/timeline/TimelineTypes.h"
-#include "host/frame/GameManager.h"
-#include "host/frame/StartUpCommand.h"
 #include "host/teardown/GameManagerReset.h"
-#include "timeline/game/markers/ScriptMarker.h"
+#include "timeline/markers/ScriptMarker.h"
 #include "timeline/env/DefaultEnv.h"
-#include "timeline/game/TimelineModule.h"
-#include "timeline/game/YarvTmlEnv.h"
 #include "timeline/player/TrackMask.h"
 #include "timeline/player/TrailPause.h"
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "timeline/player/YarvTmlPool.h"
-#include "timeline/tracks/Tracks.h"
-#include "timeline/tracks/MotionTrackTypes.h"
 
 namespace timeline {
 
@@ -32,8 +26,6 @@ void Install() {
     YarvTimeline::TrackMask::RegisterComponent(registry);
     YarvTimeline::TrailPause::RegisterComponent(registry);
     YarvTimeline::RegisterMarkerTypes(engine::TimelineTypeRegistry::Default(), registry);
-    YarvTimeline::RegisterTrackTypes(engine::TimelineTypeRegistry::Default());
-    YarvTimeline::RegisterMotionTrackTypes(engine::TimelineTypeRegistry::Default(), registry);
     // The scene's author points the holder at the scene's camera brain, its rendering camera and the
     // formation markers' root.
     using Holder = YarvTimeline::TmlAssetHolder;
@@ -49,10 +41,6 @@ void Install() {
     actor.fields["unitActorType"] = Enum(&YarvTimeline::DefaultActor::unitActorType);
 
     LuaFramework::GameManagerReset::timelinePoolClear.Fill([] { YarvTimeline::YarvTmlPool::Clear(); });
-
-    LuaFramework::StartUpCommand::ProvideManager<YarvTimeline::TMLManager>("TMLManager");
-    LuaFramework::GameManager::ProvideModule("TimelineModule",
-                                             [] { return std::make_shared<YarvTimeline::TimelineModule>(); });
 }
 
 }  // namespace timeline

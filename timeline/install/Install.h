@@ -1,8 +1,8 @@
 #pragma once
 // What the timeline runtime provides when the client is put together: the components that saved object
 // trees may carry (the director, the player, the track mask, the trail pause and the stand-alone holder and
-// actor, the markers' receiver and segment play), the marker, segment and track-family types timelines may name,
-// and the timeline pool's clearing at logout.
+// actor, the markers' receiver and segment play), the marker and segment types timelines may name, and the
+// timeline pool's clearing at logout. The track families are tracks/'s.
 
 namespace timeline {
 

@@ -15,7 +15,7 @@
 #include "engine/timeline/TimelineTypes.h"
 #include "tests/assets/resource/ResourceFixture.h"
 #include "timeline/env/DefaultEnv.h"
-#include "timeline/game/markers/ScriptMarker.h"
+#include "timeline/markers/ScriptMarker.h"
 #include "timeline/player/YarvTimelineCtrl.h"
 
 namespace battletest {

@@ -21,7 +21,7 @@
 #include "tests/actor/battle/ScriptHost.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Screen.h"
-#include "timeline/game/markers/TimelineSegmentCtrl.h"
+#include "timeline/markers/TimelineSegmentCtrl.h"
 #include "tools/uicanvas/BuiltInCanvas.h"
 #include "ui/root/UIManager.h"
 

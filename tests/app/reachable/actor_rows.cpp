@@ -8,7 +8,6 @@
 #include "actor/animation/lookat/LookAtIK.h"
 #include "actor/battle/BattleHud.h"
 #include "actor/battle/HandCards.h"
-#include "actor/battle/TestBattle.h"
 #include "actor/core/ActorCtrl.h"
 #include "actor/doll/DollControl.h"
 #include "actor/factory/ActorRenderAssets.h"
@@ -33,7 +32,6 @@ using YarvGame::Battle::ClickHandCard;
 using YarvGame::Battle::DragHandCard;
 using YarvGame::Battle::DropHandCard;
 using YarvGame::Battle::JumpWordConfig;
-using YarvGame::Battle::TestBattle;
 using Root = engine::SceneObject;
 
 ComponentRow ActorCtrlRow() {
@@ -589,87 +587,6 @@ std::vector<ComponentRow> HandCardRows() {
     return {clickCard, dragCard, dropCard};
 }
 
-ComponentRow TestBattleRow() {
-    using namespace YarvGame::Battle;
-    auto value = [](const char* name, const char* json, auto field, auto expected) {
-        return Field{name, json, [field, expected](auto& c, Root&) { EXPECT_EQ(As<TestBattle>(c).*field, expected); }};
-    };
-    return {
-        .type = "TestBattle",
-        .fields =
-            {
-                value("curBattleMode", "2", &TestBattle::curBattleMode, BattleModeType::Replay),
-                value("ShowGroup1", "true", &TestBattle::ShowGroup1, true),
-                value("ShowGroup2", "true", &TestBattle::ShowGroup2, true),
-                value("selfBattleMode", "3", &TestBattle::selfBattleMode, SelectBattleMode::CustomInput),
-                {"selfTeam",
-                 R"({"actors": [{"roleId": 1001, "roleActiveSkillList": [{"skillId": 7, "rank": 2, "level": 3}],
-                                 "rolePassiveSkillList": [], "maxPetCount": 1, "monsterPKGId": 0,
-                                 "pets": [{"petId": 55, "level": 9, "normalSkills": [{"skillId": 8}],
-                                           "superSkills": [], "passiveSkills": []}]}]})",
-                 [](auto& c, Root&) {
-                     const auto& actors = As<TestBattle>(c).selfTeam.actors;
-                     ASSERT_EQ(actors.size(), 1u);
-                     EXPECT_EQ(actors[0].roleId, 1001);
-                     ASSERT_EQ(actors[0].roleActiveSkillList.size(), 1u);
-                     EXPECT_EQ(actors[0].roleActiveSkillList[0].level, 3);
-                     ASSERT_EQ(actors[0].pets.size(), 1u);
-                     EXPECT_EQ(actors[0].pets[0].petId, 55);
-                     EXPECT_EQ(actors[0].pets[0].normalSkills.at(0).skillId, 8);
-                 }},
-                value("enemyBattleMode", "2", &TestBattle::enemyBattleMode, SelectBattleMode::MonsterPkg),
-                {"enemyTeam", R"({"actors": [{"monsterPKGId": 3001, "pets": []}]})",
-                 [](auto& c, Root&) {
-                     const auto& actors = As<TestBattle>(c).enemyTeam.actors;
-                     ASSERT_EQ(actors.size(), 1u);
-                     EXPECT_EQ(actors[0].monsterPKGId, 3001);
-                 }},
-                value("petSkillShortType", "2", &TestBattle::petSkillShortType, 2),
-                value("SceneName", R"("Scenes_Arena")", &TestBattle::SceneName, std::string("Scenes_Arena")),
-                value("NormalSkill", "false", &TestBattle::NormalSkill, false),
-                value("SuperSkill", "false", &TestBattle::SuperSkill, false),
-                value("BattleDirectorScript", R"("Director")", &TestBattle::BattleDirectorScript,
-                      std::string("Director")),
-                value("MoreHP", "2", &TestBattle::MoreHP, 2.0f),
-                value("Config_Type", R"("beta")", &TestBattle::Config_Type, std::string("beta")),
-                value("language_Type", R"("en")", &TestBattle::language_Type, std::string("en")),
-                value("Vo_Type", R"("voen")", &TestBattle::Vo_Type, std::string("voen")),
-                value("ShowUI", "true", &TestBattle::ShowUI, true),
-                value("ShowHP", "true", &TestBattle::ShowHP, true),
-                value("FormationIndexSelf", "1", &TestBattle::FormationIndexSelf, 1),
-                value("FormationIndexEnemy", "2", &TestBattle::FormationIndexEnemy, 2),
-                value("BattleSceneId", "3001", &TestBattle::BattleSceneId, 3001),
-                value("battleConditions", R"("1;2")", &TestBattle::battleConditions, std::string("1;2")),
-                {"Canvas", R"({"$node": "Canvas"})",
-                 [](auto& c, Root& root) { EXPECT_EQ(As<TestBattle>(c).Canvas.Get(), NodeObject(root, "Canvas")); }},
-                {"HPPanel", R"({"$node": "Canvas/HP"})",
-                 [](auto& c, Root& root) {
-                     EXPECT_EQ(As<TestBattle>(c).HPPanel.Get(), NodeObject(root, "Canvas/HP"));
-                 }},
-                {"HPS", R"([{"$node": "Canvas/HP/Bar"}])",
-                 [](auto& c, Root& root) {
-                     const auto& bars = As<TestBattle>(c).HPS;
-                     ASSERT_EQ(bars.size(), 1u);
-                     EXPECT_EQ(bars[0].Get(), NodeObject(root, "Canvas/HP/Bar")->GetComponent<engine::UiImage>());
-                 }},
-                value("startBattleWave", "2", &TestBattle::startBattleWave, 2),
-                value("endBattleWave", "3", &TestBattle::endBattleWave, 3),
-                value("drawGUI", "true", &TestBattle::drawGUI, true),
-                value("effectLevel", "1", &TestBattle::effectLevel, 1),
-                value("replayMode", "2", &TestBattle::replayMode, ReplayMode::CmdReplay),
-                value("replayFilePath", R"("replay.bin")", &TestBattle::replayFilePath, std::string("replay.bin")),
-                value("isCompressReplay", "true", &TestBattle::isCompressReplay, true),
-                value("isForcePVP", "true", &TestBattle::isForcePVP, true),
-                value("tokenList", "[4, 5, 6]", &TestBattle::tokenList, std::vector<int32_t>{4, 5, 6}),
-                value("showTokens", "true", &TestBattle::showTokens, true),
-                value("effectLevelNames", R"(["L", "M", "H"])", &TestBattle::effectLevelNames,
-                      std::vector<std::string>{"L", "M", "H"}),
-            },
-        .children = R"([{"name": "Canvas", "children": [{"name": "HP", "children": [
-                          {"name": "Bar", "components": [{"type": "Image"}]}]}]}])",
-    };
-}
-
 }  // namespace
 
 ComponentRows ActorComponentRows() {
@@ -692,7 +609,6 @@ ComponentRows ActorComponentRows() {
     for (auto* group : {&GachaRows, &HudRows, &HandCardRows})
         for (auto& row : (*group)()) rows.push_back(row);
     rows.push_back(DollRow());
-    rows.push_back(TestBattleRow());
     rows.push_back({.type = "RTCameraCtrl", .leftOut = "a static owner of the dolls' cameras, not a component"});
     rows.push_back({.type = "SpringBoneCollecter",
                     .leftOut = "a static list of the spring-bone package's components, not a component"});
@@ -837,7 +753,6 @@ ScriptRows ActorScriptRows() {
         {"ClickHandCard", {"eventPass", "OnPointerClickFun", "OnPointerEnterFun", "OnPointerExitFun"}},
         {"DragHandCard", {"Init", "DragParam", "DropParam", "DragBeginFun", "DragEndFun", "OnDragStay"}},
         {"DropHandCard", {"GetDropFun", "Param"}},
-        {"TestBattle", {"curBattleMode", "SceneName", "BattleSceneId", "replayMode"}},
         {"BattleEngine", {}},
         {"BattleFormation", {}},
     };

@@ -1,6 +1,6 @@
-// The effects/ rows of the reachability check (Rows.h): effect templates' tiers, the interface glitch
-// effects with their shader list, the interface effect components, the effect motion helpers, and the
-// baked particle effects with the particle systems their pools are made of.
+// The effects/ rows of the reachability check (Rows.h): effect templates' tiers, the interface effect
+// components, the effect motion helpers, and the baked particle effects with the particle systems their pools
+// are made of.
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@
 #include "effects/ui/UIButtonEffect.h"
 #include "effects/ui/UIClickEffect.h"
 #include "effects/ui/UIEffAttacher.h"
-#include "effects/ui_glitch/UIGlitchEffects.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/render/CameraRig.h"
 #include "engine/ui/Widgets.h"
@@ -28,7 +27,6 @@ namespace reachable {
 namespace {
 
 using namespace YarvGame::Effects;
-using namespace YarvGame::UI::Effect;
 using YarvGame::EffectLevelCtrl;
 using Root = engine::SceneObject;
 
@@ -44,116 +42,6 @@ template <class C, class M>
 Field Enumerated(const char* name, M member, int expected) {
     return {name, std::to_string(expected),
             [member, expected](engine::Component& c, Root&) { EXPECT_EQ(int(static_cast<C&>(c).*member), expected); }};
-}
-
-// The glitch shader list every glitch row's template carries, and the field that names it.
-const char* const kGlitchAssets =
-    R"([{"type": "UIEffectResourceData", "name": "Glitch", "fields": {"shaderRes": [
-        {"name": "GlitchDigitalStripe", "shader": "UI/Glitch/DS"}, {"name": "GlitchScanLineJitter", "shader": "UI/Glitch/SLJ"},
-        {"name": "GlitchDigitalStripeAndScanlineJitter", "shader": "UI/Glitch/DSSLJ"},
-        {"name": "GlitchScanLineJitterAndLineBlock", "shader": "UI/Glitch/LB"},
-        {"name": "ScanAndMosaic", "shader": "UI/Glitch/SAM"}, {"name": "GlitchUber", "shader": "UI/Glitch/UB"}]}}])";
-
-template <class C>
-Field Resource() {
-    return {"Resource", R"({"$asset": "Glitch"})", [](engine::Component& c, Root&) {
-                YarvGame::UIEffectResourceData* data = static_cast<C&>(c).Resource.Get();
-                ASSERT_NE(data, nullptr);
-                engine::Shader* shader = data->GetShader(C::kShaderName);
-                ASSERT_NE(shader, nullptr) << C::kShaderName;
-                EXPECT_EQ(shader->name().rfind("UI/Glitch/", 0), 0u) << shader->name();
-            }};
-}
-
-template <class C>
-void AddNoise(std::vector<Field>& f) {
-    f.push_back(Number<C>("m_StripeLength", &C::m_StripeLength, 0.5));
-    f.push_back(Number<C>("m_NoiseTextureWidth", &C::m_NoiseTextureWidth, 12));
-    f.push_back(Number<C>("m_NoiseTextureHeight", &C::m_NoiseTextureHeight, 16));
-}
-template <class C>
-void AddJitter(std::vector<Field>& f, const char* interval, const char* frequency) {
-    f.push_back(Enumerated<C>("m_JitterDirection", &C::m_JitterDirection, 1));
-    f.push_back(Number<C>("m_JitterIndensity", &C::m_JitterIndensity, 0.25));
-    f.push_back(Enumerated<C>(interval, &C::m_JitterInterval, 1));
-    f.push_back(Number<C>(frequency, &C::m_JitterFrequency, 7));
-}
-template <class C>
-void AddScanMosaic(std::vector<Field>& f) {
-    f.push_back(Number<C>("m_ScanFactor", &C::m_ScanFactor, 0.5));
-    f.push_back(Enumerated<C>("m_FadeOutTo", &C::m_FadeOutTo, 4));
-    f.push_back(Number<C>("m_FadeOut", &C::m_FadeOut, 0.75));
-    f.push_back(Number<C>("m_Mosaic_U", &C::m_Mosaic_U, 2));
-    f.push_back(Number<C>("m_Mosaic_V", &C::m_Mosaic_V, 3));
-    f.push_back(Number<C>("m_MosaicDensity", &C::m_MosaicDensity, 12));
-    f.push_back(Number<C>("m_MosaicMaskSpeed", &C::m_MosaicMaskSpeed, 4));
-}
-template <class C>
-void AddLineBlock(std::vector<Field>& f, const char* lines) {
-    AddJitter<C>(f, "m_IntervalType_SLJ", "m_Frequency_SLJ");
-    f.push_back(Number<C>("m_GrayIntensity", &C::m_GrayIntensity, 0.5));
-    f.push_back(Number<C>("m_HueIntensity", &C::m_HueIntensity, 0.25));
-    f.push_back(Enumerated<C>("m_BlockDirection", &C::m_BlockDirection, 1));
-    f.push_back(Number<C>("m_Amount", &C::m_Amount, 0.75));
-    f.push_back(Number<C>(lines, &C::m_Lines, 2));
-    f.push_back(Number<C>("m_Speed", &C::m_Speed, 0.5));
-    f.push_back(Number<C>("m_Offset", &C::m_Offset, 3));
-    f.push_back(Number<C>("m_Alpha", &C::m_Alpha, 0.5));
-    f.push_back(Enumerated<C>("m_IntervalType_LB", &C::m_IntervalType_LB, 0));
-    f.push_back(Number<C>("m_Frequency_LB", &C::m_Frequency_LB, 5));
-}
-
-ComponentRow Glitch(const char* type, std::vector<Field> fields) {
-    return {.type = type, .fields = std::move(fields), .assets = kGlitchAssets};
-}
-
-std::vector<ComponentRow> GlitchRows() {
-    std::vector<ComponentRow> rows;
-    {
-        using C = UIGlitchDigitalStripe;
-        std::vector<Field> f{Resource<C>(), Number<C>("m_Intensity", &C::m_Intensity, 0.5),
-                             Number<C>("m_Frequncy", &C::m_Frequncy, 4)};
-        AddNoise<C>(f);
-        rows.push_back(Glitch("UIGlitchDigitalStripe", std::move(f)));
-    }
-    {
-        using C = UIGlitchScanLineJitter;
-        std::vector<Field> f{Resource<C>()};
-        AddJitter<C>(f, "m_IntervalType", "m_Frequency");
-        rows.push_back(Glitch("UIGlitchScanLineJitter", std::move(f)));
-    }
-    {
-        using C = UIGlitchDigitalStripeAndScanlineJitter;
-        std::vector<Field> f{Resource<C>(), Number<C>("m_Intensity", &C::m_Intensity, 0.5),
-                             Number<C>("m_FrequencyOfDigitalStripe", &C::m_FrequencyOfDigitalStripe, 4)};
-        AddNoise<C>(f);
-        AddJitter<C>(f, "m_IntervalType", "m_FrequencyOfScanLineJitter");
-        rows.push_back(Glitch("UIGlitchDigitalStripeAndScanlineJitter", std::move(f)));
-    }
-    {
-        using C = UIGlitchScanLineJitterAndLineBlock;
-        std::vector<Field> f{Resource<C>(), Enumerated<C>("m_EffectType", &C::m_EffectType, 1)};
-        AddLineBlock<C>(f, "m_LinesWidth");
-        rows.push_back(Glitch("UIGlitchScanLineJitterAndLineBlock", std::move(f)));
-    }
-    {
-        using C = UIGlitchUber;
-        std::vector<Field> f{Resource<C>(), Enumerated<C>("m_EffectScope", &C::m_EffectScope, 1),
-                             Number<C>("m_TotalIntensity", &C::m_TotalIntensity, 0.5),
-                             Number<C>("m_StripeFrequncy", &C::m_StripeFrequncy, 6),
-                             Number<C>("m_StripeIntensity", &C::m_StripeIntensity, 0.25)};
-        AddLineBlock<C>(f, "m_LinesHeight");
-        AddNoise<C>(f);
-        AddScanMosaic<C>(f);
-        rows.push_back(Glitch("UIGlitchUber", std::move(f)));
-    }
-    {
-        using C = UIScanAndMosaic;
-        std::vector<Field> f{Resource<C>(), Number<C>("m_HueIntensity", &C::m_HueIntensity, 0.25)};
-        AddScanMosaic<C>(f);
-        rows.push_back(Glitch("UIScanAndMosaic", std::move(f)));
-    }
-    return rows;
 }
 
 // The three nodes a tier list names in the level rows.
@@ -442,7 +330,6 @@ ComponentRows EffectsComponentRows() {
                                                &ZQRFX4_ScaleCurves::GraphIntensityMultiplier, 3),
                     {"IsLoop", "true", [](auto& c, Root&) { EXPECT_TRUE(As<ZQRFX4_ScaleCurves>(c).IsLoop); }}}},
     };
-    for (auto& row : GlitchRows()) rows.push_back(std::move(row));
     for (auto* row : {&ParticleSystemPlayerRow, &ParticleSystemSerializationTesterRow, &ParticleSystemRow,
                       &ParticleSystemRendererRow})
         rows.push_back((*row)());

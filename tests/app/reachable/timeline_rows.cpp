@@ -11,7 +11,6 @@
 #include "timeline/env/DefaultEnv.h"
 #include "timeline/player/TrackMask.h"
 #include "timeline/player/YarvTimelineCtrl.h"
-#include "timeline/tracks/YarvPath.h"
 
 namespace reachable {
 
@@ -141,28 +140,6 @@ ComponentRow AssetHolderRow() {
     };
 }
 
-template <class P>
-ComponentRow PathRow(const char* type) {
-    return {
-        .type = type,
-        .fields =
-            {
-                {"m_Resolution", "12", [](auto& c, Root&) { EXPECT_EQ(As<P>(c).m_Resolution, 12); }},
-                {"m_Looped", "true", [](auto& c, Root&) { EXPECT_TRUE(As<P>(c).m_Looped); }},
-                {"m_Waypoints",
-                 R"([{"position": [0, 0, 0], "tangent": [0, 0, 1]}, {"position": [0, 2, 4], "tangent": [1, 0, 0], "roll": 30}])",
-                 [](auto& c, Root&) {
-                     const auto& points = As<P>(c).m_Waypoints;
-                     ASSERT_EQ(points.size(), 2u);
-                     EXPECT_EQ(points[0].tangent, glm::vec3(0, 0, 1));
-                     EXPECT_EQ(points[1].position, glm::vec3(0, 2, 4));
-                     EXPECT_FLOAT_EQ(points[1].roll, 30.0f);
-                 }},
-                {"m_Appearance", "", nullptr, "drawn by the authoring tool only; nothing at run time reads it"},
-            },
-    };
-}
-
 }  // namespace
 
 ComponentRows TimelineComponentRows() {
@@ -177,8 +154,6 @@ ComponentRows TimelineComponentRows() {
         {.type = "MatExcept"},
         // Everything it keeps is collected from the timeline when a segment play starts.
         {.type = "TimelineSegmentCtrl"},
-        PathRow<YarvPath>("YarvPath"),
-        PathRow<TrajectoryPath>("TrajectoryPath"),
         {.type = "TimelineMonoBase",
          .leftOut = "a base without fields: templates carry its subclasses (the particle-system player), which "
                     "their own folders register"},

@@ -16,7 +16,6 @@
 #include "timeline/player/TrailPause.h"
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "timeline/player/YarvTmlPool.h"
-#include "timeline/tracks/YarvPath.h"
 
 namespace {
 
@@ -98,23 +97,8 @@ TEST(TimelineInstallTest, TheMarkerTypesAndTrailPauseAreKnownByNameAndTheLogoutR
         EXPECT_NE(engine::ComponentRegistry::Default().Find(type), nullptr) << type;
     const auto& types = engine::TimelineTypeRegistry::Default();
     EXPECT_NE(types.FindTrack("YarvSegmentTrack"), nullptr);
-    for (const char* track :
-         {"YarvTimeScaleV2Track", "YarvNestedTimelineTrack", "YarvAnimatorV2Track", "YarvHidePetsTrack"})
-        EXPECT_NE(types.FindTrack(track), nullptr) << track;
     EXPECT_NE(types.FindMarker("ScriptMarker"), nullptr);
     EXPECT_NE(types.FindMarker("HitTimeMarker"), nullptr);
-    for (const char* track :
-         {"YarvBattleMoveTrack", "YarvBattleMoveV2Track", "YarvReturnTrack", "YarvRotationTrack", "YarvTurnToTrack",
-          "YarvTransformTweenTrack", "YarvTransformCtrlTrack", "YarvTrajectoryTrack"})
-        EXPECT_NE(types.FindTrack(track), nullptr) << track;
-    auto path = engine::RestoreTemplate(R"({"name": "Rail", "components": [{"type": "TrajectoryPath",
-        "fields": {"m_Looped": true, "m_Waypoints": [{"position": [0, 0, 0]}, {"position": [0, 0, 4], "roll": 30}]}}]})");
-    ASSERT_NE(path.root, nullptr) << path.error;
-    auto* rail = path.root->GetComponent<YarvTimeline::TrajectoryPath>();
-    ASSERT_NE(rail, nullptr);
-    EXPECT_TRUE(rail->m_Looped);
-    ASSERT_EQ(rail->m_Waypoints.size(), 2u);
-    EXPECT_EQ(rail->m_Waypoints[1].roll, 30.0f);
 
     YarvTimeline::YarvTmlPool::ShaderNames[1] = "shader";
     ASSERT_TRUE(LuaFramework::GameManagerReset::timelinePoolClear);

@@ -12,7 +12,7 @@
 #include "engine/assets/TemplateFormat.h"
 #include "engine/particles/ParticleComponents.h"
 #include "foundation/zip/ZipHelper.h"
-#include "tests/timeline/tracks/MotionFixture.h"
+#include "tests/tracks/core/MotionFixture.h"
 
 namespace motiontest {
 namespace {
