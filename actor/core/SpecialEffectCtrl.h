@@ -1,7 +1,6 @@
 #pragma once
-// Effect copies hung on a character's bones and switched a `SpecialEffectType` at a time. Without
-// `immediately`, taking a type down leaves its copies to run their colour out first: nothing pops off screen
-// in one frame.
+// A character's bone-mounted effects, grouped by type so that one call raises or drops a whole group. A group
+// dropped without `immediately` fades out over its entries' fadeTime, so the player never sees it vanish.
 
 #include <cstdint>
 #include <map>
@@ -40,7 +39,7 @@ enum class SpecialEffectType : int32_t {
     Special16,
 };
 
-// Holds its own live copy, so a repeated request finds the copy instead of making another.
+// Keeps the copy it made, so raising a group that is already up reuses it.
 struct SpecialEffect {
     engine::Handle<engine::Transform> node;
     engine::Handle<engine::SceneObject> effect;
