@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -29,6 +31,20 @@ struct Field {
     Check check;
     std::string leftOut;
 };
+
+// A number or flag member that must arrive as saved.
+template <class C, class M>
+Field Number(const char* name, M C::*member, double expected) {
+    return {name, std::to_string(expected), [member, expected](engine::Component& c, engine::SceneObject&) {
+                EXPECT_DOUBLE_EQ(double(static_cast<C&>(c).*member), expected);
+            }};
+}
+template <class C>
+Field Flag(const char* name, bool C::*member, bool expected) {
+    return {name, expected ? "true" : "false", [member, expected](engine::Component& c, engine::SceneObject&) {
+                EXPECT_EQ(static_cast<C&>(c).*member, expected);
+            }};
+}
 
 // A component type some template, prefab, scene or panel carries. The driver restores
 //   { "name": "Row", "materials": <materials>, "assets": <assets>, "children": <children>,

@@ -26,17 +26,6 @@ namespace {
 using YarvGame::Battle::TestBattle;
 using Root = engine::SceneObject;
 
-template <class C, class M>
-Field Number(const char* name, M C::*member, double expected) {
-    return {name, std::to_string(expected), [member, expected](engine::Component& c, Root&) {
-                EXPECT_DOUBLE_EQ(double(static_cast<C&>(c).*member), expected);
-            }};
-}
-template <class C>
-Field Flag(const char* name, bool C::*member, bool expected) {
-    return {name, expected ? "true" : "false",
-            [member, expected](engine::Component& c, Root&) { EXPECT_EQ(static_cast<C&>(c).*member, expected); }};
-}
 template <class C>
 Field Text(const char* name, std::string C::*member, const std::string& expected) {
     return {name, "\"" + expected + "\"",

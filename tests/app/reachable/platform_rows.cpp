@@ -17,17 +17,6 @@ namespace {
 
 using Root = engine::SceneObject;
 
-template <class C, class M>
-Field Number(const char* name, M C::*member, double expected) {
-    return {name, std::to_string(expected), [member, expected](engine::Component& c, Root&) {
-                EXPECT_DOUBLE_EQ(double(static_cast<C&>(c).*member), expected);
-            }};
-}
-template <class C>
-Field Flag(const char* name, bool C::*member, bool expected) {
-    return {name, expected ? "true" : "false",
-            [member, expected](engine::Component& c, Root&) { EXPECT_EQ(static_cast<C&>(c).*member, expected); }};
-}
 const char* const kNoTextType = "the toolkit's plain text label is no template type (templates carry rich-text labels)";
 
 ComponentRow DynamicResolutionRow() {
