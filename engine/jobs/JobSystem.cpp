@@ -84,8 +84,15 @@ JobSystem& JobSystem::Instance() {
 }
 
 JobSystem::JobSystem(unsigned workers) {
+    workers = std::max(1u, workers);
     queue_.reserve(64);
-    for (unsigned i = 0; i < std::max(1u, workers); ++i) workers_.emplace_back([this] { WorkerLoop(); });
+    // Besides the handles a frame keeps, each worker may still hold the job it last picked for a while
+    // after the caller has completed it (a worker that is late to run): made here, such records never
+    // make a steady frame's job allocate.
+    const size_t records = workers + kSpareRecords;
+    records_.reserve(2 * records);
+    for (size_t i = 0; i < records; ++i) AddRecord();
+    for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
 
 JobSystem::~JobSystem() {
@@ -99,6 +106,9 @@ JobSystem::~JobSystem() {
 
 std::shared_ptr<JobHandle::State> JobSystem::Take() {
     std::lock_guard lock(mutex_);
+    // A job whose batches the caller ran itself stays queued until a worker looks; its record is free once
+    // out of the queue.
+    DropClaimed();
     // A free record lets go of the jobs it waited on, which may free them in turn.
     for (auto& r : records_)
         if (r.use_count() == 1) r->dependencies.clear();
@@ -109,8 +119,15 @@ std::shared_ptr<JobHandle::State> JobSystem::Take() {
             r->error = nullptr;
             return r;
         }
-    records_.push_back(std::make_shared<JobHandle::State>());
-    records_.back()->owner = this;
+    return AddRecord();
+}
+
+std::shared_ptr<JobHandle::State>& JobSystem::AddRecord() {
+    auto record = std::make_shared<JobHandle::State>();
+    record->owner = this;
+    // Whichever record a job gets, the few handles it waits on fit without growing its list.
+    record->dependencies.reserve(kDependencies);
+    records_.push_back(std::move(record));
     return records_.back();
 }
 
@@ -146,17 +163,18 @@ JobHandle JobSystem::CombineDependencies(std::initializer_list<JobHandle> handle
     return handle;
 }
 
+void JobSystem::DropClaimed() {
+    queue_.erase(
+        std::remove_if(queue_.begin(), queue_.end(),
+                       [](const std::shared_ptr<JobHandle::State>& job) { return job->next.load() >= job->length; }),
+        queue_.end());
+}
+
 std::shared_ptr<JobHandle::State> JobSystem::Runnable() {
-    for (size_t i = 0; i < queue_.size();) {
-        auto& job = queue_[i];
-        if (job->next.load() >= job->length) {
-            // Every batch is claimed: the job leaves the queue.
-            queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
+    // Every batch is claimed: the job leaves the queue.
+    DropClaimed();
+    for (auto& job : queue_)
         if (job->DependenciesDone()) return job;
-        ++i;
-    }
     return nullptr;
 }
 

@@ -56,8 +56,17 @@ public:
 
 private:
     friend class JobHandle;
+    // Records made with the pool beyond one per worker: the handles a frame keeps at once.
+    static constexpr size_t kSpareRecords = 16;
+    // Dependencies each record has room for from the start.
+    static constexpr size_t kDependencies = 4;
+
     void WorkerLoop();
+    // Takes the jobs whose every batch is claimed out of the queue; the caller holds mutex_.
+    void DropClaimed();
     std::shared_ptr<JobHandle::State> Take();
+    // A new record, kept in records_; the caller holds mutex_ (or is the constructor).
+    std::shared_ptr<JobHandle::State>& AddRecord();
     // A job whose dependencies are complete and that has batches left; the caller holds mutex_.
     std::shared_ptr<JobHandle::State> Runnable();
     static bool RunOneBatch(JobHandle::State& s);

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -113,12 +114,14 @@ std::string StartUpUtility::PublicKeyFormat(const std::string& str) {
     return out;
 }
 
-StartUpUtility::PublicKey StartUpUtility::ReadPublicKey(const std::string& publicKey) {
-    const std::string pem = PublicKeyFormat(publicKey);
+namespace {
+
+StartUpUtility::PublicKey ParsePublicKey(const std::string& publicKey) {
+    const std::string pem = StartUpUtility::PublicKeyFormat(publicKey);
     ERR_clear_error();
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())), &BIO_free);
     if (!bio) throw engine::InvalidOperationException("PublicKeyPemToXml: " + OpenSslErrorText());
-    PublicKey key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
+    StartUpUtility::PublicKey key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
     if (!key) {
         unsigned long code = ERR_peek_last_error();
         if (ERR_GET_LIB(code) == ERR_LIB_PEM && ERR_GET_REASON(code) == PEM_R_NO_START_LINE) {
@@ -130,6 +133,37 @@ StartUpUtility::PublicKey StartUpUtility::ReadPublicKey(const std::string& publi
     if (EVP_PKEY_get_base_id(key.get()) != EVP_PKEY_RSA)
         throw engine::FormatException("Public key format is incorrect");
     return key;
+}
+
+// The last key read, by the exact text it was read from. A server sends the same key on every syn, and
+// parsing it (the decoder look-ups above all) costs far more than the encryption it serves; any other
+// text is read afresh and takes the place, and a text that cannot be read leaves it as it was. Never
+// destroyed: a key freed after the library's own exit clean-up would touch freed state.
+struct LastPublicKey {
+    std::mutex mutex;
+    std::string text;
+    StartUpUtility::PublicKey key{nullptr, &EVP_PKEY_free};
+};
+
+LastPublicKey& LastKey() {
+    static auto* last = new LastPublicKey;
+    return *last;
+}
+
+}  // namespace
+
+StartUpUtility::PublicKey StartUpUtility::ReadPublicKey(const std::string& publicKey) {
+    LastPublicKey& last = LastKey();
+    std::lock_guard lock(last.mutex);
+    if (!last.key || last.text != publicKey) {
+        PublicKey key = ParsePublicKey(publicKey);
+        last.text = publicKey;
+        last.key = std::move(key);
+    }
+    // The public key is only read from here on, so every caller may hold the same one.
+    if (EVP_PKEY_up_ref(last.key.get()) != 1)
+        throw engine::InvalidOperationException("ReadPublicKey: " + OpenSslErrorText());
+    return PublicKey(last.key.get(), &EVP_PKEY_free);
 }
 
 std::string StartUpUtility::PublicKeyDigest(const PublicKey& key) {

@@ -42,7 +42,8 @@ public:
     // that is not RSA, and FormatException with OpenSSL's text when the PEM cannot be read.
     static std::string PublicKeyPemToXml(const std::string& publicKey);
 
-    // The RSA public key itself, read and checked as PublicKeyPemToXml reads it, with the same errors.
+    // The RSA public key itself, read and checked as PublicKeyPemToXml reads it, with the same errors. The
+    // last key read is kept by its exact text and handed out again for the same text.
     using PublicKey = std::unique_ptr<evp_pkey_st, void (*)(evp_pkey_st*)>;
     static PublicKey ReadPublicKey(const std::string& publicKey);
     // The SHA-256 of the key's DER form (SubjectPublicKeyInfo), as 64 lower-case hex digits.

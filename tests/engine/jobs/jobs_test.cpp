@@ -1,4 +1,6 @@
 #include <atomic>
+#include <cstdlib>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -6,6 +8,24 @@
 #include <gtest/gtest.h>
 
 #include "engine/jobs/JobSystem.h"
+
+namespace {
+
+// Every allocation of the process, so that a test can see a job system that allocates while it schedules.
+std::atomic<uint64_t> g_allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 TEST(JobSystemTest, EveryIndexRunsOnceForAnyBatchSize) {
     engine::JobSystem pool(3);
@@ -107,4 +127,48 @@ TEST(JobSystemTest, CompletingADependentReportsItsDependencysError) {
         3, 1, [&](int32_t) { ++ran; }, failing);
     EXPECT_THROW(next.Complete(), std::runtime_error);
     EXPECT_EQ(ran.load(), 3);
+}
+
+TEST(JobSystemTest, JobsTheCallerCompletedReuseTheirRecordsWhileTheWorkerIsBusyElsewhere) {
+    engine::JobSystem pool(1);
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    auto blocker = pool.ScheduleParallelFor(1, 1, [&](int32_t) {
+        started = true;
+        while (!release.load()) std::this_thread::yield();
+    });
+    while (!started.load()) std::this_thread::yield();
+    // The only worker cannot look at the queue: every job below runs on this thread alone.
+    std::atomic<int> sum{0};
+    pool.ScheduleParallelFor(4, 2, [&](int32_t i) { sum += i; }).Complete();
+    const uint64_t before = g_allocations.load();
+    for (int frame = 0; frame < 100; ++frame) pool.ScheduleParallelFor(4, 2, [&](int32_t i) { sum += i; }).Complete();
+    const uint64_t allocations = g_allocations.load() - before;
+    release = true;
+    blocker.Complete();
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(sum.load(), 101 * 6);
+}
+
+TEST(JobSystemTest, AFreshPoolSchedulesAFramesJobsWithoutAllocating) {
+    for (unsigned workers : {1u, 4u}) {
+        engine::JobSystem pool(workers);
+        std::atomic<int> sum{0};
+        const uint64_t before = g_allocations.load();
+        for (int frame = 0; frame < 20; ++frame) {
+            // A frame that keeps several handles at once, one job waiting on another.
+            engine::JobHandle a = pool.ScheduleParallelFor(64, 8, [&](int32_t) { ++sum; });
+            engine::JobHandle b = pool.ScheduleParallelFor(
+                64, 8, [&](int32_t) { ++sum; }, a);
+            engine::JobHandle c = pool.ScheduleParallelFor(64, 8, [&](int32_t) { ++sum; });
+            engine::JobHandle both = pool.CombineDependencies({b, c});
+            engine::JobHandle d = pool.ScheduleParallelFor(
+                64, 8, [&](int32_t) { ++sum; }, both);
+            d.Complete();
+            a.Complete();
+        }
+        const uint64_t allocations = g_allocations.load() - before;
+        EXPECT_EQ(allocations, 0u) << workers;
+        EXPECT_EQ(sum.load(), 20 * 4 * 64) << workers;
+    }
 }

@@ -1,11 +1,16 @@
 // Start-up helpers: version trimming, random strings, PEM public keys.
 #include <gtest/gtest.h>
 
+#include <openssl/bio.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
 
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -38,13 +43,18 @@ std::string Between(const std::string& text, const std::string& open, const std:
     return b == std::string::npos ? "" : text.substr(a, b - a);
 }
 
-std::string HexOfBase64(const std::string& b64) {
+std::string Unbase64(const std::string& b64) {
     std::string raw(b64.size(), '\0');
     int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()),
                             reinterpret_cast<const unsigned char*>(b64.data()), int(b64.size()));
     if (n < 0) return "";
     size_t pad = b64.size() >= 2 && b64[b64.size() - 1] == '=' ? (b64[b64.size() - 2] == '=' ? 2 : 1) : 0;
     raw.resize(size_t(n) - pad);
+    return raw;
+}
+
+std::string HexOfBase64(const std::string& b64) {
+    const std::string raw = Unbase64(b64);
     std::string hex;
     char two[3];
     for (unsigned char c : raw) {
@@ -61,6 +71,35 @@ std::string Body(const std::string& pem) {
         if (line.rfind("-----", 0) != 0) body += line;
     return body;
 }
+
+// A fresh RSA key pair and the PEM text of its public half.
+struct RsaPair {
+    RsaPair() : key(EVP_RSA_gen(1024), &EVP_PKEY_free) {
+        std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+        PEM_write_bio_PUBKEY(bio.get(), key.get());
+        char* data = nullptr;
+        const long len = BIO_get_mem_data(bio.get(), &data);
+        pem.assign(data, size_t(len));
+    }
+    // The PKCS #1 v1.5 decryption of the Base64 text; empty when this key cannot decrypt it.
+    std::string Decrypt(const std::string& base64) const {
+        const std::string cipher = Unbase64(base64);
+        std::unique_ptr<EVP_PKEY_CTX, decltype(&EVP_PKEY_CTX_free)> ctx(EVP_PKEY_CTX_new(key.get(), nullptr),
+                                                                        &EVP_PKEY_CTX_free);
+        std::string plain(cipher.size(), '\0');
+        size_t len = plain.size();
+        if (EVP_PKEY_decrypt_init(ctx.get()) != 1 || EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) != 1 ||
+            EVP_PKEY_decrypt(ctx.get(), reinterpret_cast<unsigned char*>(plain.data()), &len,
+                             reinterpret_cast<const unsigned char*>(cipher.data()), cipher.size()) != 1) {
+            ERR_clear_error();
+            return "";
+        }
+        plain.resize(len);
+        return plain;
+    }
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key;
+    std::string pem;
+};
 
 }  // namespace
 
@@ -177,4 +216,31 @@ TEST(StartUpUtility, PublicKeyPemToXmlGivesModulusAndExponent) {
         EXPECT_STRNE(e.what(), "Public key format is incorrect");
         EXPECT_NE(std::string(e.what()).find("error:"), std::string::npos) << e.what();
     }
+}
+
+TEST(StartUpUtility, EachPublicKeyTextGivesItsOwnKeyWhicheverTextsCameBefore) {
+    // Keys of one size: their texts have the same length and the same opening.
+    const RsaPair a, b;
+    ASSERT_EQ(a.pem.size(), b.pem.size());
+    struct Read {
+        std::string text;
+        const RsaPair* owner;
+        const RsaPair* other;
+    };
+    const Read reads[] = {{a.pem, &a, &b},       {a.pem, &a, &b}, {b.pem, &b, &a},
+                          {Body(b.pem), &b, &a}, {a.pem, &a, &b}, {Body(a.pem), &a, &b}};
+    for (size_t i = 0; i < std::size(reads); ++i) {
+        const std::string cipher =
+            StartUpUtility::EncryptToBase64(StartUpUtility::ReadPublicKey(reads[i].text), "s3cr3t!");
+        EXPECT_EQ(reads[i].owner->Decrypt(cipher), "s3cr3t!") << i;
+        EXPECT_NE(reads[i].other->Decrypt(cipher), "s3cr3t!") << i;
+    }
+
+    // A key kept by its caller stays that key after other texts were read; one that cannot be read raises
+    // every time and leaves the next read of a good text to its own key.
+    StartUpUtility::PublicKey kept = StartUpUtility::ReadPublicKey(a.pem);
+    EXPECT_THROW(StartUpUtility::ReadPublicKey("not*base64*at*all"), engine::FormatException);
+    EXPECT_THROW(StartUpUtility::ReadPublicKey("not*base64*at*all"), engine::FormatException);
+    EXPECT_EQ(b.Decrypt(StartUpUtility::EncryptToBase64(StartUpUtility::ReadPublicKey(b.pem), "next")), "next");
+    EXPECT_EQ(a.Decrypt(StartUpUtility::EncryptToBase64(kept, "kept")), "kept");
 }
