@@ -1,5 +1,7 @@
 // The work the client does on the game server's syn reply (read the PEM key, draw the 12-character
-// secret, RSA-encrypt it, Base64 the ciphertext) beside the same steps done with bare OpenSSL calls.
+// secret, RSA-encrypt it, Base64 the ciphertext) beside the same steps done with bare OpenSSL calls. The
+// client keeps the key it read last by its text, so a syn that brings the key of the one before (every
+// login to the same server) skips the PEM read, which the baseline does each time.
 #include <benchmark/benchmark.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
