@@ -102,9 +102,8 @@ private:
     void DepthRange(int32_t i);
     void Sort();
     void Reorder(int32_t i);
-    void Shape(int32_t i);
     void Bins(int32_t job);
-    void Slice(bool column, int32_t i);
+    void Slice(int32_t item);
     void Combine(int32_t y);
     int32_t BinOf(float z) const;
 
@@ -119,10 +118,11 @@ private:
     std::vector<uint32_t> m_keys;
     std::vector<int32_t> m_indices;
     std::vector<engine::VisibleLight> m_sortedLights;
-    std::vector<glm::vec2> m_sortedRanges;
+    // Of the binned sorted lights: their shapes and the first and last bin each reaches.
     std::vector<ZBinLightShape> m_shapes;
-    std::vector<uint32_t> m_columnMasks;
-    std::vector<uint32_t> m_rowMasks;
+    std::vector<glm::ivec2> m_binRanges;
+    // Four words for every tile column, then four for every tile row.
+    std::vector<uint32_t> m_sliceMasks;
     std::vector<int32_t> m_indexMapCopy;
 };
 
