@@ -21,6 +21,9 @@ constexpr float kDeg2Rad = 0.017453292f;
 // for it.
 constexpr int32_t kLightBatch = 16;
 constexpr int32_t kBinsPerJob = 64;
+// Up to this many lights each finds its own place in the order, on the workers: n x n key comparisons
+// spread over them finish sooner than one thread sorting. Beyond it one thread sorts.
+constexpr int32_t kRankedLightsMax = 256;
 // A row of tiles is a few hundred word operations, less than taking it costs.
 constexpr int32_t kRowsPerItem = 4;
 
@@ -174,6 +177,7 @@ void ForwardPlusWithZBinRenderPass::ProcessLights(engine::RenderingData& renderi
     // A frame's work is over before the next starts (SetupLightsData waits for it).
     m_CullingHandle.Complete();
     m_CullingHandle = {};
+    m_binsHandle = {};
     // Kept rather than made again every frame: their size never changes and the upload replaces what
     // the shaders read.
     if (!m_ZBinBuffer || !m_ZBinBuffer->IsValid())
@@ -232,34 +236,39 @@ void ForwardPlusWithZBinRenderPass::ProcessLights(engine::RenderingData& renderi
     m_TileLightMasks.resize(tileWords);
 
     const auto n = static_cast<size_t>(m_lightCount);
-    m_ranges.resize(n);
     m_keys.resize(2 * n);
     m_indices.resize(2 * n);
     m_sortedLights.resize(n);
+    m_lightShapes.resize(n);
+    m_lightBinRanges.resize(n);
     m_shapes.resize(static_cast<size_t>(m_binned));
     m_binRanges.resize(static_cast<size_t>(m_binned));
     m_sliceMasks.resize(static_cast<size_t>(tilesX + tilesY) * 4);
 
-    // Every job captures the pass alone, so that scheduling copies nothing to the heap. The light stages
-    // are short and each waits for the one before; the tables then split into many items the workers
-    // share: the slices first, as they are the most work, the bins beside them, the tiles once every
-    // slice is done.
+    // Every job captures the pass alone, so that scheduling copies nothing to the heap. What the tables
+    // need of a light does not depend on the order, so it is worked out with the depth ranges, and the
+    // tables start as soon as the order is known: they are the most work and everything else waits for
+    // them. They split into many items the workers share: the slices first, the bins beside them, the
+    // tiles once every slice is done.
     engine::JobSystem& jobs = m_jobs;
     const engine::JobHandle ranges =
         jobs.ScheduleParallelFor(m_lightCount, kLightBatch, [this](int32_t i) { DepthRange(i); });
-    const engine::JobHandle sorted = jobs.ScheduleParallelFor(
-        1, 1, [this](int32_t) { Sort(); }, ranges);
-    engine::JobHandle reordered = jobs.ScheduleParallelFor(
-        m_lightCount, kLightBatch, [this](int32_t i) { Reorder(i); }, sorted);
+    engine::JobHandle sorted = m_lightCount <= kRankedLightsMax
+                                   ? jobs.ScheduleParallelFor(
+                                         m_lightCount, kLightBatch, [this](int32_t i) { Rank(i); }, ranges)
+                                   : jobs.ScheduleParallelFor(
+                                         1, 1, [this](int32_t) { Sort(); }, ranges);
     const engine::JobHandle slices = jobs.ScheduleParallelFor(
-        tilesX + tilesY, 1, [this](int32_t i) { Slice(i); }, reordered);
-    const engine::JobHandle bins = jobs.ScheduleParallelFor((binCount + kBinsPerJob - 1) / kBinsPerJob, 1,
-                                                            [this](int32_t j) { Bins(j); }, reordered);
+        tilesX + tilesY, 1, [this](int32_t i) { Slice(i); }, sorted);
+    m_binsHandle =
+        jobs.ScheduleParallelFor((binCount + kBinsPerJob - 1) / kBinsPerJob, 1, [this](int32_t j) { Bins(j); }, sorted);
     const engine::JobHandle tiles = jobs.ScheduleParallelFor(
         tilesY, kRowsPerItem, [this](int32_t y) { Combine(y); }, slices);
-    m_CullingHandle = jobs.CombineDependencies({bins, tiles});
+    m_CullingHandle = jobs.CombineDependencies({m_binsHandle, tiles});
 
-    reordered.Complete();
+    sorted.Complete();
+    // Meanwhile the workers build the tables.
+    for (size_t i = 0; i < n; ++i) m_sortedLights[i] = lights[static_cast<size_t>(lightOffset + m_indices[i])];
     // The sorted lights go back into the frame's list, which then maps each slot to where its light was.
     std::vector<int32_t>* indexMap = lightData.lightIndexMap;
     if (indexMap && indexMap->size() < lights.size()) {
@@ -277,11 +286,28 @@ void ForwardPlusWithZBinRenderPass::ProcessLights(engine::RenderingData& renderi
 }
 
 void ForwardPlusWithZBinRenderPass::DepthRange(int32_t i) {
+    const auto at = static_cast<size_t>(i);
     const engine::VisibleLight& light = (*m_lights)[static_cast<size_t>(m_lightOffset + i)];
     const glm::vec2 range = LightDepthRange(light, m_camera.worldToView);
-    m_ranges[static_cast<size_t>(i)] = range;
-    m_keys[static_cast<size_t>(i)] = std::bit_cast<uint32_t>((range.x + range.y) * 0.5f);
-    m_indices[static_cast<size_t>(i)] = i;
+    m_keys[at] = std::bit_cast<uint32_t>((range.x + range.y) * 0.5f);
+    m_indices[at] = i;
+    m_lightShapes[at] = LightShapeOf(light);
+    m_lightBinRanges[at] = {BinOf(range.x), BinOf(range.y)};
+}
+
+void ForwardPlusWithZBinRenderPass::Rank(int32_t i) {
+    // Its place: the lights before it in the list with a key not above its own, and those after it
+    // with a lower one, so that equal keys keep list order as the sort keeps them.
+    const uint32_t* keys = m_keys.data();
+    const uint32_t key = keys[i];
+    int32_t rank = 0;
+    for (int32_t j = 0; j < i; ++j) rank += keys[j] <= key ? 1 : 0;
+    for (int32_t j = i + 1; j < m_lightCount; ++j) rank += keys[j] < key ? 1 : 0;
+    const auto at = static_cast<size_t>(rank);
+    m_indices[at] = i;
+    if (rank >= m_binned) return;
+    m_shapes[at] = m_lightShapes[static_cast<size_t>(i)];
+    m_binRanges[at] = m_lightBinRanges[static_cast<size_t>(i)];
 }
 
 void ForwardPlusWithZBinRenderPass::Sort() {
@@ -304,19 +330,12 @@ void ForwardPlusWithZBinRenderPass::Sort() {
         std::swap(keys, keysOut);
         std::swap(indices, indicesOut);
     }
-    // Four passes: the result is back in the lower halves.
-}
-
-void ForwardPlusWithZBinRenderPass::Reorder(int32_t i) {
-    const auto at = static_cast<size_t>(i);
-    const auto from = static_cast<size_t>(m_indices[at]);
-    const engine::VisibleLight& light = (*m_lights)[static_cast<size_t>(m_lightOffset) + from];
-    m_sortedLights[at] = light;
-    if (i >= m_binned) return;
-    m_shapes[at] = LightShapeOf(light);
-    // Its bins once here rather than once for every block of bins.
-    const glm::vec2 range = m_ranges[from];
-    m_binRanges[at] = {BinOf(range.x), BinOf(range.y)};
+    // Four passes: the result is back in the lower halves. The tables read the binned lights in order.
+    for (size_t l = 0; l < static_cast<size_t>(m_binned); ++l) {
+        const auto from = static_cast<size_t>(indices[l]);
+        m_shapes[l] = m_lightShapes[from];
+        m_binRanges[l] = m_lightBinRanges[from];
+    }
 }
 
 void ForwardPlusWithZBinRenderPass::Bins(int32_t job) {
@@ -407,10 +426,12 @@ void ForwardPlusWithZBinRenderPass::SetupLightsData(engine::CommandBuffer& cmd, 
     }
     m_currentLightCount = count;
 
+    // The bins are done first; their upload overlaps the last of the tiles.
+    m_binsHandle.Complete();
+    if (m_ZBinBuffer && m_BinCount > 0) m_ZBinBuffer->SetBytes(m_ZBins.data(), sizeof(uint32_t) * size_t(m_BinCount));
     m_CullingHandle.Complete();
     const Ids& ids = PropertyIds();
     const int32_t tileWords = m_TileResolution.x * m_TileResolution.y * 4;
-    if (m_ZBinBuffer && m_BinCount > 0) m_ZBinBuffer->SetBytes(m_ZBins.data(), sizeof(uint32_t) * size_t(m_BinCount));
     if (m_TileBuffer && tileWords > 0)
         m_TileBuffer->SetBytes(m_TileLightMasks.data(), sizeof(uint32_t) * size_t(tileWords));
 

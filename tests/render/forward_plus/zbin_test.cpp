@@ -269,7 +269,9 @@ TEST_F(ZBinOracleTest, GridsAndLightCountsThatSplitUnevenlyGiveTheReferenceTable
 
 TEST_F(ZBinOracleTest, BeyondTheMaskLimitOnlyTheFirst128SortedLightsAreBinned) {
     engine::JobSystem jobs(8);
+    // Both ways of ordering the lights: each light finding its place, and one sort for many lights.
     Check(jobs, 77, 200);
+    Check(jobs, 79, 600);
     ForwardPlusWithZBinRenderPass pass(jobs);
     pass.m_Enable = true;
     engine::Camera* camera = MakeCamera();
