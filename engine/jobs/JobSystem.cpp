@@ -14,6 +14,7 @@ namespace {
 // quick succession, one stage depending on the one before; a worker that had to be woken for every stage
 // would spend more time waking than working.
 constexpr auto kSpin = std::chrono::microseconds(50);
+constexpr int kSpareRecords = 32;
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -137,6 +138,15 @@ JobSystem& JobSystem::Instance() {
 
 JobSystem::JobSystem(unsigned workers) {
     queue_.reserve(64);
+    // Made up front: a worker that lost its processor just after finishing a job still holds it, and
+    // through it every job that one waited on, until it runs again; the next frame's jobs then take
+    // other records rather than allocating new ones.
+    records_.reserve(64);
+    for (int i = 0; i < kSpareRecords; ++i) {
+        records_.push_back(std::make_shared<JobHandle::State>());
+        records_.back()->owner = this;
+        records_.back()->dependencies.reserve(4);
+    }
     for (unsigned i = 0; i < std::max(1u, workers); ++i) workers_.emplace_back([this] { WorkerLoop(); });
 }
 
@@ -207,6 +217,10 @@ JobHandle JobSystem::ScheduleParallelFor(int32_t length, int32_t batch, std::fun
     bool runnable = false;
     {
         std::lock_guard lock(queueLock_);
+        // Jobs whose batches are all taken leave when a worker looks; when none gets to, as on a busy
+        // machine where the caller ran them, they leave here, so that the queue keeps its storage and
+        // lets go of their records.
+        std::erase_if(queue_, [](const auto& job) { return job->next.load() >= job->length; });
         runnable = s->DependenciesDone();
         queue_.push_back(std::move(s));
     }
