@@ -24,9 +24,11 @@ void CpuRelax() {
 #endif
 }
 
-// Calls `done` until it returns true or the spin time is over; true when it did.
+// Calls `done` until it returns true or the spin time is over; true when it did. A worker looking for
+// work lets other threads have its processor now and then, on a busy machine maybe the one holding
+// that work; a caller waiting for the last batches of its job does not, as it is next to run.
 template <class Done>
-bool SpinUntil(Done done) {
+bool SpinUntil(Done done, bool yield) {
     const auto until = std::chrono::steady_clock::now() + kSpin;
     for (;;) {
         for (int i = 0; i < 64; ++i) {
@@ -34,8 +36,7 @@ bool SpinUntil(Done done) {
             CpuRelax();
         }
         if (std::chrono::steady_clock::now() >= until) return false;
-        // On a busy machine another thread, maybe the one holding the work looked for, gets the processor.
-        std::this_thread::yield();
+        if (yield) std::this_thread::yield();
     }
 }
 
@@ -118,7 +119,7 @@ void JobHandle::Complete() {
     while (JobSystem::RunOneBatch(*state_)) {
     }
     // The batches still running elsewhere are about to end: looking for a while costs less than sleeping.
-    SpinUntil([&] { return state_->OwnWorkDone(); });
+    SpinUntil([&] { return state_->OwnWorkDone(); }, false);
     {
         std::unique_lock lock(state_->mutex);
         state_->done.wait(lock, [&] { return state_->OwnWorkDone(); });
@@ -280,7 +281,8 @@ void JobSystem::WorkerLoop() {
             std::this_thread::yield();
             continue;
         }
-        if (SpinUntil([&] { return signal_.load(std::memory_order_relaxed) != seen || stopping_.load(); })) continue;
+        if (SpinUntil([&] { return signal_.load(std::memory_order_relaxed) != seen || stopping_.load(); }, true))
+            continue;
         std::unique_lock lock(mutex_);
         sleeping_.fetch_add(1);
         wake_.wait(lock, [&] { return signal_.load() != seen || stopping_.load(); });
