@@ -7,6 +7,11 @@
 // into one that is complete once all of them are. Job records are pooled and a callable that fits the
 // function's small-object storage (a lambda capturing a pointer or two) is not copied to the heap, so a
 // steady frame schedules without allocating.
+//
+// A worker takes a job and runs its batches one after another until none is left, so the pool's lock is
+// taken once a job rather than once a batch. A thread out of work looks for more for a few tens of
+// microseconds before it sleeps: a frame's stages follow one another closely, and waking a sleeping
+// thread takes longer than most of them run.
 
 #include <atomic>
 #include <condition_variable>
@@ -56,27 +61,36 @@ public:
 
 private:
     friend class JobHandle;
-    // Records made with the pool beyond one per worker: the handles a frame keeps at once.
-    static constexpr size_t kSpareRecords = 16;
-    // Dependencies each record has room for from the start.
-    static constexpr size_t kDependencies = 4;
-
     void WorkerLoop();
-    // Takes the jobs whose every batch is claimed out of the queue; the caller holds mutex_.
-    void DropClaimed();
     std::shared_ptr<JobHandle::State> Take();
-    // A new record, kept in records_; the caller holds mutex_ (or is the constructor).
-    std::shared_ptr<JobHandle::State>& AddRecord();
-    // A job whose dependencies are complete and that has batches left; the caller holds mutex_.
+    // A job whose dependencies are complete and that has batches left; the caller holds queueLock_.
     std::shared_ptr<JobHandle::State> Runnable();
     static bool RunOneBatch(JobHandle::State& s);
+    // Tells the workers that work may have become runnable: all of them, or one when there is one batch;
+    // sleeping ones only when the queue holds something, if so asked (a job that completed).
+    void Announce(bool all, bool onlyIfQueued);
 
-    std::mutex mutex_;
+    // Held for a few hundred nanoseconds at most, by every worker that looks for work: a lock that
+    // never puts its waiters to sleep.
+    class QueueLock {
+    public:
+        void lock();
+        void unlock() { locked_.store(false, std::memory_order_release); }
+
+    private:
+        std::atomic<bool> locked_{false};
+    };
+
+    QueueLock queueLock_;
+    std::vector<std::shared_ptr<JobHandle::State>> queue_;  // guarded by queueLock_
+    std::mutex mutex_;                                      // guards records_; what sleeping workers wait with
     std::condition_variable wake_;
-    std::vector<std::shared_ptr<JobHandle::State>> queue_;
     // Every record this pool made; one only the pool still holds is free for the next job.
     std::vector<std::shared_ptr<JobHandle::State>> records_;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int32_t> sleeping_{0};  // workers waiting on wake_
+    // Bumped whenever work may have become runnable; what looking and sleeping workers watch.
+    std::atomic<uint32_t> signal_{0};
     std::vector<std::thread> workers_;
 };
 

@@ -17,8 +17,15 @@ namespace YarvGame::Rendering {
 namespace {
 
 constexpr float kDeg2Rad = 0.017453292f;
-constexpr int32_t kLightBatch = 32;
+// Lights per work item: small enough that a light stage spreads over every worker, since the tables wait
+// for it.
+constexpr int32_t kLightBatch = 16;
 constexpr int32_t kBinsPerJob = 64;
+// Up to this many lights each finds its own place in the order, on the workers: n x n key comparisons
+// spread over them finish sooner than one thread sorting. Beyond it one thread sorts.
+constexpr int32_t kRankedLightsMax = 256;
+// A row of tiles is a few hundred word operations, less than taking it costs.
+constexpr int32_t kRowsPerItem = 4;
 
 const engine::GlobalKeyword& ZBinKeyword() {
     static const engine::GlobalKeyword keyword = engine::GlobalKeyword::Create("_FORWARD_PLUS_Z_BINING");
@@ -170,6 +177,7 @@ void ForwardPlusWithZBinRenderPass::ProcessLights(engine::RenderingData& renderi
     // A frame's work is over before the next starts (SetupLightsData waits for it).
     m_CullingHandle.Complete();
     m_CullingHandle = {};
+    m_binsHandle = {};
     // Kept rather than made again every frame: their size never changes and the upload replaces what
     // the shaders read.
     if (!m_ZBinBuffer || !m_ZBinBuffer->IsValid())
@@ -217,41 +225,50 @@ void ForwardPlusWithZBinRenderPass::ProcessLights(engine::RenderingData& renderi
     binCount = std::clamp((binCount + 3) / 4 * 4, 0, kZBinMaxBins);
     m_BinCount = binCount;
 
-    m_ZBins.assign(static_cast<size_t>(binCount), 0u);
-    m_TileLightMasks.assign(static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY) * 4, 0u);
-    if (m_lightCount <= 0) return;
+    const size_t tileWords = static_cast<size_t>(tilesX) * static_cast<size_t>(tilesY) * 4;
+    if (m_lightCount <= 0) {
+        m_ZBins.assign(static_cast<size_t>(binCount), 0u);
+        m_TileLightMasks.assign(tileWords, 0u);
+        return;
+    }
+    // Every entry of both is written by the jobs below.
+    m_ZBins.resize(static_cast<size_t>(binCount));
+    m_TileLightMasks.resize(tileWords);
 
     const auto n = static_cast<size_t>(m_lightCount);
-    m_ranges.resize(n);
     m_keys.resize(2 * n);
     m_indices.resize(2 * n);
     m_sortedLights.resize(n);
-    m_sortedRanges.resize(n);
+    m_lightShapes.resize(n);
+    m_lightBinRanges.resize(n);
     m_shapes.resize(static_cast<size_t>(m_binned));
-    m_columnMasks.assign(static_cast<size_t>(tilesX) * 4, 0u);
-    m_rowMasks.assign(static_cast<size_t>(tilesY) * 4, 0u);
+    m_binRanges.resize(static_cast<size_t>(m_binned));
+    m_sliceMasks.resize(static_cast<size_t>(tilesX + tilesY) * 4);
 
-    // Every job captures the pass alone, so that scheduling copies nothing to the heap.
+    // Every job captures the pass alone, so that scheduling copies nothing to the heap. What the tables
+    // need of a light does not depend on the order, so it is worked out with the depth ranges, and the
+    // tables start as soon as the order is known: they are the most work and everything else waits for
+    // them. They split into many items the workers share: the slices first, the bins beside them, the
+    // tiles once every slice is done.
     engine::JobSystem& jobs = m_jobs;
     const engine::JobHandle ranges =
         jobs.ScheduleParallelFor(m_lightCount, kLightBatch, [this](int32_t i) { DepthRange(i); });
-    const engine::JobHandle sorted = jobs.ScheduleParallelFor(
-        1, 1, [this](int32_t) { Sort(); }, ranges);
-    engine::JobHandle reordered = jobs.ScheduleParallelFor(
-        m_lightCount, kLightBatch, [this](int32_t i) { Reorder(i); }, sorted);
-    const engine::JobHandle shapes = jobs.ScheduleParallelFor(
-        m_binned, kLightBatch, [this](int32_t i) { Shape(i); }, reordered);
-    const engine::JobHandle bins = jobs.ScheduleParallelFor((binCount + kBinsPerJob - 1) / kBinsPerJob, 1,
-                                                            [this](int32_t j) { Bins(j); }, reordered);
-    const engine::JobHandle columns = jobs.ScheduleParallelFor(
-        tilesX, 1, [this](int32_t i) { Slice(true, i); }, shapes);
-    const engine::JobHandle rows = jobs.ScheduleParallelFor(
-        tilesY, 1, [this](int32_t i) { Slice(false, i); }, shapes);
+    engine::JobHandle sorted = m_lightCount <= kRankedLightsMax
+                                   ? jobs.ScheduleParallelFor(
+                                         m_lightCount, kLightBatch, [this](int32_t i) { Rank(i); }, ranges)
+                                   : jobs.ScheduleParallelFor(
+                                         1, 1, [this](int32_t) { Sort(); }, ranges);
+    const engine::JobHandle slices = jobs.ScheduleParallelFor(
+        tilesX + tilesY, 1, [this](int32_t i) { Slice(i); }, sorted);
+    m_binsHandle =
+        jobs.ScheduleParallelFor((binCount + kBinsPerJob - 1) / kBinsPerJob, 1, [this](int32_t j) { Bins(j); }, sorted);
     const engine::JobHandle tiles = jobs.ScheduleParallelFor(
-        tilesY, 1, [this](int32_t y) { Combine(y); }, jobs.CombineDependencies({columns, rows}));
-    m_CullingHandle = jobs.CombineDependencies({bins, tiles});
+        tilesY, kRowsPerItem, [this](int32_t y) { Combine(y); }, slices);
+    m_CullingHandle = jobs.CombineDependencies({m_binsHandle, tiles});
 
-    reordered.Complete();
+    sorted.Complete();
+    // Meanwhile the workers build the tables.
+    for (size_t i = 0; i < n; ++i) m_sortedLights[i] = lights[static_cast<size_t>(lightOffset + m_indices[i])];
     // The sorted lights go back into the frame's list, which then maps each slot to where its light was.
     std::vector<int32_t>* indexMap = lightData.lightIndexMap;
     if (indexMap && indexMap->size() < lights.size()) {
@@ -269,11 +286,28 @@ void ForwardPlusWithZBinRenderPass::ProcessLights(engine::RenderingData& renderi
 }
 
 void ForwardPlusWithZBinRenderPass::DepthRange(int32_t i) {
+    const auto at = static_cast<size_t>(i);
     const engine::VisibleLight& light = (*m_lights)[static_cast<size_t>(m_lightOffset + i)];
     const glm::vec2 range = LightDepthRange(light, m_camera.worldToView);
-    m_ranges[static_cast<size_t>(i)] = range;
-    m_keys[static_cast<size_t>(i)] = std::bit_cast<uint32_t>((range.x + range.y) * 0.5f);
-    m_indices[static_cast<size_t>(i)] = i;
+    m_keys[at] = std::bit_cast<uint32_t>((range.x + range.y) * 0.5f);
+    m_indices[at] = i;
+    m_lightShapes[at] = LightShapeOf(light);
+    m_lightBinRanges[at] = {BinOf(range.x), BinOf(range.y)};
+}
+
+void ForwardPlusWithZBinRenderPass::Rank(int32_t i) {
+    // Its place: the lights before it in the list with a key not above its own, and those after it
+    // with a lower one, so that equal keys keep list order as the sort keeps them.
+    const uint32_t* keys = m_keys.data();
+    const uint32_t key = keys[i];
+    int32_t rank = 0;
+    for (int32_t j = 0; j < i; ++j) rank += keys[j] <= key ? 1 : 0;
+    for (int32_t j = i + 1; j < m_lightCount; ++j) rank += keys[j] < key ? 1 : 0;
+    const auto at = static_cast<size_t>(rank);
+    m_indices[at] = i;
+    if (rank >= m_binned) return;
+    m_shapes[at] = m_lightShapes[static_cast<size_t>(i)];
+    m_binRanges[at] = m_lightBinRanges[static_cast<size_t>(i)];
 }
 
 void ForwardPlusWithZBinRenderPass::Sort() {
@@ -296,74 +330,78 @@ void ForwardPlusWithZBinRenderPass::Sort() {
         std::swap(keys, keysOut);
         std::swap(indices, indicesOut);
     }
-    // Four passes: the result is back in the lower halves.
-}
-
-void ForwardPlusWithZBinRenderPass::Reorder(int32_t i) {
-    const auto from = static_cast<size_t>(m_indices[static_cast<size_t>(i)]);
-    m_sortedLights[static_cast<size_t>(i)] = (*m_lights)[static_cast<size_t>(m_lightOffset) + from];
-    m_sortedRanges[static_cast<size_t>(i)] = m_ranges[from];
-}
-
-void ForwardPlusWithZBinRenderPass::Shape(int32_t i) {
-    m_shapes[static_cast<size_t>(i)] = LightShapeOf(m_sortedLights[static_cast<size_t>(i)]);
+    // Four passes: the result is back in the lower halves. The tables read the binned lights in order.
+    for (size_t l = 0; l < static_cast<size_t>(m_binned); ++l) {
+        const auto from = static_cast<size_t>(indices[l]);
+        m_shapes[l] = m_lightShapes[from];
+        m_binRanges[l] = m_lightBinRanges[from];
+    }
 }
 
 void ForwardPlusWithZBinRenderPass::Bins(int32_t job) {
+    static_assert(kBinsPerJob == 64, "a block's bins are the bits of one 64-bit word");
     const int32_t s = job * kBinsPerJob;
     const int32_t e = std::min(s + kBinsPerJob, m_BinCount) - 1;
-    for (int32_t b = s; b <= e; ++b) m_ZBins[static_cast<size_t>(b)] = 0xFFFFFFFFu;
-    for (int32_t l = 0; l < m_binned; ++l) {
-        const glm::vec2 range = m_sortedRanges[static_cast<size_t>(l)];
-        const int32_t lo = std::max(BinOf(range.x), s);
-        const int32_t hi = std::min(BinOf(range.y), e);
-        for (int32_t b = lo; b <= hi; ++b) {
-            uint32_t& bin = m_ZBins[static_cast<size_t>(b)];
-            const uint32_t low = std::min(bin & 0xFFFFu, static_cast<uint32_t>(l));
-            bin = low | (static_cast<uint32_t>(l) << 16);
-        }
+    // Each bin takes its lowest light from the first light in sorted order that reaches it and its
+    // highest from the last, so each bin is written once from each end instead of once for every light
+    // that reaches it. Built apart and written once: the blocks beside this one are other workers' and
+    // may share its first and last cache lines.
+    std::array<uint32_t, kBinsPerJob> low;
+    std::array<uint32_t, kBinsPerJob> high;
+    low.fill(0xFFFFu);
+    high.fill(0xFFFFu);
+    const auto reached = [&](int32_t l) -> uint64_t {
+        const glm::ivec2 range = m_binRanges[static_cast<size_t>(l)];
+        const int32_t lo = std::max(range.x, s);
+        const int32_t hi = std::min(range.y, e);
+        if (lo > hi) return 0;
+        const int32_t count = hi - lo + 1;
+        const uint64_t bits = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+        return bits << (lo - s);
+    };
+    uint64_t open = ~uint64_t{0};
+    for (int32_t l = 0; l < m_binned && open; ++l) {
+        for (uint64_t fresh = reached(l) & open; fresh; fresh &= fresh - 1)
+            low[static_cast<size_t>(std::countr_zero(fresh))] = static_cast<uint32_t>(l);
+        open &= ~reached(l);
+    }
+    open = ~uint64_t{0};
+    for (int32_t l = m_binned - 1; l >= 0 && open; --l) {
+        for (uint64_t fresh = reached(l) & open; fresh; fresh &= fresh - 1)
+            high[static_cast<size_t>(std::countr_zero(fresh))] = static_cast<uint32_t>(l);
+        open &= ~reached(l);
+    }
+    for (int32_t b = s; b <= e; ++b) {
+        const auto at = static_cast<size_t>(b - s);
+        m_ZBins[static_cast<size_t>(b)] = low[at] | (high[at] << 16);
     }
 }
 
-void ForwardPlusWithZBinRenderPass::Slice(bool column, int32_t i) {
+void ForwardPlusWithZBinRenderPass::Slice(int32_t item) {
+    // Items 0 .. tilesX - 1 are the columns, the rest the rows.
+    const bool column = item < m_TileResolution.x;
+    const int32_t i = column ? item : item - m_TileResolution.x;
     Plane first;
     Plane second;
     m_camera.SlicePlanes(column, i, m_ActualTileWidth, first, second);
-    uint32_t* words = (column ? m_columnMasks : m_rowMasks).data() + static_cast<size_t>(i) * 4;
-    for (int32_t l = 0; l < m_binned; ++l) {
-        const ZBinLightShape& shape = m_shapes[static_cast<size_t>(l)];
-        if (InFrontOfPlane(first, shape) && InFrontOfPlane(second, shape)) words[l / 32] |= 1u << (l % 32);
-    }
+    std::array<uint32_t, 4> words{};
+    const ZBinLightShape* shapes = m_shapes.data();
+    for (int32_t l = 0; l < m_binned; ++l)
+        if (InFrontOfPlane(first, shapes[l]) && InFrontOfPlane(second, shapes[l])) words[l / 32] |= 1u << (l % 32);
+    std::copy(words.begin(), words.end(), m_sliceMasks.begin() + static_cast<std::ptrdiff_t>(item) * 4);
 }
 
 void ForwardPlusWithZBinRenderPass::Combine(int32_t y) {
     const auto tilesX = static_cast<size_t>(m_TileResolution.x);
-    const uint32_t* row = m_rowMasks.data() + static_cast<size_t>(y) * 4;
-    for (size_t x = 0; x < tilesX; ++x) {
-        uint32_t* tile = m_TileLightMasks.data() + (static_cast<size_t>(y) * tilesX + x) * 4;
-        const uint32_t* columnWords = m_columnMasks.data() + x * 4;
-        for (size_t w = 0; w < 4; ++w) tile[w] = columnWords[w] & row[w];
-    }
+    const uint32_t* columns = m_sliceMasks.data();
+    const uint32_t* row = columns + (tilesX + static_cast<size_t>(y)) * 4;
+    uint32_t* tiles = m_TileLightMasks.data() + static_cast<size_t>(y) * tilesX * 4;
+    for (size_t x = 0; x < tilesX; ++x)
+        for (size_t w = 0; w < 4; ++w) tiles[x * 4 + w] = columns[x * 4 + w] & row[w];
 }
 
 void ForwardPlusWithZBinRenderPass::SetupLightsData(engine::CommandBuffer& cmd, engine::RenderingData& renderingData) {
-    m_CullingHandle.Complete();
-    const Ids& ids = PropertyIds();
-    const int32_t tileWords = m_TileResolution.x * m_TileResolution.y * 4;
-    if (m_ZBinBuffer && m_BinCount > 0) m_ZBinBuffer->SetBytes(m_ZBins.data(), sizeof(uint32_t) * size_t(m_BinCount));
-    if (m_TileBuffer && tileWords > 0)
-        m_TileBuffer->SetBytes(m_TileLightMasks.data(), sizeof(uint32_t) * size_t(tileWords));
-
-    cmd.SetGlobalInt(ids.directionalCount, m_DirectionalLightCount);
-    cmd.SetGlobalInt(ids.zBinOffset, m_ZBinOffset);
-    cmd.SetGlobalFloat(ids.zBinScale, m_ZBinFactor);
-    const auto tile = static_cast<float>(std::max(1, m_ActualTileWidth));
-    cmd.SetGlobalVector(ids.tileScale, glm::vec4(static_cast<float>(m_camera.pixelWidth) / tile,
-                                                 static_cast<float>(m_camera.pixelHeight) / tile, 0.0f, 0.0f));
-    cmd.SetGlobalInt(ids.tileCountX, m_TileResolution.x);
-    cmd.SetGlobalConstantBuffer(m_ZBinBuffer.get(), ids.zBins, 0, m_BinCount * 4);
-    cmd.SetGlobalConstantBuffer(m_TileBuffer.get(), ids.tiles, 0, tileWords * 4);
-
+    // The light arrays need only the sorted list, so they are built while the workers finish the tables.
     int32_t count = 0;
     const engine::LightData& lightData = renderingData.lightData;
     if (lightData.visibleLights) {
@@ -387,6 +425,25 @@ void ForwardPlusWithZBinRenderPass::SetupLightsData(engine::CommandBuffer& cmd, 
             m_AdditionalLightSpotDirections[at] = glm::vec4(0.0f);
     }
     m_currentLightCount = count;
+
+    // The bins are done first; their upload overlaps the last of the tiles.
+    m_binsHandle.Complete();
+    if (m_ZBinBuffer && m_BinCount > 0) m_ZBinBuffer->SetBytes(m_ZBins.data(), sizeof(uint32_t) * size_t(m_BinCount));
+    m_CullingHandle.Complete();
+    const Ids& ids = PropertyIds();
+    const int32_t tileWords = m_TileResolution.x * m_TileResolution.y * 4;
+    if (m_TileBuffer && tileWords > 0)
+        m_TileBuffer->SetBytes(m_TileLightMasks.data(), sizeof(uint32_t) * size_t(tileWords));
+
+    cmd.SetGlobalInt(ids.directionalCount, m_DirectionalLightCount);
+    cmd.SetGlobalInt(ids.zBinOffset, m_ZBinOffset);
+    cmd.SetGlobalFloat(ids.zBinScale, m_ZBinFactor);
+    const auto tile = static_cast<float>(std::max(1, m_ActualTileWidth));
+    cmd.SetGlobalVector(ids.tileScale, glm::vec4(static_cast<float>(m_camera.pixelWidth) / tile,
+                                                 static_cast<float>(m_camera.pixelHeight) / tile, 0.0f, 0.0f));
+    cmd.SetGlobalInt(ids.tileCountX, m_TileResolution.x);
+    cmd.SetGlobalConstantBuffer(m_ZBinBuffer.get(), ids.zBins, 0, m_BinCount * 4);
+    cmd.SetGlobalConstantBuffer(m_TileBuffer.get(), ids.tiles, 0, tileWords * 4);
     cmd.SetGlobalVectorArray(ids.positions, m_AdditionalLightPositions.data(), kForwardPlusMaxLights);
     cmd.SetGlobalVectorArray(ids.colorLayers, m_AdditionalLightColorLayers.data(), kForwardPlusMaxLights);
     cmd.SetGlobalVectorArray(ids.attenuations, m_AdditionalLightAttenuations.data(), kForwardPlusMaxLights);

@@ -100,29 +100,32 @@ public:
 
 private:
     void DepthRange(int32_t i);
+    void Rank(int32_t i);
     void Sort();
-    void Reorder(int32_t i);
-    void Shape(int32_t i);
     void Bins(int32_t job);
-    void Slice(bool column, int32_t i);
+    void Slice(int32_t item);
     void Combine(int32_t y);
     int32_t BinOf(float z) const;
 
     engine::JobSystem& m_jobs;
+    engine::JobHandle m_binsHandle;  // part of m_CullingHandle
     // The frame's inputs and scratch, kept between frames so that a steady frame allocates nothing.
     ZBinCamera m_camera;
     const std::vector<engine::VisibleLight>* m_lights = nullptr;
     int32_t m_lightOffset = 0;
     int32_t m_lightCount = 0;
     int32_t m_binned = 0;
-    std::vector<glm::vec2> m_ranges;
     std::vector<uint32_t> m_keys;
     std::vector<int32_t> m_indices;
     std::vector<engine::VisibleLight> m_sortedLights;
-    std::vector<glm::vec2> m_sortedRanges;
+    // Shapes and the first and last bin each light reaches: in list order, then of the binned lights
+    // in sorted order.
+    std::vector<ZBinLightShape> m_lightShapes;
+    std::vector<glm::ivec2> m_lightBinRanges;
     std::vector<ZBinLightShape> m_shapes;
-    std::vector<uint32_t> m_columnMasks;
-    std::vector<uint32_t> m_rowMasks;
+    std::vector<glm::ivec2> m_binRanges;
+    // Four words for every tile column, then four for every tile row.
+    std::vector<uint32_t> m_sliceMasks;
     std::vector<int32_t> m_indexMapCopy;
 };
 

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -170,5 +171,43 @@ TEST(JobSystemTest, AFreshPoolSchedulesAFramesJobsWithoutAllocating) {
         const uint64_t allocations = g_allocations.load() - before;
         EXPECT_EQ(allocations, 0u) << workers;
         EXPECT_EQ(sum.load(), 20 * 4 * 64) << workers;
+    }
+}
+
+// Nobody completes these: the workers alone must take the first job after they have gone to sleep, and
+// the second once the first is done, which only the first's completion tells them.
+TEST(JobSystemTest, SleepingWorkersAloneRunAChainOfJobs) {
+    for (unsigned workers : {1u, 4u}) {
+        engine::JobSystem pool(workers);
+        for (int round = 0; round < 5; ++round) {
+            // Long enough that every worker has stopped looking for work.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::atomic<int> ran{0};
+            auto first = pool.ScheduleParallelFor(8, 2, [&](int32_t) { ++ran; });
+            auto second = pool.ScheduleParallelFor(
+                1, 1, [&](int32_t) { ran += 100; }, first);
+            while (!second.IsCompleted()) std::this_thread::yield();
+            EXPECT_EQ(ran.load(), 108) << workers;
+        }
+    }
+}
+
+TEST(JobSystemTest, AHandleCompletedTwiceReportsItsErrorOnceAndARecordReusedWaitsAgain) {
+    engine::JobSystem pool(2);
+    auto failing = pool.ScheduleParallelFor(3, 1, [](int32_t i) {
+        if (i == 1) throw std::runtime_error("once");
+    });
+    EXPECT_THROW(failing.Complete(), std::runtime_error);
+    EXPECT_NO_THROW(failing.Complete());
+    failing = {};
+    // The records are reused from here on; each new job must still be waited for.
+    for (int round = 0; round < 50; ++round) {
+        std::atomic<int> ran{0};
+        auto h = pool.ScheduleParallelFor(16, 1, [&](int32_t) {
+            std::this_thread::yield();
+            ++ran;
+        });
+        h.Complete();
+        ASSERT_EQ(ran.load(), 16) << round;
     }
 }

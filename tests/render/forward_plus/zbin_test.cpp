@@ -210,9 +210,9 @@ protected:
         return lights;
     }
 
-    void Check(engine::JobSystem& jobs, uint32_t seed, int punctual) {
+    void Check(engine::JobSystem& jobs, uint32_t seed, int punctual, int width = 1920, int height = 1080) {
         SCOPED_TRACE(testing::Message() << "workers " << jobs.WorkerCount() << " seed " << seed << " lights "
-                                        << punctual);
+                                        << punctual << " at " << width << "x" << height);
         engine::Camera* camera = MakeCamera();
         camera->transform()->SetLocalPosition({1, 2, -3});
         camera->transform()->SetLocalRotation(glm::angleAxis(glm::radians(float(seed % 40)), glm::vec3(0.3f, 1, 0.1f)));
@@ -221,10 +221,10 @@ protected:
         pass.m_Enable = true;
         std::vector<engine::VisibleLight> lights = Scene(seed, punctual);
         const std::vector<engine::VisibleLight> culled = lights;
-        Run(pass, camera, lights, 0);
+        Run(pass, camera, lights, 0, width, height);
 
         ZBinReferenceTables reference;
-        engine::RenderingData rd = DataFor(camera, lights, map_, 0);
+        engine::RenderingData rd = DataFor(camera, lights, map_, 0, width, height);
         BuildZBinReference(culled, YarvGame::Rendering::ZBinCamera::Of(rd.cameraData), pass.m_ZBinFactor,
                            pass.m_ZBinOffset, pass.m_BinCount, pass.m_ActualTileWidth, pass.m_TileResolution.x,
                            pass.m_TileResolution.y, reference);
@@ -251,9 +251,27 @@ TEST_F(ZBinOracleTest, JobBuiltTablesEqualTheReferenceOnOneWorkerAndOnEight) {
     }
 }
 
+// The tables are cut into work items by tile column and row, by block of bins and by group of lights:
+// grids whose rows do not fill the last item, a single tile, and light counts that leave a light group
+// or a mask word part-filled.
+TEST_F(ZBinOracleTest, GridsAndLightCountsThatSplitUnevenlyGiveTheReferenceTables) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1000, 700}, {333, 257}, {4000, 1000}, {7, 5}};
+    for (unsigned workers : {1u, 8u}) {
+        engine::JobSystem jobs(workers);
+        uint32_t seed = 100;
+        for (const Size& size : sizes)
+            for (int punctual : {3, 17, 129}) Check(jobs, seed++, punctual, size.width, size.height);
+    }
+}
+
 TEST_F(ZBinOracleTest, BeyondTheMaskLimitOnlyTheFirst128SortedLightsAreBinned) {
     engine::JobSystem jobs(8);
+    // Both ways of ordering the lights: each light finding its place, and one sort for many lights.
     Check(jobs, 77, 200);
+    Check(jobs, 79, 600);
     ForwardPlusWithZBinRenderPass pass(jobs);
     pass.m_Enable = true;
     engine::Camera* camera = MakeCamera();
