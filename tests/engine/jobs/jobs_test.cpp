@@ -1,7 +1,7 @@
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <new>
-#include <chrono>
 #include <stdexcept>
 #include <thread>
 #include <vector>
