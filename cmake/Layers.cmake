@@ -260,9 +260,9 @@ yarv_layer(yarv_startup_panels "start-up")
 # Reads the version step's group and servers, fills the hooked runtime atlas (ui_widgets/atlas).
 yarv_layer(yarv_startup_imagedownload "start-up")
 # The scripts' service facade reaches services of nearly every folder below.
-yarv_layer(yarv_host_api "start-up")
+yarv_layer(yarv_startup_api "start-up")
 # The logout reset clears services of nearly every folder below.
-yarv_layer(yarv_host_teardown "start-up")
+yarv_layer(yarv_startup_teardown "start-up")
 # Builds every start-up step and sets up the camera rig, the interface, the SDK and the music: it integrates them.
 yarv_layer(yarv_startup_controller "start-up")
 

@@ -9,7 +9,7 @@
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/particles/ParticleComponents.h"
 #include "host/frame/FrameServices.h"
-#include "host/teardown/GameManagerReset.h"
+#include "startup/teardown/GameManagerReset.h"
 
 namespace effects {
 

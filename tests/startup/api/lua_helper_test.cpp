@@ -23,7 +23,7 @@
 #include "engine/script/LuaState.h"
 #include "engine/ui/Camera.h"
 #include "engine/ui/Screen.h"
-#include "host/api/LuaHelper.h"
+#include "startup/api/LuaHelper.h"
 #include "scene/camera/helpers/AdjustCameraFov.h"
 #include "net/packet/HeartBeat.h"
 #include "tests/assets/resource/FakeLoader.h"

@@ -1,4 +1,4 @@
-#include "host/api/LuaHelper.h"
+#include "startup/api/LuaHelper.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "host/teardown/GameManagerReset.h"
+#include "startup/teardown/GameManagerReset.h"
 
 #include <string>
 

@@ -18,7 +18,7 @@
 #include "host/frame/GameManager.h"
 #include "host/lua/LuaLoader.h"
 #include "host/lua/LuaManager.h"
-#include "host/teardown/GameManagerReset.h"
+#include "startup/teardown/GameManagerReset.h"
 #include "tests/assets/loader/LoaderTestEnv.h"
 #include "timeline/install/Install.h"
 #include "timeline/player/YarvTmlPool.h"
