@@ -22,6 +22,7 @@
 #include "startup/controller/StartUpController.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/imagedownload/TextImageDownloader.h"
+#include "startup/leveldownload/ChangeDownloadModeGUI.h"
 #include "startup/panels/LoadingComponents.h"
 #include "startup/panels/PanelServices.h"
 #include "startup/panels/UI_MessageBox.h"
@@ -127,6 +128,7 @@ void InstallStartUp() {
     });
     YarvGame::YarvPrefabPool::traceback.Fill([] { LuaFramework::LuaHelper::LuaTraceback(); });
     YarvGame::Actor::ActorFactory::traceback.Fill([] { LuaFramework::LuaHelper::LuaTraceback(); });
+    YarvGame::AssetBundleModule::ChangeDownloadModeGUI::InstallChooser();
 }
 
 }  // namespace YarvGame::StartUp

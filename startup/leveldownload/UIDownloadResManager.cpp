@@ -1,4 +1,4 @@
-#include "assets/leveldownload/UIDownloadResManager.h"
+#include "startup/leveldownload/UIDownloadResManager.h"
 
 #include <fmt/format.h>
 

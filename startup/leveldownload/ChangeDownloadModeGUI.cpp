@@ -1,4 +1,4 @@
-#include "assets/leveldownload/ChangeDownloadModeGUI.h"
+#include "startup/leveldownload/ChangeDownloadModeGUI.h"
 
 #include "assets/bundle/AssetBundleManager.h"
 

@@ -8,8 +8,8 @@
 
 #include "assets/bundle/AssetBundleFileManager.h"
 #include "assets/exception/AssetBundleExceptionReceiver.h"
-#include "assets/leveldownload/ChangeDownloadModeGUI.h"
-#include "assets/leveldownload/UIDownloadResManager.h"
+#include "startup/leveldownload/ChangeDownloadModeGUI.h"
+#include "startup/leveldownload/UIDownloadResManager.h"
 #include "engine/core/Player.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
