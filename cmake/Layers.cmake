@@ -47,8 +47,6 @@ yarv_layer(yarv_host_timer "base services")
 yarv_layer(yarv_host_frame "base services")
 # Runs inside the frame.
 yarv_layer(yarv_host_lua "base services")
-# The range value of authored fields, header-only: scene components below the timeline runtime carry it too.
-yarv_layer(yarv_timeline_player_range "base services")
 
 yarv_layer(yarv_net_tcp "net")
 yarv_layer(yarv_net_ftp "net")
@@ -227,7 +225,7 @@ yarv_layer(yarv_devscenes_scenes "above the actors")
 # Sets the effect level through the quality switches and starts the server clock; the controller by a slot.
 yarv_layer(yarv_devscenes_battle "above the actors")
 # Builds effects from template pools under the battle presentation's particle root (actor/battle).
-yarv_layer(yarv_effects_particles_player "above the actors")
+yarv_layer(yarv_actor_particles "above the actors")
 # Fits the character shadow map around the actor controllers (actor/core) it keeps as its registry.
 yarv_layer(yarv_render_shadows "above the actors")
 

@@ -2,8 +2,6 @@
 
 #include "effects/level/EffectLevelTypes.h"
 #include "effects/motion/MotionComponents.h"
-#include "effects/particles/player/ParticleSystemPlayer.h"
-#include "effects/particles/player/ParticleSystemSerializationTester.h"
 #include "effects/ui/UIClickEffect.h"
 #include "effects/ui/UiEffectComponents.h"
 #include "engine/assets/ComponentRegistry.h"
@@ -18,8 +16,6 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     YarvGame::Effects::RegisterUiEffectComponents(registry);
     YarvGame::Effects::RegisterMotionComponents(registry);
     engine::RegisterParticleComponents(registry);
-    YarvGame::Effects::ParticleSystemPlayer::RegisterComponent(registry);
-    YarvGame::Effects::ParticleSystemSerializationTester::RegisterComponent(registry);
 }
 
 void Install() {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/particles/player/ParticleSystemData.h"
+#include "actor/particles/ParticleSystemData.h"
 #include "engine/particles/ParticleSystem.h"
 #include "timeline/player/TimelineMonoBase.h"
 

@@ -1,4 +1,4 @@
-#include "effects/particles/player/ParticleSystemDataSerMgr.h"
+#include "actor/particles/ParticleSystemDataSerMgr.h"
 
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"

@@ -1,11 +1,11 @@
-#include "effects/particles/player/ParticleSystemPlayer.h"
+#include "actor/particles/ParticleSystemPlayer.h"
 
 #include <fmt/format.h>
 
 #include "effects/particles/ParticleSystemReader.h"
 #include "effects/particles/ParticleSystemSerializedMgr.h"
-#include "effects/particles/player/ParticleSystemDataSerMgr.h"
-#include "effects/particles/player/ParticleSystemPool.h"
+#include "actor/particles/ParticleSystemDataSerMgr.h"
+#include "actor/particles/ParticleSystemPool.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldSetters.h"
 #include "engine/common/Exceptions.h"

@@ -4,7 +4,7 @@
 
 #include "engine/common/Exceptions.h"
 #include "engine/core/World.h"
-#include "tests/effects/particles/player/PlayerFixture.h"
+#include "tests/actor/particles/PlayerFixture.h"
 #include "tools/particles/FixtureEffect.h"
 
 namespace playertest {

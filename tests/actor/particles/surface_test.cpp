@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "actor/install/Install.h"
 #include "effects/install/Install.h"
+#include "engine/wiring/Slot.h"
 #include "engine/assets/TemplateFormat.h"
 #include "engine/core/World.h"
-#include "tests/effects/particles/player/PlayerFixture.h"
+#include "tests/actor/particles/PlayerFixture.h"
 #include "tests/support/ScriptSurface.h"
 
 namespace playertest {
@@ -25,6 +27,7 @@ TEST(ParticlePlayerSurface, ScriptsSeeWhatTheyCall) {
 TEST(ParticlePlayerSurface, SavedTreesCarryThePlayer) {
     engine::World::Reset();
     effects::Install();
+    actor::Install();
     auto restored = engine::RestoreTemplate(R"({"name": "Fx", "components": [{"type": "ParticleSystemPlayer",
         "fields": {"md5": "k", "particleData": "AQID", "isCanPlay": false,
                    "particleSystemDatas": [{"startIndex": 0, "endIndex": 3, "applyActiveColorSpace": true}]}}]})");
@@ -38,6 +41,7 @@ TEST(ParticlePlayerSurface, SavedTreesCarryThePlayer) {
     EXPECT_TRUE(player->particleSystemDatas[0].applyActiveColorSpace);
     EXPECT_EQ(player->particleSystemDatas[0].sortingLayerName, "Default");
     engine::World::Reset();
+    engine::Slots::ResetAll();
 }
 
 // The installer's names cover what an effect with live systems carries; streams are saved as numbers, and
@@ -45,6 +49,7 @@ TEST(ParticlePlayerSurface, SavedTreesCarryThePlayer) {
 TEST(ParticlePlayerSurface, SavedTreesCarrySystemsRenderersAndStreams) {
     engine::World::Reset();
     effects::Install();
+    actor::Install();
     auto restored = engine::RestoreTemplate(R"({"name": "Fx", "materials": [{"name": "Glow"}],
         "components": [{"type": "ParticleSystemPlayer", "fields": {"particleSystemDatas": [
             {"node": {"$node": "N"}, "streams": [0, 1, 2, 3, 4]}, {"streams": [0, 2]}]}}],
@@ -72,6 +77,7 @@ TEST(ParticlePlayerSurface, SavedTreesCarrySystemsRenderersAndStreams) {
     ASSERT_EQ(records[1].streams.size(), 2u);
     EXPECT_EQ(int(records[1].streams[1]), 2);
     engine::World::Reset();
+    engine::Slots::ResetAll();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "effects/particles/player/ParticleSystemSerializationTester.h"
-#include "tests/effects/particles/player/PlayerFixture.h"
+#include "actor/particles/ParticleSystemSerializationTester.h"
+#include "tests/actor/particles/PlayerFixture.h"
 
 namespace playertest {
 namespace {

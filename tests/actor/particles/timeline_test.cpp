@@ -6,9 +6,9 @@
 
 #include "assets/pool/PoolModule.h"
 #include "effects/particles/ParticleSystemSerializedMgr.h"
-#include "effects/particles/player/ParticleSystemDataSerMgr.h"
-#include "effects/particles/player/ParticleSystemPlayer.h"
-#include "effects/particles/player/ParticleSystemPool.h"
+#include "actor/particles/ParticleSystemDataSerMgr.h"
+#include "actor/particles/ParticleSystemPlayer.h"
+#include "actor/particles/ParticleSystemPool.h"
 #include "engine/assets/TemplateFormat.h"
 #include "engine/particles/ParticleComponents.h"
 #include "foundation/zip/ZipHelper.h"

@@ -1,10 +1,10 @@
-#include "effects/particles/player/ParticleSystemSerializationTester.h"
+#include "actor/particles/ParticleSystemSerializationTester.h"
 
 #include <charconv>
 
 #include "assets/pool/PoolModule.h"
 #include "assets/resource/ResourceModule.h"
-#include "effects/particles/player/ParticleSystemPlayer.h"
+#include "actor/particles/ParticleSystemPlayer.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldSetters.h"
 #include "engine/core/SceneObject.h"

@@ -1,4 +1,4 @@
-#include "effects/particles/player/ParticleSystemPool.h"
+#include "actor/particles/ParticleSystemPool.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -6,7 +6,7 @@
 #include "assets/pool/PoolModule.h"
 #include "assets/pool/SceneObjectPool.h"
 #include "assets/resource/ResourceModule.h"
-#include "effects/particles/player/ParticleSystemDataSerMgr.h"
+#include "actor/particles/ParticleSystemDataSerMgr.h"
 #include "engine/core/SceneObject.h"
 #include "engine/log/Log.h"
 #include "engine/script/LuaClass.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "assets/pool/PoolModule.h"
-#include "effects/particles/player/ParticleSystemPool.h"
+#include "actor/particles/ParticleSystemPool.h"
 #include "engine/assets/AssetTypes.h"
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/effects/particles/player/PlayerFixture.h"
+#include "tests/actor/particles/PlayerFixture.h"
 
 namespace playertest {
 namespace {
