@@ -12,7 +12,6 @@ yarv_layer_rows(
   "timeline runtime"
   "audio"
   "interface"
-  "above the interface"
   "render"
   "platform"
   "actors and battle presentation"
@@ -48,19 +47,6 @@ yarv_layer(yarv_host_timer "base services")
 yarv_layer(yarv_host_frame "base services")
 # Runs inside the frame.
 yarv_layer(yarv_host_lua "base services")
-yarv_layer(yarv_scene_input "base services")
-# What the scene folder calls in folders above it, as slots.
-yarv_layer(yarv_scene_services "base services")
-# The range value of authored fields, header-only: scene components below the timeline runtime carry it too.
-yarv_layer(yarv_timeline_player_range "base services")
-# The device facts stand on the engine's platform identity alone.
-yarv_layer(yarv_platform_devicefacts "base services")
-# The particle records stand on the engine's particle systems alone.
-yarv_layer(yarv_effects_particles "base services")
-# The effect level stands on the engine's components, assets and shader library alone.
-yarv_layer(yarv_effects_level "base services")
-# The effect registry stands on the engine's scene objects alone.
-yarv_layer(yarv_effects_registry "base services")
 
 yarv_layer(yarv_net_tcp "net")
 yarv_layer(yarv_net_ftp "net")
@@ -99,8 +85,14 @@ yarv_layer(yarv_assets_exception "services above net and assets")
 yarv_layer(yarv_assets_resource "services above net and assets")
 # Puts the bundle module together from its parts (assets/download, patch, loader, exception).
 yarv_layer(yarv_assets_module "services above net and assets")
+# The device facts stand on the engine's platform identity alone; they sit beside the device state they feed.
+yarv_layer(yarv_platform_devicefacts "services above net and assets")
 # Tells the bundle extension manager the memory grade (assets/resource), answers the frame's slots (host/frame).
 yarv_layer(yarv_platform_device "services above net and assets")
+# Input components and gestures run inside the frame (host/frame); the script-bound components catch them.
+yarv_layer(yarv_scene_input "services above net and assets")
+# What the scene folder calls in folders above it, as slots.
+yarv_layer(yarv_scene_services "services above net and assets")
 # The camera rig comes from the built-in resources (assets/resource); the mixer measures engine colliders.
 yarv_layer(yarv_scene_camera "services above net and assets")
 # Opens scene bundles (assets/loader), collects Lua garbage (host/lua), reads the memory grade (platform/device).
@@ -140,19 +132,23 @@ yarv_layer(yarv_ui_widgets_guides "interface")
 yarv_layer(yarv_ui_widgets_masks "interface")
 # Casts through the camera module's and the UI root's cameras (scene/camera, ui/root), tells the scripts.
 yarv_layer(yarv_scene_input_models "interface")
+# The particle records, the effect level and the effect registry stand on the engine alone; they sit with the
+# interface effects, as nothing below the render row reads them.
+yarv_layer(yarv_effects_particles "interface")
+yarv_layer(yarv_effects_level "interface")
+yarv_layer(yarv_effects_registry "interface")
 # Loads templates through the resource module, reads the UI root's tap switch and camera (ui/root).
 yarv_layer(yarv_effects_ui "interface")
 # The icon flight ends on the delayed callback of ui_widgets/widgets.
 yarv_layer(yarv_effects_motion "interface")
 # The image flipper and the blurred snapshots reach the UI feature through slots of their own.
 yarv_layer(yarv_ui_widgets_graphics "interface")
-
 # The adaptive field of view follows the UI root's resolution events (ui/root).
-yarv_layer(yarv_scene_camera_helpers "above the interface")
+yarv_layer(yarv_scene_camera_helpers "interface")
 # Drags from the gesture controllers (scene/input), bounds from the field-of-view formula (helpers).
-yarv_layer(yarv_scene_camera_map "above the interface")
+yarv_layer(yarv_scene_camera_map "interface")
 # Fits its image with the UI root's video fitter (ui/root), subtitles through the resource and language modules.
-yarv_layer(yarv_audio_video "above the interface")
+yarv_layer(yarv_audio_video "interface")
 
 # The passes stand on the engine's pipeline alone.
 yarv_layer(yarv_render_passes "render")
@@ -223,18 +219,18 @@ yarv_layer(yarv_actor_gacha "actors and battle presentation")
 yarv_layer(yarv_actor_factory "actors and battle presentation")
 # Spawns its models through the actor factory, plays its death effect through the battle facade.
 yarv_layer(yarv_actor_doll "actors and battle presentation")
-# Forwards the game's environment to the game manager, battle, actors, camera module and audio manager.
-yarv_layer(yarv_tracks_game "actors and battle presentation")
 
 # Drive the frame and the scripts, read tables through the resource module, play timelines, set actors' force.
 yarv_layer(yarv_devscenes_scenes "above the actors")
 # Sets the effect level through the quality switches and starts the server clock; the controller by a slot.
 yarv_layer(yarv_devscenes_battle "above the actors")
 # Builds effects from template pools under the battle presentation's particle root (actor/battle).
-yarv_layer(yarv_effects_particles_player "above the actors")
+yarv_layer(yarv_actor_particles "above the actors")
 # Fits the character shadow map around the actor controllers (actor/core) it keeps as its registry.
 yarv_layer(yarv_render_shadows "above the actors")
 
+# Forwards the game's environment to the game manager, battle, actors, camera module and audio manager.
+yarv_layer(yarv_tracks_game "timeline game tracks")
 # The frame every game family shares: the image flipper's mirror, the adaptive field of view, the game camera.
 yarv_layer(yarv_tracks_frame "timeline game tracks")
 # Reaches the actor controller, the tags, the head look and the video component; the effect registry by slots.
@@ -253,16 +249,16 @@ yarv_layer(yarv_startup_steps "start-up")
 # Sends through the analytics bridge (platform/analytics), keeps its flag in the preferences.
 yarv_layer(yarv_startup_statistics "start-up")
 # Drives the bundle updater behind the start-up resource-update panel.
-yarv_layer(yarv_assets_leveldownload "start-up")
+yarv_layer(yarv_startup_leveldownload "start-up")
 yarv_layer(yarv_startup_login "start-up")
 # Build on the UI root.
 yarv_layer(yarv_startup_panels "start-up")
 # Reads the version step's group and servers, fills the hooked runtime atlas (ui_widgets/atlas).
 yarv_layer(yarv_startup_imagedownload "start-up")
 # The scripts' service facade reaches services of nearly every folder below.
-yarv_layer(yarv_host_api "start-up")
+yarv_layer(yarv_startup_api "start-up")
 # The logout reset clears services of nearly every folder below.
-yarv_layer(yarv_host_teardown "start-up")
+yarv_layer(yarv_startup_teardown "start-up")
 # Builds every start-up step and sets up the camera rig, the interface, the SDK and the music: it integrates them.
 yarv_layer(yarv_startup_controller "start-up")
 

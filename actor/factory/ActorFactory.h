@@ -51,7 +51,7 @@ public:
     using Callback = std::function<void()>;
 
     // Logs the scripts' call stack after a failure (the script host fills it).
-    static inline engine::Slot<void()> traceback{"ActorFactory.traceback", "yarv_host_api"};
+    static inline engine::Slot<void()> traceback{"ActorFactory.traceback", "yarv_startup_api"};
 
     // Distinct non-zero ids per run: equal triples share one, different ones never do.
     static int32_t GetId(const std::string& prefabName, const std::optional<std::string>& aniCtrlName,

@@ -9,8 +9,11 @@
 #include "actor/doll/DollComponents.h"
 #include "actor/factory/FactoryComponents.h"
 #include "actor/gacha/GachaComponents.h"
+#include "actor/particles/ParticleSystemPlayer.h"
+#include "actor/particles/ParticleSystemSerializationTester.h"
 #include "assets/resource/ResourceModuleHelper.h"
 #include "assets/resource/YarvPrefabPool.h"
+#include "engine/assets/ComponentRegistry.h"
 
 namespace actor {
 
@@ -33,6 +36,8 @@ void Install() {
     YarvGame::Gacha::RegisterGachaComponents();
     YarvGame::RegisterDollComponents();
     YarvGame::Battle::RegisterBattleComponents();
+    YarvGame::Effects::ParticleSystemPlayer::RegisterComponent(engine::ComponentRegistry::Default());
+    YarvGame::Effects::ParticleSystemSerializationTester::RegisterComponent(engine::ComponentRegistry::Default());
 }
 
 }  // namespace actor

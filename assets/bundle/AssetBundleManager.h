@@ -31,7 +31,7 @@ public:
     // two actions. Filled by the chooser's own code; without it the module waits for ever in that mode.
     static inline engine::Slot<void(engine::SceneObject& host, std::function<void()> onOk,
                                     std::function<void()> onCancel, bool canCancel)>
-        ShowDownloadModeChooser{"AssetBundleManager.ShowDownloadModeChooser", "yarv_assets_leveldownload"};
+        ShowDownloadModeChooser{"AssetBundleManager.ShowDownloadModeChooser", "yarv_startup_leveldownload"};
 
     static inline AssetBundleManager* instance = nullptr;
     static inline std::vector<std::string> luaDirs;

@@ -1,6 +1,5 @@
 #include "assets/install/Install.h"
 
-#include "assets/leveldownload/ChangeDownloadModeGUI.h"
 #include "assets/module/BundleModuleAssembly.h"
 #include "assets/resource/AssetBundleExtManager.h"
 #include "assets/resource/LoaderBridge.h"
@@ -14,7 +13,6 @@ void Install() {
     // The resource module and the delayed-removal watcher keep the bridge.
     YarvGame::LoaderBridge::Install();
     YarvGame::ResourceConfigSource::Install();
-    YarvGame::AssetBundleModule::ChangeDownloadModeGUI::InstallChooser();
 }
 
 }  // namespace assets

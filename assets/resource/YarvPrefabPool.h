@@ -23,7 +23,7 @@ public:
     static inline engine::Slot<engine::SceneObject*()> defaultParent{"YarvPrefabPool.defaultParent",
                                                                      "yarv_actor_battle"};
     // Logs the script stack as an error, after a refused unspawn.
-    static inline engine::Slot<void()> traceback{"YarvPrefabPool.traceback", "yarv_host_api"};
+    static inline engine::Slot<void()> traceback{"YarvPrefabPool.traceback", "yarv_startup_api"};
 
     static void CreateAsync(const std::string& name, int32_t initCount, int32_t maxCount,
                             std::function<void(SceneObjectPool*)> callback, engine::SceneObject* parent);

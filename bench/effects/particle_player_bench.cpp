@@ -12,8 +12,8 @@
 #include "assets/pool/SceneObjectPool.h"
 #include "bench/support/BenchReport.h"
 #include "effects/particles/ParticleSystemSerializedMgr.h"
-#include "effects/particles/player/ParticleSystemPlayer.h"
-#include "effects/particles/player/ParticleSystemPool.h"
+#include "actor/particles/ParticleSystemPlayer.h"
+#include "actor/particles/ParticleSystemPool.h"
 #include "engine/core/SceneObject.h"
 #include "foundation/zip/ZipHelper.h"
 

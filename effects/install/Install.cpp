@@ -2,14 +2,12 @@
 
 #include "effects/level/EffectLevelTypes.h"
 #include "effects/motion/MotionComponents.h"
-#include "effects/particles/player/ParticleSystemPlayer.h"
-#include "effects/particles/player/ParticleSystemSerializationTester.h"
 #include "effects/ui/UIClickEffect.h"
 #include "effects/ui/UiEffectComponents.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/particles/ParticleComponents.h"
 #include "host/frame/FrameServices.h"
-#include "host/teardown/GameManagerReset.h"
+#include "startup/teardown/GameManagerReset.h"
 
 namespace effects {
 
@@ -18,8 +16,6 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     YarvGame::Effects::RegisterUiEffectComponents(registry);
     YarvGame::Effects::RegisterMotionComponents(registry);
     engine::RegisterParticleComponents(registry);
-    YarvGame::Effects::ParticleSystemPlayer::RegisterComponent(registry);
-    YarvGame::Effects::ParticleSystemSerializationTester::RegisterComponent(registry);
 }
 
 void Install() {

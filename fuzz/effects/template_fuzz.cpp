@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "actor/particles/ParticleSystemPlayer.h"
+#include "actor/particles/ParticleSystemSerializationTester.h"
 #include "effects/install/Install.h"
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/TemplateFormat.h"
@@ -17,6 +19,9 @@ const engine::ComponentRegistry& Registry() {
     static engine::ComponentRegistry registry = [] {
         engine::ComponentRegistry r;
         effects::RegisterComponents(r);
+        // The baked-effect player the effect templates carry is registered by actor/'s installer.
+        YarvGame::Effects::ParticleSystemPlayer::RegisterComponent(r);
+        YarvGame::Effects::ParticleSystemSerializationTester::RegisterComponent(r);
         // The interface glitch effects, which panels carry beside the effect components, are render/'s.
         YarvGame::UI::Effect::RegisterGlitchComponents(r);
         return r;

@@ -4,10 +4,7 @@
 
 #include "engine/assets/ComponentRegistry.h"
 #include "engine/assets/FieldSetters.h"
-#include "actor/factory/ActorFactory.h"
-#include "assets/resource/YarvPrefabPool.h"
 #include "foundation/zip/ZipHelper.h"
-#include "host/api/LuaHelper.h"
 #include "host/components/AssetHolder.h"
 #include "host/components/DisableGo.h"
 #include "host/download/DownloadManager.h"
@@ -23,8 +20,6 @@ void Install() {
     LuaFramework::DownloadManager::Provide();
     YarvGame::Zip::ZipHelper::EncryptBuff.Fill(
         [](const std::vector<uint8_t>& bytes, int32_t code) { return LuaFramework::Util::EncryptBuff(bytes, code); });
-    YarvGame::YarvPrefabPool::traceback.Fill([] { LuaFramework::LuaHelper::LuaTraceback(); });
-    YarvGame::Actor::ActorFactory::traceback.Fill([] { LuaFramework::LuaHelper::LuaTraceback(); });
     // Saved templates carry asset holders (the configuration holder among them); a saved list names the
     // assets its template carries ({"$asset": ...}).
     using namespace engine::fields;

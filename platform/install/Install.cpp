@@ -3,7 +3,7 @@
 #include "engine/assets/FieldSetters.h"
 #include "engine/crash/CrashReport.h"
 #include "foundation/client/Client.h"
-#include "host/api/LuaHelper.h"
+#include "startup/api/LuaHelper.h"
 #include "host/frame/FrameServices.h"
 #include "host/frame/GameManager.h"
 #include "host/mirror/Mirror.h"

@@ -21,7 +21,7 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/Graphic.h"
 #include "foundation/sceneutil/SceneComponents.h"
-#include "timeline/player/FloatRange.h"
+#include "foundation/toolkit/FloatRange.h"
 
 namespace YarvGame {
 

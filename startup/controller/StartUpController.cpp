@@ -36,7 +36,7 @@
 #include "foundation/prefs/YarvPlayerPrefs.h"
 #include "host/frame/AppFacade.h"
 #include "host/frame/GameManager.h"
-#include "host/teardown/GameManagerReset.h"
+#include "startup/teardown/GameManagerReset.h"
 #include "host/lua/Util.h"
 #include "host/mirror/Mirror.h"
 #include "net/packet/Net.h"

@@ -14,7 +14,7 @@
 #include "foundation/language/LanguageModule.h"
 #include "engine/common/Format.h"
 #include "host/frame/GameManager.h"
-#include "host/api/LuaHelper.h"
+#include "startup/api/LuaHelper.h"
 #include "startup/controller/StartUpController.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/panels/StartUpUIManager.h"

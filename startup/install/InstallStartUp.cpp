@@ -1,14 +1,16 @@
 #include "startup/install/InstallStartUp.h"
 #include "devscenes/battle/BattleServices.h"
 
+#include "actor/factory/ActorFactory.h"
 #include "assets/exception/AssetBundleExceptionReceiver.h"
+#include "assets/resource/YarvPrefabPool.h"
 #include "audio/manager/IAudioAssets.h"
 #include "engine/assets/FieldSetters.h"
 #include "engine/common/Exceptions.h"
 #include "engine/log/Log.h"
 #include "engine/time/Time.h"
 #include "host/download/DownloadManager.h"
-#include "host/api/LuaHelper.h"
+#include "startup/api/LuaHelper.h"
 #include "host/frame/FrameServices.h"
 #include "host/mirror/Mirror.h"
 #include "platform/diag/ExceptionCapture.h"
@@ -20,6 +22,7 @@
 #include "startup/controller/StartUpController.h"
 #include "startup/framework/StartUpModule.h"
 #include "startup/imagedownload/TextImageDownloader.h"
+#include "startup/leveldownload/ChangeDownloadModeGUI.h"
 #include "startup/panels/LoadingComponents.h"
 #include "startup/panels/PanelServices.h"
 #include "startup/panels/UI_MessageBox.h"
@@ -123,6 +126,9 @@ void InstallStartUp() {
         StartUpController* controller = StartUpController::Instance();
         return controller ? controller->DebugFilePath() : std::string();
     });
+    YarvGame::YarvPrefabPool::traceback.Fill([] { LuaFramework::LuaHelper::LuaTraceback(); });
+    YarvGame::Actor::ActorFactory::traceback.Fill([] { LuaFramework::LuaHelper::LuaTraceback(); });
+    YarvGame::AssetBundleModule::ChangeDownloadModeGUI::InstallChooser();
 }
 
 }  // namespace YarvGame::StartUp

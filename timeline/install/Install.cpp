@@ -5,7 +5,7 @@
 #include "engine/assets/FieldSetters.h"
 #include "engine/timeline/PlayableDirector.h"
 #include "engine/timeline/TimelineTypes.h"
-#include "host/teardown/GameManagerReset.h"
+#include "startup/teardown/GameManagerReset.h"
 #include "timeline/markers/ScriptMarker.h"
 #include "timeline/env/DefaultEnv.h"
 #include "timeline/player/TrackMask.h"

@@ -9,7 +9,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "timeline/player/FloatRange.h"
+#include "foundation/toolkit/FloatRange.h"
 #include "timeline/player/YarvBases.h"
 
 namespace engine {

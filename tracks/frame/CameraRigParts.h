@@ -5,7 +5,7 @@
 
 #include "engine/assets/FieldSetters.h"
 #include "engine/core/SceneObject.h"
-#include "timeline/player/FloatRange.h"
+#include "foundation/toolkit/FloatRange.h"
 #include "timeline/player/TargetSelect.h"
 
 namespace YarvTimeline {

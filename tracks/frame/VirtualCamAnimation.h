@@ -14,7 +14,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/playables/Playable.h"
 #include "engine/ui/Camera.h"
-#include "timeline/player/FloatRange.h"
+#include "foundation/toolkit/FloatRange.h"
 #include "tracks/core/CameraFocusTrack.h"
 #include "tracks/frame/VirtualCamTrack.h"
 

@@ -14,7 +14,7 @@
 #include "engine/core/Transform.h"
 #include "engine/timeline/ExposedReference.h"
 #include "render/volumes/Volumes.h"
-#include "timeline/player/FloatRange.h"
+#include "foundation/toolkit/FloatRange.h"
 #include "timeline/player/TargetSelect.h"
 #include "timeline/player/YarvBases.h"
 

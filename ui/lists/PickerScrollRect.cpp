@@ -8,7 +8,7 @@
 #include "engine/time/Time.h"
 #include "engine/ui/RectTransform.h"
 #include "ui/lists/ScrollRectCurve.h"
-#include "ui_widgets/widgets/Precision.h"
+#include "ui/scrollers/Precision.h"
 
 namespace YarvGame::UI {
 

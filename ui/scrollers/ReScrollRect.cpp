@@ -3,7 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/script/LuaClass.h"
-#include "ui_widgets/widgets/Precision.h"
+#include "ui/scrollers/Precision.h"
 
 namespace YarvGame::UI {
 

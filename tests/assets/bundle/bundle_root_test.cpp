@@ -4,7 +4,7 @@
 #include "assets/bundle/AssetBundleManager.h"
 #include "assets/bundle/Utility.h"
 #include "assets/exception/AssetBundleExceptionReceiver.h"
-#include "assets/leveldownload/ChangeDownloadModeGUI.h"
+#include "startup/leveldownload/ChangeDownloadModeGUI.h"
 #include "engine/ui/ImmediateGui.h"
 #include "engine/core/Player.h"
 #include "engine/core/SceneObject.h"
@@ -82,7 +82,7 @@ TEST_F(BundleRoot, TickRunsThePartsInOrderOnlyOnceInitialised) {
 
 TEST_F(BundleRoot, DownloadModeWithUiWaitsForTheChooser) {
     for (bool ok : {true, false}) {
-        ChangeDownloadModeGUI::InstallChooser();  // the chooser window, as the assets' installer gives it
+        ChangeDownloadModeGUI::InstallChooser();  // the chooser window, as the start-up installer gives it
         config_->selectDownloadMode = DownloadABMode::DownloadABWithUI;
         g_calls.clear();
         engine::ScopedLogCapture cap;

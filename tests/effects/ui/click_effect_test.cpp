@@ -21,7 +21,7 @@
 #include "engine/wiring/Slot.h"
 #include "host/frame/AppFacade.h"
 #include "host/frame/GameManager.h"
-#include "host/teardown/GameManagerReset.h"
+#include "startup/teardown/GameManagerReset.h"
 #include "tests/effects/ui/EffectsFixture.h"
 #include "tools/uicanvas/BuiltInCanvas.h"
 #include "ui/root/UIManager.h"

@@ -12,7 +12,7 @@
 #include "timeline/install/Install.h"
 #include "engine/timeline/TimelineTypes.h"
 #include "engine/wiring/Slot.h"
-#include "host/teardown/GameManagerReset.h"
+#include "startup/teardown/GameManagerReset.h"
 #include "timeline/player/TrailPause.h"
 #include "timeline/player/YarvTimelineCtrl.h"
 #include "timeline/player/YarvTmlPool.h"

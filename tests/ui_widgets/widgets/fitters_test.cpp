@@ -16,7 +16,7 @@
 #include "engine/ui/UiComponents.h"
 #include "ui_widgets/widgets/Fitters.h"
 #include "ui_widgets/widgets/HollowOutMask.h"
-#include "ui_widgets/widgets/Precision.h"
+#include "ui/scrollers/Precision.h"
 #include "ui_widgets/widgets/WidgetComponents.h"
 
 namespace {
