@@ -123,7 +123,7 @@ float CastCollider(const Collider* c, const Ray& ray, const glm::vec3& dir, floa
         const glm::vec3 oc = glm::vec3(toWorld * glm::vec4(box->center, 1.0f)) - ray.origin;
         const float along = glm::dot(oc, dir);
         if (glm::dot(oc, oc) - along * along > r * r || along < -r || along - r > limit) return -1.0f;
-        const glm::mat4 toLocal = glm::inverse(toWorld);
+        const glm::mat4 toLocal = c->transform()->worldToLocalMatrix();
         const glm::vec3 o = glm::vec3(toLocal * glm::vec4(ray.origin, 1.0f));
         const glm::vec3 p = glm::vec3(toLocal * glm::vec4(ray.origin + dir, 1.0f));
         // p - o spans one world unit, so the local parameter is the world distance.
