@@ -89,6 +89,15 @@ public:
             clearedAt_ = changeClock_;
     }
 
+    // A clock that moves on with every write of any transform's pose or parent: a value worked out from
+    // world poses holds while neither its transform nor a parent was written after the clock stood at `at`.
+    static uint64_t poseClock() { return poseClock_; }
+    bool PoseUnchangedSince(uint64_t at) const {
+        for (const Transform* t = this; t; t = t->parent_)
+            if (t->poseStamp_ > at) return false;
+        return true;
+    }
+
     // Called with each transform SetParent moved (after the move); one process-wide watcher, which the
     // interface layer sets to tell its components about new parents.
     static void (*parentChangedHook)(Transform& moved);
@@ -112,12 +121,6 @@ private:
     // For the few places that set a local value without a change stamp: the kept matrices, this one's and
     // those below, are worked out again.
     void PoseWritten() { poseStamp_ = ++poseClock_; }
-    // Whether neither this pose nor a parent's was written after the pose clock stood at `at`.
-    bool PoseUnchangedSince(uint64_t at) const {
-        for (const Transform* t = this; t; t = t->parent_)
-            if (t->poseStamp_ > at) return false;
-        return true;
-    }
 
     // Main thread only, as transforms are: stamps order the changes, so that a child sees its parents'.
     static uint64_t changeClock_;
