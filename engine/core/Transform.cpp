@@ -14,6 +14,7 @@ namespace engine {
 
 // Defined here, not inline, so that every library sees the one clock and the one watcher.
 uint64_t Transform::changeClock_ = 0;
+uint64_t Transform::poseClock_ = 0;
 void (*Transform::parentChangedHook)(Transform& moved) = nullptr;
 
 std::vector<Transform*>& Transform::siblings() const {
@@ -53,6 +54,7 @@ bool Transform::SetParent(Transform* parent, bool worldPositionStays) {
         SetRotation(worldRot);
         glm::vec3 parentScale = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
         for (int i = 0; i < 3; ++i) localScale_[i] = parentScale[i] != 0.0f ? worldScale[i] / parentScale[i] : 0.0f;
+        PoseWritten();
     }
     World::Get().RefreshActive(*self);
     if (parentChangedHook) parentChangedHook(*this);
@@ -124,10 +126,18 @@ glm::mat4 Transform::localMatrix() const {
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    return parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
+    if (PoseUnchangedSince(worldAt_)) return world_;
+    world_ = parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
+    worldAt_ = poseClock_;
+    return world_;
 }
 
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+glm::mat4 Transform::worldToLocalMatrix() const {
+    if (PoseUnchangedSince(inverseAt_)) return inverse_;
+    inverse_ = glm::inverse(localToWorldMatrix());
+    inverseAt_ = poseClock_;
+    return inverse_;
+}
 
 glm::vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 

@@ -89,6 +89,15 @@ public:
             clearedAt_ = changeClock_;
     }
 
+    // A clock that moves on with every write of any transform's pose or parent: a value worked out from
+    // world poses holds while neither its transform nor a parent was written after the clock stood at `at`.
+    static uint64_t poseClock() { return poseClock_; }
+    bool PoseUnchangedSince(uint64_t at) const {
+        for (const Transform* t = this; t; t = t->parent_)
+            if (t->poseStamp_ > at) return false;
+        return true;
+    }
+
     // Called with each transform SetParent moved (after the move); one process-wide watcher, which the
     // interface layer sets to tell its components about new parents.
     static void (*parentChangedHook)(Transform& moved);
@@ -105,18 +114,34 @@ private:
     Transform() = default;
 
     std::vector<Transform*>& siblings() const;
-    void Touch() { changeStamp_ = ++changeClock_; }
+    void Touch() {
+        changeStamp_ = ++changeClock_;
+        PoseWritten();
+    }
+    // For the few places that set a local value without a change stamp: the kept matrices, this one's and
+    // those below, are worked out again.
+    void PoseWritten() { poseStamp_ = ++poseClock_; }
 
     // Main thread only, as transforms are: stamps order the changes, so that a child sees its parents'.
     static uint64_t changeClock_;
     uint64_t changeStamp_ = ++changeClock_;
     uint64_t clearedAt_ = 0;
+    // A clock of its own for the kept matrices, so that the places that write a pose without a change
+    // stamp can still drop them without raising hasChanged.
+    static uint64_t poseClock_;
+    uint64_t poseStamp_ = ++poseClock_;
 
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     glm::vec3 localPosition_{0.0f};
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
+    // The world matrix and its inverse as last worked out, with the pose clock then: ray casts ask for them
+    // of every collider and rectangle many times a frame while few of them move.
+    mutable uint64_t worldAt_ = 0;
+    mutable uint64_t inverseAt_ = 0;
+    mutable glm::mat4 world_{1.0f};
+    mutable glm::mat4 inverse_{1.0f};
 };
 
 }  // namespace engine

@@ -286,6 +286,7 @@ void World::DestroyObjectNow(SceneObject& root) {
     auto& siblings = t->siblings();
     siblings.erase(std::find(siblings.begin(), siblings.end(), t));
     t->parent_ = nullptr;
+    t->PoseWritten();
     for (SceneObject* o : subtree) {
         for (auto& c : o->components_) {
             c->destroyed_ = true;
@@ -497,6 +498,7 @@ SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool wo
         o->transform_->localPosition_ = ft.localPosition_;
         o->transform_->localRotation_ = ft.localRotation_;
         o->transform_->localScale_ = ft.localScale_;
+        o->transform_->PoseWritten();
         for (size_t i = 1; i < from.components_.size(); ++i) {
             const Component& fc = *from.components_[i];
             if (fc.IsDestroyed() || fc.dying_) continue;
@@ -537,6 +539,7 @@ SceneObject* World::Copy(const SceneObject& original, Transform* parent, bool wo
         glm::vec3 parentScale = parent ? parent->lossyScale() : glm::vec3(1.0f);
         for (int i = 0; i < 3; ++i)
             root->transform_->localScale_[i] = parentScale[i] != 0.0f ? want[i] / parentScale[i] : 0.0f;
+        root->transform_->PoseWritten();
     }
     for (Component* c : copies) Guard(*c, "RemapReferences", [&] { c->RemapReferences(remap); });
     for (SceneObject* o : made) o->building_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include <glm/glm.hpp>
@@ -107,23 +108,33 @@ void Collider::OnDisable() {
 const std::vector<Collider*>& Collider::Enabled() { return EnabledColliders(); }
 
 namespace {
-// The distance along the unit direction at which the ray meets the collider, when it does so within
-// `limit`; negative otherwise.
-float CastCollider(const Collider* c, const Ray& ray, const glm::vec3& dir, float limit, int layerMask) {
+bool SameBits(const glm::vec3& a, const glm::vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
+
+float Physics::CastCollider(const Collider* c, const Ray& ray, const glm::vec3& dir, float limit, int layerMask) {
     if (!c->isActiveAndEnabled() || (c->isTrigger && !Physics::queriesHitTriggers)) return -1.0f;
     if (((layerMask >> (c->sceneObject()->layer() & 31)) & 1) == 0) return -1.0f;
     float t = -1.0f;
     if (c->shape() == Collider::Shape::Box) {
         const auto* box = static_cast<const BoxCollider*>(c);
-        const glm::mat4 toWorld = c->transform()->localToWorldMatrix();
-        // A sphere around the box (column lengths bound any skew) rules most boxes out cheaply.
-        const glm::vec3 e = glm::abs(box->size) * 0.5f;
-        const float r = glm::length(glm::vec3(toWorld[0])) * e.x + glm::length(glm::vec3(toWorld[1])) * e.y +
-                        glm::length(glm::vec3(toWorld[2])) * e.z;
-        const glm::vec3 oc = glm::vec3(toWorld * glm::vec4(box->center, 1.0f)) - ray.origin;
+        const Transform* tf = c->transform();
+        if (!tf->PoseUnchangedSince(c->boundsAt_) || !SameBits(box->center, c->boundsBoxCenter_) ||
+            !SameBits(box->size, c->boundsBoxSize_)) {
+            const glm::mat4 toWorld = tf->localToWorldMatrix();
+            // A sphere around the box (column lengths bound any skew) rules most boxes out cheaply.
+            const glm::vec3 e = glm::abs(box->size) * 0.5f;
+            c->boundsRadius_ = glm::length(glm::vec3(toWorld[0])) * e.x + glm::length(glm::vec3(toWorld[1])) * e.y +
+                               glm::length(glm::vec3(toWorld[2])) * e.z;
+            c->boundsCentre_ = glm::vec3(toWorld * glm::vec4(box->center, 1.0f));
+            c->boundsBoxCenter_ = box->center;
+            c->boundsBoxSize_ = box->size;
+            c->boundsAt_ = Transform::poseClock();
+        }
+        const float r = c->boundsRadius_;
+        const glm::vec3 oc = c->boundsCentre_ - ray.origin;
         const float along = glm::dot(oc, dir);
         if (glm::dot(oc, oc) - along * along > r * r || along < -r || along - r > limit) return -1.0f;
-        const glm::mat4 toLocal = glm::inverse(toWorld);
+        const glm::mat4 toLocal = tf->worldToLocalMatrix();
         const glm::vec3 o = glm::vec3(toLocal * glm::vec4(ray.origin, 1.0f));
         const glm::vec3 p = glm::vec3(toLocal * glm::vec4(ray.origin + dir, 1.0f));
         // p - o spans one world unit, so the local parameter is the world distance.
@@ -136,7 +147,6 @@ float CastCollider(const Collider* c, const Ray& ray, const glm::vec3& dir, floa
     }
     return t <= limit ? t : -1.0f;
 }
-}  // namespace
 
 bool Physics::Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, int layerMask) {
     const float len = glm::length(ray.direction);

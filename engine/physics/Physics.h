@@ -39,7 +39,15 @@ protected:
     explicit Collider(Shape shape) : shape_(shape) {}
 
 private:
+    friend class Physics;
     Shape shape_ = Shape::Other;
+    // The world sphere around a box that ray casts test first, kept with the pose clock and the box it
+    // was worked out for: every ray of a frame asks it of every collider while few of them move.
+    mutable uint64_t boundsAt_ = 0;
+    mutable glm::vec3 boundsBoxCenter_{0.0f};
+    mutable glm::vec3 boundsBoxSize_{0.0f};
+    mutable glm::vec3 boundsCentre_{0.0f};
+    mutable float boundsRadius_ = 0.0f;
 };
 
 // A box of `size` around `center`, both in the object's local space.
@@ -159,6 +167,11 @@ public:
     static void RaycastAll(const Ray& ray, std::vector<RaycastHit>& hits,
                            float maxDistance = std::numeric_limits<float>::infinity(),
                            int layerMask = kDefaultRaycastLayers);
+
+private:
+    // The distance along the unit direction at which the ray meets the collider, when it does so within
+    // `limit`; negative otherwise.
+    static float CastCollider(const Collider* c, const Ray& ray, const glm::vec3& dir, float limit, int layerMask);
 };
 
 // When the 2D simulation steps.

@@ -109,14 +109,29 @@ namespace {
 
 // A canvas group that does not block raycasts lets them through its whole subtree (a dragged icon over
 // the targets it is dropped on).
-bool GroupsBlockRaycasts(const SceneObject* object) {
-    for (const Transform* t = object->transform(); t; t = t->parent())
-        for (size_t i = 0; i < t->sceneObject()->componentCount(); ++i)
-            if (auto* group = dynamic_cast<const CanvasGroup*>(t->sceneObject()->GetComponentAt(i));
-                group && group->enabled() && !group->blocksRaycasts)
-                return false;
+bool OwnGroupsBlockRaycasts(const SceneObject& object) {
+    for (size_t i = 0; i < object.componentCount(); ++i)
+        if (auto* group = detail::ComponentAs<CanvasGroup>(object.GetComponentAt(i));
+            group && group->enabled() && !group->blocksRaycasts)
+            return false;
     return true;
 }
+
+bool GroupsBlockRaycasts(const Transform* from) {
+    for (const Transform* t = from; t; t = t->parent())
+        if (!OwnGroupsBlockRaycasts(*t->sceneObject())) return false;
+    return true;
+}
+
+// What the graphics of one parent share in a raycast; nothing runs between their tests that could
+// change it, so it is worked out once per parent rather than once per graphic.
+struct ParentAnswers {
+    const Transform* parent = nullptr;
+    bool known = false;
+    bool blocks = true;
+    bool sizeKnown = false;
+    glm::vec2 size{0.0f};
+};
 
 }  // namespace
 
@@ -127,12 +142,28 @@ void GraphicRaycaster::Raycast(glm::vec2 screenPoint, std::vector<Graphic*>& hit
                       ? canvas->rootCanvas()->worldCamera.Get()
                       : nullptr;
     sceneObject()->GetComponentsInChildren<Graphic>(graphics_);
+    const Ray ray = RectUtility::ScreenPointToRay(screenPoint, cam);
+    ParentAnswers shared;
     for (Graphic* g : graphics_) {
-        if (!g->raycastTarget || !g->isActiveAndEnabled() || !GroupsBlockRaycasts(g->sceneObject())) continue;
+        if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
+        const Transform* t = g->transform();
+        if (!shared.known || shared.parent != t->parent()) {
+            shared = ParentAnswers{};
+            shared.parent = t->parent();
+            shared.known = true;
+            shared.blocks = GroupsBlockRaycasts(shared.parent);
+        }
+        if (!shared.blocks || !OwnGroupsBlockRaycasts(*g->sceneObject())) continue;
         RectTransform* rt = RectTransform::Of(g->sceneObject());
+        if (!rt) continue;
+        if (!shared.sizeKnown) {
+            // The parent's size, as the graphic's own rect() would have it.
+            shared.sizeKnown = true;
+            if (RectTransform* parentRect = RectTransform::Of(shared.parent)) shared.size = parentRect->rect().size();
+        }
         glm::vec2 local;
-        if (rt && RectUtility::ScreenPointToLocalPointInRectangle(*rt, screenPoint, cam, local) &&
-            rt->rect().Contains(local))
+        if (RectUtility::RayToLocalPointInRectangle(*t, ray, local) &&
+            rt->RectInParentOfSize(shared.size).Contains(local))
             hits.push_back(g);
     }
     std::reverse(hits.begin(), hits.end());

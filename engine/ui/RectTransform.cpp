@@ -83,7 +83,10 @@ glm::vec2 RectTransform::ParentSize(glm::vec2* parentMin) const {
 
 Rect RectTransform::rect() const {
     glm::vec2 parentMin;
-    glm::vec2 parent = ParentSize(&parentMin);
+    return RectInParentOfSize(ParentSize(&parentMin));
+}
+
+Rect RectTransform::RectInParentOfSize(glm::vec2 parent) const {
     glm::vec2 size = parent * (anchorMax_ - anchorMin_) + sizeDelta_;
     return {-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y};
 }

@@ -55,6 +55,8 @@ public:
 
     // The rectangle in its own local space (the pivot at the origin).
     Rect rect() const;
+    // The same under a parent rectangle of this size (zero without one), for callers that already have it.
+    Rect RectInParentOfSize(glm::vec2 parentSize) const;
     // Corners in world space: lower-left, upper-left, upper-right, lower-right.
     void GetWorldCorners(glm::vec3 out[4]) const;
 

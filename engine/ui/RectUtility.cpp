@@ -14,26 +14,30 @@ namespace engine {
 
 bool RectUtility::ScreenPointToLocalPointInRectangle(const RectTransform& rect, glm::vec2 screenPoint,
                                                      const Camera* camera, glm::vec2& localPoint) {
-    const Transform* t = rect.transform();
+    return RayToLocalPointInRectangle(*rect.transform(), ScreenPointToRay(screenPoint, camera), localPoint);
+}
+
+Ray RectUtility::ScreenPointToRay(glm::vec2 screenPoint, const Camera* camera) {
+    if (camera) return camera->ScreenPointToRay(screenPoint);
     Ray ray;
-    if (camera) {
-        ray = camera->ScreenPointToRay(screenPoint);
-    } else {
-        ray.origin = {screenPoint.x, screenPoint.y, -1000.0f};
-        ray.direction = {0.0f, 0.0f, 1.0f};
-    }
-    // One walk up the hierarchy for the plane and the way back into the rectangle: raycasts run for every rect
-    // of every canvas each frame a touch begins.
-    const glm::mat4 toWorld = t->localToWorldMatrix();
+    ray.origin = {screenPoint.x, screenPoint.y, -1000.0f};
+    ray.direction = {0.0f, 0.0f, 1.0f};
+    return ray;
+}
+
+bool RectUtility::RayToLocalPointInRectangle(const Transform& t, const Ray& ray, glm::vec2& localPoint) {
+    // The transform keeps both matrices while the rectangle stays put: raycasts run for every rect of every
+    // canvas each frame a touch begins.
+    const glm::mat4 toWorld = t.localToWorldMatrix();
     glm::vec3 normal(toWorld[2]);  // the rect's forward axis, scaled; the plane test does not need it unit
-    if (glm::dot(normal, normal) < 1e-12f) normal = t->forward();
+    if (glm::dot(normal, normal) < 1e-12f) normal = t.forward();
     const float denom = glm::dot(ray.direction, normal);
     localPoint = glm::vec2(0.0f);
     if (std::abs(denom) < 1e-7f * std::sqrt(glm::dot(normal, normal))) return false;
     const float dist = glm::dot(glm::vec3(toWorld[3]) - ray.origin, normal) / denom;
     if (dist < 0.0f) return false;
     const glm::vec3 hit = ray.origin + ray.direction * dist;
-    const glm::vec3 local = glm::vec3(glm::inverse(toWorld) * glm::vec4(hit, 1.0f));
+    const glm::vec3 local = glm::vec3(t.worldToLocalMatrix() * glm::vec4(hit, 1.0f));
     localPoint = {local.x, local.y};
     return true;
 }

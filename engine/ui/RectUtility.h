@@ -11,6 +11,7 @@ namespace engine {
 class Camera;
 class RectTransform;
 class Transform;
+struct Ray;
 
 // Axis-aligned bounds by centre and half extents.
 struct Bounds {
@@ -27,6 +28,10 @@ public:
     // screen-space overlay, the world in pixels). False when the ray misses the plane.
     static bool ScreenPointToLocalPointInRectangle(const RectTransform& rect, glm::vec2 screenPoint,
                                                    const Camera* camera, glm::vec2& localPoint);
+    // The two halves of that, for callers that test many rectangles against one point: the ray the
+    // point casts, and where it meets the plane of the rectangle's transform.
+    static Ray ScreenPointToRay(glm::vec2 screenPoint, const Camera* camera);
+    static bool RayToLocalPointInRectangle(const Transform& rect, const Ray& ray, glm::vec2& localPoint);
     // The same point in world space, on the rectangle's plane.
     static bool ScreenPointToWorldPointInRectangle(const RectTransform& rect, glm::vec2 screenPoint,
                                                    const Camera* camera, glm::vec3& worldPoint);

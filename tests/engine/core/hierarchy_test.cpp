@@ -393,4 +393,84 @@ TEST_F(Hierarchy, TheChangedFlagIsSetByAnyPoseOrParentChangeAlongTheChainUntilCl
     EXPECT_FALSE(t->hasChanged()) << "a former parent no longer counts";
 }
 
+// The world matrix worked out from the local values alone, in the order the transform multiplies them.
+glm::mat4 FreshWorld(const Transform* t) {
+    return t->parent() ? FreshWorld(t->parent()) * t->localMatrix() : t->localMatrix();
+}
+
+TEST_F(Hierarchy, WorldMatricesFollowEveryPoseAndParentChangeAlongTheChainOnceAsked) {
+    SceneObject* a = SceneObject::Create("a");
+    SceneObject* b = SceneObject::Create("b", a->transform());
+    SceneObject* c = SceneObject::Create("c", b->transform());
+    SceneObject* d = SceneObject::Create("d", c->transform());
+    SceneObject* other = SceneObject::Create("other");
+    other->transform()->SetPosition({3, -1, 2});
+    other->transform()->SetEulerAngles({10, 20, 30});
+    other->transform()->SetLocalScale({2, 0.5f, 4});
+    a->transform()->SetLocalScale({1.5f, 1.5f, 1.5f});
+    b->transform()->SetLocalPosition({1, 2, 3});
+    Transform* t = c->transform();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"own local position",
+         [&] {
+             t->SetLocalPosition({4, 0, -1});
+         }},
+        {"own local rotation", [&] { t->SetLocalRotation(glm::quat(0.9f, 0.1f, 0.3f, 0.0f)); }},
+        {"own local euler angles",
+         [&] {
+             t->SetLocalEulerAngles({0, 45, 10});
+         }},
+        {"own scale",
+         [&] {
+             t->SetLocalScale({2, 3, 4});
+         }},
+        {"own world position",
+         [&] {
+             t->SetPosition({-7, 1, 1});
+         }},
+        {"own world rotation",
+         [&] {
+             t->SetEulerAngles({30, 0, 60});
+         }},
+        {"parent scale",
+         [&] {
+             b->transform()->SetLocalScale({0.5f, 2, 1});
+         }},
+        {"grandparent position",
+         [&] {
+             a->transform()->SetPosition({0, 9, 0});
+         }},
+        {"grandparent rotation",
+         [&] {
+             a->transform()->SetEulerAngles({0, 90, 0});
+         }},
+        {"new parent keeping the world pose", [&] { t->SetParent(other->transform(), true); }},
+        {"parent moved under a scaled parent",
+         [&] {
+             t->SetParent(b->transform(), false);
+             b->transform()->SetParent(other->transform(), true);
+         }},
+        {"made a root keeping its local values", [&] { t->SetParent(nullptr, false); }},
+        {"back under a parent keeping its local values", [&] { t->SetParent(a->transform(), false); }},
+    };
+    for (const Case& k : cases) {
+        // Asked first, so that whatever is kept from before the change would show.
+        for (const Transform* x : {t, d->transform()}) {
+            (void)x->localToWorldMatrix();
+            (void)x->worldToLocalMatrix();
+        }
+        k.change();
+        for (const Transform* x : {t, d->transform()}) {
+            EXPECT_EQ(x->localToWorldMatrix(), FreshWorld(x)) << k.what << ": " << x->sceneObject()->name();
+            EXPECT_EQ(x->worldToLocalMatrix(), glm::inverse(FreshWorld(x)))
+                << k.what << ": " << x->sceneObject()->name();
+            EXPECT_EQ(x->TransformPoint({1, 2, 3}), glm::vec3(FreshWorld(x) * glm::vec4(1, 2, 3, 1))) << k.what;
+        }
+    }
+}
+
 }  // namespace

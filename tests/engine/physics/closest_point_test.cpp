@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -53,6 +54,65 @@ TEST(Colliders, RaycastAllMeetsEveryColliderWithinReachAndRaycastTheNearest) {
     engine::RaycastHit nearest;
     ASSERT_TRUE(engine::Physics::Raycast(ray, nearest, 10.0f));
     EXPECT_NEAR(nearest.distance, 2.5f, 1e-4f);
+    engine::World::Reset();
+}
+
+TEST(Colliders, RaysFindBoxesThatCameIntoTheirWaySinceTheLastRay) {
+    using Bring = std::function<void(engine::Transform * parent, engine::BoxCollider * box)>;
+    struct Case {
+        const char* what;
+        // Out of the way of a ray from the origin toward +z until brought to (0, 0, 10).
+        glm::vec3 parentAt;
+        glm::vec3 boxAt;
+        Bring bring;
+    };
+    const Case cases[] = {
+        {"moved itself",
+         {0, 0, 0},
+         {5, 0, 10},
+         [](auto*, auto* box) {
+             box->transform()->SetPosition({0, 0, 10});
+         }},
+        {"moved with its parent",
+         {5, 0, 0},
+         {0, 0, 10},
+         [](auto* parent, auto*) {
+             parent->SetPosition({0, 0, 0});
+         }},
+        {"grown",
+         {0, 0, 0},
+         {2, 0, 10},
+         [](auto*, auto* box) {
+             box->size = {6, 1, 1};
+         }},
+        {"centre moved",
+         {0, 0, 0},
+         {3, 0, 10},
+         [](auto*, auto* box) {
+             box->center = {-3, 0, 0};
+         }},
+        {"given another parent",
+         {5, 0, 0},
+         {0, 0, 10},
+         [](auto*, auto* box) {
+             box->transform()->SetParent(engine::SceneObject::Create("Other")->transform(), false);
+         }},
+    };
+    for (const Case& c : cases) {
+        engine::World::Reset();
+        auto* parent = engine::SceneObject::Create("Parent");
+        parent->transform()->SetPosition(c.parentAt);
+        auto* o = engine::SceneObject::Create("Box", parent->transform());
+        o->transform()->SetLocalPosition(c.boxAt);
+        auto* box = o->AddComponent<engine::BoxCollider>();
+        const engine::Ray ray{{0, 0, 0}, {0, 0, 1}};
+        engine::RaycastHit hit;
+        ASSERT_FALSE(engine::Physics::Raycast(ray, hit)) << c.what;
+        c.bring(parent->transform(), box);
+        ASSERT_TRUE(engine::Physics::Raycast(ray, hit)) << c.what;
+        EXPECT_NEAR(hit.distance, 9.5f, 1e-4f) << c.what;
+        EXPECT_EQ(engine::Physics::RaycastAll(ray).size(), 1u) << c.what;
+    }
     engine::World::Reset();
 }
 

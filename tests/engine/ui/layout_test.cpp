@@ -7,6 +7,7 @@
 #include "engine/ui/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Masks.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectUtility.h"
 #include "engine/ui/Screen.h"
@@ -31,6 +32,17 @@ protected:
     void TearDown() override { engine::World::Reset(); }
     static RectTransform* Rect(const std::string& name, engine::Transform* parent = nullptr) {
         return SceneObject::Create(name, parent)->AddComponent<RectTransform>();
+    }
+    // A 1000 x 500 screen with an overlay canvas and its raycaster: screen (500, 250) is the canvas origin.
+    // The scaler is switched to constant pixel size after it first placed the canvas, at 1000 / 800.
+    static SceneObject* PixelCanvas() {
+        engine::Screen::SetSize(1000, 500);
+        SceneObject* root = SceneObject::Create("Canvas");
+        root->AddComponent<RectTransform>();
+        root->AddComponent<engine::Canvas>();
+        root->AddComponent<engine::CanvasScaler>()->uiScaleMode = engine::CanvasScaler::ScaleMode::ConstantPixelSize;
+        root->AddComponent<engine::GraphicRaycaster>();
+        return root;
     }
 };
 
@@ -104,12 +116,8 @@ TEST_F(LayoutTest, ScalerBlendsTheLogRatiosByTheMatch) {
 }
 
 TEST_F(LayoutTest, RaycasterFindsTheTopMostTargetsUnderAPoint) {
-    engine::Screen::SetSize(1000, 500);
-    SceneObject* root = SceneObject::Create("Canvas");
-    root->AddComponent<RectTransform>();
-    root->AddComponent<engine::Canvas>();
-    root->AddComponent<engine::CanvasScaler>()->uiScaleMode = engine::CanvasScaler::ScaleMode::ConstantPixelSize;
-    auto* raycaster = root->AddComponent<engine::GraphicRaycaster>();
+    SceneObject* root = PixelCanvas();
+    auto* raycaster = root->GetComponent<engine::GraphicRaycaster>();
     auto image = [&](const char* name, glm::vec2 pos, glm::vec2 size) {
         RectTransform* r = Rect(name, root->transform());
         r->Set({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
@@ -123,6 +131,50 @@ TEST_F(LayoutTest, RaycasterFindsTheTopMostTargetsUnderAPoint) {
     EXPECT_EQ(raycaster->Raycast({550, 250}), (std::vector<engine::Graphic*>{front, back}));
     EXPECT_EQ(raycaster->Raycast({300, 250}), (std::vector<engine::Graphic*>{back}));
     EXPECT_TRUE(raycaster->Raycast({10, 10}).empty());
+}
+
+TEST_F(LayoutTest, RaycasterLetsGroupsThatDoNotBlockPassAndFollowsMovedParents) {
+    SceneObject* root = PixelCanvas();
+    auto* raycaster = root->GetComponent<engine::GraphicRaycaster>();
+    root->GetComponent<engine::CanvasScaler>()->Handle();  // one screen pixel per canvas unit
+    auto place = [&](const char* name, engine::Transform* parent, glm::vec2 pos, glm::vec2 size) {
+        RectTransform* r = Rect(name, parent);
+        r->Set({0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, pos, size);
+        return r;
+    };
+    auto image = [&](const char* name, engine::Transform* parent, glm::vec2 pos, glm::vec2 size) {
+        return place(name, parent, pos, size)->sceneObject()->AddComponent<engine::UiImage>();
+    };
+    auto passing = [](RectTransform* r) {
+        auto* group = r->sceneObject()->AddComponent<engine::CanvasGroup>();
+        group->blocksRaycasts = false;
+        return group;
+    };
+    // Drawn in this order, so that the parents alternate from one graphic to the next.
+    auto* panel = image("Panel", root->transform(), {0, 0}, {500, 400});
+    auto* inPanel = image("InPanel", panel->transform(), {100, 0}, {100, 100});
+    auto* loose = image("Loose", root->transform(), {-300, 0}, {100, 100});
+    RectTransform* pass = place("Pass", root->transform(), {0, 0}, {100, 100});
+    passing(pass);
+    image("Passed", pass->transform(), {0, 0}, {800, 400});
+    RectTransform* off = place("Off", root->transform(), {0, 0}, {100, 100});
+    passing(off)->SetEnabled(false);
+    auto* kept = image("Kept", off->transform(), {100, 0}, {50, 50});
+    auto* selfPass = image("SelfPass", root->transform(), {0, 0}, {800, 400});
+    passing(RectTransform::Of(selfPass->sceneObject()));
+    RectTransform* mover = place("Mover", root->transform(), {0, 0}, {100, 100});
+    auto* moved = image("Moved", mover->transform(), {100, 0}, {100, 100});
+    using Hits = std::vector<engine::Graphic*>;
+
+    // Screen (600, 250) is canvas point (100, 0).
+    EXPECT_EQ(raycaster->Raycast({600, 250}), (Hits{moved, kept, inPanel, panel}));
+    mover->SetAnchoredPosition({-400, 0});
+    EXPECT_EQ(raycaster->Raycast({600, 250}), (Hits{kept, inPanel, panel}));
+    EXPECT_EQ(raycaster->Raycast({200, 250}), (Hits{moved, loose}));
+    // A scaled parent takes its children along.
+    EXPECT_EQ(raycaster->Raycast({700, 250}), (Hits{panel}));
+    panel->transform()->SetLocalScale({2, 2, 1});
+    EXPECT_EQ(raycaster->Raycast({700, 250}), (Hits{inPanel, panel}));
 }
 
 TEST_F(LayoutTest, OrthographicCameraMapsScreenAndWorldBothWays) {
