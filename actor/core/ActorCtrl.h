@@ -20,7 +20,7 @@
 #include "actor/core/DynamicLOD.h"
 #include "assets/resource/SyncLoadMgr.h"
 #include "actor/core/MaterialCollector.h"
-#include "actor/core/SpecialEffectCtrl.h"
+#include "actor/core/ResidentEffects.h"
 #include "assets/pool/PoolCtrl.h"
 #include "engine/anim/Animator.h"
 #include "engine/assets/ComponentRegistry.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "actor/core/ActorCtrl.h"
-#include "actor/core/SpecialEffectCtrl.h"
+#include "actor/core/ResidentEffects.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "timeline/player/ClipRecordTimingHelper.h"

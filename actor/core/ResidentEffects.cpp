@@ -1,4 +1,4 @@
-#include "actor/core/SpecialEffectCtrl.h"
+#include "actor/core/ResidentEffects.h"
 
 #include <algorithm>
 

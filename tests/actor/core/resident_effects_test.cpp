@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "actor/core/SpecialEffectCtrl.h"
+#include "actor/core/ResidentEffects.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/World.h"
 #include "engine/log/Log.h"
