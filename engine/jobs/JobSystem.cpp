@@ -221,7 +221,7 @@ JobHandle JobSystem::ScheduleParallelFor(int32_t length, int32_t batch, std::fun
         // Jobs whose batches are all taken leave when a worker looks; when none gets to, as on a busy
         // machine where the caller ran them, they leave here, so that the queue keeps its storage and
         // lets go of their records.
-        std::erase_if(queue_, [](const auto& job) { return job->next.load() >= job->length; });
+        DropClaimed();
         runnable = s->DependenciesDone();
         queue_.push_back(std::move(s));
     }
@@ -244,17 +244,14 @@ JobHandle JobSystem::CombineDependencies(std::initializer_list<JobHandle> handle
     return handle;
 }
 
+void JobSystem::DropClaimed() {
+    std::erase_if(queue_, [](const auto& job) { return job->next.load() >= job->length; });
+}
+
 std::shared_ptr<JobHandle::State> JobSystem::Runnable() {
-    for (size_t i = 0; i < queue_.size();) {
-        auto& job = queue_[i];
-        if (job->next.load() >= job->length) {
-            // Every batch is claimed: the job leaves the queue.
-            queue_.erase(queue_.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
+    DropClaimed();
+    for (auto& job : queue_)
         if (job->DependenciesDone()) return job;
-        ++i;
-    }
     return nullptr;
 }
 

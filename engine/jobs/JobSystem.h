@@ -65,6 +65,8 @@ private:
     std::shared_ptr<JobHandle::State> Take();
     // A job whose dependencies are complete and that has batches left; the caller holds queueLock_.
     std::shared_ptr<JobHandle::State> Runnable();
+    // Takes the jobs whose every batch is claimed out of the queue; the caller holds queueLock_.
+    void DropClaimed();
     static bool RunOneBatch(JobHandle::State& s);
     // Tells the workers that work may have become runnable: all of them, or one when there is one batch;
     // sleeping ones only when the queue holds something, if so asked (a job that completed).
