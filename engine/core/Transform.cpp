@@ -126,17 +126,19 @@ glm::mat4 Transform::localMatrix() const {
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    if (PoseUnchangedSince(worldAt_)) return world_;
-    world_ = parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
-    worldAt_ = poseClock_;
-    return world_;
+    KeptMatrices& k = kept();
+    if (PoseUnchangedSince(k.worldAt)) return k.world;
+    k.world = parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
+    k.worldAt = poseClock_;
+    return k.world;
 }
 
 glm::mat4 Transform::worldToLocalMatrix() const {
-    if (PoseUnchangedSince(inverseAt_)) return inverse_;
-    inverse_ = glm::inverse(localToWorldMatrix());
-    inverseAt_ = poseClock_;
-    return inverse_;
+    KeptMatrices& k = kept();
+    if (PoseUnchangedSince(k.inverseAt)) return k.inverse;
+    k.inverse = glm::inverse(localToWorldMatrix());
+    k.inverseAt = poseClock_;
+    return k.inverse;
 }
 
 glm::vec3 Transform::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }

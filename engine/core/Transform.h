@@ -138,10 +138,19 @@ private:
     glm::vec3 localScale_{1.0f};
     // The world matrix and its inverse as last worked out, with the pose clock then: ray casts ask for them
     // of every collider and rectangle many times a frame while few of them move.
-    mutable uint64_t worldAt_ = 0;
-    mutable uint64_t inverseAt_ = 0;
-    mutable glm::mat4 world_{1.0f};
-    mutable glm::mat4 inverse_{1.0f};
+    // Kept apart and made on first use: most transforms are never asked for a matrix, and the pose and
+    // hierarchy fields that activation and spawning walk stay packed without them.
+    struct KeptMatrices {
+        uint64_t worldAt = 0;
+        uint64_t inverseAt = 0;
+        glm::mat4 world{1.0f};
+        glm::mat4 inverse{1.0f};
+    };
+    KeptMatrices& kept() const {
+        if (!kept_) kept_ = std::make_unique<KeptMatrices>();
+        return *kept_;
+    }
+    mutable std::unique_ptr<KeptMatrices> kept_;
 };
 
 }  // namespace engine
