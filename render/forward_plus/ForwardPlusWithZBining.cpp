@@ -294,6 +294,7 @@ void ForwardPlusWithZBinRenderPass::ProcessLights(engine::RenderingData& renderi
     }
     m_nextItem.store(0, std::memory_order_relaxed);
     const auto lanes = static_cast<int32_t>(m_jobs.WorkerCount());
+    m_threads = lanes + 1;
     m_CullingHandle = m_jobs.ScheduleParallelFor(lanes, 1, [this](int32_t) { RunItems(m_stageEnd[kTiles]); });
 
     // The caller helps until the frame's list is in order; the workers go on with the tables.
@@ -327,9 +328,14 @@ void ForwardPlusWithZBinRenderPass::RunItems(int32_t limit) {
             count();
             AwaitStage(reads);
         }
-        if (m_nextItem.compare_exchange_weak(item, item + 1, std::memory_order_relaxed)) {
-            RunItem(static_cast<Stage>(stage), item - (stage > 0 ? m_stageEnd[static_cast<size_t>(stage - 1)] : 0));
-            ++ran;
+        // A share of what is left of the stage: with few threads each takes a run of items, and the
+        // counter moves between them less often; with many, items go one by one.
+        const int32_t end = std::min(limit, m_stageEnd[static_cast<size_t>(stage)]);
+        const int32_t take = std::max(1, (end - item) / (4 * m_threads));
+        if (m_nextItem.compare_exchange_weak(item, item + take, std::memory_order_relaxed)) {
+            const int32_t begin = stage > 0 ? m_stageEnd[static_cast<size_t>(stage - 1)] : 0;
+            for (int32_t k = item; k < item + take; ++k) RunItem(static_cast<Stage>(stage), k - begin);
+            ran += take;
         }
     }
     count();

@@ -136,6 +136,7 @@ private:
     int32_t m_lightOffset = 0;
     int32_t m_lightCount = 0;
     int32_t m_binned = 0;
+    int32_t m_threads = 1;     // that may take part in the frame: the workers and the caller
     int32_t m_sliceCount = 0;  // tile columns and rows
     int32_t m_blockCount = 0;  // blocks of bins
     std::vector<uint32_t> m_keys;
