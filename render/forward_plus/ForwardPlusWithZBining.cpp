@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <chrono>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -19,8 +24,18 @@ namespace {
 constexpr float kDeg2Rad = 0.017453292f;
 // Lights per work item: small enough that a light stage spreads over every worker, since the tables wait
 // for it.
-constexpr int32_t kLightBatch = 16;
+constexpr int32_t kLightBatch = 8;
 constexpr int32_t kBinsPerJob = 64;
+// Every item taken moves the shared counter between processors: a few slices or blocks of bins each.
+constexpr int32_t kSlicesPerItem = 2;
+constexpr int32_t kBlocksPerItem = 2;
+// Words kept per slice: a cache line, so that slices built side by side on different workers do not
+// take the line from one another.
+constexpr size_t kSliceStride = 16;
+// How long a thread waiting for a stage looks before it sleeps.
+constexpr auto kAwaitSpin = std::chrono::microseconds(20);
+// Sorted lights copied back into the frame's list per work item.
+constexpr int32_t kWriteBackBatch = 16;
 // Up to this many lights each finds its own place in the order, on the workers: n x n key comparisons
 // spread over them finish sooner than one thread sorting. Beyond it one thread sorts.
 constexpr int32_t kRankedLightsMax = 256;
@@ -50,6 +65,8 @@ const Ids& PropertyIds() {
     static const Ids ids;
     return ids;
 }
+
+int32_t ItemsOf(int32_t count, int32_t perItem) { return (count + perItem - 1) / perItem; }
 
 glm::vec3 ViewDepthFlip(const glm::vec4& v) { return {v.x, v.y, -v.z}; }
 
@@ -177,7 +194,6 @@ void ForwardPlusWithZBinRenderPass::ProcessLights(engine::RenderingData& renderi
     // A frame's work is over before the next starts (SetupLightsData waits for it).
     m_CullingHandle.Complete();
     m_CullingHandle = {};
-    m_binsHandle = {};
     // Kept rather than made again every frame: their size never changes and the upload replaces what
     // the shaders read.
     if (!m_ZBinBuffer || !m_ZBinBuffer->IsValid())
@@ -243,32 +259,8 @@ void ForwardPlusWithZBinRenderPass::ProcessLights(engine::RenderingData& renderi
     m_lightBinRanges.resize(n);
     m_shapes.resize(static_cast<size_t>(m_binned));
     m_binRanges.resize(static_cast<size_t>(m_binned));
-    m_sliceMasks.resize(static_cast<size_t>(tilesX + tilesY) * 4);
+    m_sliceMasks.resize(static_cast<size_t>(tilesX + tilesY) * kSliceStride);
 
-    // Every job captures the pass alone, so that scheduling copies nothing to the heap. What the tables
-    // need of a light does not depend on the order, so it is worked out with the depth ranges, and the
-    // tables start as soon as the order is known: they are the most work and everything else waits for
-    // them. They split into many items the workers share: the slices first, the bins beside them, the
-    // tiles once every slice is done.
-    engine::JobSystem& jobs = m_jobs;
-    const engine::JobHandle ranges =
-        jobs.ScheduleParallelFor(m_lightCount, kLightBatch, [this](int32_t i) { DepthRange(i); });
-    engine::JobHandle sorted = m_lightCount <= kRankedLightsMax
-                                   ? jobs.ScheduleParallelFor(
-                                         m_lightCount, kLightBatch, [this](int32_t i) { Rank(i); }, ranges)
-                                   : jobs.ScheduleParallelFor(
-                                         1, 1, [this](int32_t) { Sort(); }, ranges);
-    const engine::JobHandle slices = jobs.ScheduleParallelFor(
-        tilesX + tilesY, 1, [this](int32_t i) { Slice(i); }, sorted);
-    m_binsHandle =
-        jobs.ScheduleParallelFor((binCount + kBinsPerJob - 1) / kBinsPerJob, 1, [this](int32_t j) { Bins(j); }, sorted);
-    const engine::JobHandle tiles = jobs.ScheduleParallelFor(
-        tilesY, kRowsPerItem, [this](int32_t y) { Combine(y); }, slices);
-    m_CullingHandle = jobs.CombineDependencies({m_binsHandle, tiles});
-
-    sorted.Complete();
-    // Meanwhile the workers build the tables.
-    for (size_t i = 0; i < n; ++i) m_sortedLights[i] = lights[static_cast<size_t>(lightOffset + m_indices[i])];
     // The sorted lights go back into the frame's list, which then maps each slot to where its light was.
     std::vector<int32_t>* indexMap = lightData.lightIndexMap;
     if (indexMap && indexMap->size() < lights.size()) {
@@ -277,11 +269,143 @@ void ForwardPlusWithZBinRenderPass::ProcessLights(engine::RenderingData& renderi
         for (size_t i = from; i < lights.size(); ++i) (*indexMap)[i] = static_cast<int32_t>(i);
     }
     if (indexMap) m_indexMapCopy.assign(indexMap->begin(), indexMap->end());
-    for (int32_t i = 0; i < m_lightCount; ++i) {
-        const auto slot = static_cast<size_t>(lightOffset + i);
+    m_indexMap = indexMap;
+
+    // The frame is one job: every worker takes items from one sequence, stage after stage, and an item
+    // waits only for the stage it reads. Going through the pool for every stage had each worker queue
+    // for the pool's lock at every step, which cost more than the short stages themselves. An item
+    // waits only for items already taken by threads that are running them, so the frame finishes
+    // whichever threads take part, the caller alone included.
+    m_sliceCount = tilesX + tilesY;
+    m_blockCount = ItemsOf(binCount, kBinsPerJob);
+    const int32_t items[kStages] = {
+        ItemsOf(m_lightCount, kLightBatch),
+        m_lightCount <= kRankedLightsMax ? ItemsOf(m_lightCount, kLightBatch) : 1,
+        ItemsOf(m_lightCount, kWriteBackBatch),
+        ItemsOf(m_sliceCount, kSlicesPerItem),
+        ItemsOf(m_blockCount, kBlocksPerItem),
+        ItemsOf(tilesY, kRowsPerItem),
+    };
+    int32_t end = 0;
+    for (int32_t stage = 0; stage < kStages; ++stage) {
+        end += items[stage];
+        m_stageEnd[static_cast<size_t>(stage)] = end;
+        m_stageDone[static_cast<size_t>(stage)].done.store(0, std::memory_order_relaxed);
+    }
+    m_nextItem.store(0, std::memory_order_relaxed);
+    const auto lanes = static_cast<int32_t>(m_jobs.WorkerCount());
+    m_threads = lanes + 1;
+    m_CullingHandle = m_jobs.ScheduleParallelFor(lanes, 1, [this](int32_t) { RunItems(m_stageEnd[kTiles]); });
+
+    // The caller helps until the frame's list is in order; the workers go on with the tables.
+    RunItems(m_stageEnd[kWriteBack]);
+    AwaitStage(kWriteBack);
+}
+
+void ForwardPlusWithZBinRenderPass::RunItems(int32_t limit) {
+    // What the next item reads is awaited before the item is taken: a thread that loses its processor
+    // while it waits then holds up nobody. The items a thread ran are counted once it leaves their
+    // stage, so that the count does not move between processors with every item; it always counts
+    // them before it waits, so no thread waits on items that are run but not yet counted.
+    static constexpr Stage kReads[kStages] = {kStages, kRanges, kOrder, kOrder, kOrder, kSlices};
+    int32_t ran = 0;
+    int32_t ranStage = 0;
+    const auto count = [&] {
+        if (ran > 0) MarkDone(static_cast<Stage>(ranStage), ran);
+        ran = 0;
+    };
+    for (;;) {
+        int32_t item = m_nextItem.load(std::memory_order_relaxed);
+        if (item >= limit) break;
+        int32_t stage = 0;
+        while (item >= m_stageEnd[static_cast<size_t>(stage)]) ++stage;
+        if (stage != ranStage) {
+            count();
+            ranStage = stage;
+        }
+        const Stage reads = kReads[stage];
+        if (reads != kStages && !StageDone(reads)) {
+            count();
+            AwaitStage(reads);
+        }
+        // A share of what is left of the stage: with few threads each takes a run of items, and the
+        // counter moves between them less often; with many, items go one by one.
+        const int32_t end = std::min(limit, m_stageEnd[static_cast<size_t>(stage)]);
+        const int32_t take = std::max(1, (end - item) / (4 * m_threads));
+        if (m_nextItem.compare_exchange_weak(item, item + take, std::memory_order_relaxed)) {
+            const int32_t begin = stage > 0 ? m_stageEnd[static_cast<size_t>(stage - 1)] : 0;
+            for (int32_t k = item; k < item + take; ++k) RunItem(static_cast<Stage>(stage), k - begin);
+            ran += take;
+        }
+    }
+    count();
+}
+
+void ForwardPlusWithZBinRenderPass::MarkDone(Stage stage, int32_t items) {
+    std::atomic<int32_t>& done = m_stageDone[static_cast<size_t>(stage)].done;
+    if (done.fetch_add(items, std::memory_order_acq_rel) + items == StageItems(stage)) done.notify_all();
+}
+
+bool ForwardPlusWithZBinRenderPass::StageDone(Stage stage) const {
+    return m_stageDone[static_cast<size_t>(stage)].done.load(std::memory_order_acquire) >= StageItems(stage);
+}
+
+void ForwardPlusWithZBinRenderPass::RunItem(Stage stage, int32_t i) {
+    switch (stage) {
+        case kRanges:
+            for (int32_t l = i * kLightBatch; l < std::min(m_lightCount, (i + 1) * kLightBatch); ++l) DepthRange(l);
+            break;
+        case kOrder:
+            if (m_lightCount > kRankedLightsMax) {
+                Sort();
+                break;
+            }
+            for (int32_t l = i * kLightBatch; l < std::min(m_lightCount, (i + 1) * kLightBatch); ++l) Rank(l);
+            break;
+        case kWriteBack: WriteBack(i * kWriteBackBatch, std::min(m_lightCount, (i + 1) * kWriteBackBatch)); break;
+        case kSlices:
+            for (int32_t k = i * kSlicesPerItem; k < std::min(m_sliceCount, (i + 1) * kSlicesPerItem); ++k) Slice(k);
+            break;
+        case kBins:
+            for (int32_t k = i * kBlocksPerItem; k < std::min(m_blockCount, (i + 1) * kBlocksPerItem); ++k) Bins(k);
+            break;
+        default:
+            for (int32_t y = i * kRowsPerItem; y < std::min(m_TileResolution.y, (i + 1) * kRowsPerItem); ++y)
+                Combine(y);
+            break;
+    }
+}
+
+int32_t ForwardPlusWithZBinRenderPass::StageItems(Stage stage) const {
+    const auto at = static_cast<size_t>(stage);
+    return m_stageEnd[at] - (at > 0 ? m_stageEnd[at - 1] : 0);
+}
+
+void ForwardPlusWithZBinRenderPass::AwaitStage(Stage stage) const {
+    const std::atomic<int32_t>& done = m_stageDone[static_cast<size_t>(stage)].done;
+    const int32_t count = StageItems(stage);
+    // The items still running are short, so looking costs less than sleeping; but a thread that keeps
+    // looking on a busy machine takes processor time from the ones running them.
+    const auto until = std::chrono::steady_clock::now() + kAwaitSpin;
+    for (int spins = 1;; ++spins) {
+        if (done.load(std::memory_order_acquire) >= count) return;
+        if (spins % 64 == 0 && std::chrono::steady_clock::now() >= until) break;
+#if defined(__x86_64__) || defined(__i386__)
+        _mm_pause();
+#endif
+    }
+    for (int32_t seen = done.load(std::memory_order_acquire); seen < count; seen = done.load(std::memory_order_acquire))
+        done.wait(seen, std::memory_order_acquire);
+}
+
+void ForwardPlusWithZBinRenderPass::WriteBack(int32_t begin, int32_t end) {
+    std::vector<engine::VisibleLight>& lights = *m_lights;
+    for (int32_t i = begin; i < end; ++i) {
+        const auto slot = static_cast<size_t>(m_lightOffset + i);
         lights[slot] = m_sortedLights[static_cast<size_t>(i)];
-        if (indexMap)
-            (*indexMap)[slot] = m_indexMapCopy[static_cast<size_t>(lightOffset + m_indices[static_cast<size_t>(i)])];
+        if (m_indexMap)
+            (*m_indexMap)[slot] =
+                m_indexMapCopy[static_cast<size_t>(m_lightOffset + m_indices[static_cast<size_t>(i)])];
     }
 }
 
@@ -305,6 +429,7 @@ void ForwardPlusWithZBinRenderPass::Rank(int32_t i) {
     for (int32_t j = i + 1; j < m_lightCount; ++j) rank += keys[j] < key ? 1 : 0;
     const auto at = static_cast<size_t>(rank);
     m_indices[at] = i;
+    m_sortedLights[at] = (*m_lights)[static_cast<size_t>(m_lightOffset + i)];
     if (rank >= m_binned) return;
     m_shapes[at] = m_lightShapes[static_cast<size_t>(i)];
     m_binRanges[at] = m_lightBinRanges[static_cast<size_t>(i)];
@@ -331,6 +456,7 @@ void ForwardPlusWithZBinRenderPass::Sort() {
         std::swap(indices, indicesOut);
     }
     // Four passes: the result is back in the lower halves. The tables read the binned lights in order.
+    for (size_t l = 0; l < n; ++l) m_sortedLights[l] = (*m_lights)[static_cast<size_t>(m_lightOffset + indices[l])];
     for (size_t l = 0; l < static_cast<size_t>(m_binned); ++l) {
         const auto from = static_cast<size_t>(indices[l]);
         m_shapes[l] = m_lightShapes[from];
@@ -388,16 +514,17 @@ void ForwardPlusWithZBinRenderPass::Slice(int32_t item) {
     const ZBinLightShape* shapes = m_shapes.data();
     for (int32_t l = 0; l < m_binned; ++l)
         if (InFrontOfPlane(first, shapes[l]) && InFrontOfPlane(second, shapes[l])) words[l / 32] |= 1u << (l % 32);
-    std::copy(words.begin(), words.end(), m_sliceMasks.begin() + static_cast<std::ptrdiff_t>(item) * 4);
+    std::copy(words.begin(), words.end(),
+              m_sliceMasks.begin() + static_cast<std::ptrdiff_t>(static_cast<size_t>(item) * kSliceStride));
 }
 
 void ForwardPlusWithZBinRenderPass::Combine(int32_t y) {
     const auto tilesX = static_cast<size_t>(m_TileResolution.x);
     const uint32_t* columns = m_sliceMasks.data();
-    const uint32_t* row = columns + (tilesX + static_cast<size_t>(y)) * 4;
+    const uint32_t* row = columns + (tilesX + static_cast<size_t>(y)) * kSliceStride;
     uint32_t* tiles = m_TileLightMasks.data() + static_cast<size_t>(y) * tilesX * 4;
     for (size_t x = 0; x < tilesX; ++x)
-        for (size_t w = 0; w < 4; ++w) tiles[x * 4 + w] = columns[x * 4 + w] & row[w];
+        for (size_t w = 0; w < 4; ++w) tiles[x * 4 + w] = columns[x * kSliceStride + w] & row[w];
 }
 
 void ForwardPlusWithZBinRenderPass::SetupLightsData(engine::CommandBuffer& cmd, engine::RenderingData& renderingData) {
@@ -426,10 +553,14 @@ void ForwardPlusWithZBinRenderPass::SetupLightsData(engine::CommandBuffer& cmd, 
     }
     m_currentLightCount = count;
 
-    // The bins are done first; their upload overlaps the last of the tiles.
-    m_binsHandle.Complete();
+    // The caller takes its share of what is left. The bins are done first; their upload overlaps the
+    // last of the tiles.
+    if (m_lightCount > 0) {
+        RunItems(m_stageEnd[kTiles]);
+        AwaitStage(kBins);
+    }
     if (m_ZBinBuffer && m_BinCount > 0) m_ZBinBuffer->SetBytes(m_ZBins.data(), sizeof(uint32_t) * size_t(m_BinCount));
-    m_CullingHandle.Complete();
+    if (m_lightCount > 0) AwaitStage(kTiles);
     const Ids& ids = PropertyIds();
     const int32_t tileWords = m_TileResolution.x * m_TileResolution.y * 4;
     if (m_TileBuffer && tileWords > 0)

@@ -11,6 +11,7 @@
 // (y x tilesX + x) x 4 + 0..3; bit l mod 32 of word l div 32 is sorted light l.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -99,6 +100,19 @@ public:
     int32_t binnedLightCount() const { return m_binned; }
 
 private:
+    // The frame's work items in the order they are taken: depth ranges, order, the sorted lights back into
+    // the frame's list, slices, bins, tiles.
+    enum Stage : int32_t { kRanges, kOrder, kWriteBack, kSlices, kBins, kTiles, kStages };
+    // Takes items in order and runs them until none is left below `limit`.
+    void RunItems(int32_t limit);
+    // Item i of the stage, once what it reads is done.
+    void RunItem(Stage stage, int32_t i);
+    int32_t StageItems(Stage stage) const;
+    void MarkDone(Stage stage, int32_t items);
+    bool StageDone(Stage stage) const;
+    // Returns once every item of the stage has run.
+    void AwaitStage(Stage stage) const;
+    void WriteBack(int32_t begin, int32_t end);
     void DepthRange(int32_t i);
     void Rank(int32_t i);
     void Sort();
@@ -108,13 +122,23 @@ private:
     int32_t BinOf(float z) const;
 
     engine::JobSystem& m_jobs;
-    engine::JobHandle m_binsHandle;  // part of m_CullingHandle
+    // Where each stage's items end in the frame's sequence, and how many of each have run.
+    std::array<int32_t, kStages> m_stageEnd{};
+    alignas(64) std::atomic<int32_t> m_nextItem{0};
+    struct alignas(64) StageCount {
+        std::atomic<int32_t> done{0};
+    };
+    std::array<StageCount, kStages> m_stageDone{};
     // The frame's inputs and scratch, kept between frames so that a steady frame allocates nothing.
     ZBinCamera m_camera;
-    const std::vector<engine::VisibleLight>* m_lights = nullptr;
+    std::vector<engine::VisibleLight>* m_lights = nullptr;
+    std::vector<int32_t>* m_indexMap = nullptr;
     int32_t m_lightOffset = 0;
     int32_t m_lightCount = 0;
     int32_t m_binned = 0;
+    int32_t m_threads = 1;     // that may take part in the frame: the workers and the caller
+    int32_t m_sliceCount = 0;  // tile columns and rows
+    int32_t m_blockCount = 0;  // blocks of bins
     std::vector<uint32_t> m_keys;
     std::vector<int32_t> m_indices;
     std::vector<engine::VisibleLight> m_sortedLights;

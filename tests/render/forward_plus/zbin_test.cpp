@@ -1,9 +1,11 @@
 // The depth-bin variant: grid and bin parameters, depth ranges and their order, the arrays, the keyword,
 // and the job-built tables against a single-threaded reference on seeded scenes.
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "engine/render/RenderContext.h"
 #include "render/forward_plus/ForwardPlusWithZBining.h"
@@ -264,6 +266,28 @@ TEST_F(ZBinOracleTest, GridsAndLightCountsThatSplitUnevenlyGiveTheReferenceTable
         uint32_t seed = 100;
         for (const Size& size : sizes)
             for (int punctual : {3, 17, 129}) Check(jobs, seed++, punctual, size.width, size.height);
+    }
+}
+
+// The frame is one job whose items wait for earlier stages: with some or all of the workers held by other
+// work, the threads that take part still finish it, the caller alone included.
+TEST_F(ZBinOracleTest, TablesComeOutTheSameWhileWorkersAreHeldElsewhere) {
+    struct Case {
+        unsigned workers, held;
+    };
+    for (const Case c : {Case{1, 1}, Case{3, 2}, Case{8, 8}}) {
+        engine::JobSystem jobs(c.workers);
+        std::atomic<unsigned> holding{0};
+        std::atomic<bool> release{false};
+        engine::JobHandle blocker = jobs.ScheduleParallelFor(int32_t(c.held), 1, [&](int32_t) {
+            holding++;
+            while (!release.load()) std::this_thread::yield();
+        });
+        while (holding.load() < c.held) std::this_thread::yield();
+        uint32_t seed = 300;
+        for (int punctual : {17, 128, 300}) Check(jobs, seed++, punctual);
+        release = true;
+        blocker.Complete();
     }
 }
 
