@@ -229,7 +229,7 @@ void AssetBundleLoader::LoadAssetBundleAsync(const std::string& bundleIn, const 
 void AssetBundleLoader::_LoadOneBundle(const std::string& bundle, const std::string& referrer, LoadedABType type,
                                        AssetBundleDefine::AssetBundleLoadCallBack callback) {
     if (auto it = m_AssetBundleLoadList.find(bundle); it != m_AssetBundleLoadList.end()) {
-        it.value()->AddCallBack(
+        it->second->AddCallBack(
             MakeChain<AssetBundleDefine::AssetBundleLoadCallBack>([referrer, callback](LoadedAB* record) {
                 if (record) record->AddDependenciesBy(referrer);
                 callback(record);
@@ -261,8 +261,8 @@ bool AssetBundleLoader::_LoadOneBundleSync(const std::string& bundle, const std:
     }
     std::shared_ptr<engine::AssetBundle> opened;
     if (auto it = m_AssetBundleLoadList.find(bundle); it != m_AssetBundleLoadList.end()) {
-        it.value()->ForceComplete();
-        opened = it.value()->Bundle;
+        it->second->ForceComplete();
+        opened = it->second->Bundle;
     } else {
         auto path = ResolvePath(bundle, false);
         if (path) opened = AssetBundleOpenRule::LoadAssetbundleSync(*path, bundle);
@@ -452,18 +452,18 @@ void AssetBundleLoader::UpdateAssetBundleLoad() {
         auto it = m_AssetBundleLoadList.find(name);
         if (it == m_AssetBundleLoadList.end()) continue;
         bool complete = true;
-        for (const auto& dep : it.value()->Dependeccies) {
+        for (const auto& dep : it->second->Dependeccies) {
             if (m_LoadedAssetBundles.count(dep)) continue;
             auto pending = m_AssetBundleLoadList.find(dep);
             // A dependency that is neither open nor pending failed to open (or was never asked for): waiting
             // for it would never end.
-            if (pending != m_AssetBundleLoadList.end() && !pending.value()->IsDone()) {
+            if (pending != m_AssetBundleLoadList.end() && !pending->second->IsDone()) {
                 complete = false;
                 break;
             }
         }
         if (!complete) continue;
-        auto load = std::move(it.value());
+        auto load = std::move(it->second);
         m_AssetBundleLoadList.erase(it);
         std::shared_ptr<LoadedAB> record;
         auto callback = load->OnFinish(record);

@@ -4,10 +4,12 @@
 // start-up preload. Main thread only.
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,6 +25,42 @@
 #include "engine/routine/Routine.h"
 
 namespace YarvGame::AssetBundleModule {
+
+// The pending bundle loads by name, in the order they were asked for. Every frame finished loads leave
+// from anywhere in the list, a preload's hundreds of them: a leaving load must not shift those after it.
+class BundleLoadList {
+public:
+    using Entry = std::pair<const std::string, std::unique_ptr<AssetBundleLoad>>;
+    using iterator = std::list<Entry>::iterator;
+
+    bool empty() const { return order_.empty(); }
+    size_t size() const { return order_.size(); }
+    iterator begin() { return order_.begin(); }
+    iterator end() { return order_.end(); }
+    iterator find(const std::string& name) {
+        auto it = byName_.find(name);
+        return it == byName_.end() ? order_.end() : it->second;
+    }
+    // Adds the load at the end; a name already listed keeps its load.
+    void emplace(const std::string& name, std::unique_ptr<AssetBundleLoad> load) {
+        if (byName_.count(name)) return;
+        order_.emplace_back(name, std::move(load));
+        auto last = std::prev(order_.end());
+        byName_.emplace(last->first, last);
+    }
+    void erase(iterator it) {
+        byName_.erase(it->first);
+        order_.erase(it);
+    }
+    void clear() {
+        byName_.clear();
+        order_.clear();
+    }
+
+private:
+    std::list<Entry> order_;
+    std::unordered_map<std::string_view, iterator> byName_;  // views of the names held in order_
+};
 
 class AssetBundleLoader : public IAssetBundleLoaderPart {
 public:
@@ -187,7 +225,7 @@ private:
     std::string WithExt(const std::string& lowerName) const;
 
     tsl::ordered_map<std::string, std::shared_ptr<LoadedAB>> m_LoadedAssetBundles;
-    tsl::ordered_map<std::string, std::unique_ptr<AssetBundleLoad>> m_AssetBundleLoadList;
+    BundleLoadList m_AssetBundleLoadList;
     std::vector<std::string> m_LoadAssetBundleOkList;
     tsl::ordered_map<std::string, std::unique_ptr<AssetLoad>> m_AssetLoadList;
     std::vector<std::shared_ptr<LoadedAB>> m_DelayRemoveList;

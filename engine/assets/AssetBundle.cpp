@@ -29,7 +29,7 @@ OpenBundles& Opened() {
     return opened;
 }
 
-// A couple of worker threads for asynchronous opens; a preload may queue hundreds of opens and must not start a
+// A few worker threads for asynchronous opens; a preload may queue hundreds of opens and must not start a
 // thread per bundle. Queued work finishes before the process ends.
 class OpenWorkers {
 public:
@@ -62,7 +62,7 @@ private:
         // The list every open writes to is made before the workers, so that at exit it is destroyed after they
         // are joined: an open still queued then finds it whole.
         Opened();
-        for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { Run(); });
+        for (int i = 0; i < kThreads; ++i) threads_.emplace_back([this] { Run(); });
     }
 
     void Run() {
@@ -88,6 +88,10 @@ private:
         }
     }
 
+    // Opens wait on the file system as much as they compute: a few more than two keep a start-up preload of
+    // hundreds of bundles from waiting on them, still far from a thread per bundle.
+    static constexpr int kThreads = 4;
+
     struct Job {
         std::function<std::shared_ptr<AssetBundle>()> open;
         std::function<void(std::shared_ptr<AssetBundle>)> finish;
@@ -105,14 +109,18 @@ private:
 // the size it claims).
 std::optional<std::vector<uint8_t>> ReadEntry(zip* archive, const std::string& entry, uint64_t limit,
                                               std::optional<uint64_t>* tooLarge = nullptr) {
+    // Located once for the size and the read.
+    const zip_int64_t located = zip_name_locate(archive, entry.c_str(), 0);
+    if (located < 0) return std::nullopt;
+    const auto index = static_cast<zip_uint64_t>(located);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(archive, entry.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
+    if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return std::nullopt;
     if (st.size > limit) {
         if (tooLarge) *tooLarge = st.size;
         return std::nullopt;
     }
-    zip_file_t* file = zip_fopen(archive, entry.c_str(), 0);
+    zip_file_t* file = zip_fopen_index(archive, index, 0);
     if (!file) return std::nullopt;
     constexpr size_t kChunk = 64 * 1024;
     std::vector<uint8_t> bytes;

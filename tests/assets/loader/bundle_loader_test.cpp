@@ -312,4 +312,30 @@ TEST_F(BundleLoaderTest, ResetWithTenLoadsInFlightLeaksNothing) {
     EXPECT_EQ(engine::AssetBundle::OpenCount(), 0);
 }
 
+// The pending list keeps request order while finished loads leave from its middle, and finds by name
+// whatever is still listed.
+TEST(BundleLoadListTest, LeavingFromTheMiddleKeepsTheOrderOfTheRest) {
+    ab::BundleLoadList list;
+    auto names = [&list] {
+        std::vector<std::string> out;
+        for (const auto& [name, load] : list) out.push_back(name);
+        return out;
+    };
+    for (const char* name : {"a.ab", "b.ab", "c.ab", "d.ab"}) list.emplace(name, nullptr);
+    list.erase(list.find("b.ab"));
+    list.erase(list.find("d.ab"));
+    list.emplace("b.ab", nullptr);  // asked again: goes to the end
+    list.emplace("a.ab", nullptr);  // still listed: stays where it is
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.ab", "c.ab", "b.ab"}));
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.find("d.ab"), list.end());
+    ASSERT_NE(list.find("c.ab"), list.end());
+    EXPECT_EQ(list.find("c.ab")->first, "c.ab");
+    list.erase(list.find("a.ab"));
+    EXPECT_EQ(list.find("b.ab")->first, "b.ab");  // lookups survive the erase of another name
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.find("b.ab"), list.end());
+}
+
 }  // namespace
