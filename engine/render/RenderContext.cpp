@@ -254,7 +254,12 @@ void ScriptableRenderContext::DrawRenderers(const CullingResults& culling, const
     const auto orderKey = [](int32_t v) { return static_cast<uint32_t>(v) ^ 0x80000000u; };
     const auto layers = static_cast<uint32_t>(filtering.layerMask);
     const ShaderTagId& unlit = DefaultUnlitTag();
+    bool oneLayerKey = true;
+    uint64_t drawBits = 0;
+    for (size_t t = 0; t < drawing.passCount; ++t)
+        if (drawing.passes[t].id() != 0) drawBits |= CullingResults::TagBit(drawing.passes[t].id());
     for (const CullingResults::Entry& f : culling.entries()) {
+        if ((f.tagBits & drawBits) == 0) continue;
         if (f.layer < 0 || f.layer > 31 || (layers & (1u << f.layer)) == 0) continue;
         if ((f.renderingLayerMask & filtering.renderingLayerMask) == 0) continue;
         if (!filtering.renderQueueRange.Contains(f.queue)) continue;
@@ -279,18 +284,35 @@ void ScriptableRenderContext::DrawRenderers(const CullingResults& culling, const
                 c.tieKey = (uint32_t(item.materialIndex) << 16) | (uint32_t(t) << 8) | uint32_t(p & 0xFF);
                 c.shaderPass = static_cast<int32_t>(p);
                 c.item = &item;
+                oneLayerKey = oneLayerKey && (candidates_.empty() || candidates_.front().layerKey == c.layerKey);
                 candidates_.push_back(c);
                 break;
             }
         }
     }
-    // Ties go by creation.
-    std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
-        if (a.layerKey != b.layerKey) return a.layerKey < b.layerKey;
-        if (a.queueDistanceKey != b.queueDistanceKey) return a.queueDistanceKey < b.queueDistanceKey;
-        if (a.serial != b.serial) return a.serial < b.serial;
-        return a.tieKey < b.tieKey;
-    });
+    // Ties go by creation: no two draws compare equal, so any sort gives the one order. Draws mostly meet one
+    // sorting layer and order, and then the order goes by the rest alone: keys of the first of them beside
+    // their draw's place are sorted, small records that move cheaply, and the rest is read only on a tie.
+    order_.clear();
+    if (oneLayerKey) {
+        for (size_t i = 0; i < candidates_.size(); ++i)
+            order_.push_back({candidates_[i].queueDistanceKey, static_cast<uint32_t>(i)});
+        std::sort(order_.begin(), order_.end(), [this](const SortKey& a, const SortKey& b) {
+            if (a.key != b.key) return a.key < b.key;
+            const Candidate& x = candidates_[a.index];
+            const Candidate& y = candidates_[b.index];
+            if (x.serial != y.serial) return x.serial < y.serial;
+            return x.tieKey < y.tieKey;
+        });
+    } else {
+        std::sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
+            if (a.layerKey != b.layerKey) return a.layerKey < b.layerKey;
+            if (a.queueDistanceKey != b.queueDistanceKey) return a.queueDistanceKey < b.queueDistanceKey;
+            if (a.serial != b.serial) return a.serial < b.serial;
+            return a.tieKey < b.tieKey;
+        });
+        for (size_t i = 0; i < candidates_.size(); ++i) order_.push_back({0, static_cast<uint32_t>(i)});
+    }
     if (!state_.record) return;
     RenderRecord::DrawEntry entry;
     entry.camera = state_.camera;
@@ -304,9 +326,9 @@ void ScriptableRenderContext::DrawRenderers(const CullingResults& culling, const
     entry.first = state_.record->drawn.size();
     entry.count = candidates_.size();
     const bool overridden = drawing.overrideMaterial != nullptr;
-    for (const Candidate& c : candidates_) {
-        Renderer* r = c.item->renderer;
-        state_.record->drawn.push_back({c.item->handle, r->GetInstanceID(),
+    for (const SortKey& k : order_) {
+        const Candidate& c = candidates_[k.index];
+        state_.record->drawn.push_back({c.item->handle, c.item->rendererId,
                                         overridden ? drawing.overrideMaterial : c.item->material,
                                         overridden ? drawing.overrideMaterialPassIndex : c.shaderPass});
     }
@@ -315,6 +337,7 @@ void ScriptableRenderContext::DrawRenderers(const CullingResults& culling, const
 
 void CullingResults::Gather(const std::vector<Renderer*>& renderers, std::vector<Item>& out) {
     out.clear();
+    const ShaderTagId& unlit = DefaultUnlitTag();
     for (Renderer* r : renderers) {
         SceneObject* object = r->sceneObject();
         if (!object) continue;
@@ -327,8 +350,12 @@ void CullingResults::Gather(const std::vector<Renderer*>& renderers, std::vector
             // The queue as Material::renderQueue gives it, from the shader already found.
             const int32_t queue =
                 material->renderQueueOverride >= 0 ? material->renderQueueOverride : shader->renderQueue;
+            uint64_t tagBits = 0;
+            for (const Shader::Pass& pass : shader->passes)
+                tagBits |= TagBit(pass.lightMode.id() == 0 ? unlit.id() : pass.lightMode.id());
             out.push_back({object->layer(), queue, r->renderingLayerMask, shader, r, material, static_cast<int32_t>(m),
-                           r->sortingLayerValue, r->sortingOrder, r->serial(), handle, position});
+                           r->sortingLayerValue, r->sortingOrder, r->serial(), handle, position, r->GetInstanceID(),
+                           tagBits});
         }
     }
 }
@@ -339,7 +366,7 @@ void CullingResults::Assign(const std::vector<Item>& gathered, uint32_t cullingM
     for (const Item& item : gathered) {
         if (item.layer < 0 || item.layer > 31 || (cullingMask & (1u << item.layer)) == 0) continue;
         const glm::vec3 d = item.position - cameraPosition;
-        entries_.push_back({item.layer, item.queue, item.renderingLayerMask, glm::dot(d, d), &item});
+        entries_.push_back({item.layer, item.queue, item.renderingLayerMask, glm::dot(d, d), &item, item.tagBits});
         if (visibleRenderers.empty() || visibleRenderers.back() != item.renderer)
             visibleRenderers.push_back(item.renderer);
     }
@@ -362,7 +389,7 @@ void CullingResults::AssignCulled(const CullingResults& source, const Scriptable
         if (e.layer < 0 || e.layer > 31 || (parameters.cullingMask & (1u << e.layer)) == 0) continue;
         if (!GeometryUtility::TestPlanesAABB(parameters.planes(), count, e.item->renderer->bounds())) continue;
         const glm::vec3 d = e.item->position - cameraPosition;
-        entries_.push_back({e.layer, e.queue, e.renderingLayerMask, glm::dot(d, d), e.item});
+        entries_.push_back({e.layer, e.queue, e.renderingLayerMask, glm::dot(d, d), e.item, e.tagBits});
         if (visibleRenderers.empty() || visibleRenderers.back() != e.item->renderer)
             visibleRenderers.push_back(e.item->renderer);
     }
@@ -394,7 +421,7 @@ void CullingResults::Prepare() const {
     entries_.clear();
     for (const Item& item : items_) {
         const glm::vec3 d = item.position - cameraPosition;
-        entries_.push_back({item.layer, item.queue, item.renderingLayerMask, glm::dot(d, d), &item});
+        entries_.push_back({item.layer, item.queue, item.renderingLayerMask, glm::dot(d, d), &item, item.tagBits});
     }
     preparedFor_ = visibleRenderers.size();
 }

@@ -47,7 +47,13 @@ struct CullingResults {
         uint64_t serial;
         Handle<Renderer> handle;
         glm::vec3 position;
+        int32_t rendererId;
+        // A bit per pass tag of the shader (the tag's id modulo 64), so that a draw passes over the items
+        // none of whose passes it asks for without reading them.
+        uint64_t tagBits;
     };
+    // The bit of a pass tag in Item::tagBits.
+    static uint64_t TagBit(int32_t tagId) { return uint64_t(1) << (static_cast<uint32_t>(tagId) & 63u); }
     // The items of renderers, with their positions but no distance yet.
     static void Gather(const std::vector<Renderer*>& renderers, std::vector<Item>& out);
     // Takes the gathered items on the layers of the mask as this camera's, with their distances from
@@ -70,6 +76,7 @@ struct CullingResults {
         uint32_t renderingLayerMask;
         float distance;
         const Item* item;
+        uint64_t tagBits;
     };
     const std::vector<Entry>& entries() const;
 
@@ -241,6 +248,12 @@ private:
     CameraState state_;
     CullingResults recull_;
     std::vector<Candidate> candidates_;
+    // The draw order: a candidate's first sort key and its place in candidates_.
+    struct SortKey {
+        uint64_t key;
+        uint32_t index;
+    };
+    std::vector<SortKey> order_;
 };
 
 }  // namespace engine

@@ -65,22 +65,58 @@ std::optional<std::vector<uint8_t>> InflatePayload(std::span<const uint8_t> stre
     return out;
 }
 
+namespace {
+
+void PutHeader(uint8_t* at, uint32_t header) {
+    at[0] = static_cast<uint8_t>(header);
+    at[1] = static_cast<uint8_t>(header >> 8);
+    at[2] = static_cast<uint8_t>(header >> 16);
+    at[3] = static_cast<uint8_t>(header >> 24);
+}
+
+// The payload deflated straight behind the header, into room for the worst case: no staging array and no
+// second copy. The stream is the one DeflatePayload makes (the same settings, all input at once with
+// Z_FINISH). Empty when the stream did not end, for the caller to take the staged way.
+std::vector<uint8_t> DeflatedFrame(std::span<const uint8_t> payload) {
+    z_stream zs{};
+    if (deflateInit(&zs, FrameFormat::kCompressionLevel) != Z_OK) return {};
+    std::vector<uint8_t> frame(FrameFormat::PH_LEN + deflateBound(&zs, static_cast<uLong>(payload.size())));
+    zs.next_in = const_cast<Bytef*>(payload.data());
+    zs.avail_in = static_cast<uInt>(payload.size());
+    zs.next_out = frame.data() + FrameFormat::PH_LEN;
+    zs.avail_out = static_cast<uInt>(frame.size() - FrameFormat::PH_LEN);
+    const int rc = deflate(&zs, Z_FINISH);
+    const size_t length = zs.total_out;
+    deflateEnd(&zs);
+    if (rc != Z_STREAM_END) return {};
+    frame.resize(FrameFormat::PH_LEN + length);
+    // The length is written whole; the receiver masks it.
+    PutHeader(frame.data(), static_cast<uint32_t>(length) | FrameFormat::PACKET_ZIP);
+    return frame;
+}
+
+}  // namespace
+
 std::vector<uint8_t> PackFrame(std::span<const uint8_t> payload, bool compress, RC4* encoder) {
+    const bool zip = compress && payload.size() > FrameFormat::PACKET_ZIP_MIN;
+    if (zip) {
+        std::vector<uint8_t> frame = DeflatedFrame(payload);
+        if (!frame.empty()) {
+            if (encoder) encoder->Crypt(frame.data(), 0, frame.size());
+            return frame;
+        }
+    }
     std::vector<uint8_t> deflated;
     uint32_t flag = 0;
     std::span<const uint8_t> body = payload;
-    if (compress && payload.size() > FrameFormat::PACKET_ZIP_MIN) {
+    if (zip) {
         deflated = DeflatePayload(payload);
         body = deflated;
         flag = FrameFormat::PACKET_ZIP;
     }
     // The length is written whole; the receiver masks it.
-    uint32_t header = static_cast<uint32_t>(body.size()) | flag;
     std::vector<uint8_t> frame(FrameFormat::PH_LEN + body.size());
-    frame[0] = static_cast<uint8_t>(header);
-    frame[1] = static_cast<uint8_t>(header >> 8);
-    frame[2] = static_cast<uint8_t>(header >> 16);
-    frame[3] = static_cast<uint8_t>(header >> 24);
+    PutHeader(frame.data(), static_cast<uint32_t>(body.size()) | flag);
     if (!body.empty()) std::memcpy(frame.data() + FrameFormat::PH_LEN, body.data(), body.size());
     if (encoder) encoder->Crypt(frame.data(), 0, frame.size());
     return frame;

@@ -282,7 +282,15 @@ private:
     static __m128 WorldLanes(const engine::Transform* t, __m128 v) {
         for (; t; t = t->parent()) {
             const __m128 q = _mm_loadu_ps(&t->localRotation().x);
-            v = _mm_mul_ps(Lanes(t->localScale()), v);
+            const __m128 s = Lanes(t->localScale());
+            // A level neither turned nor scaled (a path's object often is) only moves the point: its scale
+            // keeps the point and its turn adds zeros to it, so the sum below is the point's.
+            if (_mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(q, _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f)),
+                                           _mm_cmpeq_ps(s, _mm_setr_ps(1.0f, 1.0f, 1.0f, 0.0f)))) == 0xF) {
+                v = _mm_add_ps(Lanes(t->localPosition()), v);
+                continue;
+            }
+            v = _mm_mul_ps(s, v);
             const __m128 uv = Cross(q, v);
             const __m128 uuv = Cross(q, uv);
             const __m128 w = _mm_shuffle_ps(q, q, _MM_SHUFFLE(3, 3, 3, 3));

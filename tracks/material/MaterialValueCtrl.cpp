@@ -92,13 +92,27 @@ void MaterialValueCtrl::RecordOriValues(const std::vector<MaterialOperationData>
 void MaterialValueCtrl::ProcessFrame(engine::Playable clipPlayable,
                                      const std::vector<MaterialOperationData>& materialOperations) {
     const float t = NormalizedTime(clipPlayable);
+    // Each operation's name hashed and curve read once; then each material is looked up once for all of them.
+    // A material's writes keep the operations' order, and no write reaches another material, so this ends
+    // where going operation by operation over every material would.
+    _frameOps.clear();
     for (const MaterialOperationData& op : materialOperations) {
         if (op.opType != MaterialOperationType::SetValue || op.shaderProperty.empty()) continue;
-        const float factor = op.factorCurve.Evaluate(t);
-        const HashedName name(op.shaderProperty);
-        for (size_t i = 0; i < _orgRenders.size() && i < _orgMats.size(); ++i)
-            TrySetValueBySetWay(_orgMats[i], op, name, factor);
+        _frameOps.push_back({&op, HashedName(op.shaderProperty), op.factorCurve.Evaluate(t)});
     }
+    if (_frameOps.empty()) return;
+    for (size_t i = 0; i < _orgRenders.size() && i < _orgMats.size(); ++i)
+        for (const auto& handle : _orgMats[i]) {
+            engine::Material* m = handle.Get();
+            if (!m || !Chosen(m)) continue;
+            // A record exists only for a material that had the property when it was entered, and a setter of a
+            // property the shader does not declare does nothing, so the property is not looked up again each
+            // frame.
+            auto rec = _orgValues.find(m->GetInstanceID());
+            if (rec == _orgValues.end() || rec->second.material.Get() != m) continue;
+            for (const FrameOperation& f : _frameOps)
+                SetSingleMatValueBySetWay(*f.operation, f.name, f.factor, m, rec->second.values);
+        }
 }
 
 bool MaterialValueCtrl::Chosen(const engine::Material* material) const {
@@ -109,23 +123,9 @@ bool MaterialValueCtrl::Chosen(const engine::Material* material) const {
                        [&](const std::string& part) { return shader.find(part) != std::string::npos; });
 }
 
-void MaterialValueCtrl::TrySetValueBySetWay(const MaterialArray& materials, const MaterialOperationData& operation,
-                                            const HashedName& name, float factor) {
-    for (const auto& handle : materials) {
-        engine::Material* m = handle.Get();
-        if (Chosen(m)) SetSingleMatValueBySetWay(operation, name, factor, m);
-    }
-}
-
 void MaterialValueCtrl::SetSingleMatValueBySetWay(const MaterialOperationData& operation, const HashedName& name,
-                                                  float factor, engine::Material* material) {
+                                                  float factor, engine::Material* material, MatValues& values) {
     const std::string& prop = operation.shaderProperty;
-    // A record exists only for a material that had the property when it was entered, and a setter of a
-    // property the shader does not declare does nothing, so the property is not looked up again each frame.
-    if (!material) return;
-    auto rec = _orgValues.find(material->GetInstanceID());
-    if (rec == _orgValues.end() || rec->second.material.Get() != material) return;
-    MatValues& values = rec->second.values;
     const float a = std::clamp(factor, 0.0f, 1.0f);
     switch (operation.valueType) {
         case MatValueType::FLOAT: {

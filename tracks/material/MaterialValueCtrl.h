@@ -102,10 +102,8 @@ private:
     };
 
     void RecordOriValues(const std::vector<MaterialOperationData>& materialOperations);
-    void TrySetValueBySetWay(const MaterialArray& materials, const MaterialOperationData& operation,
-                             const HashedName& name, float factor);
     void SetSingleMatValueBySetWay(const MaterialOperationData& operation, const HashedName& name, float factor,
-                                   engine::Material* material);
+                                   engine::Material* material, MatValues& values);
     void TrySetValueBackBySetWay(MatValueType valueType, const std::string& name);
     bool Chosen(const engine::Material* material) const;
 
@@ -116,6 +114,13 @@ private:
     std::unordered_map<int32_t, KeywordRecord> m_orgVals_keyword;
     bool m_useMultiMats = false;
     std::vector<std::string> m_chooseShaders;
+    // A frame's value operations with their names hashed and factors read, kept for its capacity.
+    struct FrameOperation {
+        const MaterialOperationData* operation;
+        HashedName name;
+        float factor;
+    };
+    std::vector<FrameOperation> _frameOps;
 };
 
 }  // namespace YarvTimeline

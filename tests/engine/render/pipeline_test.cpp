@@ -251,6 +251,31 @@ TEST_F(PipelineTest, DrawRenderersSortsAsAsked) {
     EXPECT_EQ(Drawn(pass), (std::vector<std::string>{"near", "far", "middle", "overlayQueue", "frontLayer"}));
 }
 
+// Draws pass over items by a bit per light mode, which light modes share once there are more than 64 of
+// them: one that shares the asked mode's bit is still told apart. And with one sorting layer the order is
+// the full sort's: by distance, ties by creation, then by material.
+TEST_F(PipelineTest, DrawRenderersTellsLightModesApartAndOrdersOneLayersDraws) {
+    const ShaderTagId forward("UniversalForward");
+    std::string sharing;
+    for (int i = 0; sharing.empty(); ++i) {
+        const std::string name = "Mode" + std::to_string(i);
+        if ((ShaderTagId(name).id() & 63) == (forward.id() & 63)) sharing = name;
+    }
+    MakeCamera("Main", 0);
+    MakeRenderer("a", 2000, 5);
+    MakeRenderer("b", 2000, 5)->sharedMaterials.emplace_back(MaterialOf("UniversalForward", 2000));
+    MakeRenderer("c", 2000, 1);
+    MakeRenderer("sharing", 2000, 3, 0, sharing);
+    DrawPass pass;
+    pass.filtering = FilteringSettings(RenderQueueRange::all());
+    pass.drawing = DrawingSettings(forward, SortingCriteria::QuantizedFrontToBack);
+    EXPECT_EQ(Drawn(pass), (std::vector<std::string>{"c", "a", "b", "b"}));
+    pass.drawing.sortingCriteria = SortingCriteria::CommonTransparent;
+    EXPECT_EQ(Drawn(pass), (std::vector<std::string>{"a", "b", "b", "c"}));
+    pass.drawing = DrawingSettings(ShaderTagId(sharing), SortingCriteria::None);
+    EXPECT_EQ(Drawn(pass), std::vector<std::string>{"sharing"});
+}
+
 TEST_F(PipelineTest, RecordersReadTheLastFramesDrawsPassChangesAndVertices) {
     MakeCamera("Main", 0);
     MakeRenderer("a", 2000, 1);

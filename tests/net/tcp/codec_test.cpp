@@ -76,6 +76,25 @@ TEST(FrameCodecTest, CompressionBoundary) {
     EXPECT_EQ(HeaderOf(PackFrame(p129, false, nullptr)), 129u);
 }
 
+// A frame deflates its payload in place behind the header; the bytes on the wire must be the stream the
+// staged deflate makes, for payloads that fit one output chunk, span several, or do not compress.
+TEST(FrameCodecTest, DeflatedFramesCarryTheStagedStreamByteForByte) {
+    std::vector<uint8_t> noise(5000);
+    uint32_t x = 2463534242u;
+    for (uint8_t& b : noise) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b = static_cast<uint8_t>(x);
+    }
+    for (const auto& p : {Seq(129), Seq(1000), Seq(60000), std::vector<uint8_t>(129, 0), noise}) {
+        const auto frame = PackFrame(p, true, nullptr);
+        const auto staged = DeflatePayload(p);
+        EXPECT_EQ(HeaderOf(frame), static_cast<uint32_t>(staged.size()) | FrameFormat::PACKET_ZIP) << p.size();
+        EXPECT_EQ(std::vector<uint8_t>(frame.begin() + 4, frame.end()), staged) << p.size();
+    }
+}
+
 TEST(FrameCodecTest, ReaderRoundTripWithCipherInPieces) {
     RC4 enc, dec;
     enc.SetKey(Bytes("12345678"));

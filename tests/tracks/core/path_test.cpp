@@ -150,6 +150,38 @@ TEST_F(PathTest, ASegmentPointIsTheBezierFormulasToTheBit) {
     }
 }
 
+// A point goes up the parents as Transform::TransformPoint takes it, whichever levels are turned or scaled
+// (a level that is neither only moves it).
+TEST_F(PathTest, APointIsPlacedInTheWorldThroughEveryParentsPose) {
+    struct Case {
+        glm::quat parentTurn;
+        glm::vec3 parentScale;
+        glm::quat ownTurn;
+        glm::vec3 ownScale;
+    };
+    const glm::quat none(1, 0, 0, 0), turned = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, 3)));
+    for (const Case& c :
+         {Case{none, glm::vec3(1), none, glm::vec3(1)}, Case{turned, glm::vec3(1), none, glm::vec3(1)},
+          Case{none, glm::vec3(2, 1, 0.5f), none, glm::vec3(1)}, Case{none, glm::vec3(1), turned, glm::vec3(1)},
+          Case{none, glm::vec3(1), none, glm::vec3(3)}, Case{turned, glm::vec3(0.5f), turned, glm::vec3(1, 2, 1)}}) {
+        TrajectoryPath* path = Three(false);
+        auto* parent = engine::SceneObject::Create("parent");
+        parent->transform()->SetLocalPosition({1, -2, 3});
+        parent->transform()->SetLocalRotation(c.parentTurn);
+        parent->transform()->SetLocalScale(c.parentScale);
+        path->transform()->SetParent(parent->transform(), false);
+        path->transform()->SetLocalPosition({-4, 0.5f, 2});
+        path->transform()->SetLocalRotation(c.ownTurn);
+        path->transform()->SetLocalScale(c.ownScale);
+        for (float pos : {0.0f, 0.3f, 1.0f, 1.75f}) {
+            const int a = std::min(int(pos), 1);
+            const glm::vec3 local = TrajectoryPath::SegmentPoint(pos - float(a), path->m_Waypoints[size_t(a)],
+                                                                 path->m_Waypoints[size_t(a) + 1]);
+            EXPECT_THAT(path->EvaluatePosition(pos), Near3(path->transform()->TransformPoint(local), 1e-4f)) << pos;
+        }
+    }
+}
+
 TEST_F(PathTest, OrientationFollowsTheTangentWithTheRoll) {
     TrajectoryPath* path = Three(false);
     path->m_Waypoints[1].roll = 90;

@@ -137,6 +137,31 @@ TEST_F(AppendTrackTest, FloatsAreWrittenRoundedInStepsAndTheLeaveWritesTheRecord
     EXPECT_EQ(a->GetFloat("_Value"), 0.123456f);
 }
 
+// A frame writes each material's operations in their order: of two operations on one property the later
+// shows, on a material the renderer shows twice as on one it shows once, and the leave puts the entry value back.
+TEST_F(AppendTrackTest, OfTwoOperationsOnOnePropertyTheLaterShowsOnEveryMaterial) {
+    Material* a = Mat("A", false, 0.5f);
+    Material* b = Mat("B", false, 0.25f);
+    engine::SkinnedMeshRenderer* body = Hero(a, b);
+    body->sharedMaterials.push_back(engine::Handle<Material>(a));
+    engine::TimelineBuilder tb("t");
+    tb.Track("YarvAppendMaterialTrack", "m")
+        .Field("onlySkinMeshRenderer", false)
+        .Clip("YarvAppendMaterialClip", 1, 1, "YarvAppendMaterialData",
+              {{"materialOperations", json::array({FloatOp("_Value", 8, Flat(1)), FloatOp("_Tint", 0, Flat(1)),
+                                                   FloatOp("_Value", 2, Flat(1))})}});
+    Make(tb.Duration(3));
+    Start();
+    for (double t : {1.25, 1.5}) {
+        At(t);
+        EXPECT_EQ(a->GetFloat("_Value"), 2.0f) << t;
+        EXPECT_EQ(b->GetFloat("_Value"), 2.0f) << t;
+    }
+    At(2.5);
+    EXPECT_EQ(a->GetFloat("_Value"), 0.5f);
+    EXPECT_EQ(b->GetFloat("_Value"), 0.25f);
+}
+
 TEST_F(AppendTrackTest, TheCurveFactorClampsForFloatsAndRoundsHalvesToEvenForTextures) {
     struct Case {
         float factor;
