@@ -27,39 +27,75 @@ std::vector<uint8_t> DeflatePayload(std::span<const uint8_t> payload) {
     return out;
 }
 
+namespace {
+
+// One inflater per thread, reset for each stream: setting one up (its state, then its 32 KiB window on the
+// first output) costs more than inflating a typical frame.
+class ThreadInflater {
+public:
+    ThreadInflater(const ThreadInflater&) = delete;
+    ThreadInflater& operator=(const ThreadInflater&) = delete;
+    ~ThreadInflater() {
+        if (ready_) inflateEnd(&zs_);
+    }
+    // The thread's stream, ready for a new zlib stream; null when zlib could not set one up.
+    static z_stream* Take() {
+        thread_local ThreadInflater inflater;
+        return inflater.Ready();
+    }
+
+private:
+    ThreadInflater() = default;
+    z_stream* Ready() {
+        if (!ready_) {
+            zs_ = z_stream{};
+            ready_ = inflateInit(&zs_) == Z_OK;
+            return ready_ ? &zs_ : nullptr;
+        }
+        return inflateReset(&zs_) == Z_OK ? &zs_ : nullptr;
+    }
+    z_stream zs_{};
+    bool ready_ = false;
+};
+
+}  // namespace
+
 std::optional<std::vector<uint8_t>> InflatePayload(std::span<const uint8_t> stream, std::string* error,
                                                    size_t maxSize) {
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK) {
+    z_stream* zs = ThreadInflater::Take();
+    if (!zs) {
         if (error) *error = "inflate init failed";
         return std::nullopt;
     }
     std::vector<uint8_t> out;
     uint8_t chunk[1024];
-    zs.next_in = const_cast<Bytef*>(stream.data());
-    zs.avail_in = static_cast<uInt>(stream.size());
+    zs->next_in = const_cast<Bytef*>(stream.data());
+    zs->avail_in = static_cast<uInt>(stream.size());
     int rc = Z_OK;
     while (true) {
-        zs.next_out = chunk;
-        zs.avail_out = sizeof(chunk);
-        rc = inflate(&zs, Z_NO_FLUSH);
-        size_t got = sizeof(chunk) - zs.avail_out;
+        zs->next_out = chunk;
+        zs->avail_out = sizeof(chunk);
+        rc = inflate(zs, Z_NO_FLUSH);
+        size_t got = sizeof(chunk) - zs->avail_out;
         if (out.size() + got > maxSize) {
-            inflateEnd(&zs);
             if (error) *error = "inflated payload exceeds " + std::to_string(maxSize) + " bytes";
             return std::nullopt;
         }
         out.insert(out.end(), chunk, chunk + got);
         if (rc == Z_STREAM_END) break;
         if (rc != Z_OK) break;
-        if (zs.avail_in == 0 && got == 0) {
+        if (zs->avail_in == 0 && got == 0) {
             rc = Z_BUF_ERROR;
             break;
         }
     }
-    inflateEnd(&zs);
+    // The stream keeps no pointer into the caller's bytes once it is done with them.
+    zs->next_in = nullptr;
+    zs->avail_in = 0;
+    zs->next_out = nullptr;
+    zs->avail_out = 0;
     if (rc != Z_STREAM_END) {
-        if (error) *error = std::string("inflate failed: ") + (zs.msg ? zs.msg : "truncated zlib stream");
+        if (error) *error = std::string("inflate failed: ") + (zs->msg ? zs->msg : "truncated zlib stream");
         return std::nullopt;
     }
     return out;
@@ -165,15 +201,21 @@ void FrameReader::AddPayloadBytes(const uint8_t* data, size_t n) {
 }
 
 std::optional<std::vector<uint8_t>> FrameReader::Finish(RC4* decoder, std::string* error) {
-    std::vector<uint8_t> payload = std::move(payload_);
-    bool zip = zipped();
-    payload_.clear();
+    const bool zip = zipped();
     haveHeader_ = false;
     headerFill_ = 0;
     header_ = 0;
-    if (decoder && !payload.empty()) decoder->Crypt(payload.data(), 0, payload.size());
-    if (!zip) return payload;
-    return InflatePayload(payload, error);
+    if (decoder && !payload_.empty()) decoder->Crypt(payload_.data(), 0, payload_.size());
+    if (!zip) {
+        std::vector<uint8_t> payload = std::move(payload_);
+        payload_.clear();
+        return payload;
+    }
+    // A deflated payload is inflated into an array of its own, so the staged bytes keep their room for the
+    // next frame.
+    auto inflated = InflatePayload(payload_, error);
+    payload_.clear();
+    return inflated;
 }
 
 bool FrameReader::Feed(std::span<const uint8_t> bytes, RC4* decoder, std::vector<std::vector<uint8_t>>& out,
