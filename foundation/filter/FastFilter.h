@@ -70,16 +70,10 @@ private:
         const uint32_t slot = WordSlot(h);
         return ((*m_wordCheck)[slot >> 6] >> (slot & 63)) & 1u;
     }
-    // False when no word can start at `i`: the character, a one-unit word and the first pair decide
-    // it for nearly every position without a call.
-    bool MayMatchAt(const char16_t* text, size_t length, size_t i) const {
-        const char16_t c = text[i];
-        if (((*m_fastCheck)[c] & 1u) == 0) return false;
-        if (((*m_startLength)[c] & 1u) != 0) return true;
-        if (i + 1 >= length) return false;
-        const char16_t next = text[i + 1];
-        return ((*m_fastCheck)[next] & 2u) != 0 && MayStartPair(c, next);
-    }
+    // Calls found(start, length) for each stretch starting in [from, to), left to right, until it
+    // returns true; gives the position reached. `length` units of the text are readable.
+    template <typename Found>
+    size_t Scan(const char16_t* text, size_t length, size_t from, size_t to, Found&& found) const;
     // Length of the shortest word starting at `i`, 0 when none.
     int MatchAt(const char16_t* text, size_t length, size_t i) const;
 
@@ -89,6 +83,11 @@ private:
     std::unique_ptr<std::array<uint16_t, CharCount>> m_fastCheck;
     std::unique_ptr<std::array<uint16_t, CharCount>> m_startLength;
     std::unique_ptr<std::array<uint16_t, CharCount>> m_endLength;
+    // The three questions asked of every start position, one byte per character.
+    static constexpr uint8_t kMayStart = 1;     // some word starts with it
+    static constexpr uint8_t kOneUnitWord = 2;  // it is a word
+    static constexpr uint8_t kMaySecond = 4;    // some word has it second
+    std::unique_ptr<std::array<uint8_t, CharCount>> m_startFlags;
     // One bit per hashed pair of first two characters of some word: with a long list nearly every
     // character starts a word, so the pair is what turns most starts away before any set lookup.
     std::unique_ptr<std::array<uint64_t, (1u << kPairBits) / 64>> m_pairCheck;
