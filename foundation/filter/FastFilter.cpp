@@ -25,7 +25,25 @@ bool DecodeStrict(std::string_view text, size_t& at, char16_t* out, uint32_t* of
         const unsigned char* p = begin + at;
         if constexpr (kOffsets) offsets[n] = static_cast<uint32_t>(at);
         if constexpr (std::endian::native == std::endian::little) {
-            // Chat is mostly ideographs: one load and one test take a whole three-byte sequence.
+            // Chat is mostly ideographs: one load and one test take two whole three-byte sequences,
+            // or one.
+            if (size - at >= 8 && n + 1 < until) {
+                uint64_t w;
+                std::memcpy(&w, p, 8);
+                if ((w & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u) {
+                    const auto first = static_cast<uint32_t>(w);
+                    const auto second = static_cast<uint32_t>(w >> 24);
+                    const uint32_t cp = (first & 0x0Fu) << 12 | (first & 0x3F00u) >> 2 | (first >> 16 & 0x3Fu);
+                    const uint32_t cp2 = (second & 0x0Fu) << 12 | (second & 0x3F00u) >> 2 | (second >> 16 & 0x3Fu);
+                    if ((((0xF7FFFFFEu >> (cp >> 11)) & (0xF7FFFFFEu >> (cp2 >> 11))) & 1u) == 0) return false;
+                    if constexpr (kOffsets) offsets[n + 1] = static_cast<uint32_t>(at + 3);
+                    out[n] = static_cast<char16_t>(cp);
+                    out[n + 1] = static_cast<char16_t>(cp2);
+                    n += 2;
+                    at += 6;
+                    continue;
+                }
+            }
             if (size - at >= 4) {
                 uint32_t w;
                 std::memcpy(&w, p, 4);
@@ -208,7 +226,7 @@ FastFilter::FastFilter()
       m_startLength(std::make_unique<std::array<uint16_t, CharCount>>()),
       m_endLength(std::make_unique<std::array<uint16_t, CharCount>>()),
       m_startFlags(std::make_unique<std::array<uint8_t, CharCount>>()),
-      m_pairCheck(std::make_unique<std::array<uint64_t, (1u << kPairBits) / 64>>()) {
+      m_pairCheck(std::make_unique<std::array<uint64_t, 1u << kPairWordBits>>()) {
     m_startFlags->fill(0);
     m_pairCheck->fill(0);
     m_wordCheck = std::make_unique<std::array<uint64_t, (1u << kWordBits) / 64>>();
@@ -233,8 +251,8 @@ void FastFilter::AddKey(std::u16string_view word) {
     if (length == 1) (*m_startFlags)[word[0]] |= kOneUnitWord;
     if (length >= 2) (*m_startFlags)[word[1]] |= kMaySecond;
     if (length >= 2) {
-        const uint32_t slot = PairSlot(word[0], word[1]);
-        (*m_pairCheck)[slot >> 6] |= uint64_t{1} << (slot & 63);
+        const PairProbe probe = PairSlot(word[0], word[1]);
+        (*m_pairCheck)[probe.word] |= probe.bits;
     }
     uint32_t h = 2166136261u;
     for (char16_t c : word) h = NextHash(h, c);
@@ -262,25 +280,28 @@ int FastFilter::MatchAt(const char16_t* text, size_t length, size_t i) const {
     return 0;
 }
 
-template <typename Found>
-size_t FastFilter::Scan(const char16_t* text, size_t length, size_t i, size_t to, Found&& found) const {
-    // Nearly every start fails on the flags of its character and the next one, or the pair bitmap.
-    const auto& flags = *m_startFlags;
-    const size_t paired = std::min(to, length - 1);
-    while (i < paired) {
+size_t FastFilter::NextCandidate(const char16_t* text, size_t i, size_t paired) const {
+    // Nearly every start fails here, on the flags of its character and the next one or on the pair
+    // bitmap; the tables are held in registers for the whole run.
+    const uint8_t* const flags = m_startFlags->data();
+    const uint64_t* const pairs = m_pairCheck->data();
+    for (; i < paired; ++i) {
         const char16_t c = text[i];
         const uint8_t f = flags[c];
-        if ((f & kMayStart) == 0) {
-            ++i;
-            continue;
-        }
-        if ((f & kOneUnitWord) == 0) {
-            const char16_t next = text[i + 1];
-            if ((flags[next] & kMaySecond) == 0 || !MayStartPair(c, next)) {
-                ++i;
-                continue;
-            }
-        }
+        if ((f & kMayStart) == 0) continue;
+        if ((f & kOneUnitWord) != 0) return i;
+        const char16_t next = text[i + 1];
+        if ((flags[next] & kMaySecond) == 0) continue;
+        const PairProbe probe = PairSlot(c, next);
+        if ((pairs[probe.word] & probe.bits) == probe.bits) return i;
+    }
+    return i;  // past `paired` when a stretch ran over it
+}
+
+template <typename Found>
+size_t FastFilter::Scan(const char16_t* text, size_t length, size_t i, size_t to, Found&& found) const {
+    const size_t paired = std::min(to, length - 1);
+    while ((i = NextCandidate(text, i, paired)) < paired) {
         const int matched = MatchAt(text, length, i);
         if (matched == 0) {
             ++i;
@@ -291,7 +312,7 @@ size_t FastFilter::Scan(const char16_t* text, size_t length, size_t i, size_t to
     }
     // Only a one-unit word fits in the last place.
     if (i < to) {
-        if ((flags[text[i]] & kOneUnitWord) != 0 && found(i, 1)) return i;
+        if (((*m_startFlags)[text[i]] & kOneUnitWord) != 0 && found(i, 1)) return i;
         ++i;
     }
     return i;

@@ -54,14 +54,21 @@ private:
         size_t count_ = 0;
     };
 
-    static constexpr int kPairBits = 21;
-    static uint32_t PairSlot(char16_t first, char16_t second) {
-        return (static_cast<uint32_t>(first) * 0x9E3779B1u ^ static_cast<uint32_t>(second) * 0x85EBCA77u) >>
-               (32 - kPairBits);
+    // Two bits in one 64-bit word per pair: with 50 000 words about one pair in fifty passes
+    // falsely, from a table small enough to stay in cache beside the text.
+    static constexpr int kPairWordBits = 13;
+    struct PairProbe {
+        uint32_t word;
+        uint64_t bits;
+    };
+    static PairProbe PairSlot(char16_t first, char16_t second) {
+        const uint64_t h = (static_cast<uint64_t>(first) << 16 | second) * 0x9E3779B97F4A7C15ull;
+        return {static_cast<uint32_t>(h >> (64 - kPairWordBits)),
+                uint64_t{1} << (h >> 20 & 63) | uint64_t{1} << (h >> 26 & 63)};
     }
     bool MayStartPair(char16_t first, char16_t second) const {
-        const uint32_t slot = PairSlot(first, second);
-        return ((*m_pairCheck)[slot >> 6] >> (slot & 63)) & 1u;
+        const PairProbe probe = PairSlot(first, second);
+        return ((*m_pairCheck)[probe.word] & probe.bits) == probe.bits;
     }
     static constexpr int kWordBits = 22;
     static uint32_t NextHash(uint32_t h, char16_t c) { return (h ^ c) * 0x01000193u; }
@@ -70,6 +77,9 @@ private:
         const uint32_t slot = WordSlot(h);
         return ((*m_wordCheck)[slot >> 6] >> (slot & 63)) & 1u;
     }
+    // The first start in [i, paired) that passes the bitmaps, else max(i, paired); text[i + 1] is
+    // readable.
+    size_t NextCandidate(const char16_t* text, size_t i, size_t paired) const;
     // Calls found(start, length) for each stretch starting in [from, to), left to right, until it
     // returns true; gives the position reached. `length` units of the text are readable.
     template <typename Found>
@@ -88,9 +98,9 @@ private:
     static constexpr uint8_t kOneUnitWord = 2;  // it is a word
     static constexpr uint8_t kMaySecond = 4;    // some word has it second
     std::unique_ptr<std::array<uint8_t, CharCount>> m_startFlags;
-    // One bit per hashed pair of first two characters of some word: with a long list nearly every
+    // The hashed pairs of first two characters of the words: with a long list nearly every
     // character starts a word, so the pair is what turns most starts away before any set lookup.
-    std::unique_ptr<std::array<uint64_t, (1u << kPairBits) / 64>> m_pairCheck;
+    std::unique_ptr<std::array<uint64_t, 1u << kPairWordBits>> m_pairCheck;
     // One bit per hashed word, so that a stretch that passes the bitmaps reaches the set only when
     // it very likely is a word.
     // The same hash keys the word set.
