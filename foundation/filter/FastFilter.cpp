@@ -225,9 +225,7 @@ FastFilter::FastFilter()
     : m_fastCheck(std::make_unique<std::array<uint16_t, CharCount>>()),
       m_startLength(std::make_unique<std::array<uint16_t, CharCount>>()),
       m_endLength(std::make_unique<std::array<uint16_t, CharCount>>()),
-      m_startFlags(std::make_unique<std::array<uint8_t, CharCount>>()),
       m_pairCheck(std::make_unique<std::array<uint64_t, 1u << kPairWordBits>>()) {
-    m_startFlags->fill(0);
     m_pairCheck->fill(0);
     m_wordCheck = std::make_unique<std::array<uint64_t, (1u << kWordBits) / 64>>();
     m_wordCheck->fill(0);
@@ -247,9 +245,6 @@ void FastFilter::AddKey(std::u16string_view word) {
     for (int k = 0; k < length; ++k) (*m_fastCheck)[word[k]] |= static_cast<uint16_t>(1u << k);
     (*m_startLength)[word[0]] |= static_cast<uint16_t>(1u << (length - 1));
     (*m_endLength)[word[length - 1]] |= static_cast<uint16_t>(1u << (length - 1));
-    (*m_startFlags)[word[0]] |= kMayStart;
-    if (length == 1) (*m_startFlags)[word[0]] |= kOneUnitWord;
-    if (length >= 2) (*m_startFlags)[word[1]] |= kMaySecond;
     if (length >= 2) {
         const PairProbe probe = PairSlot(word[0], word[1]);
         (*m_pairCheck)[probe.word] |= probe.bits;
@@ -281,17 +276,15 @@ int FastFilter::MatchAt(const char16_t* text, size_t length, size_t i) const {
 }
 
 size_t FastFilter::NextCandidate(const char16_t* text, size_t i, size_t paired) const {
-    // Nearly every start fails here, on the flags of its character and the next one or on the pair
-    // bitmap; the tables are held in registers for the whole run.
-    const uint8_t* const flags = m_startFlags->data();
+    // Nearly every start fails here, on the pair filter (with a long list nearly every character
+    // starts some word, so a test of the first one alone costs more than it turns away). The tables
+    // stay in registers for the whole run.
+    const uint16_t* const starts = m_startLength->data();
     const uint64_t* const pairs = m_pairCheck->data();
     for (; i < paired; ++i) {
         const char16_t c = text[i];
-        const uint8_t f = flags[c];
-        if ((f & kMayStart) == 0) continue;
-        if ((f & kOneUnitWord) != 0) return i;
+        if ((starts[c] & 1u) != 0) return i;  // a one-unit word
         const char16_t next = text[i + 1];
-        if ((flags[next] & kMaySecond) == 0) continue;
         const PairProbe probe = PairSlot(c, next);
         if ((pairs[probe.word] & probe.bits) == probe.bits) return i;
     }
@@ -312,7 +305,7 @@ size_t FastFilter::Scan(const char16_t* text, size_t length, size_t i, size_t to
     }
     // Only a one-unit word fits in the last place.
     if (i < to) {
-        if (((*m_startFlags)[text[i]] & kOneUnitWord) != 0 && found(i, 1)) return i;
+        if (((*m_startLength)[text[i]] & 1u) != 0 && found(i, 1)) return i;
         ++i;
     }
     return i;

@@ -93,11 +93,6 @@ private:
     std::unique_ptr<std::array<uint16_t, CharCount>> m_fastCheck;
     std::unique_ptr<std::array<uint16_t, CharCount>> m_startLength;
     std::unique_ptr<std::array<uint16_t, CharCount>> m_endLength;
-    // The three questions asked of every start position, one byte per character.
-    static constexpr uint8_t kMayStart = 1;     // some word starts with it
-    static constexpr uint8_t kOneUnitWord = 2;  // it is a word
-    static constexpr uint8_t kMaySecond = 4;    // some word has it second
-    std::unique_ptr<std::array<uint8_t, CharCount>> m_startFlags;
     // The hashed pairs of first two characters of the words: with a long list nearly every
     // character starts a word, so the pair is what turns most starts away before any set lookup.
     std::unique_ptr<std::array<uint64_t, 1u << kPairWordBits>> m_pairCheck;
