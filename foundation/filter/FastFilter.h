@@ -1,9 +1,9 @@
 #pragma once
 // Forbidden-word matching over 16-bit characters (texts are UTF-8 outside; a character outside the
-// basic plane counts as its two surrogate units). Per-character bitmaps reject almost every start
-// position with one or two array reads; a hash set of the words gives the final answer. Matching is
-// exact and case-sensitive; words are 1 to 16 units long. Every listed word is found: a failed start
-// moves the scan on by one position. Not thread-safe; one filter per thread.
+// basic plane counts as its two surrogate units). A filter of the words' first two characters rejects
+// almost every start position with one array read; a hash set of the words gives the final answer.
+// Matching is exact and case-sensitive; words are 1 to 16 units long. Every listed word is found: a
+// failed start moves the scan on by one position. Not thread-safe; one filter per thread.
 #include <array>
 #include <cstdint>
 #include <memory>
