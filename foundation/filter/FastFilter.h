@@ -54,17 +54,17 @@ private:
         size_t count_ = 0;
     };
 
-    // Two bits in one 64-bit word per pair: with 50 000 words about one pair in fifty passes
-    // falsely, from a table small enough to stay in cache beside the text.
-    static constexpr int kPairWordBits = 13;
+    // One bit per pair in 2M: with 50 000 words about one pair in fifty passes falsely. A smaller
+    // table with two bits per pair passes as few and misses the cache less, but its extra shifts
+    // cost more per position than the misses did.
+    static constexpr int kPairWordBits = 15;
     struct PairProbe {
         uint32_t word;
         uint64_t bits;
     };
     static PairProbe PairSlot(char16_t first, char16_t second) {
         const uint64_t h = (static_cast<uint64_t>(first) << 16 | second) * 0x9E3779B97F4A7C15ull;
-        return {static_cast<uint32_t>(h >> (64 - kPairWordBits)),
-                uint64_t{1} << (h >> 20 & 63) | uint64_t{1} << (h >> 26 & 63)};
+        return {static_cast<uint32_t>(h >> (64 - kPairWordBits)), uint64_t{1} << (h >> 20 & 63)};
     }
     bool MayStartPair(char16_t first, char16_t second) const {
         const PairProbe probe = PairSlot(first, second);
