@@ -1,10 +1,10 @@
 #include "foundation/filter/FastFilter.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <iterator>
-
-#include <utf8.h>
 
 #include "engine/common/Exceptions.h"
 #include "engine/common/Utf16.h"
@@ -12,29 +12,168 @@
 namespace Tavik::Util {
 
 namespace {
-// The UTF-8 entry points decode into one reused buffer, so a line costs no allocation once warm.
-std::u16string& Decode(std::string_view text) {
-    thread_local std::u16string buffer;
-    buffer.resize(text.size());  // never more units than bytes
-    try {
-        // The checked decoder validates as it goes: one pass over the line.
-        char16_t* end = utf8::utf8to16(text.begin(), text.end(), buffer.data());
-        buffer.resize(static_cast<size_t>(end - buffer.data()));
-    } catch (const utf8::exception&) {
-        buffer = engine::ToUtf16(text);  // bad sequences read as U+FFFD, as everywhere else
+// Strict UTF-8 to 16-bit units, the rules of the checked converters (no overlong forms, no encoded
+// surrogates, nothing past U+10FFFF, no cut-off sequence); false on the first bad byte. A library
+// decoder cost several times the whole scan of a chat line. Goes on from byte `at` and unit `n`
+// until `until` units are out or the text ends. With `offsets`, each unit also gets the byte offset
+// of its character, and the end of the text one more entry.
+template <bool kOffsets>
+bool DecodeStrict(std::string_view text, size_t& at, char16_t* out, uint32_t* offsets, size_t& n, size_t until) {
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t size = text.size();
+    while (at < size && n < until) {
+        const unsigned char* p = begin + at;
+        if constexpr (kOffsets) offsets[n] = static_cast<uint32_t>(at);
+        if constexpr (std::endian::native == std::endian::little) {
+            // Chat is mostly ideographs: one load and one test take two whole three-byte sequences,
+            // or one.
+            if (size - at >= 8 && n + 1 < until) {
+                uint64_t w;
+                std::memcpy(&w, p, 8);
+                if ((w & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u) {
+                    const auto first = static_cast<uint32_t>(w);
+                    const auto second = static_cast<uint32_t>(w >> 24);
+                    const uint32_t cp = (first & 0x0Fu) << 12 | (first & 0x3F00u) >> 2 | (first >> 16 & 0x3Fu);
+                    const uint32_t cp2 = (second & 0x0Fu) << 12 | (second & 0x3F00u) >> 2 | (second >> 16 & 0x3Fu);
+                    if ((((0xF7FFFFFEu >> (cp >> 11)) & (0xF7FFFFFEu >> (cp2 >> 11))) & 1u) == 0) return false;
+                    if constexpr (kOffsets) offsets[n + 1] = static_cast<uint32_t>(at + 3);
+                    out[n] = static_cast<char16_t>(cp);
+                    out[n + 1] = static_cast<char16_t>(cp2);
+                    n += 2;
+                    at += 6;
+                    continue;
+                }
+            }
+            if (size - at >= 4) {
+                uint32_t w;
+                std::memcpy(&w, p, 4);
+                if ((w & 0xC0C0F0u) == 0x8080E0u) {
+                    const uint32_t cp = (w & 0x0Fu) << 12 | (w & 0x3F00u) >> 2 | (w >> 16 & 0x3Fu);
+                    // Top five bits 0 (overlong) or 11011 (a surrogate) are refused.
+                    if (((0xF7FFFFFEu >> (cp >> 11)) & 1u) == 0) return false;
+                    out[n++] = static_cast<char16_t>(cp);
+                    at += 3;
+                    continue;
+                }
+            }
+        }
+        const uint32_t c = *p;
+        const size_t left = size - at;
+        if (c < 0x80) {
+            out[n++] = static_cast<char16_t>(c);
+            at += 1;
+        } else if ((c & 0xF0) == 0xE0) {
+            if (left < 3) return false;
+            const uint32_t c1 = p[1] ^ 0x80u;
+            const uint32_t c2 = p[2] ^ 0x80u;
+            if ((c1 | c2) > 0x3F) return false;
+            const uint32_t cp = (c & 0x0F) << 12 | c1 << 6 | c2;
+            if (((0xF7FFFFFEu >> (cp >> 11)) & 1u) == 0) return false;
+            out[n++] = static_cast<char16_t>(cp);
+            at += 3;
+        } else if (c >= 0xC2 && c < 0xE0) {
+            if (left < 2) return false;
+            const uint32_t c1 = p[1] ^ 0x80u;
+            if (c1 > 0x3F) return false;
+            out[n++] = static_cast<char16_t>((c & 0x1F) << 6 | c1);
+            at += 2;
+        } else if (c >= 0xF0 && c < 0xF5) {
+            if (left < 4) return false;
+            const uint32_t c1 = p[1] ^ 0x80u;
+            const uint32_t c2 = p[2] ^ 0x80u;
+            const uint32_t c3 = p[3] ^ 0x80u;
+            if ((c1 | c2 | c3) > 0x3F) return false;
+            const uint32_t cp = (c & 0x07) << 18 | c1 << 12 | c2 << 6 | c3;
+            if (cp < 0x10000 || cp > 0x10FFFF) return false;
+            if constexpr (kOffsets) offsets[n + 1] = static_cast<uint32_t>(at);
+            out[n++] = static_cast<char16_t>(0xD7C0 + (cp >> 10));
+            out[n++] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+            at += 4;
+        } else {
+            return false;  // a trail byte, an overlong two-byte lead or a lead past the last plane
+        }
     }
-    return buffer;
+    if constexpr (kOffsets) {
+        if (at == size) offsets[n] = static_cast<uint32_t>(size);
+    }
+    return true;
 }
 
-std::string Encode(const std::u16string& units) {
-    std::string out(units.size() * 3, '\0');
-    try {
-        // The checked encoder refuses a lone surrogate (among the words or the mask) in the same pass.
-        char* end = utf8::utf16to8(units.begin(), units.end(), out.data());
-        out.resize(static_cast<size_t>(end - out.data()));
-    } catch (const utf8::exception&) {
-        return engine::ToUtf8(units);
+bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool IsTrailSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+// UTF-8 of one character outside the surrogates; returns its length.
+size_t EncodeChar(uint32_t c, char* o) {
+    if (c < 0x80) {
+        o[0] = static_cast<char>(c);
+        return 1;
     }
+    if (c < 0x800) {
+        o[0] = static_cast<char>(0xC0 | c >> 6);
+        o[1] = static_cast<char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    o[0] = static_cast<char>(0xE0 | c >> 12);
+    o[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    o[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return 3;
+}
+
+// 16-bit units to UTF-8; false on an unpaired surrogate (a word or the mask may carry one).
+bool EncodeStrict(std::u16string_view units, char* out, size_t& bytes) {
+    char* o = out;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const uint32_t c = units[i];
+        if (!IsSurrogate(units[i])) {
+            o += EncodeChar(c, o);
+            continue;
+        }
+        if (c > 0xDBFF || i + 1 == units.size() || !IsTrailSurrogate(units[i + 1])) return false;
+        const uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+        *o++ = static_cast<char>(0xF0 | cp >> 18);
+        *o++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
+        ++i;
+    }
+    bytes = static_cast<size_t>(o - out);
+    return true;
+}
+
+// The UTF-8 entry points decode into reused buffers, so a line costs no allocation once warm.
+struct Scratch {
+    std::u16string units;
+    std::vector<uint32_t> offsets;
+};
+
+Scratch& ScratchFor(size_t bytes) {
+    thread_local Scratch scratch;
+    if (scratch.units.size() < bytes) scratch.units.resize(bytes);  // never more units than bytes
+    return scratch;
+}
+
+// False when the text is not valid UTF-8: its units are then the common converter's reading (bad
+// sequences as U+FFFD) and no longer line up with its bytes.
+template <bool kOffsets>
+bool Decode(std::string_view text, Scratch& scratch) {
+    if constexpr (kOffsets) {
+        if (scratch.offsets.size() <= text.size()) scratch.offsets.resize(text.size() + 1);
+    }
+    size_t at = 0;
+    size_t units = 0;
+    if (DecodeStrict<kOffsets>(text, at, scratch.units.data(), scratch.offsets.data(), units, SIZE_MAX)) {
+        scratch.units.resize(units);
+        return true;
+    }
+    scratch.units = engine::ToUtf16(text);
+    return false;
+}
+
+std::string Encode(std::u16string_view units) {
+    std::string out(units.size() * 3, '\0');
+    size_t bytes = 0;
+    if (!EncodeStrict(units, out.data(), bytes)) return engine::ToUtf8(units);
+    out.resize(bytes);
     return out;
 }
 }  // namespace
@@ -86,7 +225,7 @@ FastFilter::FastFilter()
     : m_fastCheck(std::make_unique<std::array<uint16_t, CharCount>>()),
       m_startLength(std::make_unique<std::array<uint16_t, CharCount>>()),
       m_endLength(std::make_unique<std::array<uint16_t, CharCount>>()),
-      m_pairCheck(std::make_unique<std::array<uint64_t, (1u << kPairBits) / 64>>()) {
+      m_pairCheck(std::make_unique<std::array<uint64_t, 1u << kPairWordBits>>()) {
     m_pairCheck->fill(0);
     m_wordCheck = std::make_unique<std::array<uint64_t, (1u << kWordBits) / 64>>();
     m_wordCheck->fill(0);
@@ -107,8 +246,8 @@ void FastFilter::AddKey(std::u16string_view word) {
     (*m_startLength)[word[0]] |= static_cast<uint16_t>(1u << (length - 1));
     (*m_endLength)[word[length - 1]] |= static_cast<uint16_t>(1u << (length - 1));
     if (length >= 2) {
-        const uint32_t slot = PairSlot(word[0], word[1]);
-        (*m_pairCheck)[slot >> 6] |= uint64_t{1} << (slot & 63);
+        const PairProbe probe = PairSlot(word[0], word[1]);
+        (*m_pairCheck)[probe.word] |= probe.bits;
     }
     uint32_t h = 2166136261u;
     for (char16_t c : word) h = NextHash(h, c);
@@ -136,64 +275,125 @@ int FastFilter::MatchAt(const char16_t* text, size_t length, size_t i) const {
     return 0;
 }
 
+size_t FastFilter::NextCandidate(const char16_t* text, size_t i, size_t paired) const {
+    // Nearly every start fails here, on the pair filter (with a long list nearly every character
+    // starts some word, so a test of the first one alone costs more than it turns away). The tables
+    // stay in registers for the whole run.
+    const uint16_t* const starts = m_startLength->data();
+    const uint64_t* const pairs = m_pairCheck->data();
+    for (; i < paired; ++i) {
+        const char16_t c = text[i];
+        if ((starts[c] & 1u) != 0) return i;  // a one-unit word
+        const char16_t next = text[i + 1];
+        const PairProbe probe = PairSlot(c, next);
+        if ((pairs[probe.word] & probe.bits) == probe.bits) return i;
+    }
+    return i;  // past `paired` when a stretch ran over it
+}
+
+template <typename Found>
+size_t FastFilter::Scan(const char16_t* text, size_t length, size_t i, size_t to, Found&& found) const {
+    const size_t paired = std::min(to, length - 1);
+    while ((i = NextCandidate(text, i, paired)) < paired) {
+        const int matched = MatchAt(text, length, i);
+        if (matched == 0) {
+            ++i;
+            continue;
+        }
+        if (found(i, matched)) return i;
+        i += static_cast<size_t>(matched);
+    }
+    // Only a one-unit word fits in the last place.
+    if (i < to) {
+        if (((*m_startLength)[text[i]] & 1u) != 0 && found(i, 1)) return i;
+        ++i;
+    }
+    return i;
+}
+
 bool FastFilter::HasBadWord(std::u16string_view text) const {
     if (maxWordLength_ == 0) return false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        // Most starts fail here, before any call.
-        if (!MayMatchAt(text.data(), text.size(), i)) continue;
-        if (MatchAt(text.data(), text.size(), i) != 0) return true;
-    }
-    return false;
+    bool any = false;
+    Scan(text.data(), text.size(), 0, text.size(), [&](size_t, int) { return any = true; });
+    return any;
 }
 
 bool FastFilter::HasBadWord(std::string_view text) const {
     if (text.empty() || maxWordLength_ == 0) return false;
-    std::u16string& units = Decode(text);
-    return HasBadWord(std::u16string_view(units));
+    Scratch& scratch = ScratchFor(text.size());
+    char16_t* units = scratch.units.data();
+    // The decoder keeps a stretch ahead of the scan, so a line with an early word is not decoded
+    // whole. A start is looked at once its longest word and the unit after it are decoded.
+    const size_t window = static_cast<size_t>(maxWordLength_);
+    constexpr size_t kAhead = 48;
+    size_t at = 0;
+    size_t n = 0;
+    size_t i = 0;
+    bool any = false;
+    const auto hit = [&](size_t, int) { return any = true; };
+    while (true) {
+        if (!DecodeStrict<false>(text, at, units, nullptr, n, n + kAhead)) {
+            // Not valid UTF-8: the common converter's reading decides.
+            scratch.units = engine::ToUtf16(text);
+            return HasBadWord(std::u16string_view(scratch.units));
+        }
+        if (at == text.size()) {
+            Scan(units, n, i, n, hit);
+            return any;
+        }
+        if (n > window) i = Scan(units, n, i, n - window, hit);
+        if (any) return true;
+    }
 }
 
 std::u16string FastFilter::Replace(const std::u16string& text, char16_t maskChar) const {
     if (text.empty() || maxWordLength_ == 0) return text;
     std::u16string out;
     bool copied = false;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (!MayMatchAt(text.data(), text.size(), i)) {
-            ++i;
-            continue;
-        }
-        const int matched = MatchAt(text.data(), text.size(), i);
-        if (matched == 0) {
-            ++i;
-            continue;
-        }
+    Scan(text.data(), text.size(), 0, text.size(), [&](size_t i, int matched) {
         if (!copied) {
             out = text;
             copied = true;
         }
         std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(i), matched, maskChar);
-        i += static_cast<size_t>(matched);
-    }
+        return false;
+    });
     return copied ? out : text;
 }
 
 std::string FastFilter::Replace(const std::string& text, char16_t maskChar) const {
     if (text.empty() || maxWordLength_ == 0) return text;
-    std::u16string& units = Decode(text);
-    // The scan never looks back, so a stretch is masked in the buffer as soon as it is found.
+    Scratch& scratch = ScratchFor(text.size());
+    std::u16string& units = scratch.units;
+    // Unmasked characters keep their own bytes, so only the masked stretches are written. That takes
+    // a valid text, a mask outside the surrogates and no stretch that splits a surrogate pair; else
+    // the masked units are encoded whole.
+    bool direct = Decode<true>(text, scratch) && !IsSurrogate(maskChar);
+    char mask[3];
+    const size_t maskBytes = direct ? EncodeChar(maskChar, mask) : 0;
+    const uint32_t* offsets = scratch.offsets.data();
+    std::string out;
+    size_t copied = 0;  // bytes of the text already in `out`
     bool any = false;
-    for (size_t i = 0; i < units.size();) {
-        const int matched = MayMatchAt(units.data(), units.size(), i) ? MatchAt(units.data(), units.size(), i) : 0;
-        if (matched == 0) {
-            ++i;
-            continue;
+    const size_t n = units.size();
+    // The scan never looks back, so a stretch is masked in the buffer as soon as it is found.
+    Scan(units.data(), n, 0, n, [&](size_t i, int matched) {
+        const size_t stop = i + static_cast<size_t>(matched);
+        if (direct && (IsTrailSurrogate(units[i]) || (stop < n && IsTrailSurrogate(units[stop])))) direct = false;
+        if (direct) {
+            if (!any) out.reserve(text.size());
+            out.append(text, copied, offsets[i] - copied);
+            for (int k = 0; k < matched; ++k) out.append(mask, maskBytes);
+            copied = offsets[stop];
         }
         std::fill_n(units.begin() + static_cast<std::ptrdiff_t>(i), matched, maskChar);
-        i += static_cast<size_t>(matched);
         any = true;
-    }
+        return false;
+    });
     if (!any) return text;
-    return Encode(units);
+    if (!direct) return Encode(units);
+    out.append(text, copied, std::string::npos);
+    return out;
 }
 
 }  // namespace Tavik::Util

@@ -1,9 +1,9 @@
 #pragma once
 // Forbidden-word matching over 16-bit characters (texts are UTF-8 outside; a character outside the
-// basic plane counts as its two surrogate units). Per-character bitmaps reject almost every start
-// position with one or two array reads; a hash set of the words gives the final answer. Matching is
-// exact and case-sensitive; words are 1 to 16 units long. Every listed word is found: a failed start
-// moves the scan on by one position. Not thread-safe; one filter per thread.
+// basic plane counts as its two surrogate units). A filter of the words' first two characters rejects
+// almost every start position with one array read; a hash set of the words gives the final answer.
+// Matching is exact and case-sensitive; words are 1 to 16 units long. Every listed word is found: a
+// failed start moves the scan on by one position. Not thread-safe; one filter per thread.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -54,14 +54,21 @@ private:
         size_t count_ = 0;
     };
 
-    static constexpr int kPairBits = 21;
-    static uint32_t PairSlot(char16_t first, char16_t second) {
-        return (static_cast<uint32_t>(first) * 0x9E3779B1u ^ static_cast<uint32_t>(second) * 0x85EBCA77u) >>
-               (32 - kPairBits);
+    // One bit per pair in 2M: with 50 000 words about one pair in fifty passes falsely. A smaller
+    // table with two bits per pair passes as few and misses the cache less, but its extra shifts
+    // cost more per position than the misses did.
+    static constexpr int kPairWordBits = 15;
+    struct PairProbe {
+        uint32_t word;
+        uint64_t bits;
+    };
+    static PairProbe PairSlot(char16_t first, char16_t second) {
+        const uint64_t h = (static_cast<uint64_t>(first) << 16 | second) * 0x9E3779B97F4A7C15ull;
+        return {static_cast<uint32_t>(h >> (64 - kPairWordBits)), uint64_t{1} << (h >> 20 & 63)};
     }
     bool MayStartPair(char16_t first, char16_t second) const {
-        const uint32_t slot = PairSlot(first, second);
-        return ((*m_pairCheck)[slot >> 6] >> (slot & 63)) & 1u;
+        const PairProbe probe = PairSlot(first, second);
+        return ((*m_pairCheck)[probe.word] & probe.bits) == probe.bits;
     }
     static constexpr int kWordBits = 22;
     static uint32_t NextHash(uint32_t h, char16_t c) { return (h ^ c) * 0x01000193u; }
@@ -70,16 +77,13 @@ private:
         const uint32_t slot = WordSlot(h);
         return ((*m_wordCheck)[slot >> 6] >> (slot & 63)) & 1u;
     }
-    // False when no word can start at `i`: the character, a one-unit word and the first pair decide
-    // it for nearly every position without a call.
-    bool MayMatchAt(const char16_t* text, size_t length, size_t i) const {
-        const char16_t c = text[i];
-        if (((*m_fastCheck)[c] & 1u) == 0) return false;
-        if (((*m_startLength)[c] & 1u) != 0) return true;
-        if (i + 1 >= length) return false;
-        const char16_t next = text[i + 1];
-        return ((*m_fastCheck)[next] & 2u) != 0 && MayStartPair(c, next);
-    }
+    // The first start in [i, paired) that passes the bitmaps, else max(i, paired); text[i + 1] is
+    // readable.
+    size_t NextCandidate(const char16_t* text, size_t i, size_t paired) const;
+    // Calls found(start, length) for each stretch starting in [from, to), left to right, until it
+    // returns true; gives the position reached. `length` units of the text are readable.
+    template <typename Found>
+    size_t Scan(const char16_t* text, size_t length, size_t from, size_t to, Found&& found) const;
     // Length of the shortest word starting at `i`, 0 when none.
     int MatchAt(const char16_t* text, size_t length, size_t i) const;
 
@@ -89,9 +93,9 @@ private:
     std::unique_ptr<std::array<uint16_t, CharCount>> m_fastCheck;
     std::unique_ptr<std::array<uint16_t, CharCount>> m_startLength;
     std::unique_ptr<std::array<uint16_t, CharCount>> m_endLength;
-    // One bit per hashed pair of first two characters of some word: with a long list nearly every
+    // The hashed pairs of first two characters of the words: with a long list nearly every
     // character starts a word, so the pair is what turns most starts away before any set lookup.
-    std::unique_ptr<std::array<uint64_t, (1u << kPairBits) / 64>> m_pairCheck;
+    std::unique_ptr<std::array<uint64_t, 1u << kPairWordBits>> m_pairCheck;
     // One bit per hashed word, so that a stretch that passes the bitmaps reaches the set only when
     // it very likely is a word.
     // The same hash keys the word set.

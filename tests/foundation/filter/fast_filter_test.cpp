@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,72 @@ TEST(FastFilter, AgreesWithExhaustiveSearch) {
         }
         EXPECT_EQ(f.HasBadWord(text), expected) << text;
         EXPECT_EQ(f.Replace(text, u'*'), masked) << text;
+    }
+}
+
+// The UTF-8 entry points decode, mask and encode on their own; they must answer as the 16-bit ones do
+// on the common converter's reading of the text (bad sequences as U+FFFD), and give the text itself
+// when nothing matched.
+TEST(FastFilter, Utf8TextAnswersAsItsUnits) {
+    const std::vector<std::u16string> words = {u"坏人", u"ab", u"😀", u"\xD83D", u"x\xD83D", u"\xDE00z", u"é"};
+    FastFilter f;
+    for (const auto& w : words) f.AddKey(std::u16string_view(w));
+    const std::string filler =
+        "你好世界你好世界你好世界你好世界你好世界你好世界你好世界你好世界你好世界你好世界你好世界你好世界";
+    const std::vector<std::string> badSequences = {
+        "\xC0\xAF",          // overlong slash
+        "\xE0\x80\xAF",      // overlong, three bytes
+        "\xF0\x80\x80\xAF",  // overlong, four bytes
+        "\xED\xA0\x80",      // an encoded surrogate
+        "\xF4\x90\x80\x80",  // past U+10FFFF
+        "\xF5\x80\x80\x80",  // a lead past the last plane
+        "\x80",              // a lone trail byte
+        "\xE5\x9D",          // cut off at the end
+        "\xE5\x9Dx",         // cut off by the next character
+        "\xF0\x9F\x98",      // four bytes cut off
+    };
+    std::vector<std::string> texts = {"", "ab", "坏人", "a😀b", "x😀", "😀z", "cé", "é", "\xC3\xA9", "ok", "坏", "人"};
+    for (const auto& bad : badSequences) {
+        texts.push_back(bad);
+        texts.push_back("坏人" + bad);
+        texts.push_back(bad + "ab");
+        texts.push_back(filler + bad + "ok");    // found only once the bad bytes are reached
+        texts.push_back(filler + "坏人" + bad);  // a word before them
+        texts.push_back(filler + bad + "坏人");  // and after them
+        texts.push_back(filler + "x" + bad);
+    }
+    for (const std::string& text : texts) {
+        const std::u16string units = engine::ToUtf16(text);
+        EXPECT_EQ(f.HasBadWord(text), f.HasBadWord(std::u16string_view(units))) << text;
+        for (const char16_t mask : {u'*', u'é', u'坏'}) {
+            const std::u16string masked = f.Replace(units, mask);
+            EXPECT_EQ(f.Replace(text, mask), masked == units ? text : engine::ToUtf8(masked)) << text;
+        }
+    }
+}
+
+// Long lines are decoded a stretch at a time ahead of the scan: a word must be found wherever it
+// falls against those stretches, at the end of the line included.
+TEST(FastFilter, WordAtEveryPlaceOfALongLine) {
+    const std::vector<std::u16string> words = {u"坏人", u"一二三四五六七八九十甲乙丙丁戊己", u"😀😀", u"q"};
+    FastFilter f;
+    for (const auto& w : words) f.AddKey(std::u16string_view(w));
+    const std::u16string filler(130, u'好');
+    for (const auto& w : words) {
+        for (size_t at = 0; at <= filler.size(); ++at) {
+            std::u16string line = filler;
+            line.insert(at, w);
+            const std::string text = engine::ToUtf8(line);
+            std::u16string masked = line;
+            std::fill_n(masked.begin() + static_cast<std::ptrdiff_t>(at), w.size(), u'*');
+            EXPECT_TRUE(f.HasBadWord(text)) << at;
+            EXPECT_EQ(f.Replace(text, u'*'), engine::ToUtf8(masked)) << at;
+            // Cut short of its last unit, the word is no longer there.
+            const std::string cut = engine::ToUtf8(std::u16string_view(line).substr(0, at + w.size() - 1));
+            if (w.size() > 1) {
+                EXPECT_FALSE(f.HasBadWord(cut)) << at;
+            }
+        }
     }
 }
 
