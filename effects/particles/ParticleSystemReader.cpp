@@ -44,19 +44,6 @@ engine::Color ReadColorAt(ParticleSystemReader& r) {
 
 void ParticleSystemReader::PastTheEnd() { throw engine::IOException("Unable to read beyond the end of the stream."); }
 
-glm::vec2 ParticleSystemReader::ReadVector2() {
-    Need(at_, 8);
-    const float x = ReadFloat();
-    return {x, ReadFloat()};
-}
-
-glm::vec3 ParticleSystemReader::ReadVector3() {
-    Need(at_, 12);
-    const float x = ReadFloat();
-    const float y = ReadFloat();
-    return {x, y, ReadFloat()};
-}
-
 engine::Color ParticleSystemReader::ReadColor() {
     Need(at_, 16);
     return ReadColorAt(*this);

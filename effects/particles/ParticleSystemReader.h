@@ -42,8 +42,15 @@ public:
     int32_t ReadInt() { return static_cast<int32_t>(ReadUInt32()); }
     uint32_t ReadUInt32() { return Load32(Take(4)); }
     float ReadFloat() { return std::bit_cast<float>(ReadUInt32()); }
-    glm::vec2 ReadVector2();
-    glm::vec3 ReadVector3();
+    glm::vec2 ReadVector2() {
+        const uint8_t* p = Take(8);
+        return {std::bit_cast<float>(Load32(p)), std::bit_cast<float>(Load32(p + 4))};
+    }
+    glm::vec3 ReadVector3() {
+        const uint8_t* p = Take(12);
+        return {std::bit_cast<float>(Load32(p)), std::bit_cast<float>(Load32(p + 4)),
+                std::bit_cast<float>(Load32(p + 8))};
+    }
     engine::Color ReadColor();
     engine::Keyframe ReadKeyframe();
     // None when the curve's present flag is off.
