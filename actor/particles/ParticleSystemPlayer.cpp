@@ -127,18 +127,20 @@ const ParticleSystemData* ParticleSystemPlayer::RecordOf(size_t built) const {
     return index < particleSystemDatas.size() ? &particleSystemDatas[index] : nullptr;
 }
 
-ParticleSystemPlayer::Bytes ParticleSystemPlayer::GetAllBytes() {
+ParticleSystemPlayer::Bytes ParticleSystemPlayer::GetAllBytes() { return AllBytes() ? serializeBytes : nullptr; }
+
+const std::vector<uint8_t>* ParticleSystemPlayer::AllBytes() {
     if (particleData.empty()) {
         engine::Log::Error("动态特效" + name() + "上没有数据资源particleData==null");
         return nullptr;
     }
     if (!serializeBytes || serializeBytes->empty())
         serializeBytes = ParticleSystemDataSerMgr::GetParticleSystemData(md5, particleData);
-    return serializeBytes;
+    return serializeBytes.get();
 }
 
 std::optional<std::span<const uint8_t>> ParticleSystemPlayer::ViewBytes(int32_t startIndex, int32_t endIndex) {
-    const Bytes all = GetAllBytes();
+    const std::vector<uint8_t>* all = AllBytes();
     if (!all) {
         engine::Log::Error(kTag + name() + "动态序列化粒子系统数据是null");
         return std::nullopt;

@@ -89,6 +89,8 @@ public:
 private:
     // The record a built system came from; none when the scripts replaced the records since.
     const ParticleSystemData* RecordOf(size_t built) const;
+    // GetAllBytes without taking a reference to the blob: it lives as long as serializeBytes.
+    const std::vector<uint8_t>* AllBytes();
     // GetBytes without the copy, for the build: the view lives as long as serializeBytes.
     std::optional<std::span<const uint8_t>> ViewBytes(int32_t startIndex, int32_t endIndex);
 

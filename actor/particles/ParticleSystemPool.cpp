@@ -22,7 +22,7 @@ engine::Handle<PoolModule> poolModule_;
 SceneObjectPool* ParticleSystemPool::Pool(PSTemplateType type) {
     auto it = poolDict.find(type);
     if (it == poolDict.end() || !it->second) return nullptr;
-    if (alive_[type].expired()) {
+    if (auto life = alive_.find(type); life == alive_.end() || life->second.expired()) {
         Track(type, nullptr);
         return nullptr;
     }

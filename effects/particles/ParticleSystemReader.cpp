@@ -1,9 +1,11 @@
 #include "effects/particles/ParticleSystemReader.h"
 
+#include <cassert>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "engine/common/Exceptions.h"
 
@@ -42,43 +44,9 @@ engine::Color ReadColorAt(ParticleSystemReader& r) {
 
 void ParticleSystemReader::PastTheEnd() { throw engine::IOException("Unable to read beyond the end of the stream."); }
 
-glm::vec2 ParticleSystemReader::ReadVector2() {
-    Need(at_, 8);
-    const float x = ReadFloat();
-    return {x, ReadFloat()};
-}
-
-glm::vec3 ParticleSystemReader::ReadVector3() {
-    Need(at_, 12);
-    const float x = ReadFloat();
-    const float y = ReadFloat();
-    return {x, y, ReadFloat()};
-}
-
 engine::Color ParticleSystemReader::ReadColor() {
     Need(at_, 16);
     return ReadColorAt(*this);
-}
-
-inline void ParticleSystemReader::ReadKeyInto(engine::Keyframe& k) {
-    if constexpr (kStoredAsInMemory) {
-        std::memcpy(static_cast<void*>(&k), Take(kKeyframeSize), kKeyframeSize);
-    } else {
-        Need(at_, kKeyframeSize);
-        k.time = ReadFloat();
-        k.value = ReadFloat();
-        k.inTangent = ReadFloat();
-        k.outTangent = ReadFloat();
-        k.inWeight = ReadFloat();
-        k.outWeight = ReadFloat();
-        k.weightedMode = static_cast<engine::WeightedMode>(ReadInt());
-    }
-}
-
-engine::Keyframe ParticleSystemReader::ReadKeyframe() {
-    engine::Keyframe k;
-    ReadKeyInto(k);
-    return k;
 }
 
 engine::GradientColorKey ParticleSystemReader::ReadGradientColorKey() {
@@ -148,8 +116,68 @@ inline size_t ParticleSystemReader::MinMaxGradientExtent(size_t at) const {
 
 // ---- composites ----
 
-inline void ParticleSystemReader::FillCurve(std::optional<engine::AnimationCurve>& value) {
-    if (!ReadBool()) {
+// A composite is mostly small fields, and checking each against the end again would cost as much as reading
+// it: once its extent has been measured, its bytes are read unchecked.
+struct ParticleSystemReader::Cursor {
+    const uint8_t* at;
+
+    const uint8_t* Take(size_t size) {
+        const uint8_t* p = at;
+        at += size;
+        return p;
+    }
+    bool Bool() { return *Take(1) != 0; }
+    int32_t Int() { return static_cast<int32_t>(Load32(Take(4))); }
+    float Float() { return std::bit_cast<float>(Load32(Take(4))); }
+    engine::Color ColorValue() {
+        const float red = Float();
+        const float green = Float();
+        const float blue = Float();
+        return engine::Color(red, green, blue, Float());
+    }
+    void Key(engine::Keyframe& k) {
+        if constexpr (kStoredAsInMemory) {
+            std::memcpy(static_cast<void*>(&k), Take(kKeyframeSize), kKeyframeSize);
+        } else {
+            k.time = Float();
+            k.value = Float();
+            k.inTangent = Float();
+            k.outTangent = Float();
+            k.inWeight = Float();
+            k.outWeight = Float();
+            k.weightedMode = static_cast<engine::WeightedMode>(Int());
+        }
+    }
+    // The keys of a list already sized to their stored count: copied whole, or read one by one with `one`.
+    template <typename K, typename One>
+    void Keys(std::vector<K>& keys, One one) {
+        if constexpr (kStoredAsInMemory) {
+            const size_t size = keys.size() * sizeof(K);
+            if (size) std::memcpy(static_cast<void*>(keys.data()), Take(size), size);
+        } else {
+            for (auto& key : keys) one(key);
+        }
+    }
+};
+
+inline ParticleSystemReader::Cursor ParticleSystemReader::Here() const { return Cursor{bytes_.data() + at_}; }
+
+inline void ParticleSystemReader::Past(const Cursor& in, size_t extent) {
+    assert(static_cast<size_t>(in.at - (bytes_.data() + at_)) == extent);
+    at_ += extent;
+}
+
+engine::Keyframe ParticleSystemReader::ReadKeyframe() {
+    Need(at_, kKeyframeSize);
+    engine::Keyframe k;
+    Cursor in = Here();
+    in.Key(k);
+    Past(in, kKeyframeSize);
+    return k;
+}
+
+inline void ParticleSystemReader::FillCurve(Cursor& in, std::optional<engine::AnimationCurve>& value) {
+    if (!in.Bool()) {
         value.reset();
         return;
     }
@@ -157,93 +185,108 @@ inline void ParticleSystemReader::FillCurve(std::optional<engine::AnimationCurve
         value->ClearKeys();
     else
         value.emplace();
-    value->preWrapMode = static_cast<engine::WrapMode>(ReadInt());
-    value->postWrapMode = static_cast<engine::WrapMode>(ReadInt());
-    const int32_t count = ReadInt();
+    value->preWrapMode = static_cast<engine::WrapMode>(in.Int());
+    value->postWrapMode = static_cast<engine::WrapMode>(in.Int());
+    const int32_t count = in.Int();
     // Stored keys may come in any order: placing each in turn would cost time quadratic in their count.
-    for (int32_t i = 0; i < count; ++i) ReadKeyInto(value->EmplaceKey());
+    for (int32_t i = 0; i < count; ++i) in.Key(value->EmplaceKey());
     value->SortKeys();
 }
 
-inline void ParticleSystemReader::FillGradient(engine::Gradient& value) {
-    value.mode = static_cast<engine::GradientMode>(ReadInt());
-    value.colorKeys.resize(static_cast<size_t>(ReadInt()));
-    if constexpr (kStoredAsInMemory) {
-        const size_t size = value.colorKeys.size() * kColorKeySize;
-        if (size) std::memcpy(static_cast<void*>(value.colorKeys.data()), Take(size), size);
-    } else {
-        for (auto& key : value.colorKeys) key = ReadGradientColorKey();
-    }
-    value.alphaKeys.resize(static_cast<size_t>(ReadInt()));
-    if constexpr (kStoredAsInMemory) {
-        const size_t size = value.alphaKeys.size() * kAlphaKeySize;
-        if (size) std::memcpy(static_cast<void*>(value.alphaKeys.data()), Take(size), size);
-    } else {
-        for (auto& key : value.alphaKeys) key = ReadGradientAlphaKey();
-    }
+inline void ParticleSystemReader::FillGradient(Cursor& cursor, engine::Gradient& value) {
+    Cursor in = cursor;
+    value.mode = static_cast<engine::GradientMode>(in.Int());
+    value.colorKeys.resize(static_cast<size_t>(in.Int()));
+    in.Keys(value.colorKeys, [&in](engine::GradientColorKey& key) {
+        key.color = in.ColorValue();
+        key.time = in.Float();
+    });
+    value.alphaKeys.resize(static_cast<size_t>(in.Int()));
+    in.Keys(value.alphaKeys, [&in](engine::GradientAlphaKey& key) {
+        key.alpha = in.Float();
+        key.time = in.Float();
+    });
+    cursor = in;
 }
 
-inline void ParticleSystemReader::FillMinMaxCurve(engine::MinMaxCurve& value) {
-    // `constant` and `constantMax` are one value, and so are `curve` and `curveMax`: the later one decides.
-    value.SetConstant(ReadFloat());
-    value.constantMin = ReadFloat();
-    value.constantMax = ReadFloat();
-    value.curveMultiplier = ReadFloat();
-    value.mode = static_cast<engine::CurveMode>(ReadInt());
-    FillCurve(value.curveMin);
-    FillCurve(value.curveMax);
-    FillCurve(value.curveMax);
+inline void ParticleSystemReader::FillMinMaxCurve(Cursor& cursor, engine::MinMaxCurve& value) {
+    // A copy the compiler keeps in a register, where stores to the value cannot touch it.
+    Cursor in = cursor;
+    FillMinMaxCurveFixed(in.Take(kMinMaxCurveFixed), value);
+    FillCurve(in, value.curveMin);
+    FillCurve(in, value.curveMax);
+    FillCurve(in, value.curveMax);
+    cursor = in;
 }
 
-inline void ParticleSystemReader::FillMinMaxGradient(engine::MinMaxGradient& value) {
-    value.mode = static_cast<engine::MinMaxGradientMode>(ReadInt());
-    value.colorMin = ReadColorAt(*this);
-    value.colorMax = ReadColorAt(*this);
-    value.SetColor(ReadColorAt(*this));
-    // Stored as `gradient`, `gradientMax`, `gradientMin`; the first two are one value.
-    auto fill = [this](std::optional<engine::Gradient>& gradient) {
-        const bool present = ReadBool();
-        if (!gradient) gradient.emplace();
-        if (present)
-            FillGradient(*gradient);
-        else
-            gradient->Reset();
+inline void ParticleSystemReader::FillMinMaxGradient(Cursor& cursor, engine::MinMaxGradient& value) {
+    Cursor in = cursor;
+    value.mode = static_cast<engine::MinMaxGradientMode>(in.Int());
+    value.colorMin = in.ColorValue();
+    value.colorMax = in.ColorValue();
+    value.SetColor(in.ColorValue());
+    // Stored as `gradient`, `gradientMax`, `gradientMin`; the first two are one value, which a record that
+    // leaves out both times resets once. True when the gradient is left as a new default one.
+    auto fill = [&in](std::optional<engine::Gradient>& gradient, bool isDefault) {
+        const bool present = in.Bool();
+        if (!gradient) {
+            gradient.emplace();
+            isDefault = true;
+        }
+        if (present) {
+            FillGradient(in, *gradient);
+            return false;
+        }
+        if (!isDefault) gradient->Reset();
+        return true;
     };
-    fill(value.gradientMax);
-    fill(value.gradientMax);
-    fill(value.gradientMin);
+    const bool maxIsDefault = fill(value.gradientMax, false);
+    fill(value.gradientMax, maxIsDefault);
+    fill(value.gradientMin, false);
+    cursor = in;
 }
 
 void ParticleSystemReader::ReadInto(std::optional<engine::AnimationCurve>& value) {
-    CurveExtent(at_);
-    FillCurve(value);
+    const size_t extent = CurveExtent(at_);
+    Cursor in = Here();
+    FillCurve(in, value);
+    Past(in, extent);
 }
 
 void ParticleSystemReader::ReadInto(engine::Gradient& value) {
-    GradientExtent(at_);
-    FillGradient(value);
+    const size_t extent = GradientExtent(at_);
+    Cursor in = Here();
+    FillGradient(in, value);
+    Past(in, extent);
 }
 
-void ParticleSystemReader::ReadInto(engine::MinMaxCurve& value) {
-    MinMaxCurveExtent(at_);
-    FillMinMaxCurve(value);
+void ParticleSystemReader::ReadCurvesInto(engine::MinMaxCurve& value) {
+    const size_t extent = MinMaxCurveExtent(at_);
+    Cursor in = Here();
+    FillMinMaxCurve(in, value);
+    Past(in, extent);
 }
 
 void ParticleSystemReader::ReadInto(engine::MinMaxGradient& value) {
-    MinMaxGradientExtent(at_);
-    FillMinMaxGradient(value);
+    const size_t extent = MinMaxGradientExtent(at_);
+    Cursor in = Here();
+    FillMinMaxGradient(in, value);
+    Past(in, extent);
 }
 
 void ParticleSystemReader::ReadInto(engine::Burst& value) {
     Need(at_, kBurstFixed);
-    MinMaxCurveExtent(at_ + kBurstFixed);
-    value.time = ReadFloat();
-    value.SetMinCount(ReadShort());
-    value.SetMaxCount(ReadShort());
-    value.cycleCount = ReadInt();
-    value.repeatInterval = ReadFloat();
-    value.probability = ReadFloat();
-    FillMinMaxCurve(value.count);
+    const size_t extent = kBurstFixed + MinMaxCurveExtent(at_ + kBurstFixed);
+    Cursor in = Here();
+    value.time = in.Float();
+    const uint8_t* counts = in.Take(4);
+    value.SetMinCount(static_cast<int16_t>(uint16_t(counts[0]) | uint16_t(counts[1]) << 8));
+    value.SetMaxCount(static_cast<int16_t>(uint16_t(counts[2]) | uint16_t(counts[3]) << 8));
+    value.cycleCount = in.Int();
+    value.repeatInterval = in.Float();
+    value.probability = in.Float();
+    FillMinMaxCurve(in, value.count);
+    Past(in, extent);
 }
 
 std::optional<engine::AnimationCurve> ParticleSystemReader::ReadAnimationCurve() {

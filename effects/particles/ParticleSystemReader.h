@@ -42,8 +42,15 @@ public:
     int32_t ReadInt() { return static_cast<int32_t>(ReadUInt32()); }
     uint32_t ReadUInt32() { return Load32(Take(4)); }
     float ReadFloat() { return std::bit_cast<float>(ReadUInt32()); }
-    glm::vec2 ReadVector2();
-    glm::vec3 ReadVector3();
+    glm::vec2 ReadVector2() {
+        const uint8_t* p = Take(8);
+        return {std::bit_cast<float>(Load32(p)), std::bit_cast<float>(Load32(p + 4))};
+    }
+    glm::vec3 ReadVector3() {
+        const uint8_t* p = Take(12);
+        return {std::bit_cast<float>(Load32(p)), std::bit_cast<float>(Load32(p + 4)),
+                std::bit_cast<float>(Load32(p + 8))};
+    }
     engine::Color ReadColor();
     engine::Keyframe ReadKeyframe();
     // None when the curve's present flag is off.
@@ -65,7 +72,21 @@ public:
     void ReadInto(engine::Color& value) { value = ReadColor(); }
     void ReadInto(std::optional<engine::AnimationCurve>& value);
     void ReadInto(engine::Gradient& value);
-    void ReadInto(engine::MinMaxCurve& value);
+    // Most min-max curves of a record are constants, all three curves absent: those take one check, here.
+    void ReadInto(engine::MinMaxCurve& value) {
+        constexpr size_t kFixed = 20;
+        if (remaining() >= kFixed + 3) {
+            const uint8_t* p = bytes_.data() + at_;
+            if ((p[kFixed] | p[kFixed + 1] | p[kFixed + 2]) == 0) {
+                FillMinMaxCurveFixed(p, value);
+                value.curveMin.reset();
+                value.curveMax.reset();
+                at_ += kFixed + 3;
+                return;
+            }
+        }
+        ReadCurvesInto(value);
+    }
     void ReadInto(engine::MinMaxGradient& value);
     void ReadInto(engine::Burst& value);
     // Enumerations are stored as 32-bit integers; any value is kept.
@@ -99,7 +120,8 @@ private:
         if (at > bytes_.size() || size > bytes_.size() - at) PastTheEnd();
     }
     const uint8_t* Take(size_t size) {
-        Need(at_, size);
+        // The position never passes the end, so one comparison does.
+        if (size > bytes_.size() - at_) PastTheEnd();
         const uint8_t* p = bytes_.data() + at_;
         at_ += size;
         return p;
@@ -114,12 +136,27 @@ private:
             return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
         }
     }
-    inline void ReadKeyInto(engine::Keyframe& key);
-    // The composite readers once their extent is known to fit.
-    inline void FillCurve(std::optional<engine::AnimationCurve>& value);
-    inline void FillGradient(engine::Gradient& value);
-    inline void FillMinMaxCurve(engine::MinMaxCurve& value);
-    inline void FillMinMaxGradient(engine::MinMaxGradient& value);
+    // The composite readers once their extent is known to fit: they read through a cursor that checks
+    // nothing, which is then the reader's new position.
+    struct Cursor;
+    [[gnu::always_inline]] static inline void FillCurve(Cursor& in, std::optional<engine::AnimationCurve>& value);
+    [[gnu::always_inline]] static inline void FillGradient(Cursor& in, engine::Gradient& value);
+    [[gnu::always_inline]] static inline void FillMinMaxCurve(Cursor& in, engine::MinMaxCurve& value);
+    // The 20 bytes of a min-max curve before its curves.
+    static void FillMinMaxCurveFixed(const uint8_t* p, engine::MinMaxCurve& value) {
+        // `constant` and `constantMax` are one value, and so are `curve` and `curveMax`: the later one decides.
+        value.SetConstant(std::bit_cast<float>(Load32(p)));
+        value.constantMin = std::bit_cast<float>(Load32(p + 4));
+        value.constantMax = std::bit_cast<float>(Load32(p + 8));
+        value.curveMultiplier = std::bit_cast<float>(Load32(p + 12));
+        value.mode = static_cast<engine::CurveMode>(static_cast<int32_t>(Load32(p + 16)));
+    }
+    [[gnu::always_inline]] static inline void FillMinMaxGradient(Cursor& in, engine::MinMaxGradient& value);
+    // ReadInto for a min-max curve with any of its curves, or one that may not fit.
+    void ReadCurvesInto(engine::MinMaxCurve& value);
+    // A cursor at the position, and the position after a value of `extent` bytes that it read.
+    inline Cursor Here() const;
+    inline void Past(const Cursor& in, size_t extent);
 
     std::span<const uint8_t> bytes_;
     size_t at_ = 0;

@@ -42,8 +42,14 @@ struct Gradient {
     // Back to the keys of a new gradient, in the lists it already has.
     void Reset() {
         mode = GradientMode::Blend;
-        colorKeys.assign({{Color(1.0f), 0.0f}, {Color(1.0f), 1.0f}});
-        alphaKeys.assign({{1.0f, 0.0f}, {1.0f, 1.0f}});
+        // Key by key: record readers reset every gradient a record leaves out, and assigning a list would
+        // build it first.
+        colorKeys.resize(2);
+        colorKeys[0] = {Color(1.0f), 0.0f};
+        colorKeys[1] = {Color(1.0f), 1.0f};
+        alphaKeys.resize(2);
+        alphaKeys[0] = {1.0f, 0.0f};
+        alphaKeys[1] = {1.0f, 1.0f};
     }
 
     // The colour at `time` (clamped to 0..1): colour and alpha keys each blended linearly between the keys

@@ -54,6 +54,17 @@ void ParticleSystem::ForEach(bool withChildren, F&& f) {
         f(*this);
         return;
     }
+    // Most systems are leaves, the only systems they reach their own: found without the walk and the list.
+    if (owner->transform()->childCount() == 0) {
+        for (size_t i = 1; i < owner->componentCount(); ++i) {  // 0 is the transform
+            Component* c = owner->GetComponentAt(i);
+            if (c == this)
+                f(*this);
+            else if (auto* system = detail::ComponentAs<ParticleSystem>(c))
+                f(*system);
+        }
+        return;
+    }
     // Gathered into a list kept between calls: pooled effects play and stop their systems every time they
     // are used, and that should not cost an allocation each. The actions only set flags, so no call nests.
     static thread_local std::vector<ParticleSystem*> systems;

@@ -130,6 +130,63 @@ TEST(ParticleReader, TheLaterOfTwoNamesForOneValueDecides) {
     EXPECT_EQ(g.gradientMin->colorKeys.size(), 2u);
 }
 
+// A pooled system's values are read into where they are: whatever curves and gradients they held before,
+// they come out as a new value reads, constants without curves and left-out gradients new ones.
+TEST(ParticleReader, AValueReadIntoOneThatHeldAnotherReadsAsANewOne) {
+    Gradient three;
+    three.mode = GradientMode::Fixed;
+    three.SetKeys({{Color(0.1f), 0.0f}, {Color(0.2f), 0.5f}, {Color(0.3f), 1.0f}},
+                  {{0.5f, 0.0f}, {0.25f, 0.5f}, {0.0f, 1.0f}});
+    AnimationCurve rise({{0.0f, 1.0f}, {0.5f, 2.0f}, {1.0f, 3.0f}});
+    auto curves = [&](std::optional<AnimationCurve> min, std::optional<AnimationCurve> max) {
+        MinMaxCurve c(5.0f);
+        c.constantMin = 2.0f;
+        c.mode = CurveMode::TwoCurves;
+        c.curveMin = std::move(min);
+        c.curveMax = std::move(max);
+        return c;
+    };
+    auto gradients = [&](std::optional<Gradient> min, std::optional<Gradient> max) {
+        MinMaxGradient g(Color(0.7f));
+        g.mode = MinMaxGradientMode::TwoGradients;
+        g.gradientMin = std::move(min);
+        g.gradientMax = std::move(max);
+        return g;
+    };
+    const std::vector<MinMaxCurve> curveCases = {MinMaxCurve(3.0f), curves(std::nullopt, rise),
+                                                 curves(rise, std::nullopt), curves(rise, AnimationCurve())};
+    const std::vector<MinMaxGradient> gradientCases = {MinMaxGradient(Color(0.4f)), gradients(std::nullopt, three),
+                                                       gradients(three, std::nullopt), gradients(three, three)};
+    // What a read gives: a left-out gradient is a new one.
+    auto read = [](MinMaxGradient g) {
+        if (!g.gradientMin) g.gradientMin.emplace();
+        if (!g.gradientMax) g.gradientMax.emplace();
+        return g;
+    };
+    for (const MinMaxCurve& held : curveCases)
+        for (const MinMaxCurve& stored : curveCases) {
+            ParticleSystemWriter w;
+            w.Write(stored);
+            const Bytes bytes = Written(w);
+            ParticleSystemReader r(bytes);
+            MinMaxCurve into = held;
+            r.ReadInto(into);
+            EXPECT_EQ(into, stored);
+            EXPECT_EQ(r.remaining(), 0u);
+        }
+    for (const MinMaxGradient& held : gradientCases)
+        for (const MinMaxGradient& stored : gradientCases) {
+            ParticleSystemWriter w;
+            w.Write(stored);
+            const Bytes bytes = Written(w);
+            ParticleSystemReader r(bytes);
+            MinMaxGradient into = held;
+            r.ReadInto(into);
+            EXPECT_EQ(into, read(stored));
+            EXPECT_EQ(r.remaining(), 0u);
+        }
+}
+
 // Keys stored out of time order stand as AddKey one by one would put them: in time order, ties in their
 // stored order.
 TEST(ParticleReader, CurveKeysStoredInAnyOrderAreOrderedOnceAndStably) {
