@@ -1,10 +1,11 @@
 #include "foundation/filter/FastFilter.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 #include <functional>
 #include <iterator>
+
+#include <simdjson.h>
+#include <utf8.h>
 
 #include "engine/common/Exceptions.h"
 #include "engine/common/Utf16.h"
@@ -12,133 +13,38 @@
 namespace Tavik::Util {
 
 namespace {
-// Strict UTF-8 to 16-bit units, the rules of the checked converters (no overlong forms, no encoded
-// surrogates, nothing past U+10FFFF, no cut-off sequence); false on the first bad byte. A library
-// decoder cost several times the whole scan of a chat line. Goes on from byte `at` and unit `n`
-// until `until` units are out or the text ends. With `offsets`, each unit also gets the byte offset
-// of its character, and the end of the text one more entry.
+// The checked converters' rules (no overlong forms, no encoded surrogates, nothing past U+10FFFF, no
+// cut-off sequence), in one vectorised pass: the checked decoder cost several times the whole scan of a
+// chat line, while checking first and then decoding unchecked costs a fraction of it.
+bool ValidUtf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
+
+// 16-bit units of valid UTF-8, from byte `at` and unit `n` until `until` units are out or the text ends.
+// With `offsets`, each unit also gets the byte offset of its character, and the end of the text one more
+// entry.
 template <bool kOffsets>
-bool DecodeStrict(std::string_view text, size_t& at, char16_t* out, uint32_t* offsets, size_t& n, size_t until) {
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t size = text.size();
-    while (at < size && n < until) {
-        const unsigned char* p = begin + at;
-        if constexpr (kOffsets) offsets[n] = static_cast<uint32_t>(at);
-        if constexpr (std::endian::native == std::endian::little) {
-            // Chat is mostly ideographs: one load and one test take two whole three-byte sequences,
-            // or one.
-            if (size - at >= 8 && n + 1 < until) {
-                uint64_t w;
-                std::memcpy(&w, p, 8);
-                if ((w & 0xC0C0F0C0C0F0u) == 0x8080E08080E0u) {
-                    const auto first = static_cast<uint32_t>(w);
-                    const auto second = static_cast<uint32_t>(w >> 24);
-                    const uint32_t cp = (first & 0x0Fu) << 12 | (first & 0x3F00u) >> 2 | (first >> 16 & 0x3Fu);
-                    const uint32_t cp2 = (second & 0x0Fu) << 12 | (second & 0x3F00u) >> 2 | (second >> 16 & 0x3Fu);
-                    if ((((0xF7FFFFFEu >> (cp >> 11)) & (0xF7FFFFFEu >> (cp2 >> 11))) & 1u) == 0) return false;
-                    if constexpr (kOffsets) offsets[n + 1] = static_cast<uint32_t>(at + 3);
-                    out[n] = static_cast<char16_t>(cp);
-                    out[n + 1] = static_cast<char16_t>(cp2);
-                    n += 2;
-                    at += 6;
-                    continue;
-                }
-            }
-            if (size - at >= 4) {
-                uint32_t w;
-                std::memcpy(&w, p, 4);
-                if ((w & 0xC0C0F0u) == 0x8080E0u) {
-                    const uint32_t cp = (w & 0x0Fu) << 12 | (w & 0x3F00u) >> 2 | (w >> 16 & 0x3Fu);
-                    // Top five bits 0 (overlong) or 11011 (a surrogate) are refused.
-                    if (((0xF7FFFFFEu >> (cp >> 11)) & 1u) == 0) return false;
-                    out[n++] = static_cast<char16_t>(cp);
-                    at += 3;
-                    continue;
-                }
-            }
-        }
-        const uint32_t c = *p;
-        const size_t left = size - at;
-        if (c < 0x80) {
-            out[n++] = static_cast<char16_t>(c);
-            at += 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            if (left < 3) return false;
-            const uint32_t c1 = p[1] ^ 0x80u;
-            const uint32_t c2 = p[2] ^ 0x80u;
-            if ((c1 | c2) > 0x3F) return false;
-            const uint32_t cp = (c & 0x0F) << 12 | c1 << 6 | c2;
-            if (((0xF7FFFFFEu >> (cp >> 11)) & 1u) == 0) return false;
+void DecodeValid(std::string_view text, size_t& at, char16_t* out, uint32_t* offsets, size_t& n, size_t until) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin + at;
+    while (p < end && n < until) {
+        const char* const start = p;
+        if constexpr (kOffsets) offsets[n] = static_cast<uint32_t>(start - begin);
+        const uint32_t cp = utf8::unchecked::next(p);
+        if (cp < 0x10000) {
             out[n++] = static_cast<char16_t>(cp);
-            at += 3;
-        } else if (c >= 0xC2 && c < 0xE0) {
-            if (left < 2) return false;
-            const uint32_t c1 = p[1] ^ 0x80u;
-            if (c1 > 0x3F) return false;
-            out[n++] = static_cast<char16_t>((c & 0x1F) << 6 | c1);
-            at += 2;
-        } else if (c >= 0xF0 && c < 0xF5) {
-            if (left < 4) return false;
-            const uint32_t c1 = p[1] ^ 0x80u;
-            const uint32_t c2 = p[2] ^ 0x80u;
-            const uint32_t c3 = p[3] ^ 0x80u;
-            if ((c1 | c2 | c3) > 0x3F) return false;
-            const uint32_t cp = (c & 0x07) << 18 | c1 << 12 | c2 << 6 | c3;
-            if (cp < 0x10000 || cp > 0x10FFFF) return false;
-            if constexpr (kOffsets) offsets[n + 1] = static_cast<uint32_t>(at);
-            out[n++] = static_cast<char16_t>(0xD7C0 + (cp >> 10));
-            out[n++] = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
-            at += 4;
-        } else {
-            return false;  // a trail byte, an overlong two-byte lead or a lead past the last plane
+            continue;
         }
+        if constexpr (kOffsets) offsets[n + 1] = static_cast<uint32_t>(start - begin);
+        n = static_cast<size_t>(utf8::unchecked::utf8to16(start, p, out + n) - out);
     }
+    at = static_cast<size_t>(p - begin);
     if constexpr (kOffsets) {
-        if (at == size) offsets[n] = static_cast<uint32_t>(size);
+        if (p == end) offsets[n] = static_cast<uint32_t>(text.size());
     }
-    return true;
 }
 
 bool IsSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 bool IsTrailSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-
-// UTF-8 of one character outside the surrogates; returns its length.
-size_t EncodeChar(uint32_t c, char* o) {
-    if (c < 0x80) {
-        o[0] = static_cast<char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        o[0] = static_cast<char>(0xC0 | c >> 6);
-        o[1] = static_cast<char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    o[0] = static_cast<char>(0xE0 | c >> 12);
-    o[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    o[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-}
-
-// 16-bit units to UTF-8; false on an unpaired surrogate (a word or the mask may carry one).
-bool EncodeStrict(std::u16string_view units, char* out, size_t& bytes) {
-    char* o = out;
-    for (size_t i = 0; i < units.size(); ++i) {
-        const uint32_t c = units[i];
-        if (!IsSurrogate(units[i])) {
-            o += EncodeChar(c, o);
-            continue;
-        }
-        if (c > 0xDBFF || i + 1 == units.size() || !IsTrailSurrogate(units[i + 1])) return false;
-        const uint32_t cp = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
-        *o++ = static_cast<char>(0xF0 | cp >> 18);
-        *o++ = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-        *o++ = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-        *o++ = static_cast<char>(0x80 | (cp & 0x3F));
-        ++i;
-    }
-    bytes = static_cast<size_t>(o - out);
-    return true;
-}
 
 // The UTF-8 entry points decode into reused buffers, so a line costs no allocation once warm.
 struct Scratch {
@@ -159,21 +65,26 @@ bool Decode(std::string_view text, Scratch& scratch) {
     if constexpr (kOffsets) {
         if (scratch.offsets.size() <= text.size()) scratch.offsets.resize(text.size() + 1);
     }
+    if (!ValidUtf8(text)) {
+        scratch.units = engine::ToUtf16(text);
+        return false;
+    }
     size_t at = 0;
     size_t units = 0;
-    if (DecodeStrict<kOffsets>(text, at, scratch.units.data(), scratch.offsets.data(), units, SIZE_MAX)) {
-        scratch.units.resize(units);
-        return true;
-    }
-    scratch.units = engine::ToUtf16(text);
-    return false;
+    DecodeValid<kOffsets>(text, at, scratch.units.data(), scratch.offsets.data(), units, SIZE_MAX);
+    scratch.units.resize(units);
+    return true;
 }
 
 std::string Encode(std::u16string_view units) {
     std::string out(units.size() * 3, '\0');
-    size_t bytes = 0;
-    if (!EncodeStrict(units, out.data(), bytes)) return engine::ToUtf8(units);
-    out.resize(bytes);
+    try {
+        // The checked encoder refuses a lone surrogate (among the words or the mask) in the same pass.
+        char* end = utf8::utf16to8(units.begin(), units.end(), out.data());
+        out.resize(static_cast<size_t>(end - out.data()));
+    } catch (const utf8::exception&) {
+        return engine::ToUtf8(units);
+    }
     return out;
 }
 }  // namespace
@@ -331,12 +242,13 @@ bool FastFilter::HasBadWord(std::string_view text) const {
     size_t i = 0;
     bool any = false;
     const auto hit = [&](size_t, int) { return any = true; };
+    if (!ValidUtf8(text)) {
+        // Not valid UTF-8: the common converter's reading decides.
+        scratch.units = engine::ToUtf16(text);
+        return HasBadWord(std::u16string_view(scratch.units));
+    }
     while (true) {
-        if (!DecodeStrict<false>(text, at, units, nullptr, n, n + kAhead)) {
-            // Not valid UTF-8: the common converter's reading decides.
-            scratch.units = engine::ToUtf16(text);
-            return HasBadWord(std::u16string_view(scratch.units));
-        }
+        DecodeValid<false>(text, at, units, nullptr, n, n + kAhead);
         if (at == text.size()) {
             Scan(units, n, i, n, hit);
             return any;
@@ -369,8 +281,8 @@ std::string FastFilter::Replace(const std::string& text, char16_t maskChar) cons
     // a valid text, a mask outside the surrogates and no stretch that splits a surrogate pair; else
     // the masked units are encoded whole.
     bool direct = Decode<true>(text, scratch) && !IsSurrogate(maskChar);
-    char mask[3];
-    const size_t maskBytes = direct ? EncodeChar(maskChar, mask) : 0;
+    char mask[4];
+    const size_t maskBytes = direct ? static_cast<size_t>(utf8::unchecked::append(maskChar, mask) - mask) : 0;
     const uint32_t* offsets = scratch.offsets.data();
     std::string out;
     size_t copied = 0;  // bytes of the text already in `out`
