@@ -8,22 +8,32 @@
 
 namespace YarvGame::Network {
 
-std::vector<uint8_t> DeflatePayload(std::span<const uint8_t> payload) {
+namespace {
+
+// Deflates `payload` into `out` from byte `at` on (the bytes before it are left for the caller), into room for
+// the worst case, so one call with all the input and Z_FINISH ends the stream: no staging array and no second
+// copy. False when zlib could not set up a stream; `out` then holds `at` bytes.
+bool DeflateInto(std::span<const uint8_t> payload, std::vector<uint8_t>& out, size_t at) {
+    out.resize(at);
     z_stream zs{};
-    deflateInit(&zs, FrameFormat::kCompressionLevel);
-    std::vector<uint8_t> out;
-    out.reserve(payload.size() / 2 + 64);
-    uint8_t chunk[1024];
+    if (deflateInit(&zs, FrameFormat::kCompressionLevel) != Z_OK) return false;
+    out.resize(at + deflateBound(&zs, static_cast<uLong>(payload.size())));
     zs.next_in = const_cast<Bytef*>(payload.data());
     zs.avail_in = static_cast<uInt>(payload.size());
-    int rc;
-    do {
-        zs.next_out = chunk;
-        zs.avail_out = sizeof(chunk);
-        rc = deflate(&zs, Z_FINISH);
-        out.insert(out.end(), chunk, chunk + (sizeof(chunk) - zs.avail_out));
-    } while (rc == Z_OK || (rc == Z_BUF_ERROR && zs.avail_out == 0));
+    zs.next_out = out.data() + at;
+    zs.avail_out = static_cast<uInt>(out.size() - at);
+    const int rc = deflate(&zs, Z_FINISH);
+    const size_t length = zs.total_out;
     deflateEnd(&zs);
+    out.resize(rc == Z_STREAM_END ? at + length : at);
+    return rc == Z_STREAM_END;
+}
+
+}  // namespace
+
+std::vector<uint8_t> DeflatePayload(std::span<const uint8_t> payload) {
+    std::vector<uint8_t> out;
+    DeflateInto(payload, out, 0);
     return out;
 }
 
@@ -110,50 +120,21 @@ void PutHeader(uint8_t* at, uint32_t header) {
     at[3] = static_cast<uint8_t>(header >> 24);
 }
 
-// The payload deflated straight behind the header, into room for the worst case: no staging array and no
-// second copy. The stream is the one DeflatePayload makes (the same settings, all input at once with
-// Z_FINISH). Empty when the stream did not end, for the caller to take the staged way.
-std::vector<uint8_t> DeflatedFrame(std::span<const uint8_t> payload) {
-    z_stream zs{};
-    if (deflateInit(&zs, FrameFormat::kCompressionLevel) != Z_OK) return {};
-    std::vector<uint8_t> frame(FrameFormat::PH_LEN + deflateBound(&zs, static_cast<uLong>(payload.size())));
-    zs.next_in = const_cast<Bytef*>(payload.data());
-    zs.avail_in = static_cast<uInt>(payload.size());
-    zs.next_out = frame.data() + FrameFormat::PH_LEN;
-    zs.avail_out = static_cast<uInt>(frame.size() - FrameFormat::PH_LEN);
-    const int rc = deflate(&zs, Z_FINISH);
-    const size_t length = zs.total_out;
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END) return {};
-    frame.resize(FrameFormat::PH_LEN + length);
-    // The length is written whole; the receiver masks it.
-    PutHeader(frame.data(), static_cast<uint32_t>(length) | FrameFormat::PACKET_ZIP);
-    return frame;
-}
-
 }  // namespace
 
 std::vector<uint8_t> PackFrame(std::span<const uint8_t> payload, bool compress, RC4* encoder) {
     const bool zip = compress && payload.size() > FrameFormat::PACKET_ZIP_MIN;
-    if (zip) {
-        std::vector<uint8_t> frame = DeflatedFrame(payload);
-        if (!frame.empty()) {
-            if (encoder) encoder->Crypt(frame.data(), 0, frame.size());
-            return frame;
-        }
-    }
-    std::vector<uint8_t> deflated;
+    std::vector<uint8_t> frame;
     uint32_t flag = 0;
-    std::span<const uint8_t> body = payload;
     if (zip) {
-        deflated = DeflatePayload(payload);
-        body = deflated;
+        DeflateInto(payload, frame, FrameFormat::PH_LEN);
         flag = FrameFormat::PACKET_ZIP;
+    } else {
+        frame.resize(FrameFormat::PH_LEN + payload.size());
+        if (!payload.empty()) std::memcpy(frame.data() + FrameFormat::PH_LEN, payload.data(), payload.size());
     }
     // The length is written whole; the receiver masks it.
-    std::vector<uint8_t> frame(FrameFormat::PH_LEN + body.size());
-    PutHeader(frame.data(), static_cast<uint32_t>(body.size()) | flag);
-    if (!body.empty()) std::memcpy(frame.data() + FrameFormat::PH_LEN, body.data(), body.size());
+    PutHeader(frame.data(), static_cast<uint32_t>(frame.size() - FrameFormat::PH_LEN) | flag);
     if (encoder) encoder->Crypt(frame.data(), 0, frame.size());
     return frame;
 }

@@ -163,28 +163,22 @@ TEST(ParticleReader, AValueReadIntoOneThatHeldAnotherReadsAsANewOne) {
         if (!g.gradientMax) g.gradientMax.emplace();
         return g;
     };
-    for (const MinMaxCurve& held : curveCases)
-        for (const MinMaxCurve& stored : curveCases) {
-            ParticleSystemWriter w;
-            w.Write(stored);
-            const Bytes bytes = Written(w);
-            ParticleSystemReader r(bytes);
-            MinMaxCurve into = held;
-            r.ReadInto(into);
-            EXPECT_EQ(into, stored);
-            EXPECT_EQ(r.remaining(), 0u);
-        }
-    for (const MinMaxGradient& held : gradientCases)
-        for (const MinMaxGradient& stored : gradientCases) {
-            ParticleSystemWriter w;
-            w.Write(stored);
-            const Bytes bytes = Written(w);
-            ParticleSystemReader r(bytes);
-            MinMaxGradient into = held;
-            r.ReadInto(into);
-            EXPECT_EQ(into, read(stored));
-            EXPECT_EQ(r.remaining(), 0u);
-        }
+    // Every stored value read into every held one.
+    const auto everyPair = [](const auto& cases, const auto& expected) {
+        for (const auto& held : cases)
+            for (const auto& stored : cases) {
+                ParticleSystemWriter w;
+                w.Write(stored);
+                const Bytes bytes = Written(w);
+                ParticleSystemReader r(bytes);
+                auto into = held;
+                r.ReadInto(into);
+                EXPECT_EQ(into, expected(stored));
+                EXPECT_EQ(r.remaining(), 0u);
+            }
+    };
+    everyPair(curveCases, [](const MinMaxCurve& c) { return c; });
+    everyPair(gradientCases, read);
 }
 
 // Keys stored out of time order stand as AddKey one by one would put them: in time order, ties in their
