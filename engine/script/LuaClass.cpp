@@ -274,6 +274,8 @@ int StaticNewIndex(lua_State* L) {
 
 int HandleGc(lua_State* L) {
     if (LuaObjectBox* box = LuaClassRegistry::ToBox(L, 1)) {
+        const void* memory = lua_touserdata(L, 1);
+        lua_detail::gLastSelf.compare_exchange_strong(memory, nullptr);
         // The memory stays readable as a dead handle; only what it owns is released.
         box->owned.reset();
         box->life.reset();

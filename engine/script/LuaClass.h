@@ -57,6 +57,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <atomic>
 #include <limits>
 #include <map>
 #include <optional>
@@ -989,10 +990,23 @@ int InvokeDirect(lua_State* L, int base, Fn&& fn, std::index_sequence<I...>) {
     return n;
 }
 
+// The handle a member call last took as its object, while not yet finalized: a script calling members of
+// one object in a row is then spared asking the handle's size every call. Its finalizer forgets it
+// before its memory can be given to anything else.
+inline std::atomic<const void*> gLastSelf{nullptr};
+
 // The object at index 1 for an instance member of `owner`, or nullptr (not a live handle of it).
 inline void* DirectSelf(lua_State* L, const LuaClassInfo* owner) {
-    LuaObjectBox* box = ToBoxFast(L, 1);
-    if (!box || !box->Alive()) return nullptr;
+    void* p = lua_touserdata(L, 1);
+    LuaObjectBox* box = nullptr;
+    if (p && p == gLastSelf.load(std::memory_order_relaxed)) {
+        box = &static_cast<BoxMemory*>(p)->box;
+        if (!box->Alive()) return nullptr;
+    } else {
+        box = ToBoxFast(L, 1);
+        if (!box || !box->Alive()) return nullptr;
+        gLastSelf.store(p, std::memory_order_relaxed);
+    }
     if (box->cls == owner) return box->ptr;
     if (!box->cls->DerivesFrom(owner)) return nullptr;
     return box->cls->CastTo(box->ptr, owner);

@@ -126,6 +126,30 @@ TEST_F(MemberCallTest, ObjectsGoneOrForeignAreRefused) {
     EXPECT_EQ(Run("m:Scale(3, 3)"), "9");
 }
 
+// A member call remembers the handle it last took; once that handle is collected its memory may hold
+// any other userdata, which must then be refused as before.
+TEST_F(MemberCallTest, ACollectedHandleIsNotTakenForTheUserdataInItsPlace) {
+    lua.DoString("last = Calls.Meter.New(); last:Scale(1, 2)");
+    lua_getglobal(lua.L(), "last");
+    const void* handle = lua_touserdata(lua.L(), -1);
+    lua_pop(lua.L(), 1);
+    EXPECT_EQ(engine::lua_detail::gLastSelf.load(), handle);
+    lua.DoString("last = nil; collectgarbage(); collectgarbage()");
+    EXPECT_EQ(engine::lua_detail::gLastSelf.load(), nullptr);
+    lua.DoString(R"(
+        refused = 0
+        for i = 1, 2000 do
+            local keep = Calls.Meter.New()
+            keep:Scale(1, 2)
+            keep = nil
+            collectgarbage()
+            local ok, err = pcall(m.Scale, newproxy(false), 1, 2)
+            if not ok and err:find("no overload", 1, true) then refused = refused + 1 end
+        end
+    )");
+    EXPECT_EQ(lua.GetPath("refused").AsNumber(), 2000);
+}
+
 // Every name answers the same, whether its call reads the member from a slot of its own or from an
 // upvalue (the names beyond the slots).
 TEST_F(MemberCallTest, MembersBeyondTheSlotsBehaveAsTheOthers) {
