@@ -16,7 +16,6 @@ namespace {
 constexpr size_t kKeyframeSize = 28;
 constexpr size_t kColorKeySize = 20;
 constexpr size_t kAlphaKeySize = 8;
-constexpr size_t kMinMaxCurveFixed = 20;
 constexpr size_t kMinMaxGradientFixed = 52;
 constexpr size_t kBurstFixed = 20;
 

@@ -74,14 +74,13 @@ public:
     void ReadInto(engine::Gradient& value);
     // Most min-max curves of a record are constants, all three curves absent: those take one check, here.
     void ReadInto(engine::MinMaxCurve& value) {
-        constexpr size_t kFixed = 20;
-        if (remaining() >= kFixed + 3) {
+        if (remaining() >= kMinMaxCurveFixed + 3) {
             const uint8_t* p = bytes_.data() + at_;
-            if ((p[kFixed] | p[kFixed + 1] | p[kFixed + 2]) == 0) {
+            if ((p[kMinMaxCurveFixed] | p[kMinMaxCurveFixed + 1] | p[kMinMaxCurveFixed + 2]) == 0) {
                 FillMinMaxCurveFixed(p, value);
                 value.curveMin.reset();
                 value.curveMax.reset();
-                at_ += kFixed + 3;
+                at_ += kMinMaxCurveFixed + 3;
                 return;
             }
         }
@@ -142,7 +141,8 @@ private:
     [[gnu::always_inline]] static inline void FillCurve(Cursor& in, std::optional<engine::AnimationCurve>& value);
     [[gnu::always_inline]] static inline void FillGradient(Cursor& in, engine::Gradient& value);
     [[gnu::always_inline]] static inline void FillMinMaxCurve(Cursor& in, engine::MinMaxCurve& value);
-    // The 20 bytes of a min-max curve before its curves.
+    // The bytes of a min-max curve before its curves.
+    static constexpr size_t kMinMaxCurveFixed = 20;
     static void FillMinMaxCurveFixed(const uint8_t* p, engine::MinMaxCurve& value) {
         // `constant` and `constantMax` are one value, and so are `curve` and `curveMax`: the later one decides.
         value.SetConstant(std::bit_cast<float>(Load32(p)));

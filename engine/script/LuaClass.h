@@ -54,10 +54,10 @@
 // return it push nil. The same native object always comes back as the same Lua value while it lives.
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <atomic>
 #include <limits>
 #include <map>
 #include <optional>

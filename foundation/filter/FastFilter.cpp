@@ -58,20 +58,17 @@ Scratch& ScratchFor(size_t bytes) {
     return scratch;
 }
 
-// False when the text is not valid UTF-8: its units are then the common converter's reading (bad
-// sequences as U+FFFD) and no longer line up with its bytes.
-template <bool kOffsets>
+// The units with their byte offsets. False when the text is not valid UTF-8: its units are then the
+// common converter's reading (bad sequences as U+FFFD) and no longer line up with its bytes.
 bool Decode(std::string_view text, Scratch& scratch) {
-    if constexpr (kOffsets) {
-        if (scratch.offsets.size() <= text.size()) scratch.offsets.resize(text.size() + 1);
-    }
+    if (scratch.offsets.size() <= text.size()) scratch.offsets.resize(text.size() + 1);
     if (!ValidUtf8(text)) {
         scratch.units = engine::ToUtf16(text);
         return false;
     }
     size_t at = 0;
     size_t units = 0;
-    DecodeValid<kOffsets>(text, at, scratch.units.data(), scratch.offsets.data(), units, SIZE_MAX);
+    DecodeValid<true>(text, at, scratch.units.data(), scratch.offsets.data(), units, SIZE_MAX);
     scratch.units.resize(units);
     return true;
 }
@@ -280,7 +277,7 @@ std::string FastFilter::Replace(const std::string& text, char16_t maskChar) cons
     // Unmasked characters keep their own bytes, so only the masked stretches are written. That takes
     // a valid text, a mask outside the surrogates and no stretch that splits a surrogate pair; else
     // the masked units are encoded whole.
-    bool direct = Decode<true>(text, scratch) && !IsSurrogate(maskChar);
+    bool direct = Decode(text, scratch) && !IsSurrogate(maskChar);
     char mask[4];
     const size_t maskBytes = direct ? static_cast<size_t>(utf8::unchecked::append(maskChar, mask) - mask) : 0;
     const uint32_t* offsets = scratch.offsets.data();

@@ -77,6 +77,16 @@ std::optional<std::vector<uint8_t>> InflatePayload(std::span<const uint8_t> stre
         if (error) *error = "inflate init failed";
         return std::nullopt;
     }
+    // The stream keeps no pointer into the caller's bytes once it is done with them, however it ends.
+    struct Release {
+        z_stream* zs;
+        ~Release() {
+            zs->next_in = nullptr;
+            zs->avail_in = 0;
+            zs->next_out = nullptr;
+            zs->avail_out = 0;
+        }
+    } release{zs};
     std::vector<uint8_t> out;
     uint8_t chunk[1024];
     zs->next_in = const_cast<Bytef*>(stream.data());
@@ -99,11 +109,6 @@ std::optional<std::vector<uint8_t>> InflatePayload(std::span<const uint8_t> stre
             break;
         }
     }
-    // The stream keeps no pointer into the caller's bytes once it is done with them.
-    zs->next_in = nullptr;
-    zs->avail_in = 0;
-    zs->next_out = nullptr;
-    zs->avail_out = 0;
     if (rc != Z_STREAM_END) {
         if (error) *error = std::string("inflate failed: ") + (zs->msg ? zs->msg : "truncated zlib stream");
         return std::nullopt;

@@ -27,7 +27,8 @@ struct FrameFormat {
     static constexpr size_t kMaxInflatedSize = 16u * 1024 * 1024;
 };
 
-// zlib streams (RFC 1950) through 1024-byte copy buffers; inflating reuses one inflater per thread.
+// zlib streams (RFC 1950): deflated into room for the worst case; inflated through 1024-byte copy buffers
+// by one inflater per thread.
 std::vector<uint8_t> DeflatePayload(std::span<const uint8_t> payload);
 std::optional<std::vector<uint8_t>> InflatePayload(std::span<const uint8_t> stream, std::string* error = nullptr,
                                                    size_t maxSize = FrameFormat::kMaxInflatedSize);
